@@ -1,0 +1,67 @@
+#pragma once
+// The project's JSON type: insertion-ordered so rewriting another program's settings file keeps its
+// key order. QString and QByteArray (as UTF-8 text) convert to and from it directly.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+namespace nlohmann {
+
+template <>
+struct adl_serializer<QString> {
+    template <typename BasicJson>
+    static void to_json(BasicJson &j, const QString &s) {
+        j = s.toStdString();
+    }
+    template <typename BasicJson>
+    static void from_json(const BasicJson &j, QString &s) {
+        const auto &str = j.template get_ref<const typename BasicJson::string_t &>();
+        s = QString::fromUtf8(str.data(), static_cast<qsizetype>(str.size()));
+    }
+};
+
+template <>
+struct adl_serializer<QByteArray> {
+    template <typename BasicJson>
+    static void to_json(BasicJson &j, const QByteArray &b) {
+        j = std::string(b.constData(), static_cast<size_t>(b.size()));
+    }
+    template <typename BasicJson>
+    static void from_json(const BasicJson &j, QByteArray &b) {
+        const auto &str = j.template get_ref<const typename BasicJson::string_t &>();
+        b = QByteArray(str.data(), static_cast<qsizetype>(str.size()));
+    }
+};
+
+template <>
+struct adl_serializer<QStringList> {
+    template <typename BasicJson>
+    static void to_json(BasicJson &j, const QStringList &list) {
+        j = BasicJson::array();
+        for (const QString &s : list)
+            j.push_back(s);
+    }
+    template <typename BasicJson>
+    static void from_json(const BasicJson &j, QStringList &list) {
+        list.clear();
+        for (const auto &item : j)
+            list.append(item.template get<QString>());
+    }
+};
+
+}  // namespace nlohmann
+
+namespace pelto {
+
+// Parses text into Json, returning nullopt (never throwing) when it is not JSON.
+std::optional<Json> parseJson(const QByteArray &text);
+
+// Compact UTF-8 serialisation; invalid UTF-8 in strings is replaced rather than thrown on.
+QByteArray toJsonBytes(const Json &json, int indent = -1);
+
+}  // namespace pelto

@@ -1,0 +1,47 @@
+#include "testing/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testing_support {
+
+TestEnvironment::TestEnvironment() {
+    QDir(dir_.path()).mkpath(QStringLiteral("home"));
+    QDir(dir_.path()).mkpath(QStringLiteral("data"));
+    setVariable("HOME", home().toUtf8());
+    setVariable("PELTO_DATA_DIR", dataDir().toUtf8());
+    setVariable("XDG_CONFIG_HOME", (home() + QStringLiteral("/.config")).toUtf8());
+    setVariable("XDG_DATA_HOME", (home() + QStringLiteral("/.local/share")).toUtf8());
+}
+
+TestEnvironment::~TestEnvironment() {
+    for (const auto &[name, old] : saved_) {
+        if (old.first)
+            qputenv(name.constData(), old.second);
+        else
+            qunsetenv(name.constData());
+    }
+}
+
+QString TestEnvironment::home() const { return dir_.path() + QStringLiteral("/home"); }
+
+QString TestEnvironment::dataDir() const { return dir_.path() + QStringLiteral("/data"); }
+
+QString TestEnvironment::writeFile(const QString &relativePath, const QByteArray &content) const {
+    const QString path = QDir(dir_.path()).filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+    return path;
+}
+
+void TestEnvironment::setVariable(const char *name, const QByteArray &value) {
+    const QByteArray key(name);
+    if (saved_.find(key) == saved_.end())
+        saved_[key] = {qEnvironmentVariableIsSet(name), qgetenv(name)};
+    qputenv(name, value);
+}
+
+}  // namespace testing_support
