@@ -1,0 +1,171 @@
+#include "shared/models/attachment.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+
+#include "shared/models/record_reader.h"
+
+namespace pelto {
+
+namespace {
+
+const QString pdfType = QStringLiteral("application/pdf");
+const QString processType = QStringLiteral("text/x-process");
+const QString commandOutputType = QStringLiteral("text/x-command-output");
+
+std::optional<QString> imageTypeOf(const QString &extension) {
+    if (extension == u"png")
+        return QStringLiteral("image/png");
+    if (extension == u"jpg" || extension == u"jpeg")
+        return QStringLiteral("image/jpeg");
+    if (extension == u"gif")
+        return QStringLiteral("image/gif");
+    if (extension == u"webp")
+        return QStringLiteral("image/webp");
+    return std::nullopt;
+}
+
+// Strict: any malformed sequence, overlong form or encoded surrogate makes the text unusable.
+std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString withoutTrailingSpace(const QString &text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Counts "/Type /Page" objects (not "/Pages"), the page objects of a PDF.
+int countPageObjects(const QByteArray &pdf) {
+    static const QByteArray type("/Type");
+    static const QByteArray page("/Page");
+    int count = 0;
+    qsizetype from = 0;
+    while ((from = pdf.indexOf(type, from)) >= 0) {
+        qsizetype at = from + type.size();
+        while (at < pdf.size() && isAsciiSpace(pdf.at(at)))
+            ++at;
+        if (pdf.mid(at, page.size()) == page &&
+            (at + page.size() >= pdf.size() || !isAsciiLetter(pdf.at(at + page.size())))) {
+            ++count;
+            from = at + page.size();
+        } else {
+            from += type.size();
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+Attachment::Attachment(QString name, QString mimeType, QString data)
+    : m_name(std::move(name)), m_mimeType(std::move(mimeType)), m_data(std::move(data)) {}
+
+Attachment Attachment::fromBytes(const QString &name, const QByteArray &bytes) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    // The name decides before the content: a file named as an image is taken as that image.
+    if (auto imageType = imageTypeOf(extension)) {
+        if (bytes.size() > imageLimit)
+            throw AttachmentTooLarge(name, imageLimit);
+        return Attachment(name, *imageType, QString::fromLatin1(bytes.toBase64()));
+    }
+    if (extension == u"pdf" || bytes.startsWith("%PDF-")) {
+        if (bytes.size() > pdfLimit)
+            throw AttachmentTooLarge(name, pdfLimit);
+        return Attachment(name, pdfType, QString::fromLatin1(bytes.toBase64()));
+    }
+    if (bytes.size() > textLimit)
+        throw AttachmentTooLarge(name, textLimit);
+    if (bytes.contains('\0'))
+        throw AttachmentUnsupported(name);
+    auto text = decodeUtf8Strictly(bytes);
+    if (!text)
+        throw AttachmentUnsupported(name);
+    return Attachment(name, QStringLiteral("text/plain"), *text);
+}
+
+Attachment Attachment::commandOutput(const QString &command, const Json &result) {
+    const QString title = QStringLiteral("$ ") + command;
+    QStringList lines{title};
+    for (const char *stream : {"stdout", "stderr"}) {
+        if (!result.is_object())
+            break;
+        auto it = result.find(stream);
+        if (it != result.end() && it->is_string()) {
+            const QString text = withoutTrailingSpace(it->get<QString>());
+            if (!text.trimmed().isEmpty())
+                lines.append(text);
+        }
+    }
+    if (result.is_object()) {
+        if (auto it = result.find("timedOut"); it != result.end() && it->is_boolean() && it->get<bool>())
+            lines.append(QStringLiteral("(stopped after running too long)"));
+        if (auto it = result.find("exitCode"); it != result.end() && it->is_number_integer() && it->get<qint64>() != 0)
+            lines.append(QStringLiteral("(exit code %1)").arg(it->get<qint64>()));
+    }
+    return Attachment(title, commandOutputType, lines.join(u'\n'));
+}
+
+bool Attachment::isBinaryType(const QString &mimeType) {
+    return mimeType.startsWith(QStringLiteral("image/")) || mimeType == pdfType;
+}
+
+bool Attachment::isProcess() const { return m_mimeType == processType; }
+bool Attachment::isCommandOutput() const { return m_mimeType == commandOutputType; }
+
+const QByteArray &Attachment::bytes() const {
+    if (!m_bytes)
+        m_bytes = isBinary() ? QByteArray::fromBase64(m_data.toLatin1()) : m_data.toUtf8();
+    return *m_bytes;
+}
+
+int Attachment::pdfPageCount() const {
+    if (!m_pdfPageCount)
+        m_pdfPageCount = m_mimeType == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
+    return *m_pdfPageCount;
+}
+
+genkit::Part Attachment::toPart() const {
+    if (isBinary())
+        return genkit::Part::makeMedia(m_mimeType, QStringLiteral("data:%1;base64,").arg(m_mimeType) + m_data);
+    if (isCommandOutput())
+        return genkit::Part::makeText(QStringLiteral("The user ran this in their terminal:\n<command-output>\n") +
+                                      m_data + QStringLiteral("\n</command-output>"));
+    if (isProcess())
+        return genkit::Part::makeText(
+            QStringLiteral("The user mentioned this process running on their computer, as it was then; "
+                           "`controlProcess` can look at it again and control it:\n<process>\n") +
+            m_data + QStringLiteral("\n</process>"));
+    return genkit::Part::makeText(QStringLiteral("<file name=\"") + m_name + QStringLiteral("\">\n") + m_data +
+                                  QStringLiteral("\n</file>"));
+}
+
+Json Attachment::toJson() const {
+    Json json = Json::object();
+    json["name"] = m_name;
+    json["mimeType"] = m_mimeType;
+    json["data"] = m_data;
+    return json;
+}
+
+Attachment Attachment::fromJson(const Json &json) {
+    const RecordReader reader(json, "an attachment");
+    return Attachment(reader.requiredString("name"), reader.requiredString("mimeType"), reader.requiredString("data"));
+}
+
+bool Attachment::operator==(const Attachment &o) const {
+    return m_name == o.m_name && m_mimeType == o.m_mimeType && m_data == o.m_data;
+}
+
+}  // namespace pelto

@@ -1,0 +1,57 @@
+#pragma once
+// A file or a piece of text the user sends with a message.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "agent/llm/genkit/message.h"
+#include "shared/core/json.h"
+#include "shared/models/attachment_error.h"
+
+namespace pelto {
+
+class Attachment {
+public:
+    static constexpr qint64 imageLimit = 5'242'880;
+    static constexpr qint64 pdfLimit = 10'485'760;
+    static constexpr qint64 textLimit = 262'144;
+
+    // `data` is Base64 for binary types, the text itself for every other type.
+    Attachment(QString name, QString mimeType, QString data);
+
+    // The attachment for a file's content; throws AttachmentTooLarge or AttachmentUnsupported.
+    static Attachment fromBytes(const QString &name, const QByteArray &bytes);
+    // The attachment for a command the user ran; `result` is the terminal tool's result object.
+    static Attachment commandOutput(const QString &command, const Json &result);
+
+    static bool isBinaryType(const QString &mimeType);
+    bool isBinary() const { return isBinaryType(m_mimeType); }
+    bool isProcess() const;
+    bool isCommandOutput() const;
+
+    const QString &name() const { return m_name; }
+    const QString &mimeType() const { return m_mimeType; }
+    const QString &data() const { return m_data; }
+
+    // The content's bytes and, for a PDF, its page count; both made once, on first use.
+    const QByteArray &bytes() const;
+    int pdfPageCount() const;
+
+    genkit::Part toPart() const;
+
+    Json toJson() const;
+    // Throws RecordFormatException when `name`, `mimeType` or `data` is missing or not a string.
+    static Attachment fromJson(const Json &json);
+
+    bool operator==(const Attachment &other) const;
+
+private:
+    QString m_name;
+    QString m_mimeType;
+    QString m_data;
+    mutable std::optional<QByteArray> m_bytes;
+    mutable std::optional<int> m_pdfPageCount;
+};
+
+}  // namespace pelto

@@ -1,0 +1,15 @@
+#include "shared/models/attachment_error.h"
+
+namespace pelto {
+
+AttachmentError::AttachmentError(QString name, const QString &sentence)
+    : m_name(std::move(name)), m_what(sentence.toStdString()) {}
+
+AttachmentTooLarge::AttachmentTooLarge(QString name, qint64 limit)
+    : AttachmentError(name, QStringLiteral("%1 is larger than %2 MB.").arg(name).arg(limit / (1024 * 1024))),
+      m_limit(limit) {}
+
+AttachmentUnsupported::AttachmentUnsupported(QString name)
+    : AttachmentError(name, QStringLiteral("%1 isn't an image, a PDF or a text file.").arg(name)) {}
+
+}  // namespace pelto

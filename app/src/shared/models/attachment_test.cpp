@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "shared/models/attachment.h"
+#include "shared/models/record_format_exception.h"
+
+namespace pelto {
+namespace {
+
+const QByteArray pngHeader("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+QByteArray sized(const QByteArray &head, qint64 size, char fill = 'a') {
+    QByteArray bytes = head;
+    bytes.append(QByteArray(size - head.size(), fill));
+    return bytes;
+}
+
+// Runs fromBytes and describes the outcome in one line: the type, or the error and its limit.
+QString outcome(const QString &name, const QByteArray &bytes) {
+    try {
+        return Attachment::fromBytes(name, bytes).mimeType();
+    } catch (const AttachmentTooLarge &e) {
+        return QStringLiteral("too large %1").arg(e.limit());
+    } catch (const AttachmentUnsupported &) {
+        return QStringLiteral("unsupported");
+    }
+}
+
+TEST(AttachmentTest, FromBytesChoosesTypeAndEnforcesLimits) {
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"shot.png", sized(pngHeader, 5'242'880), "image/png"},
+        {"shot.png", sized(pngHeader, 5'242'881), "too large 5242880"},
+        {"SHOT.PNG", pngHeader, "image/png"},
+        {"photo.JpEg", "not really a jpeg", "image/jpeg"},  // the name decides before the content
+        {"a.gif", "GIF89a", "image/gif"},
+        {"a.webp", "RIFF", "image/webp"},
+        {"notes.txt", pngHeader, "unsupported"},  // holds a zero byte
+        {"report", "%PDF-1.7\n", "application/pdf"},
+        {"report", "%PDF", "text/plain"},  // fewer than five bytes is never a PDF by content
+        {"paper.pdf", "whatever", "application/pdf"},
+        {"big.pdf", sized("%PDF-", 10'485'760), "application/pdf"},
+        {"big.pdf", sized("%PDF-", 10'485'761), "too large 10485760"},
+        {"plain.txt", sized("", 262'144), "text/plain"},
+        {"plain.txt", sized("\xff\xfe", 262'145), "too large 262144"},  // the limit comes before UTF-8
+        {"bad.txt", "caf\xc3", "unsupported"},
+        {"overlong.txt", "\xc0\xaf", "unsupported"},
+        {"surrogate.txt", "\xed\xa0\x80", "unsupported"},
+        {"Makefile", "all:\n\techo é\n", "text/plain"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(QString::fromUtf8(c.name), c.bytes), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(AttachmentTest, ContentIsKeptExactly) {
+    const Attachment image = Attachment::fromBytes(QStringLiteral("a.png"), pngHeader);
+    EXPECT_EQ(image.data(), QString::fromLatin1(pngHeader.toBase64()));
+    EXPECT_EQ(image.bytes(), pngHeader);
+
+    const QByteArray withBom("\xef\xbb\xbfhé\n");
+    const Attachment text = Attachment::fromBytes(QStringLiteral("a.txt"), withBom);
+    EXPECT_EQ(text.data(), QChar(0xfeff) + QStringLiteral("hé\n"));  // the mark is content too
+    EXPECT_EQ(text.bytes(), withBom);
+
+    try {
+        Attachment::fromBytes(QStringLiteral("big.png"), sized(pngHeader, 6'000'000));
+        FAIL();
+    } catch (const AttachmentError &e) {
+        EXPECT_EQ(e.name(), QStringLiteral("big.png"));
+        EXPECT_STREQ(e.what(), "big.png is larger than 5 MB.");
+    }
+}
+
+TEST(AttachmentTest, CommandOutput) {
+    struct Case {
+        const char *result;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {R"({"stdout":"","stderr":"   ","timedOut":false,"exitCode":0})", "$ make"},
+        {R"({"stdout":"built\n\n","stderr":"warn  \n","exitCode":0})", "$ make\nbuilt\nwarn"},
+        {R"({"stdout":"  indented\n","timedOut":true,"exitCode":137})",
+         "$ make\n  indented\n(stopped after running too long)\n(exit code 137)"},
+        {R"({"stdout":5,"exitCode":"1","timedOut":"yes"})", "$ make"},
+        {R"({"exitCode":2.5})", "$ make"},
+        {R"("not an object")", "$ make"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        const Attachment a = Attachment::commandOutput(QStringLiteral("make"), Json::parse(c.result));
+        EXPECT_EQ(a.data(), QString::fromUtf8(c.expected));
+        EXPECT_EQ(a.name(), QStringLiteral("$ make"));
+        EXPECT_TRUE(a.isCommandOutput());
+    }
+}
+
+TEST(AttachmentTest, PdfPageCount) {
+    const auto pdf = [](const char *body) {
+        return Attachment::fromBytes(QStringLiteral("d.pdf"), QByteArray("%PDF-1.4\n") + body);
+    };
+    EXPECT_EQ(pdf("1 0 obj << /Type /Catalog >>").pdfPageCount(), 1);
+    EXPECT_EQ(pdf("<< /Type /Pages /Kids [] >> << /Type /Page >> <</Type/Page/Parent 1 0 R>> << /Type\n/Page>>")
+                  .pdfPageCount(),
+              3);
+    EXPECT_EQ(pdf("/Type /Page").pdfPageCount(), 1);
+    EXPECT_EQ(pdf("/Type /PageLabel /Type /Page2").pdfPageCount(), 1);
+    EXPECT_EQ(Attachment::fromBytes(QStringLiteral("a.png"), pngHeader).pdfPageCount(), 0);
+    EXPECT_EQ(Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(),
+              0);
+}
+
+TEST(AttachmentTest, ToPart) {
+    const Attachment png(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"));
+    EXPECT_EQ(png.toPart(), genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
+    const Attachment pdf(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QStringLiteral("QUJD"));
+    EXPECT_EQ(pdf.toPart().kind, genkit::Part::Kind::Media);
+    EXPECT_EQ(Attachment(QStringLiteral("$ ls"), QStringLiteral("text/x-command-output"), QStringLiteral("$ ls\na"))
+                  .toPart()
+                  .text,
+              QStringLiteral("The user ran this in their terminal:\n<command-output>\n$ ls\na\n</command-output>"));
+    EXPECT_EQ(Attachment(QStringLiteral("node"), QStringLiteral("text/x-process"), QStringLiteral("pid 4")).toPart().text,
+              QStringLiteral("The user mentioned this process running on their computer, as it was then; "
+                             "`controlProcess` can look at it again and control it:\n<process>\npid 4\n</process>"));
+    EXPECT_EQ(Attachment(QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("hi")).toPart().text,
+              QStringLiteral("<file name=\"a.txt\">\nhi\n</file>"));
+}
+
+TEST(AttachmentTest, Json) {
+    const Attachment a(QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("hi"));
+    EXPECT_EQ(a.toJson().dump(), R"({"name":"a.txt","mimeType":"text/plain","data":"hi"})");
+    EXPECT_EQ(Attachment::fromJson(a.toJson()), a);
+    for (const char *bad : {R"({"name":"a","mimeType":"text/plain"})", R"({"name":"a","mimeType":1,"data":""})",
+                            R"({"name":null,"mimeType":"text/plain","data":""})", R"([])"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(Attachment::fromJson(Json::parse(bad)), RecordFormatException);
+    }
+    try {
+        Attachment::fromJson(Json::parse(R"({"name":"a","mimeType":1,"data":""})"));
+    } catch (const RecordFormatException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The key \"mimeType\" of an attachment is missing or not a string."));
+    }
+}
+
+}  // namespace
+}  // namespace pelto
