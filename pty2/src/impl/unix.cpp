@@ -1,0 +1,252 @@
+#include "src/impl/unix.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+#include "src/pty_error.h"
+#include "src/util/unix_const.h"
+#include "src/util/unix_ffi.h"
+
+namespace pelto::pty2 {
+
+namespace {
+
+using Environment = std::vector<std::pair<QString, QString>>;
+
+void setVariable(Environment &env, const QString &name, const QString &value) {
+    auto it = std::find_if(env.begin(), env.end(), [&](const auto &e) { return e.first == name; });
+    if (it != env.end())
+        it->second = value;
+    else
+        env.emplace_back(name, value);
+}
+
+const QString *findVariable(const Environment &env, const QString &name) {
+    for (const auto &[key, value] : env)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+// A terminal gets a small, predictable environment: the terminal's own variables, the few the
+// user's identity and display need, and whatever the caller adds.
+Environment shellEnvironment(const QMap<QString, QString> &given) {
+    Environment env{{"TERM", "xterm-256color"}, {"LANG", "en_US.UTF-8"}};
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LOGNAME", "USER", "DISPLAY", "LC_CTYPE", "HOME", "PATH"})
+        if (own.contains(name)) setVariable(env, name, own.value(name));
+    for (auto it = given.begin(); it != given.end(); ++it) setVariable(env, it.key(), it.value());
+    return env;
+}
+
+QString resolveProgram(const QString &executable, const Environment &env) {
+    if (executable.contains('/')) return executable;
+    const QString *path = findVariable(env, "PATH");
+    const QString searchPath =
+        path ? *path : QProcessEnvironment::systemEnvironment().value("PATH");
+    for (const QString &entry : searchPath.split(':', Qt::SkipEmptyParts)) {
+        const QString candidate = entry + '/' + executable;
+        if (QFileInfo(candidate).isFile()) return candidate;
+    }
+    return executable;
+}
+
+// Null-terminated arrays of C strings over byte arrays that stay alive beside them.
+class CStringArray {
+public:
+    void append(QByteArray bytes) {
+        storage_.push_back(std::move(bytes));
+    }
+    char *const *data() {
+        pointers_.clear();
+        for (auto &s : storage_) pointers_.push_back(s.data());
+        pointers_.push_back(nullptr);
+        return pointers_.data();
+    }
+
+private:
+    std::vector<QByteArray> storage_;
+    std::vector<char *> pointers_;
+};
+
+void cleanUpFailedStart(int workerFd, int ptm, int statusFd, int shellPid, int monitorPid) {
+    for (int fd : {workerFd, ptm, statusFd})
+        if (fd >= 0) ::close(fd);
+    if (shellPid > 1) {
+        ::kill(-shellPid, SIGKILL);
+        ::kill(shellPid, SIGKILL);
+    }
+    if (monitorPid > 0) UnixFfi::instance().waitpid(monitorPid, nullptr, 0);
+}
+
+int signalAccepted(int signal) {
+    for (int s : {consts.sigterm, consts.sigkill, consts.sighup, consts.sigint, consts.sigusr1,
+                  consts.sigusr2})
+        if (s == signal) return signal;
+    return consts.sigterm;
+}
+
+}  // namespace
+
+std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable,
+                                                const QStringList &arguments,
+                                                const QMap<QString, QString> &environment,
+                                                const QString &workingDirectory) {
+    UnixFfi &ffi = UnixFfi::instance();
+    const Environment env = shellEnvironment(environment);
+    const QByteArray path = resolveProgram(executable, env).toUtf8();
+    const QByteArray cwd = workingDirectory.toUtf8();
+    CStringArray argv;
+    argv.append(executable.toUtf8());
+    for (const QString &a : arguments) argv.append(a.toUtf8());
+    CStringArray envp;
+    for (const auto &[name, value] : env) envp.append((name + '=' + value).toUtf8());
+
+    // Every terminal starts at 80 by 20; its user resizes it right afterwards.
+    int ptm = -1, statusFd = -1, monitorPid = -1;
+    const int shellPid =
+        ffi.spawnUnix(path.constData(), argv.data(), envp.data(),
+                      workingDirectory.isEmpty() ? nullptr : cwd.constData(), 80, 20, 0, &ptm,
+                      &statusFd, &monitorPid);
+    if (shellPid == -2) throw PtyException("openpty failed");
+    if (shellPid < 0) throw PtyException("fork failed.");
+
+    const int workerFd = ffi.dupCloexec(ptm);
+    if (workerFd < 0) {
+        cleanUpFailedStart(-1, ptm, statusFd, shellPid, monitorPid);
+        throw PtyException("dup failed");
+    }
+    void *state = ffi.allocMainState(kPtyChunkSize, ptm, statusFd, monitorPid, shellPid);
+    if (!state) {
+        cleanUpFailedStart(workerFd, ptm, statusFd, shellPid, monitorPid);
+        throw PtyException("alloc failed");
+    }
+    return std::shared_ptr<PtyCoreUnix>(new PtyCoreUnix(state, workerFd));
+}
+
+PtyCoreUnix::PtyCoreUnix(void *nativeMem, int workerFd)
+    : nativeMem_(nativeMem),
+      writeBuffer_(static_cast<char *>(UnixFfi::instance().mainStateWriteBuffer(nativeMem))),
+      worker_(workerFd, nativeMem) {}
+
+PtyCoreUnix::~PtyCoreUnix() {
+    try {
+        UnixFfi::instance().disposeMainState(nativeMem_);
+    } catch (const PtyBindingException &) {
+        // Without the entry point the state cannot be released; nothing else is safe to do.
+    }
+}
+
+void PtyCoreUnix::write(QByteArrayView bytes) {
+    UnixFfi &ffi = UnixFfi::instance();
+    if (ffi.getPtm(nativeMem_) < 0) return;
+    qsizetype offset = 0;
+    while (offset < bytes.size()) {
+        const qsizetype chunk = std::min<qsizetype>(kPtyChunkSize, bytes.size() - offset);
+        std::memcpy(writeBuffer_, bytes.data() + offset, static_cast<size_t>(chunk));
+        qsizetype written = 0;
+        while (written < chunk) {
+            const int ptm = ffi.getPtm(nativeMem_);
+            if (ptm < 0) return;
+            const ssize_t n =
+                ffi.write(ptm, writeBuffer_ + written, static_cast<size_t>(chunk - written));
+            if (n > 0) {
+                written += n;
+            } else if (n == -consts.eintr) {
+                continue;
+            } else if (n == -consts.eagain) {
+                pollfd p{ptm, consts.pollout, 0};
+                ffi.poll(&p, 1, 100);
+            } else {
+                return;
+            }
+        }
+        offset += chunk;
+    }
+}
+
+void PtyCoreUnix::resize(int columns, int rows) {
+    UnixFfi &ffi = UnixFfi::instance();
+    const int ptm = ffi.getPtm(nativeMem_);
+    if (ptm < 0) return;
+    ffi.resize(ptm, std::clamp(columns, 0, 65535), std::clamp(rows, 0, 65535), 0, 0);
+}
+
+bool PtyCoreUnix::kill(int signal) {
+    UnixFfi &ffi = UnixFfi::instance();
+    const int sig = signalAccepted(signal);
+    if (signalled_ && sig != consts.sigkill) {
+        ffi.closePtm(nativeMem_);
+        return false;
+    }
+    const bool reached = ffi.killShell(nativeMem_, sig) == 1;
+    signalled_ = true;
+    if (reached && sig != consts.sigkill && sig != consts.sighup)
+        ffi.killShell(nativeMem_, consts.sighup);
+    ffi.closePtm(nativeMem_);
+    return reached;
+}
+
+std::unique_ptr<PtyCoreWorker> PtyCoreUnix::worker() const {
+    return std::make_unique<PtyCoreUnixWorker>(worker_);
+}
+
+void PtyCoreUnix::onReaderClosed() {
+    UnixFfi::instance().closePtm(nativeMem_);
+}
+
+std::optional<QByteArray> PtyCoreUnixWorker::read() {
+    UnixFfi &ffi = UnixFfi::instance();
+    if (closed_ || fd_ < 0 || !mainState_ || ffi.isStopped(mainState_)) return std::nullopt;
+    if (buffer_.empty()) buffer_.assign(kPtyChunkSize + 1, 0);
+    if (!pollRecord_) pollRecord_ = std::make_unique<pollfd>();
+    if (!waitUntilReadable()) return std::nullopt;
+    const ssize_t n = ffi.read(fd_, buffer_.data(), kPtyChunkSize);
+    if (n <= 0) return std::nullopt;
+    return QByteArray(buffer_.data(), static_cast<qsizetype>(n));
+}
+
+bool PtyCoreUnixWorker::waitUntilReadable() {
+    UnixFfi &ffi = UnixFfi::instance();
+    pollfd &p = *pollRecord_;
+    const short ends = consts.pollerr | consts.pollhup | consts.pollnval;
+    while (mainState_) {
+        if (ffi.isStopped(mainState_)) return false;
+        p = {fd_, consts.pollin, 0};
+        const int ready = ffi.poll(&p, 1, 50);
+        if (ready == -consts.eintr) continue;
+        if (ready < 0) return false;
+        if (ready > 0) {
+            if (p.revents & consts.pollin) return true;
+            if (p.revents & ends) return false;
+            continue;
+        }
+        // Quiet for a while: once the program has ended, only what is still buffered is left.
+        if (ffi.reapStatus(mainState_, 0, nullptr) != 0) {
+            p = {fd_, consts.pollin, 0};
+            return ffi.poll(&p, 1, 0) > 0 && (p.revents & consts.pollin);
+        }
+    }
+    return false;
+}
+
+int PtyCoreUnixWorker::exitCodeBlocking() {
+    if (!mainState_) return -1;
+    int status = 0;
+    if (UnixFfi::instance().reapStatus(mainState_, 1, &status) != 1) return -1;
+    if ((status & 0x7f) != 0) return 128 + (status & 0x7f);
+    return (status >> 8) & 0xff;
+}
+
+void PtyCoreUnixWorker::free() {
+    if (!closed_ && fd_ >= 0) ::close(fd_);
+    closed_ = true;
+    buffer_ = {};
+    pollRecord_.reset();
+}
+
+}  // namespace pelto::pty2

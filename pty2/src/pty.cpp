@@ -1,0 +1,119 @@
+#include "src/pty.h"
+
+#include <QPointer>
+#include <thread>
+
+#include "src/impl/unix.h"
+#include "src/util/pty_mailbox.h"
+#include "src/util/utf8_stream_decoder.h"
+
+namespace pelto::pty2 {
+
+namespace {
+
+void runReader(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker> worker,
+               std::shared_ptr<PtyMailbox> mailbox) {
+    Utf8StreamDecoder decoder;
+    try {
+        while (std::optional<QByteArray> chunk = worker->read()) {
+            const QString text = decoder.decode(*chunk);
+            if (!text.isEmpty()) mailbox->sendText(text);
+        }
+        const QString rest = decoder.flush();
+        if (!rest.isEmpty()) mailbox->sendText(rest);
+    } catch (const std::exception &) {
+        // A failing library call ends the output like a hang-up does.
+    }
+    worker->free();
+    mailbox->sendEnd();
+    // `core` goes last: the native state must outlive every use of the worker.
+    worker.reset();
+    core.reset();
+}
+
+void runExitWaiter(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker> worker,
+                   std::shared_ptr<PtyMailbox> mailbox) {
+    int code = -1;
+    try {
+        code = worker->exitCodeBlocking();
+    } catch (const std::exception &) {
+    }
+    mailbox->sendExitCode(code);
+    worker.reset();
+    core.reset();
+}
+
+}  // namespace
+
+BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent)
+    : QObject(parent), core_(std::move(core)) {}
+
+void BasePseudoTerminal::write(const QString &text) {
+    core_->write(text.toUtf8());
+}
+
+void BasePseudoTerminal::resize(int columns, int rows) {
+    core_->resize(columns, rows);
+}
+
+bool BasePseudoTerminal::kill(int signal) {
+    return core_->kill(signal);
+}
+
+BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent)
+    : BasePseudoTerminal(std::move(core), parent),
+      mailbox_(std::make_shared<PtyMailbox>(
+          this, [this] { deliverOutput(); }, [this] { deliverExitCode(); })) {}
+
+BlockingPseudoTerminal::~BlockingPseudoTerminal() {
+    mailbox_->detach();
+    core_->onReaderClosed();
+}
+
+void BlockingPseudoTerminal::startWorkers() {
+    try {
+        std::thread(runExitWaiter, core_, core_->worker(), mailbox_).detach();
+        std::thread(runReader, core_, core_->worker(), mailbox_).detach();
+    } catch (...) {
+        // The reader never ran, so its duplicate of the master is still open.
+        core_->worker()->free();
+        throw;
+    }
+}
+
+void BlockingPseudoTerminal::cancelOut() {
+    outCancelled_ = true;
+}
+
+void BlockingPseudoTerminal::deliverOutput() {
+    PtyMailbox::Output output = mailbox_->takeOutput();
+    QPointer<BlockingPseudoTerminal> self(this);
+    if (!output.text.isEmpty() && !outCancelled_) {
+        emit out(output.text);
+        if (!self) return;
+    }
+    if (output.ended && !outClosed_) {
+        outClosed_ = true;
+        core_->onReaderClosed();
+        emit outClosed();
+    }
+}
+
+void BlockingPseudoTerminal::deliverExitCode() {
+    if (exitCode_) return;
+    exitCode_ = mailbox_->exitCode();
+    if (exitCode_) emit exitCodeReady(*exitCode_);
+}
+
+std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(
+    const QString &executable, const QStringList &arguments,
+    const QMap<QString, QString> &environment, const QString &workingDirectory, QObject *parent) {
+    std::shared_ptr<PtyCore> core =
+        PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
+    std::unique_ptr<BlockingPseudoTerminal> terminal(
+        new BlockingPseudoTerminal(std::move(core), parent));
+    terminal->startWorkers();
+    return terminal;
+}
+
+}  // namespace pelto::pty2

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <csignal>
+#include <memory>
+#include <optional>
+
+#include "src/pty_core.h"
+
+namespace pelto::pty2 {
+
+class PtyMailbox;
+
+// Write, resize and kill of a running pseudo-terminal, on the owner's thread.
+class BasePseudoTerminal : public QObject {
+    Q_OBJECT
+public:
+    // Sends the text, encoded as UTF-8, to the program's input.
+    void write(const QString &text);
+    void resize(int columns, int rows);
+    // Accepts SIGTERM, SIGKILL, SIGHUP, SIGINT, SIGUSR1 and SIGUSR2; anything else is sent as
+    // SIGTERM. Returns whether the signal reached the program.
+    bool kill(int signal = SIGTERM);
+
+protected:
+    BasePseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent);
+    std::shared_ptr<PtyCore> core_;
+};
+
+// A program on a pseudo-terminal with its output as text and its exit code. Two threads serve
+// it: a reader that decodes the master's bytes and an exit waiter that blocks until the program
+// has ended. Destroying the object closes the master (the program sees a hang-up); the threads
+// keep the native state alive until they have finished, and it is released after them.
+class BlockingPseudoTerminal : public BasePseudoTerminal {
+    Q_OBJECT
+public:
+    ~BlockingPseudoTerminal() override;
+
+    // The listener of `out` is done: output still arriving is drained and dropped.
+    void cancelOut();
+    bool isOutClosed() const { return outClosed_; }
+    // Known once `exitCodeReady` has been emitted; -1 when the program's end could not be learnt.
+    std::optional<int> exitCode() const { return exitCode_; }
+
+signals:
+    void out(const QString &text);
+    void outClosed();
+    void exitCodeReady(int exitCode);
+
+private:
+    friend class PseudoTerminal;
+    BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent);
+    void startWorkers();
+    void deliverOutput();
+    void deliverExitCode();
+
+    std::shared_ptr<PtyMailbox> mailbox_;
+    bool outCancelled_ = false;
+    bool outClosed_ = false;
+    std::optional<int> exitCode_;
+};
+
+class PseudoTerminal {
+public:
+    // Starts `executable` (looked up on PATH unless it holds a "/") with `arguments` on a new
+    // pseudo-terminal of 80 by 20 in `workingDirectory` (the current one when empty). Raises
+    // PtyException when it cannot be started, PtyBindingException when libtessel is missing.
+    static std::unique_ptr<BlockingPseudoTerminal> start(
+        const QString &executable, const QStringList &arguments = {},
+        const QMap<QString, QString> &environment = {}, const QString &workingDirectory = {},
+        QObject *parent = nullptr);
+};
+
+}  // namespace pelto::pty2

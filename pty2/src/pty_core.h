@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <memory>
+#include <optional>
+
+namespace pelto::pty2 {
+
+// What a worker thread does with a pseudo-terminal. A worker is a value copied into each thread;
+// only the reader's copy is freed, which closes its own descriptor.
+class PtyCoreWorker {
+public:
+    virtual ~PtyCoreWorker() = default;
+    // The next chunk of output, or nothing at the end.
+    virtual std::optional<QByteArray> read() = 0;
+    // Blocks until the program's end is known; -1 when it cannot be learnt.
+    virtual int exitCodeBlocking() = 0;
+    virtual void free() = 0;
+};
+
+// A started program on a pseudo-terminal, as the owner's thread uses it.
+class PtyCore {
+public:
+    virtual ~PtyCore() = default;
+    virtual void write(QByteArrayView bytes) = 0;
+    virtual void resize(int columns, int rows) = 0;
+    // Whether the signal reached the program.
+    virtual bool kill(int signal) = 0;
+    // A fresh copy of the worker value for a worker thread.
+    virtual std::unique_ptr<PtyCoreWorker> worker() const = 0;
+    virtual void onReaderClosed() = 0;
+};
+
+}  // namespace pelto::pty2

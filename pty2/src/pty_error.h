@@ -1,0 +1,20 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelto::pty2 {
+
+// Raised when a program could not be started on a pseudo-terminal.
+class PtyException : public std::runtime_error {
+public:
+    explicit PtyException(const std::string &message) : std::runtime_error(message) {}
+};
+
+// Raised when the pseudo-terminal library, or one of its entry points, cannot be found.
+class PtyBindingException : public std::runtime_error {
+public:
+    explicit PtyBindingException(const std::string &message) : std::runtime_error(message) {}
+};
+
+}  // namespace pelto::pty2

@@ -1,0 +1,245 @@
+#include "src/pty.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "pty2/testing/process_census.h"
+#include "src/pty_error.h"
+#include "testing/wait.h"
+
+namespace pelto::pty2 {
+namespace {
+
+using pty2_testing::ProcessCensus;
+using testing_support::waitUntil;
+
+// Collects what a terminal delivers.
+struct Session {
+    std::unique_ptr<BlockingPseudoTerminal> terminal;
+    QString text;
+    int chunks = 0;
+    bool closed = false;
+    std::optional<int> exitCode;
+
+    explicit Session(std::unique_ptr<BlockingPseudoTerminal> t) : terminal(std::move(t)) {
+        QObject::connect(terminal.get(), &BlockingPseudoTerminal::out, [this](const QString &s) {
+            text += s;
+            ++chunks;
+        });
+        QObject::connect(terminal.get(), &BlockingPseudoTerminal::outClosed,
+                         [this] { closed = true; });
+        QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady,
+                         [this](int code) { exitCode = code; });
+    }
+
+    static Session shell(const QString &script, const QString &cwd = {},
+                         const QMap<QString, QString> &env = {}) {
+        return Session(PseudoTerminal::start("sh", {"-c", script}, env, cwd));
+    }
+
+    bool finish(int ms = 20000) {
+        return waitUntil([this] { return closed && exitCode.has_value(); }, ms);
+    }
+};
+
+TEST(PseudoTerminal, ProgramsEndWithTheirExitCode) {
+    struct Case {
+        const char *name;
+        QString executable;
+        QStringList arguments;
+        QString cwd;
+        int exitCode;
+    } cases[] = {
+        {"exit 3", "sh", {"-c", "exit 3"}, {}, 3},
+        {"killed by signal 9", "sh", {"-c", "kill -9 $$"}, {}, 137},
+        {"missing working folder", "sh", {"-c", "exit 0"}, "/nonexistent/folder", 1},
+        {"missing program path", "/nonexistent/program", {}, {}, 1},
+        {"program not on PATH", "no-such-program-pelto", {}, {}, 1},
+    };
+    for (const Case &c : cases) {
+        Session s(PseudoTerminal::start(c.executable, c.arguments, {}, c.cwd));
+        ASSERT_TRUE(s.finish()) << c.name;
+        EXPECT_EQ(s.exitCode, c.exitCode) << c.name;
+        EXPECT_TRUE(s.terminal->isOutClosed()) << c.name;
+    }
+}
+
+TEST(PseudoTerminal, OutputArrivesAsText) {
+    struct Case {
+        const char *name;
+        const char *script;
+        QString expected;
+    } cases[] = {
+        {"buffered when the program exits", "printf 'bye'", "bye"},
+        {"character split across two reads",
+         "printf 'a\\342\\202'; sleep 0.3; printf '\\254b'", QString::fromUtf8("a\u20acb")},
+        {"incomplete character at the very end", "printf 'z\\342\\202'",
+         QString("z") + QChar(QChar::ReplacementCharacter)},
+    };
+    for (const Case &c : cases) {
+        Session s = Session::shell(c.script);
+        ASSERT_TRUE(s.finish()) << c.name;
+        EXPECT_EQ(s.text, c.expected) << c.name;
+    }
+}
+
+TEST(PseudoTerminal, EnvironmentIsSmallAndTheCallersEntriesWin) {
+    qputenv("PELTO_PTY_NOT_PASSED", "leak");
+    Session s = Session::shell("printf '%s|%s|%s|%s' \"$TERM\" \"$LANG\" \"$FOO\" "
+                               "\"$PELTO_PTY_NOT_PASSED\"",
+                               {}, {{"TERM", "dumb"}, {"FOO", "bar"}});
+    ASSERT_TRUE(s.finish());
+    EXPECT_EQ(s.text, "dumb|en_US.UTF-8|bar|");
+    qunsetenv("PELTO_PTY_NOT_PASSED");
+}
+
+TEST(PseudoTerminal, WrittenTextReachesTheProgramAndResizeIsSeen) {
+    QTemporaryDir dir;
+    Session s = Session::shell("read line; printf 'got:%s ' \"$line\"; pwd; stty size",
+                               dir.path());
+    s.terminal->resize(100, 37);
+    s.terminal->write(QString::fromUtf8("h\u00e9llo\n"));
+    ASSERT_TRUE(s.finish());
+    EXPECT_TRUE(s.text.contains(QString::fromUtf8("got:h\u00e9llo ") + QDir(dir.path()).canonicalPath()))
+        << s.text.toStdString();
+    EXPECT_TRUE(s.text.contains("37 100")) << s.text.toStdString();
+    EXPECT_EQ(s.exitCode, 0);
+}
+
+TEST(PseudoTerminal, ASecondTerminateOnlyClosesTheMaster) {
+    Session s = Session::shell("trap '' TERM HUP; echo ready; while :; do sleep 0.1; done");
+    ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
+    EXPECT_TRUE(s.terminal->kill(SIGTERM));
+    EXPECT_FALSE(s.terminal->kill(SIGTERM));
+    EXPECT_FALSE(s.terminal->kill(12345));  // unknown signals are sent as SIGTERM
+    // The program ignores both, so it is still running for the kill that cannot be ignored.
+    EXPECT_TRUE(s.terminal->kill(SIGKILL));
+    ASSERT_TRUE(s.finish());
+    EXPECT_EQ(s.exitCode, 137);
+}
+
+// A cat of a large file arrives complete and in order; after the listener cancels, the rest is
+// drained and dropped so the program still finishes.
+TEST(PseudoTerminal, LargeOutputArrivesComplete) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const qint64 megabytes = 16;
+#else
+    const qint64 megabytes = 100;
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.txt");
+    // No newlines (the terminal would turn them into CR LF); multi-byte characters straddle the
+    // reads.
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += QString::fromUtf8("terminal \u00e9\u20ac\U0001F600 0123456789 ").toUtf8();
+    block.truncate(block.lastIndexOf(' ') + 1);
+    QByteArray expectedHash;
+    qint64 expectedChars = 0;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const QString blockText = QString::fromUtf8(block);
+        for (qint64 written = 0; written < megabytes * 1024 * 1024; written += block.size()) {
+            f.write(block);
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(blockText.utf16()),
+                                        blockText.size() * 2));
+            expectedChars += blockText.size();
+        }
+        expectedHash = hash.result();
+    }
+
+    auto terminal = PseudoTerminal::start("cat", {path});
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 chars = 0;
+    bool closed = false;
+    std::optional<int> exitCode;
+    QObject::connect(terminal.get(), &BlockingPseudoTerminal::out, [&](const QString &s) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(s.utf16()), s.size() * 2));
+        chars += s.size();
+    });
+    QObject::connect(terminal.get(), &BlockingPseudoTerminal::outClosed, [&] { closed = true; });
+    QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady,
+                     [&](int code) { exitCode = code; });
+    ASSERT_TRUE(waitUntil([&] { return closed && exitCode; }, 600000));
+    EXPECT_EQ(chars, expectedChars);
+    EXPECT_EQ(hash.result(), expectedHash);
+    EXPECT_EQ(exitCode, 0);
+
+    Session cancelled(PseudoTerminal::start("cat", {path}));
+    ASSERT_TRUE(waitUntil([&] { return cancelled.chunks > 0; }));
+    cancelled.terminal->cancelOut();
+    const int chunksAtCancel = cancelled.chunks;
+    ASSERT_TRUE(cancelled.finish(600000));
+    EXPECT_EQ(cancelled.chunks, chunksAtCancel);
+    EXPECT_EQ(cancelled.exitCode, 0);
+}
+
+// With the descriptor limit reached, the start fails where the descriptors run out and leaves
+// nothing open.
+TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const ProcessCensus before = ProcessCensus::take();
+    int highest = 0;
+    for (const QString &name : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System))
+        highest = std::max(highest, name.toInt());
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+
+    struct Case {
+        size_t freed;
+        std::string message;
+    } cases[] = {{0, "openpty failed"}, {2, "fork failed."}};
+    for (const Case &c : cases) {
+        for (size_t i = 0; i < c.freed && !fillers.empty(); ++i) {
+            ::close(fillers.back());
+            fillers.pop_back();
+        }
+        std::string message;
+        try {
+            PseudoTerminal::start("sh", {"-c", "exit 0"});
+        } catch (const PtyException &e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+    for (int fd : fillers) ::close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(ProcessCensus::take(), before);
+}
+
+// Destroying a terminal while its exit thread blocks in the reap: the program hangs up, the
+// threads finish and release the native state, and no descriptor, thread or zombie is left.
+TEST(PseudoTerminal, DisposeDuringBlockingReapLeavesNothingBehind) {
+    const ProcessCensus before = ProcessCensus::take();
+    for (int i = 0; i < 200; ++i) {
+        Session s = Session::shell("echo ready; read line");
+        if (i % 4 != 0)  // now and then right after the start, before the threads settle
+            ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); })) << i;
+        s.terminal.reset();
+    }
+    ProcessCensus after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = ProcessCensus::take();
+            return after == before;
+        },
+        60000))
+        << before << " -> " << after;
+}
+
+}  // namespace
+}  // namespace pelto::pty2
