@@ -216,8 +216,7 @@ TEST(Tessel, ResizeAndDupWorkOnTheMaster) {
 // The owner lets go while another thread blocks in the reap: the reaper keeps the block alive,
 // learns the program's end (the hang-up) and frees it; nothing is left behind.
 TEST(Tessel, DisposeDuringBlockingReapLeavesNothingBehind) {
-    const ProcessCensus before = ProcessCensus::take();
-    for (int i = 0; i < 200; ++i) {
+    auto disposeWhileReaping = [] {
         Spawned s = spawnShell("read line");
         ASSERT_GT(s.pid, 0);
         void *state = stateOf(s);
@@ -232,7 +231,11 @@ TEST(Tessel, DisposeDuringBlockingReapLeavesNothingBehind) {
         pty2_dispose_main_state(state);
         reaper.join();
         EXPECT_EQ(reaped.first, 1);
-    }
+    };
+    // The first round may start helper threads of the runtime (a sanitizer's, for one).
+    disposeWhileReaping();
+    const ProcessCensus before = ProcessCensus::take();
+    for (int i = 0; i < 200; ++i) disposeWhileReaping();
     ProcessCensus after;
     EXPECT_TRUE(waitForCensus(before, after)) << before << " -> " << after;
 }

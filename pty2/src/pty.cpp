@@ -1,9 +1,11 @@
 #include "src/pty.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
 #include <thread>
 
 #include "src/impl/unix.h"
+#include "src/pty_error.h"
 #include "src/util/pty_mailbox.h"
 #include "src/util/utf8_stream_decoder.h"
 
@@ -60,12 +62,17 @@ bool BasePseudoTerminal::kill(int signal) {
     return core_->kill(signal);
 }
 
-BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent)
-    : BasePseudoTerminal(std::move(core), parent),
-      mailbox_(std::make_shared<PtyMailbox>(
-          this, [this] { deliverOutput(); }, [this] { deliverExitCode(); })) {}
+BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core,
+                                               std::shared_ptr<PtyMailbox> mailbox,
+                                               QObject *parent)
+    : BasePseudoTerminal(std::move(core), parent), mailbox_(std::move(mailbox)) {
+    wakeNotifier_ = new QSocketNotifier(mailbox_->wakeFd(), QSocketNotifier::Read, this);
+    connect(wakeNotifier_, &QSocketNotifier::activated, this, &BlockingPseudoTerminal::deliver);
+}
 
 BlockingPseudoTerminal::~BlockingPseudoTerminal() {
+    // The notifier goes before the mailbox can close the descriptor it watches.
+    delete wakeNotifier_;
     mailbox_->detach();
     core_->onReaderClosed();
 }
@@ -85,33 +92,34 @@ void BlockingPseudoTerminal::cancelOut() {
     outCancelled_ = true;
 }
 
-void BlockingPseudoTerminal::deliverOutput() {
-    PtyMailbox::Output output = mailbox_->takeOutput();
+void BlockingPseudoTerminal::deliver() {
+    PtyMailbox::Delivery delivery = mailbox_->take();
     QPointer<BlockingPseudoTerminal> self(this);
-    if (!output.text.isEmpty() && !outCancelled_) {
-        emit out(output.text);
+    if (!delivery.text.isEmpty() && !outCancelled_) {
+        emit out(delivery.text);
         if (!self) return;
     }
-    if (output.ended && !outClosed_) {
+    if (delivery.ended && !outClosed_) {
         outClosed_ = true;
         core_->onReaderClosed();
         emit outClosed();
+        if (!self) return;
     }
-}
-
-void BlockingPseudoTerminal::deliverExitCode() {
-    if (exitCode_) return;
-    exitCode_ = mailbox_->exitCode();
-    if (exitCode_) emit exitCodeReady(*exitCode_);
+    if (delivery.exitCode && !exitCode_) {
+        exitCode_ = delivery.exitCode;
+        emit exitCodeReady(*exitCode_);
+    }
 }
 
 std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(
     const QString &executable, const QStringList &arguments,
     const QMap<QString, QString> &environment, const QString &workingDirectory, QObject *parent) {
+    auto mailbox = std::make_shared<PtyMailbox>();
+    if (mailbox->wakeFd() < 0) throw PtyException("alloc failed");
     std::shared_ptr<PtyCore> core =
         PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
     std::unique_ptr<BlockingPseudoTerminal> terminal(
-        new BlockingPseudoTerminal(std::move(core), parent));
+        new BlockingPseudoTerminal(std::move(core), std::move(mailbox), parent));
     terminal->startWorkers();
     return terminal;
 }

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <csignal>
@@ -52,12 +53,13 @@ signals:
 
 private:
     friend class PseudoTerminal;
-    BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent);
+    BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, std::shared_ptr<PtyMailbox> mailbox,
+                           QObject *parent);
     void startWorkers();
-    void deliverOutput();
-    void deliverExitCode();
+    void deliver();
 
     std::shared_ptr<PtyMailbox> mailbox_;
+    QSocketNotifier *wakeNotifier_ = nullptr;
     bool outCancelled_ = false;
     bool outClosed_ = false;
     std::optional<int> exitCode_;

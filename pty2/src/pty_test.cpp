@@ -184,8 +184,8 @@ TEST(PseudoTerminal, LargeOutputArrivesComplete) {
     EXPECT_EQ(cancelled.exitCode, 0);
 }
 
-// With the descriptor limit reached, the start fails where the descriptors run out and leaves
-// nothing open.
+// With the descriptor limit reached, the start fails where the descriptors run out (the wake-up
+// descriptor, the pseudo-terminal, the status pipe) and leaves nothing open.
 TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -202,7 +202,7 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     struct Case {
         size_t freed;
         std::string message;
-    } cases[] = {{0, "openpty failed"}, {2, "fork failed."}};
+    } cases[] = {{0, "alloc failed"}, {1, "openpty failed"}, {2, "fork failed."}};
     for (const Case &c : cases) {
         for (size_t i = 0; i < c.freed && !fillers.empty(); ++i) {
             ::close(fillers.back());
@@ -224,12 +224,18 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
 // Destroying a terminal while its exit thread blocks in the reap: the program hangs up, the
 // threads finish and release the native state, and no descriptor, thread or zombie is left.
 TEST(PseudoTerminal, DisposeDuringBlockingReapLeavesNothingBehind) {
+    auto disposeWhileReaping = [](bool waitForProgram) {
+        Session s = Session::shell("echo ready; read line");
+        if (waitForProgram) ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
+        s.terminal.reset();
+    };
+    // The first round may start helper threads of the runtime (a sanitizer's, for one).
+    disposeWhileReaping(true);
+    ASSERT_TRUE(waitUntil([] { return ProcessCensus::take().children == 0; }, 20000));
     const ProcessCensus before = ProcessCensus::take();
     for (int i = 0; i < 200; ++i) {
-        Session s = Session::shell("echo ready; read line");
-        if (i % 4 != 0)  // now and then right after the start, before the threads settle
-            ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); })) << i;
-        s.terminal.reset();
+        // Now and then right after the start, before the threads have settled.
+        disposeWhileReaping(i % 4 != 0);
     }
     ProcessCensus after;
     EXPECT_TRUE(waitUntil(

@@ -1,63 +1,62 @@
 #include "src/util/pty_mailbox.h"
 
-#include <QMetaObject>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace pelto::pty2 {
 
-PtyMailbox::PtyMailbox(QObject *receiver, std::function<void()> onOutput,
-                       std::function<void()> onExit)
-    : receiver_(receiver), onOutput_(std::move(onOutput)), onExit_(std::move(onExit)) {}
+PtyMailbox::PtyMailbox() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+PtyMailbox::~PtyMailbox() {
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 void PtyMailbox::detach() {
     std::lock_guard lock(mutex_);
-    receiver_ = nullptr;
+    detached_ = true;
     text_.clear();
 }
 
-// Called with the mutex held, so the receiver cannot be detached and destroyed meanwhile; a call
-// still queued when it is destroyed is discarded with it.
-void PtyMailbox::notify(const std::function<void()> &call) {
-    QMetaObject::invokeMethod(receiver_, call, Qt::QueuedConnection);
+// Called with the mutex held; one wake-up stands for everything sent until the next take.
+void PtyMailbox::wake() {
+    if (woken_ || wakeFd_ < 0) return;
+    woken_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void PtyMailbox::sendText(const QString &text) {
     std::lock_guard lock(mutex_);
-    if (!receiver_) return;
+    if (detached_) return;
     text_ += text;
-    if (!outputNotified_) {
-        outputNotified_ = true;
-        notify(onOutput_);
-    }
+    wake();
 }
 
 void PtyMailbox::sendEnd() {
     std::lock_guard lock(mutex_);
-    if (!receiver_) return;
+    if (detached_) return;
     ended_ = true;
-    if (!outputNotified_) {
-        outputNotified_ = true;
-        notify(onOutput_);
-    }
+    wake();
 }
 
 void PtyMailbox::sendExitCode(int code) {
     std::lock_guard lock(mutex_);
-    if (!receiver_) return;
+    if (detached_) return;
     exitCode_ = code;
-    notify(onExit_);
+    wake();
 }
 
-PtyMailbox::Output PtyMailbox::takeOutput() {
+PtyMailbox::Delivery PtyMailbox::take() {
     std::lock_guard lock(mutex_);
-    outputNotified_ = false;
-    Output out{std::move(text_), ended_};
+    if (woken_ && wakeFd_ >= 0) {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    woken_ = false;
+    Delivery delivery{std::move(text_), ended_, exitCode_};
     text_ = QString();
-    return out;
-}
-
-std::optional<int> PtyMailbox::exitCode() const {
-    std::lock_guard lock(mutex_);
-    return exitCode_;
+    return delivery;
 }
 
 }  // namespace pelto::pty2
