@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app_localizations.h"
+
+namespace pelto {
+
+class AppLocalizationsZh : public AppLocalizations {
+public:
+    bool isChinese() const override { return true; }
+    QString close() const override { return QStringLiteral("關閉"); }
+    QString cancel() const override { return QStringLiteral("取消"); }
+    QString viewFullScreen() const override { return QStringLiteral("全螢幕檢視"); }
+    QString imageCouldNotBeShown() const override { return QStringLiteral("無法顯示圖片"); }
+    QString zoomOut() const override { return QStringLiteral("縮小"); }
+    QString zoomIn() const override { return QStringLiteral("放大"); }
+    QString fitToWindow() const override { return QStringLiteral("符合視窗"); }
+    QString saveImage() const override { return QStringLiteral("儲存圖片"); }
+    QString savedTheImage() const override { return QStringLiteral("已儲存圖片"); }
+    QString previousImage() const override { return QStringLiteral("上一張"); }
+    QString nextImage() const override { return QStringLiteral("下一張"); }
+    QString imagePosition(int number, int count) const override {
+        return QStringLiteral("第 %1 張，共 %2 張").arg(number).arg(count);
+    }
+};
+
+}  // namespace pelto

@@ -1,0 +1,198 @@
+#include "shared/theme/app_fields.h"
+
+#include "shared/theme/app_icons.h"
+#include "shared/theme/app_theme.h"
+
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStandardItemModel>
+
+namespace pelto {
+
+namespace {
+
+constexpr int kArrowSize = 18;
+constexpr int kPadding = 12;
+constexpr int kMenuRowHeight = 34;
+constexpr int kMenuMaxHeight = 320;
+
+// The glyph a search field shows before its text; it repaints itself in the theme's colour.
+class PrefixIcon : public QWidget {
+public:
+    PrefixIcon(QLineEdit *field, char16_t icon, int size) : QWidget(field), icon_(icon) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        AppIcons::paint(p, rect(), icon_, AppTheme::current().scheme().onSurfaceVariant);
+    }
+
+private:
+    char16_t icon_;
+};
+
+class PrefixPlacer : public QObject {
+public:
+    PrefixPlacer(QLineEdit *field, PrefixIcon *icon, int start) : QObject(field), icon_(icon), start_(start) {
+        field->installEventFilter(this);
+        place(field);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            place(static_cast<QLineEdit *>(watched));
+        return false;
+    }
+
+private:
+    void place(QLineEdit *field) { icon_->move(start_, (field->height() - icon_->height()) / 2); }
+    PrefixIcon *icon_;
+    int start_;
+};
+
+}  // namespace
+
+AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
+                                   std::function<void(const QVariant &)> onChanged, QString label, QString hint,
+                                   std::optional<int> width, QWidget *parent)
+    : QComboBox(parent), value_(std::move(value)), entries_(std::move(entries)), onChanged_(std::move(onChanged)),
+      label_(std::move(label)), hint_(std::move(hint)) {
+    setEditable(false);
+    setFocusPolicy(Qt::TabFocus);  // a click opens the menu without taking the keyboard for typing
+    setMaxVisibleItems(kMenuMaxHeight / kMenuRowHeight);
+    for (const Entry &entry : entries_) addItem(entry.label, entry.value);
+    int current = -1;
+    for (int i = 0; i < entries_.size(); ++i)
+        if (value_.isValid() && entries_[i].value == value_) current = i;
+    setCurrentIndex(current);
+    setEnabled(bool(onChanged_));
+    if (width) {
+        setFixedWidth(*width);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    } else {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, &AppDropdownField::choose);
+}
+
+QString AppDropdownField::shownText() const {
+    for (const Entry &entry : entries_)
+        if (value_.isValid() && entry.value == value_) return entry.label;
+    return {};
+}
+
+QSize AppDropdownField::sizeHint() const {
+    const QFontMetrics fm(AppTheme::current().text(TextRole::bodyMedium).font);
+    int widest = fm.horizontalAdvance(label_.isEmpty() ? hint_ : label_);
+    for (const Entry &entry : entries_) widest = std::max(widest, fm.horizontalAdvance(entry.label));
+    return {kPadding * 2 + widest + 8 + kArrowSize, 44};
+}
+
+QSize AppDropdownField::minimumSizeHint() const { return {kPadding * 2 + kArrowSize + 24, 44}; }
+
+void AppDropdownField::showPopup() {
+    if (!isEnabled()) return;
+    menuOpen_ = true;
+    update();
+    QComboBox::showPopup();
+}
+
+void AppDropdownField::hidePopup() {
+    QComboBox::hidePopup();
+    menuOpen_ = false;
+    update();
+}
+
+void AppDropdownField::keyPressEvent(QKeyEvent *event) {
+    // Typing never filters or jumps between entries; only the keys that open the menu act.
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_F4:
+        showPopup();
+        return;
+    default:
+        event->ignore();
+    }
+}
+
+void AppDropdownField::choose(int index) {
+    if (index < 0 || index >= entries_.size()) return;
+    const QVariant chosen = entries_[index].value;
+    hidePopup();
+    // The value stays the caller's: show it again until the caller rebuilds the field.
+    int current = -1;
+    for (int i = 0; i < entries_.size(); ++i)
+        if (value_.isValid() && entries_[i].value == value_) current = i;
+    setCurrentIndex(current);
+    if (onChanged_ && chosen.isValid() && !chosen.isNull()) onChanged_(chosen);
+}
+
+void AppDropdownField::paintEvent(QPaintEvent *) {
+    const ThemeData &theme = AppTheme::current();
+    const AppColorScheme &s = theme.scheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString text = shownText();
+    const bool floating = !label_.isEmpty() && (!text.isEmpty() || menuOpen_);
+
+    QFont labelFont = theme.text(TextRole::bodySmall).font;
+    const QFontMetrics labelMetrics(labelFont);
+    QRectF frame = QRectF(rect()).adjusted(0.5, 0.5 + (floating ? 0 : 0), -0.5, -0.5);
+    QColor border = !isEnabled() ? withAlpha(s.onSurface, 0.12) : (menuOpen_ || hasFocus() ? s.primary : s.outline);
+    QPainterPath outline;
+    outline.addRoundedRect(frame, 10, 10);
+    p.setPen(QPen(border, 1));
+    p.setBrush(Qt::NoBrush);
+    if (floating) {
+        // Notch the top side where the floating label sits.
+        const QRectF notch(kPadding - 4, -1, labelMetrics.horizontalAdvance(label_) + 8, 3);
+        p.save();
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        QPainterPath hole;
+        hole.addRect(notch);
+        p.setClipPath(clip.subtracted(hole));
+        p.drawPath(outline);
+        p.restore();
+        p.setFont(labelFont);
+        p.setPen(menuOpen_ ? s.primary : s.onSurfaceVariant);
+        p.drawText(QRectF(kPadding, -labelMetrics.ascent() / 2.0 - 1, notch.width(), labelMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignTop, label_);
+    } else {
+        p.drawPath(outline);
+    }
+
+    const QColor foreground = isEnabled() ? s.onSurface : withAlpha(s.onSurface, 0.38);
+    const QRectF textRect = QRectF(rect()).adjusted(kPadding, 0, -(kPadding + kArrowSize + 8), 0);
+    p.setFont(theme.text(TextRole::bodyMedium).font);
+    QString shown = text;
+    QColor color = foreground;
+    if (shown.isEmpty()) {
+        shown = (!label_.isEmpty() && !menuOpen_) ? label_ : hint_;
+        color = isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38);
+    }
+    p.setPen(color);
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    p.drawText(textRect, start | Qt::AlignVCenter,
+               QFontMetrics(p.font()).elidedText(shown, Qt::ElideRight, int(textRect.width())));
+
+    const QRectF arrow(width() - kPadding - kArrowSize, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
+    AppIcons::paint(p, arrow, menuOpen_ ? AppIcons::arrowUp : AppIcons::arrowDown,
+                    isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
+}
+
+void searchPrefixIcon(QLineEdit *field, char16_t icon, int size, int start) {
+    auto *glyph = new PrefixIcon(field, icon, size);
+    new PrefixPlacer(field, glyph, start);
+    // The field's own left padding becomes the icon's room, whatever the style sheet gave it.
+    field->setStyleSheet(QStringLiteral("QLineEdit { padding-left: %1px; }").arg(start + size + 8));
+}
+
+}  // namespace pelto

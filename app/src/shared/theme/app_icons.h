@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+
+class QPainter;
+
+namespace pelto {
+
+// The app's icon font: one picture per code point, drawn crisply at any size and in any colour.
+// The pictures are SVGs bundled as resources under :/app_icons/<code point>.svg.
+class AppIcons {
+public:
+    // Code points the shared kit uses by name; other screens address glyphs by number.
+    static constexpr char16_t back = 0xE004;
+    static constexpr char16_t brokenImage = 0xE00C;
+    static constexpr char16_t check = 0xE011;
+    static constexpr char16_t arrowDown = 0xE014;
+    static constexpr char16_t previous = 0xE015;
+    static constexpr char16_t next = 0xE016;
+    static constexpr char16_t arrowUp = 0xE017;
+    static constexpr char16_t close = 0xE018;
+    static constexpr char16_t save = 0xE023;
+    static constexpr char16_t error = 0xE026;
+    static constexpr char16_t fullScreen = 0xE030;
+    static constexpr char16_t image = 0xE036;
+    static constexpr char16_t more = 0xE043;
+    static constexpr char16_t search = 0xE05C;
+    static constexpr char16_t zoomIn = 0xE072;
+    static constexpr char16_t zoomOut = 0xE073;
+
+    static bool has(char16_t codePoint);
+    // Every code point that has a picture, ascending.
+    static QList<char16_t> codePoints();
+
+    // Draws the glyph filling `rect` in `color`; `mirrored` flips it left to right.
+    static void paint(QPainter &painter, const QRectF &rect, char16_t codePoint, const QColor &color,
+                      bool mirrored = false);
+    // The glyph as a pixmap of `size` logical pixels at the given device pixel ratio.
+    static QPixmap pixmap(char16_t codePoint, int size, const QColor &color, qreal devicePixelRatio = 1.0,
+                          bool mirrored = false);
+    // An icon for Qt's controls: the normal colour, and a faded one for the disabled state.
+    static QIcon icon(char16_t codePoint, const QColor &color, int size = 20, bool mirrored = false);
+};
+
+}  // namespace pelto

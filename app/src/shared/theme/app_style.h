@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace pelto {
+
+// The app's style under its style sheet: the desktop-neutral Fusion look with the theme's timings
+// (tooltips after 500 ms) and no focus frames drawn around whole item views.
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    AppStyle();
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
+};
+
+}  // namespace pelto

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+namespace pelto {
+
+class ThemeData;
+
+// Turns a theme into what Qt's standard controls read: a palette and an application style sheet.
+// Buttons pick their kind with the dynamic property `variant`: "filled", "text", "danger" (outlined
+// when unset); tool buttons are icon buttons.
+class AppStyleSheet {
+public:
+    static QPalette palette(const ThemeData &theme);
+    static QString build(const ThemeData &theme);
+    // "rgba(r, g, b, a)" for a style sheet.
+    static QString css(const QColor &color);
+};
+
+}  // namespace pelto

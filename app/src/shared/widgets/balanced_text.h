@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+namespace pelto {
+
+// Text whose wrapped lines are about equally long, centred. A text with line breaks is a column
+// of balanced paragraphs.
+class BalancedText : public QWidget {
+    Q_OBJECT
+public:
+    BalancedText(const QString &text, const QFont &font, const QColor &color = QColor(), qreal lineHeight = 0,
+                 QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return text_; }
+    void setColor(const QColor &color);
+
+    // The narrowest width that still wraps one paragraph into as many lines as `available` gives;
+    // `available` itself when the text takes one line or the width is unbounded (negative).
+    static qreal balancedWidth(const QString &paragraph, const QFont &font, qreal available);
+    // The number of lines one paragraph takes at `width`.
+    static int lineCount(const QString &paragraph, const QFont &font, qreal width);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal lineAdvance() const;
+
+    QString text_;
+    QFont font_;
+    QColor color_;
+    qreal lineHeight_;
+};
+
+}  // namespace pelto

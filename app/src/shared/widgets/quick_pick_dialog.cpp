@@ -1,0 +1,52 @@
+#include "shared/widgets/quick_pick_dialog.h"
+
+#include "shared/theme/app_fields.h"
+#include "shared/theme/app_icons.h"
+#include "shared/theme/app_theme.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace pelto {
+
+QuickPickDialog::QuickPickDialog(QWidget *context, QLineEdit *field, const QString &hint,
+                                 std::function<void(int)> onMove, std::function<void()> onSubmit, QWidget *list)
+    : ModalDialog(context, Placement::top), field_(field), onMove_(std::move(onMove)), onSubmit_(std::move(onSubmit)) {
+    setObjectName(QStringLiteral("quickPick"));
+    setCardMargins(QMargins(24, 72, 24, 24));
+    setMaximumCardSize(QSize(640, 480));
+    setPreferredCardWidth(640);
+    field_->setParent(card());
+    field_->setPlaceholderText(hint);
+    field_->setProperty("frameless", true);
+    field_->setFont(AppTheme::current().text(TextRole::bodyLarge).font);
+    field_->setMinimumHeight(52);
+    searchPrefixIcon(field_, AppIcons::search, 20, 16);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::returnPressed, this, [this] {
+        if (onSubmit_) onSubmit_();
+    });
+    auto *divider = new QFrame(card());
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    content()->addWidget(field_);
+    content()->addWidget(divider);
+    list->setParent(card());
+    content()->addWidget(list, 1);
+}
+
+bool QuickPickDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        // Key repeats arrive as further presses, so holding a key keeps moving.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            if (onMove_) onMove_(key->key() == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+    }
+    return ModalDialog::eventFilter(watched, event);
+}
+
+}  // namespace pelto
