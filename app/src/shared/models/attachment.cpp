@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "shared/models/record_reader.h"
+#include "shared/models/trimmed_end.h"
 
 namespace pelto {
 
@@ -33,13 +34,6 @@ std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
-}
-
-QString withoutTrailingSpace(const QString &text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
 }
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -103,7 +97,7 @@ Attachment Attachment::commandOutput(const QString &command, const Json &result)
             break;
         auto it = result.find(stream);
         if (it != result.end() && it->is_string()) {
-            const QString text = withoutTrailingSpace(it->get<QString>());
+            const QString text = trimmedEnd(it->get<QString>());
             if (!text.trimmed().isEmpty())
                 lines.append(text);
         }

@@ -1,0 +1,150 @@
+#include "shared/models/conversation.h"
+
+#include <algorithm>
+
+#include "shared/models/record_reader.h"
+
+namespace pelto {
+
+namespace {
+
+// 2001-01-01 00:00:00 UTC in microseconds; a smaller id is not a time the app made.
+constexpr qint64 earliestIdMicroseconds = 978307200000000;
+
+QString isoText(const QDateTime &time) { return time.toString(Qt::ISODateWithMs); }
+
+std::optional<QDateTime> parseIso(const QString &text) {
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+}  // namespace
+
+Conversation Conversation::create(const QString &title) {
+    Conversation conversation;
+    const QDateTime now = QDateTime::currentDateTime();
+    conversation.id = QString::number(now.toMSecsSinceEpoch() * 1000);
+    conversation.title = title;
+    conversation.updatedAt = now;
+    return conversation;
+}
+
+Json Conversation::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["title"] = title;
+    json["updatedAt"] = isoText(updatedAt);
+    Json stored = Json::array();
+    for (const ChatMessage &message : messages)
+        stored.push_back(message.toJson());
+    // Unreadable messages go back where they were, so a save never drops what a later version of the
+    // app (or a repair) might still read.
+    for (const UnreadableMessage &unreadable : unreadableMessages) {
+        const auto at = std::clamp<qsizetype>(unreadable.index, 0, static_cast<qsizetype>(stored.size()));
+        stored.insert(stored.begin() + at, unreadable.stored);
+    }
+    json["messages"] = std::move(stored);
+    if (workingDirectory)
+        json["workingDirectory"] = *workingDirectory;
+    if (worktree)
+        json["worktree"] = worktree->toJson();
+    if (pinned)
+        json["pinned"] = true;
+    if (pinned && pinOrder)
+        json["pinOrder"] = *pinOrder;
+    if (archived)
+        json["archived"] = true;
+    if (unarchivedAt)
+        json["unarchivedAt"] = isoText(*unarchivedAt);
+    if (autoRunCommands)
+        json["autoRunCommands"] = true;
+    if (acceptEdits)
+        json["acceptEdits"] = true;
+    if (planMode)
+        json["planMode"] = true;
+    if (scheduledTaskId)
+        json["scheduledTaskId"] = *scheduledTaskId;
+    if (coordinator)
+        json["coordinator"] = true;
+    if (model)
+        json["model"] = model->toJson();
+    if (agent)
+        json["agent"] = *agent;
+    if (agentSessionId)
+        json["agentSessionId"] = *agentSessionId;
+    if (!agentOptions.empty())
+        json["agentOptions"] = textMapToJson(agentOptions);
+    if (agentSessionCost)
+        json["agentSessionCost"] = *agentSessionCost;
+    return json;
+}
+
+Conversation Conversation::fromJson(const Json &json) {
+    const RecordReader reader(json, "a conversation");
+    Conversation c;
+    c.id = reader.requiredString("id");
+    c.title = reader.requiredString("title");
+    const auto updatedAt = parseIso(reader.requiredString("updatedAt"));
+    if (!updatedAt)
+        reader.fail("updatedAt", "is not an ISO-8601 date and time");
+    c.updatedAt = *updatedAt;
+    const Json &messages = reader.requiredArray("messages");
+    c.messages.reserve(messages.size());
+    qsizetype index = 0;
+    for (const Json &stored : messages) {
+        try {
+            c.messages.push_back(ChatMessage::fromJson(stored));
+        } catch (const RecordFormatException &e) {
+            c.unreadableMessages.push_back({index, stored, e.message()});
+        }
+        ++index;
+    }
+    c.workingDirectory = reader.optionalString("workingDirectory");
+    if (const Json *worktree = reader.objectOrNone("worktree")) {
+        try {
+            c.worktree = ChatWorktree::fromJson(*worktree);
+        } catch (const RecordFormatException &) {
+            // A damaged worktree entry only loses the link to the worktree, not the chat.
+        }
+    }
+    c.pinned = reader.flag("pinned");
+    c.pinOrder = reader.optionalTruncated("pinOrder");
+    c.archived = reader.flag("archived");
+    if (const Json *unarchivedAt = reader.find("unarchivedAt"); unarchivedAt && unarchivedAt->is_string())
+        c.unarchivedAt = parseIso(unarchivedAt->get<QString>());
+    c.autoRunCommands = reader.flag("autoRunCommands");
+    c.acceptEdits = reader.flag("acceptEdits");
+    c.planMode = reader.flag("planMode");
+    c.scheduledTaskId = reader.optionalString("scheduledTaskId");
+    c.coordinator = reader.flag("coordinator");
+    if (const Json *model = reader.find("model"))
+        c.model = ChatModel::fromJson(*model);
+    c.agent = reader.optionalString("agent");
+    c.agentSessionId = reader.optionalString("agentSessionId");
+    if (const Json *options = reader.find("agentOptions"))
+        c.agentOptions = textMapFromJson(*options);
+    c.agentSessionCost = reader.optionalReal("agentSessionCost");
+    if (const Json *interruption = reader.objectOrNone("interruption"))
+        c.interruption = ReplyInterruption::fromJson(*interruption);
+    return c;
+}
+
+QDateTime Conversation::createdAt() const {
+    bool ok = false;
+    const qint64 micros = id.toLongLong(&ok);
+    if (!ok || micros <= earliestIdMicroseconds)
+        return updatedAt;
+    return QDateTime::fromMSecsSinceEpoch(micros / 1000);
+}
+
+std::optional<ReplyInterruption> Conversation::lastReplyInterruption() const {
+    if (!messagesLoaded)
+        return interruption;
+    if (messages.empty() || messages.back().role != ChatRole::model)
+        return std::nullopt;
+    return messages.back().interruption;
+}
+
+}  // namespace pelto

@@ -1,0 +1,67 @@
+#pragma once
+// One chat: its title, its messages and the settings that belong to that chat alone.
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "shared/core/json.h"
+#include "shared/models/chat_message.h"
+#include "shared/models/chat_model.h"
+#include "shared/models/chat_worktree.h"
+#include "shared/models/reply_interruption.h"
+#include "shared/models/text_map.h"
+
+namespace pelto {
+
+// A stored message that could not be read, kept so that saving the conversation again does not
+// lose it.
+struct UnreadableMessage {
+    qsizetype index = 0;  // its position in the stored list
+    Json stored;
+    QString reason;  // the read failure's sentence
+
+    bool operator==(const UnreadableMessage &) const = default;
+};
+
+struct Conversation {
+    QString id;  // microseconds since the epoch when the chat was made, as decimal text
+    QString title;
+    QDateTime updatedAt;
+    std::vector<ChatMessage> messages;
+    std::optional<QString> workingDirectory;
+    std::optional<ChatWorktree> worktree;
+    bool pinned = false;
+    std::optional<qint64> pinOrder;
+    bool archived = false;
+    std::optional<QDateTime> unarchivedAt;
+    bool autoRunCommands = false;
+    bool acceptEdits = false;
+    bool planMode = false;
+    std::optional<QString> scheduledTaskId;
+    bool coordinator = false;
+    std::optional<ChatModel> model;
+    std::optional<QString> agent;
+    std::optional<QString> agentSessionId;
+    TextMap agentOptions;
+    std::optional<double> agentSessionCost;
+    bool messagesLoaded = true;
+    std::optional<QString> error;
+    std::optional<ReplyInterruption> interruption;
+    std::vector<UnreadableMessage> unreadableMessages;
+
+    // A new, empty chat made now.
+    static Conversation create(const QString &title);
+
+    Json toJson() const;
+    // Throws RecordFormatException naming the key when the conversation itself is unreadable. A
+    // message that can't be read doesn't fail it: it goes to `unreadableMessages` instead.
+    static Conversation fromJson(const Json &json);
+
+    // When the chat was made: the moment its id names, else `updatedAt`.
+    QDateTime createdAt() const;
+    std::optional<ReplyInterruption> lastReplyInterruption() const;
+};
+
+}  // namespace pelto
