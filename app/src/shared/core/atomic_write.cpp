@@ -1,0 +1,109 @@
+#include "shared/core/atomic_write.h"
+
+#include "shared/core/file_system_exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelto {
+
+QString temporaryFileFor(const QString &file) {
+    const quint32 random = QRandomGenerator::system()->generate();
+    return QStringLiteral("%1.%2-%3.tmp")
+        .arg(file)
+        .arg(QCoreApplication::applicationPid())
+        .arg(random, 8, 16, QLatin1Char('0'));
+}
+
+const QRegularExpression &temporarySuffix() {
+    static const QRegularExpression pattern(QStringLiteral("\\.\\d+-[0-9a-f]{8}\\.tmp$"));
+    return pattern;
+}
+
+namespace {
+
+void writeAll(int fd, const QByteArray &bytes, const QString &path) {
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemException::fromErrno(QStringLiteral("write"), path, errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+// Makes the rename itself durable; a folder that cannot be opened or synced is not an error of the
+// write, which has already happened.
+void syncFolder(const QString &folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw FileSystemException(QStringLiteral("create the folder"), folder,
+                                  QStringLiteral("the folder could not be made"));
+
+    const QString temporary = temporaryFileFor(file);
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileSystemException::fromErrno(QStringLiteral("create"), temporary, errno);
+    try {
+        writeAll(fd, bytes, temporary);
+        if (::fsync(fd) != 0)
+            throw FileSystemException::fromErrno(QStringLiteral("flush"), temporary, errno);
+        if (::close(fd) != 0) {
+            const int error = errno;
+            ::unlink(temporaryName.constData());
+            throw FileSystemException::fromErrno(QStringLiteral("close"), temporary, error);
+        }
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporaryName.constData());
+        throw;
+    }
+    if (::rename(temporaryName.constData(), QFile::encodeName(file).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporaryName.constData());
+        throw FileSystemException::fromErrno(QStringLiteral("replace"), file, error);
+    }
+    syncFolder(folder);
+}
+
+void writeStringAtomicallySync(const QString &file, const QString &text) {
+    writeBytesAtomicallySync(file, text.toUtf8());
+}
+
+QCoro::Task<void> writeBytesAtomically(QString file, QByteArray bytes) {
+    // Bound to a local first: g++ 12 destroys a capturing lambda twice when it is a temporary inside
+    // a co_await expression.
+    QFuture<void> done = QtConcurrent::run([file, bytes] { writeBytesAtomicallySync(file, bytes); });
+    co_await done;
+}
+
+QCoro::Task<void> writeStringAtomically(QString file, QString text) {
+    co_await writeBytesAtomically(std::move(file), text.toUtf8());
+}
+
+}  // namespace pelto

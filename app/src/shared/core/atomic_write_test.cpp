@@ -1,0 +1,135 @@
+#include "shared/core/atomic_write.h"
+#include "shared/core/file_system_exception.h"
+
+#include "testing/test_environment.h"
+#include "testing/wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testing_support::TestEnvironment;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return f.readAll();
+}
+
+QStringList leftovers(const QString &folder, const QString &name) {
+    return QDir(folder).entryList({name + ".*"}, QDir::Files | QDir::Hidden);
+}
+
+TEST(TemporaryFile, NameIsASiblingWithPidAndEightHexDigits) {
+    const QString tmp = pelto::temporaryFileFor("/data/index.json");
+    const QString prefix = QStringLiteral("/data/index.json.%1-").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(tmp.startsWith(prefix)) << tmp.toStdString();
+    EXPECT_TRUE(pelto::temporarySuffix().match(tmp).hasMatch());
+    EXPECT_EQ(tmp.size(), prefix.size() + 8 + 4);
+    EXPECT_NE(pelto::temporaryFileFor("/data/index.json"), tmp);  // random part differs
+}
+
+TEST(TemporaryFile, SuffixPattern) {
+    struct Case { const char *name; bool matches; };
+    const Case cases[] = {
+        {"index.json.4711-0a3f9c1e.tmp", true},
+        {"a.b.1-00000000.tmp", true},
+        {"index.json.4711-0a3f9c1.tmp", false},    // seven digits
+        {"index.json.4711-0A3F9C1E.tmp", false},   // capitals
+        {"index.json.-0a3f9c1e.tmp", false},       // no pid
+        {"index.json.4711-0a3f9c1e.tmp.bak", false},
+        {"index.json", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pelto::temporarySuffix().match(QString::fromUtf8(c.name)).hasMatch(), c.matches) << c.name;
+}
+
+TEST(AtomicWrite, CreatesMissingFoldersAndReplacesContent) {
+    TestEnvironment env;
+    const QString target = env.root() + "/a/b/c/file.txt";
+    pelto::writeStringAtomicallySync(target, QStringLiteral("first 世界"));
+    EXPECT_EQ(readAll(target), QStringLiteral("first 世界").toUtf8());
+    pelto::writeBytesAtomicallySync(target, "second");
+    EXPECT_EQ(readAll(target), "second");
+    EXPECT_TRUE(leftovers(env.root() + "/a/b/c", "file.txt").isEmpty());
+}
+
+TEST(AtomicWrite, FailedRenameLeavesNoTemporaryAndReportsTheError) {
+    TestEnvironment env;
+    const QString target = env.root() + "/target";
+    QDir().mkpath(target + "/inside");  // a non-empty folder cannot be replaced by a file
+    try {
+        pelto::writeStringAtomicallySync(target, "x");
+        FAIL() << "the write should fail";
+    } catch (const pelto::FileSystemException &e) {
+        EXPECT_EQ(e.operation(), "replace");
+        EXPECT_EQ(e.path(), target);
+        EXPECT_EQ(e.osError(), EISDIR);
+        EXPECT_TRUE(e.message().startsWith("Could not replace " + target + ": "));
+    }
+    EXPECT_TRUE(leftovers(env.root(), "target").isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST(AtomicWrite, AsyncFormsCompleteAndPassFailuresOn) {
+    TestEnvironment env;
+    const QString target = env.root() + "/x/async.json";
+    testing_support::runTask(pelto::writeStringAtomically(target, "{\"a\":1}"));
+    EXPECT_EQ(readAll(target), "{\"a\":1}");
+    testing_support::runTask(pelto::writeBytesAtomically(target, QByteArray(100000, 'z')));
+    EXPECT_EQ(readAll(target), QByteArray(100000, 'z'));
+
+    QFile blocker(env.root() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // The parent "folder" is a file: making it fails before anything is written.
+    EXPECT_THROW(testing_support::runTask(pelto::writeStringAtomically(env.root() + "/file/child", "x")),
+                 pelto::FileSystemException);
+}
+
+// A writer killed at random moments never leaves a torn target: it holds a whole old or whole new
+// content, and the only leftovers are temporaries that the suffix pattern recognises.
+TEST(AtomicWrite, KilledWriterLeavesWholeOldOrNewContent) {
+    TestEnvironment env;
+    const QString target = env.root() + "/state.json";
+    const QByteArray contentA = QByteArray(256 * 1024, 'a') + "|end-a";
+    const QByteArray contentB = QByteArray(300 * 1024, 'b') + "|end-b";
+    pelto::writeBytesAtomicallySync(target, contentA);
+
+    QRandomGenerator random(20261217);
+    const int rounds = 60;
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                try {
+                    pelto::writeBytesAtomicallySync(target, (i % 2) ? contentA : contentB);
+                } catch (...) {
+                    _exit(3);
+                }
+            }
+        }
+        usleep(static_cast<useconds_t>(random.bounded(1000, 25000)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer failed on its own in round " << round;
+        const QByteArray now = readAll(target);
+        ASSERT_TRUE(now == contentA || now == contentB) << "torn content in round " << round << ", size " << now.size();
+    }
+    for (const QString &name : leftovers(env.root(), "state.json"))
+        EXPECT_TRUE(pelto::temporarySuffix().match(name).hasMatch()) << name.toStdString();
+}
+
+}  // namespace
