@@ -17,6 +17,8 @@ constexpr int kArrowSize = 18;
 constexpr int kPadding = 12;
 constexpr int kMenuRowHeight = 34;
 constexpr int kMenuMaxHeight = 320;
+constexpr int kLabelRoom = 7;
+constexpr int kFieldHeight = 44;
 
 // The glyph a search field shows before its text; it repaints itself in the theme's colour.
 class PrefixIcon : public QWidget {
@@ -89,10 +91,10 @@ QSize AppDropdownField::sizeHint() const {
     const QFontMetrics fm(AppTheme::current().text(TextRole::bodyMedium).font);
     int widest = fm.horizontalAdvance(label_.isEmpty() ? hint_ : label_);
     for (const Entry &entry : entries_) widest = std::max(widest, fm.horizontalAdvance(entry.label));
-    return {kPadding * 2 + widest + 8 + kArrowSize, 44};
+    return {kPadding * 2 + widest + 8 + kArrowSize, kFieldHeight + kLabelRoom};
 }
 
-QSize AppDropdownField::minimumSizeHint() const { return {kPadding * 2 + kArrowSize + 24, 44}; }
+QSize AppDropdownField::minimumSizeHint() const { return {kPadding * 2 + kArrowSize + 24, kFieldHeight + kLabelRoom}; }
 
 void AppDropdownField::showPopup() {
     if (!isEnabled()) return;
@@ -144,7 +146,8 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
 
     QFont labelFont = theme.text(TextRole::bodySmall).font;
     const QFontMetrics labelMetrics(labelFont);
-    QRectF frame = QRectF(rect()).adjusted(0.5, 0.5 + (floating ? 0 : 0), -0.5, -0.5);
+    // The top keeps room for the floating label, which sits on the frame's upper side.
+    QRectF frame = QRectF(rect()).adjusted(0.5, kLabelRoom + 0.5, -0.5, -0.5);
     QColor border = !isEnabled() ? withAlpha(s.onSurface, 0.12) : (menuOpen_ || hasFocus() ? s.primary : s.outline);
     QPainterPath outline;
     outline.addRoundedRect(frame, 10, 10);
@@ -152,7 +155,7 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     p.setBrush(Qt::NoBrush);
     if (floating) {
         // Notch the top side where the floating label sits.
-        const QRectF notch(kPadding - 4, -1, labelMetrics.horizontalAdvance(label_) + 8, 3);
+        const QRectF notch(kPadding - 4, frame.top() - 1.5, labelMetrics.horizontalAdvance(label_) + 8, 3);
         p.save();
         QPainterPath clip;
         clip.addRect(QRectF(rect()));
@@ -163,14 +166,14 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
         p.restore();
         p.setFont(labelFont);
         p.setPen(menuOpen_ ? s.primary : s.onSurfaceVariant);
-        p.drawText(QRectF(kPadding, -labelMetrics.ascent() / 2.0 - 1, notch.width(), labelMetrics.height()),
+        p.drawText(QRectF(kPadding, frame.top() - labelMetrics.height() / 2.0, notch.width(), labelMetrics.height()),
                    Qt::AlignLeft | Qt::AlignTop, label_);
     } else {
         p.drawPath(outline);
     }
 
     const QColor foreground = isEnabled() ? s.onSurface : withAlpha(s.onSurface, 0.38);
-    const QRectF textRect = QRectF(rect()).adjusted(kPadding, 0, -(kPadding + kArrowSize + 8), 0);
+    const QRectF textRect = QRectF(rect()).adjusted(kPadding, kLabelRoom, -(kPadding + kArrowSize + 8), 0);
     p.setFont(theme.text(TextRole::bodyMedium).font);
     QString shown = text;
     QColor color = foreground;
@@ -183,7 +186,8 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     p.drawText(textRect, start | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(shown, Qt::ElideRight, int(textRect.width())));
 
-    const QRectF arrow(width() - kPadding - kArrowSize, (height() - kArrowSize) / 2.0, kArrowSize, kArrowSize);
+    const QRectF arrow(width() - kPadding - kArrowSize, kLabelRoom + (height() - kLabelRoom - kArrowSize) / 2.0,
+                       kArrowSize, kArrowSize);
     AppIcons::paint(p, arrow, menuOpen_ ? AppIcons::arrowUp : AppIcons::arrowDown,
                     isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
 }

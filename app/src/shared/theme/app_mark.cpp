@@ -94,10 +94,13 @@ void AppMark::paintMark(QPainter &painter, const QRectF &rect, const QColor &col
     painter.translate(rect.center());
     painter.scale(side, side);  // the figure is drawn in a unit square centred on the origin
 
-    constexpr qreal stroke = 0.07;
+    // Each petal is a teardrop whose tip sweeps sideways, so the three turn together about the centre.
+    constexpr qreal stroke = 0.06;
+    constexpr qreal sweep = 118;  // direction of a tip, in degrees from its petal's own direction
     for (int i = 0; i < 3; ++i) {
         const qreal turn = -90 + 120.0 * i;
-        const QPainterPath outer = teardrop(polar(0.19, turn), 0.15, polar(0.16, turn + 150));
+        const QPointF c = polar(0.2, turn);
+        const QPainterPath outer = teardrop(c, 0.15, c + polar(0.27, turn + sweep));
         painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(color);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -105,15 +108,16 @@ void AppMark::paintMark(QPainter &painter, const QRectF &rect, const QColor &col
     }
     for (int i = 0; i < 3; ++i) {
         const qreal turn = -90 + 120.0 * i;
-        const QPainterPath inner = teardrop(polar(0.205, turn), 0.075, polar(0.14, turn + 120));
+        const QPointF c = polar(0.2, turn);
+        const QPainterPath inner = teardrop(c, 0.068, c + polar(0.14, turn + sweep));
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.setPen(QPen(Qt::black, 0.02, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Qt::black, 0.018, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::black);
         painter.drawPath(inner);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color);
-        painter.drawEllipse(polar(0.215, turn), 0.032, 0.032);
+        painter.drawEllipse(c, 0.03, 0.03);
     }
     painter.restore();
 }

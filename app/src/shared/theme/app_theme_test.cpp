@@ -1,0 +1,329 @@
+#include "shared/theme/app_fields.h"
+#include "shared/theme/app_icons.h"
+#include "shared/theme/app_mark.h"
+#include "shared/theme/app_style_sheet.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/system_appearance.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDBusVariant>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace pelto;
+
+namespace {
+
+struct MotionFlags {
+    MotionFlags(bool disable, bool reduce) { AppTheme::setMotionFlags(disable, reduce); }
+    ~MotionFlags() { AppTheme::setMotionFlags(false, false); }
+};
+
+QStringList differingRoles(const AppColorScheme &a, const AppColorScheme &b) {
+    QStringList names;
+    for (const auto &role : AppColorScheme::roles())
+        if (a.*(role.member) != b.*(role.member)) names << QString::fromLatin1(role.name);
+    return names;
+}
+
+// The bounding box of the drawn (non-transparent) pixels, relative to the image's side.
+QRectF inkBounds(const QImage &image) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    const qreal side = image.width();
+    return QRectF(left / side, top / side, (right - left + 1) / side, (bottom - top + 1) / side);
+}
+
+QImage markImage(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    AppMark::paintMark(p, QRectF(QPointF(0, 0), QSizeF(size)), Qt::red);
+    return image;
+}
+
+}  // namespace
+
+TEST(AppTheme, SchemesKeepTheDocumentedLightnessOrder) {
+    for (const ThemeData *theme : {&AppTheme::light(), &AppTheme::dark()}) {
+        const AppColorScheme &s = theme->scheme();
+        // Cards stand out lighter than the page, side panels sink darker, in both brightnesses.
+        EXPECT_GT(s.surfaceContainerLowest.lightness(), s.surface.lightness()) << s.dark;
+        EXPECT_LT(s.surfaceContainerLow.lightness(), s.surface.lightness()) << s.dark;
+        EXPECT_EQ(s.surfaceTint.alpha(), 0);
+        EXPECT_EQ(s.tertiaryFixed(), s.tertiary);
+        EXPECT_EQ(s.onTertiaryFixedVariant(), s.onTertiary);
+    }
+    EXPECT_EQ(AppTheme::dark().scheme().surfaceContainerLowest, QColor("#282725"));
+    EXPECT_EQ(AppTheme::light().scheme().primary, QColor("#1C1A18"));
+}
+
+TEST(AppTheme, HighContrastChangesExactlyFourRolesAndWhatDerivesFromThem) {
+    const QStringList expected = {"primary", "onSurfaceVariant", "outline", "outlineVariant"};
+    EXPECT_EQ(differingRoles(AppTheme::dark().scheme(), AppTheme::highContrastDark().scheme()), expected);
+    EXPECT_EQ(differingRoles(AppTheme::light().scheme(), AppTheme::highContrastLight().scheme()), expected);
+    const ThemeData &hcd = AppTheme::highContrastDark();
+    EXPECT_EQ(hcd.interaction().divider, QColor("#5E5A54"));
+    EXPECT_EQ(hcd.interaction().standardOutline, QColor("#5E5A54"));
+    EXPECT_TRUE(AppStyleSheet::build(hcd).contains(AppStyleSheet::css(QColor("#5E5A54"))));
+    EXPECT_EQ(AppTheme::highContrastLight().scheme().primary, QColor("#000000"));
+}
+
+TEST(AppTheme, OutsideColoursFollowBrightness) {
+    EXPECT_EQ(AppTheme::light().accentRed(), QColor("#D22630"));
+    EXPECT_EQ(AppTheme::highContrastDark().accentRed(), QColor("#F25C5F"));
+    EXPECT_EQ(AppTheme::warning(AppTheme::light().scheme()), QColor("#B24C00"));
+    EXPECT_EQ(AppTheme::warning(AppTheme::dark().scheme()), QColor("#F0883E"));
+    const QColor selection = AppTheme::dark().interaction().selection;
+    EXPECT_EQ(selection.rgb(), QColor("#8BB8E0").rgb());
+    EXPECT_NEAR(selection.alphaF(), 0.25, 0.01);
+}
+
+TEST(AppTheme, TextRolesChangeOnlyWhatTheTableSays) {
+    const ThemeData &t = AppTheme::light();
+    EXPECT_EQ(t.text(TextRole::titleMedium).font.weight(), 600);
+    EXPECT_EQ(t.text(TextRole::titleSmall).font.weight(), 600);
+    EXPECT_DOUBLE_EQ(t.text(TextRole::bodyLarge).lineHeight, 1.55);
+    EXPECT_DOUBLE_EQ(t.text(TextRole::bodyMedium).lineHeight, 1.45);
+    EXPECT_NEAR(t.text(TextRole::labelMedium).font.letterSpacing(), 0.1, 1.0 / 64);  // Qt keeps 1/64 px
+    EXPECT_DOUBLE_EQ(t.text(TextRole::labelLarge).font.letterSpacing(), 0);
+    EXPECT_EQ(t.text(TextRole::headlineSmall).font.weight(), 400);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(t.text(TextRole(i)).color, t.scheme().onSurface);
+    const QFont display = AppTheme::display(t.text(TextRole::bodySmall).font);
+    EXPECT_EQ(display.weight(), 600);
+    EXPECT_NEAR(display.letterSpacing(), -0.6, 1.0 / 64);
+    EXPECT_EQ(display.pixelSize(), t.text(TextRole::bodySmall).font.pixelSize());
+}
+
+TEST(AppTheme, ContinuousBecomesAPillFrom999) {
+    const QRectF wide(0, 0, 200, 40);
+    EXPECT_FALSE(AppTheme::isStadium(998));
+    EXPECT_TRUE(AppTheme::isStadium(999));
+    EXPECT_TRUE(AppTheme::isStadium(5000));
+    // A pill's ends are half circles: the point at the middle of the left end lies on the edge.
+    const QPainterPath pill = AppTheme::continuous(wide, 999);
+    EXPECT_TRUE(pill.contains(QPointF(1, 20)));
+    EXPECT_FALSE(pill.contains(QPointF(3, 3)));
+    // Plain corners keep their straight sides.
+    const QPainterPath card = AppTheme::continuous(QRectF(0, 0, 200, 200), 16);
+    EXPECT_TRUE(card.contains(QPointF(100, 0.5)));
+    EXPECT_TRUE(card.contains(QPointF(0.5, 100)));
+    EXPECT_FALSE(card.contains(QPointF(1, 1)));
+    EXPECT_EQ(card.boundingRect(), QRectF(0, 0, 200, 200));
+    EXPECT_EQ(AppTheme::continuous(QRectF(0, 0, 10, 10), 0).boundingRect(), QRectF(0, 0, 10, 10));
+}
+
+TEST(AppTheme, MovementStopsWhenThePlatformAsksForLessMotion) {
+    using namespace std::chrono_literals;
+    {
+        MotionFlags flags(false, false);
+        EXPECT_EQ(AppTheme::movement(nullptr, 220ms), 220ms);
+        EXPECT_FALSE(AppTheme::reduceMotion());
+    }
+    {
+        MotionFlags flags(true, false);  // animations disabled, reduce-motion flag off
+        EXPECT_EQ(AppTheme::movement(nullptr, 220ms), 0ms);
+        EXPECT_TRUE(AppTheme::reduceMotion());
+    }
+    {
+        MotionFlags flags(false, true);
+        EXPECT_EQ(AppTheme::movement(nullptr, 160), 0);
+    }
+}
+
+TEST(AppTheme, RaisedShadowsScaleWithLiftAndBrightness) {
+    const auto light = AppTheme::raisedShadow(AppTheme::light().scheme());
+    ASSERT_EQ(light.size(), 2);
+    EXPECT_EQ(light[0].offset, QPointF(0, 1));
+    EXPECT_EQ(light[0].blur, 2);
+    EXPECT_NEAR(light[0].color.alphaF(), 0.04, 0.005);
+    EXPECT_EQ(light[1].offset, QPointF(0, 8));
+    EXPECT_EQ(light[1].blur, 24);
+    const auto lifted = AppTheme::raisedShadow(AppTheme::dark().scheme(), true);
+    EXPECT_NEAR(lifted[0].color.alphaF(), 0.36, 0.005);
+    EXPECT_NEAR(lifted[1].color.alphaF(), 0.42, 0.005);
+    EXPECT_EQ(lifted[1].blur, 32);
+}
+
+TEST(SystemAppearance, PortalValuesChooseTheTheme) {
+    struct Case {
+        const char *nameSpace, *key;
+        QVariant value;
+        Appearance expected;
+    };
+    const QList<Case> cases = {
+        {"org.freedesktop.appearance", "color-scheme", QVariant(uint(1)), {true, false, false, false}},
+        {"org.freedesktop.appearance", "color-scheme", QVariant(uint(2)), {false, false, false, false}},
+        {"org.freedesktop.appearance", "color-scheme", QVariant(uint(0)), {false, false, false, false}},
+        {"org.freedesktop.appearance", "contrast", QVariant(uint(1)), {false, true, false, false}},
+        {"org.freedesktop.appearance", "reduced-motion", QVariant(uint(1)), {false, false, true, false}},
+        {"org.gnome.desktop.interface", "enable-animations", QVariant(false), {false, false, false, true}},
+        {"org.freedesktop.appearance", "color-scheme", QVariant(QStringLiteral("dark")), {}},  // wrong type: ignored
+        {"org.example", "color-scheme", QVariant(uint(1)), {}},
+    };
+    for (const Case &c : cases) {
+        Appearance a;
+        SystemAppearance::applySetting(a, QString::fromLatin1(c.nameSpace), QString::fromLatin1(c.key), c.value);
+        EXPECT_EQ(a, c.expected) << c.nameSpace << " " << c.key;
+    }
+    EXPECT_EQ(&SystemAppearance::themeFor(ThemeMode::system, {}), &AppTheme::light());
+    EXPECT_EQ(&SystemAppearance::themeFor(ThemeMode::system, {true, false}), &AppTheme::dark());
+    EXPECT_EQ(&SystemAppearance::themeFor(ThemeMode::system, {true, true}), &AppTheme::highContrastDark());
+    EXPECT_EQ(&SystemAppearance::themeFor(ThemeMode::light, {true, true}), &AppTheme::highContrastLight());
+    EXPECT_EQ(&SystemAppearance::themeFor(ThemeMode::dark, {false, false}), &AppTheme::dark());
+}
+
+TEST(SystemAppearance, WithoutAPortalTheAppearanceStaysLight) {
+    // No desktop portal runs here: reading must give up quietly and leave the defaults.
+    SystemAppearance appearance;
+    int changes = 0;
+    QObject::connect(&appearance, &SystemAppearance::changed, [&changes] { ++changes; });
+    appearance.start(300);
+    QTest::qWait(500);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(appearance.appearance(), Appearance{});
+}
+
+TEST(AppIcons, EveryCodePointDrawsInTheColourAsked) {
+    const QList<char16_t> points = AppIcons::codePoints();
+    ASSERT_GE(points.size(), 40);
+    for (char16_t needed : {AppIcons::back, AppIcons::brokenImage, AppIcons::arrowDown, AppIcons::previous,
+                            AppIcons::next, AppIcons::arrowUp, AppIcons::close, AppIcons::save, AppIcons::fullScreen,
+                            AppIcons::search, AppIcons::zoomIn, AppIcons::zoomOut})
+        EXPECT_TRUE(points.contains(needed)) << std::hex << int(needed);
+    for (char16_t point : points) {
+        const QImage image = AppIcons::pixmap(point, 24, QColor(10, 200, 30)).toImage();
+        int inked = 0;
+        bool onlyThatColour = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 255) continue;  // edge pixels blend; solid ones must be exactly the colour
+                ++inked;
+                if (c.red() != 10 || c.green() != 200 || c.blue() != 30) onlyThatColour = false;
+            }
+        EXPECT_GT(inked, 8) << std::hex << int(point);
+        EXPECT_TRUE(onlyThatColour) << std::hex << int(point);
+    }
+    EXPECT_FALSE(AppIcons::has(0xE999));
+}
+
+TEST(AppIcons, MirroredGlyphsAreFlipped) {
+    const QImage plain = AppIcons::pixmap(AppIcons::back, 24, Qt::black).toImage();
+    const QImage mirrored = AppIcons::pixmap(AppIcons::back, 24, Qt::black, 1.0, true).toImage();
+    // Anti-aliasing may round differently on either side, so compare coverage with a small tolerance.
+    auto difference = [](const QImage &a, const QImage &b) {
+        int total = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+        return total;
+    };
+    EXPECT_LT(difference(plain.mirrored(true, false), mirrored), 255 * 3);
+    EXPECT_GT(difference(plain, mirrored), 255 * 20);
+}
+
+TEST(AppMark, SameFigureAtEveryScaleFittingTheShorterSide) {
+    const QRectF small = inkBounds(markImage({24, 24}));
+    const QRectF large = inkBounds(markImage({240, 240}));
+    EXPECT_NEAR(small.width(), large.width(), 0.1);
+    EXPECT_NEAR(small.height(), large.height(), 0.1);
+    EXPECT_NEAR(small.center().x(), large.center().x(), 0.06);
+    // In a wide area the figure follows the shorter side and sits in the middle.
+    const QImage wide = markImage({300, 100});
+    int left = 300, right = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x)
+            if (qAlpha(wide.pixel(x, y)) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GE(left, 100);
+    EXPECT_LE(right, 200);
+    // The holes are erased: the centre of a petal's hole stays transparent.
+    const QImage big = markImage({240, 240});
+    EXPECT_LT(qAlpha(big.pixel(120, 120 - int(0.2 * 240) - int(0.05 * 240))), 255);
+}
+
+TEST(AppMark, LaysItselfOutAsASquareAndTakesTheAccentRedByDefault) {
+    AppMark mark(48);
+    EXPECT_EQ(mark.size(), QSize(48, 48));
+    mark.setSide(96);
+    EXPECT_EQ(mark.size(), QSize(96, 96));
+    const QImage image = mark.grab().toImage();
+    bool sawRed = false;
+    for (int y = 0; y < image.height() && !sawRed; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == AppTheme::current().accentRed().rgb()) sawRed = true;
+    EXPECT_TRUE(sawRed);
+}
+
+TEST(AppDropdown, WithoutCallbackItIsDisabledAndNeverOpens) {
+    QWidget host;
+    AppDropdown<int> dropdown(1, {{1, "One"}, {2, "Two"}}, nullptr, "Label", {}, std::nullopt, &host);
+    host.show();
+    EXPECT_FALSE(dropdown.isEnabled());
+    dropdown.showPopup();
+    EXPECT_FALSE(dropdown.menuOpen());
+    EXPECT_FALSE(dropdown.view()->isVisible());
+    EXPECT_EQ(dropdown.shownText(), "One");
+}
+
+TEST(AppDropdown, WidthIsExactOrTheParents) {
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *stretch = new AppDropdown<int>(std::nullopt, {{1, "One"}}, [](int) {}, {}, "Pick");
+    layout->addWidget(stretch);
+    host.resize(500, 60);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(stretch->width(), 500);
+    AppDropdown<int> fixed(std::nullopt, {{1, "A much longer label than fits"}}, [](int) {}, {}, {}, 140);
+    EXPECT_EQ(fixed.width(), 140);
+    EXPECT_EQ(fixed.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+}
+
+TEST(AppDropdown, ChoosingCallsBackWithTheValueButKeepsTheCallersValue) {
+    QWidget host;
+    QList<QString> chosen;
+    AppDropdown<QString> dropdown(QStringLiteral("a"), {{"a", "Alpha"}, {"b", "Beta"}},
+                                  [&chosen](QString v) { chosen << v; }, "Letter", {}, 200, &host);
+    host.show();
+    QTest::mouseClick(&dropdown, Qt::LeftButton);
+    ASSERT_TRUE(dropdown.menuOpen());
+    EXPECT_TRUE(dropdown.view()->isVisible());
+    emit dropdown.activated(1);
+    EXPECT_EQ(chosen, QList<QString>{"b"});
+    EXPECT_FALSE(dropdown.menuOpen());
+    EXPECT_EQ(dropdown.shownText(), "Alpha");  // the field shows the caller's value until it changes it
+    // Typing never filters or picks entries.
+    dropdown.setFocus();
+    QTest::keyClicks(&dropdown, "be");
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(dropdown.currentIndex(), 0);
+}
+
+TEST(SearchPrefixIcon, LeavesRoomForTheGlyphBeforeTheText) {
+    QLineEdit field;
+    searchPrefixIcon(&field, AppIcons::search, 20, 16);
+    field.resize(300, 40);
+    field.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(field.styleSheet().contains("padding-left: 44px"));
+    const QList<QWidget *> children = field.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const auto glyph = std::find_if(children.begin(), children.end(), [](QWidget *w) { return w->size() == QSize(20, 20); });
+    ASSERT_NE(glyph, children.end());
+    EXPECT_EQ((*glyph)->x(), 16);
+    EXPECT_EQ((*glyph)->y(), 10);
+}

@@ -1,0 +1,74 @@
+// pelto_gallery [--theme light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
+//               [--overlay viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick]
+//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png]
+// With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
+#include "gallery_window.h"
+
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_mark.h"
+#include "shared/theme/app_theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPainter>
+#include <QTimer>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pelto-gallery"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light, dark, hc-light or hc-dark"),
+                             QStringLiteral("theme"), QStringLiteral("light"));
+    QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("en or zh"), QStringLiteral("lang"),
+                            QStringLiteral("en"));
+    QCommandLineOption size(QStringLiteral("size"), QStringLiteral("window size WxH"), QStringLiteral("size"),
+                            QStringLiteral("1440x960"));
+    QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("an overlay to open"), QStringLiteral("name"));
+    QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("save a screenshot and quit"), QStringLiteral("file"));
+    QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("draw the app mark at 400 px to FILE and quit"),
+                            QStringLiteral("file"));
+    QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark});
+    parser.process(app);
+    if (parser.isSet(mark)) {
+        QImage image(440, 440, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(0xFB, 0xFA, 0xF8));
+        QImage layer(400, 400, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        QPainter p(&layer);
+        pelto::AppMark::paintMark(p, QRectF(0, 0, 400, 400), pelto::AppTheme::light().accentRed());
+        p.end();
+        QPainter q(&image);
+        q.drawImage(20, 20, layer);
+        q.end();
+        return image.save(parser.value(mark)) ? 0 : 1;
+    }
+
+    using pelto::gallery::ThemeChoice;
+    const QString t = parser.value(theme);
+    const ThemeChoice choice = t == QLatin1String("dark")       ? ThemeChoice::dark
+                               : t == QLatin1String("hc-light") ? ThemeChoice::highContrastLight
+                               : t == QLatin1String("hc-dark")  ? ThemeChoice::highContrastDark
+                                                                : ThemeChoice::light;
+    if (parser.value(lang) == QLatin1String("zh"))
+        pelto::AppLocalizations::setLanguage(pelto::AppLocalizations::Language::chinese);
+    if (parser.isSet(reduce)) pelto::AppTheme::setMotionFlags(false, true);
+
+    pelto::gallery::GalleryWindow window(choice);
+    const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+    window.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1440, wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 960);
+    window.show();
+    if (parser.isSet(overlay)) {
+        const QString name = parser.value(overlay);
+        QTimer::singleShot(300, &window, [&window, name] { window.openOverlay(name); });
+    }
+    if (parser.isSet(shot)) {
+        const QString file = parser.value(shot);
+        QTimer::singleShot(2200, &window, [&window, file] {
+            window.grab().save(file);
+            QApplication::quit();
+        });
+    }
+    return app.exec();
+}
