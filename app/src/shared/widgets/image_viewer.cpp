@@ -158,10 +158,12 @@ QCoro::Task<> ImageViewer::load() {
     } else if (image.file) {
         const QString path = *image.file;
         [](QPointer<ImageViewer> self, QString path, quint64 generation) -> QCoro::Task<> {
-            const qint64 size = co_await QtConcurrent::run([path] {
+            // The future is made outside the co_await: g++ 12 destroys a capturing lambda in it twice.
+            QFuture<qint64> length = QtConcurrent::run([path] {
                 const QFileInfo info(path);
                 return info.exists() ? info.size() : qint64(-1);
             });
+            const qint64 size = co_await length;
             if (!self || !self->open_ || self->generation_ != generation || size < 0) co_return;
             self->byteSize_ = size;
             self->refreshChrome();
@@ -235,7 +237,7 @@ QCoro::Task<> ImageViewer::save() {
     if (path.isEmpty()) co_return;
     QWidget *host = parentWidget();
     // Reading and writing run off the UI thread; the answer is an error sentence or empty.
-    const QString error = co_await QtConcurrent::run([image, path]() -> QString {
+    QFuture<QString> writing = QtConcurrent::run([image, path]() -> QString {
         QByteArray bytes;
         if (image.bytes) {
             bytes = *image.bytes;
@@ -251,6 +253,7 @@ QCoro::Task<> ImageViewer::save() {
         if (!out.commit()) return out.errorString();
         return {};
     });
+    const QString error = co_await writing;
     if (!self || !self->open_) co_return;
     showToast(host, error.isEmpty() ? AppLocalizations::current().savedTheImage() : error);
 }
