@@ -47,8 +47,8 @@ void runExitWaiter(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker>
 
 }  // namespace
 
-BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent)
-    : QObject(parent), core_(std::move(core)) {}
+BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core)
+    : core_(std::move(core)) {}
 
 void BasePseudoTerminal::write(const QString &text) {
     core_->write(text.toUtf8());
@@ -63,9 +63,8 @@ bool BasePseudoTerminal::kill(int signal) {
 }
 
 BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core,
-                                               std::shared_ptr<PtyMailbox> mailbox,
-                                               QObject *parent)
-    : BasePseudoTerminal(std::move(core), parent), mailbox_(std::move(mailbox)) {
+                                               std::shared_ptr<PtyMailbox> mailbox)
+    : BasePseudoTerminal(std::move(core)), mailbox_(std::move(mailbox)) {
     wakeNotifier_ = new QSocketNotifier(mailbox_->wakeFd(), QSocketNotifier::Read, this);
     connect(wakeNotifier_, &QSocketNotifier::activated, this, &BlockingPseudoTerminal::deliver);
 }
@@ -113,13 +112,13 @@ void BlockingPseudoTerminal::deliver() {
 
 std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(
     const QString &executable, const QStringList &arguments,
-    const QMap<QString, QString> &environment, const QString &workingDirectory, QObject *parent) {
+    const QMap<QString, QString> &environment, const QString &workingDirectory) {
     auto mailbox = std::make_shared<PtyMailbox>();
     if (mailbox->wakeFd() < 0) throw PtyException("alloc failed");
     std::shared_ptr<PtyCore> core =
         PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
     std::unique_ptr<BlockingPseudoTerminal> terminal(
-        new BlockingPseudoTerminal(std::move(core), std::move(mailbox), parent));
+        new BlockingPseudoTerminal(std::move(core), std::move(mailbox)));
     terminal->startWorkers();
     return terminal;
 }

@@ -27,7 +27,7 @@ public:
     bool kill(int signal = SIGTERM);
 
 protected:
-    BasePseudoTerminal(std::shared_ptr<PtyCore> core, QObject *parent);
+    explicit BasePseudoTerminal(std::shared_ptr<PtyCore> core);
     std::shared_ptr<PtyCore> core_;
 };
 
@@ -53,8 +53,7 @@ signals:
 
 private:
     friend class PseudoTerminal;
-    BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, std::shared_ptr<PtyMailbox> mailbox,
-                           QObject *parent);
+    BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, std::shared_ptr<PtyMailbox> mailbox);
     void startWorkers();
     void deliver();
 
@@ -72,8 +71,7 @@ public:
     // PtyException when it cannot be started, PtyBindingException when libtessel is missing.
     static std::unique_ptr<BlockingPseudoTerminal> start(
         const QString &executable, const QStringList &arguments = {},
-        const QMap<QString, QString> &environment = {}, const QString &workingDirectory = {},
-        QObject *parent = nullptr);
+        const QMap<QString, QString> &environment = {}, const QString &workingDirectory = {});
 };
 
 }  // namespace pelto::pty2
