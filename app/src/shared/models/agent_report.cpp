@@ -1,11 +1,12 @@
 #include "shared/models/agent_report.h"
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json AgentReport::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(5);
     json["agentId"] = agentId;
     json["description"] = description;
     json["tool"] = tool;

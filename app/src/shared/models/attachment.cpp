@@ -5,6 +5,7 @@
 
 #include "shared/models/record_reader.h"
 #include "shared/models/trimmed_end.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
@@ -146,7 +147,7 @@ genkit::Part Attachment::toPart() const {
 }
 
 Json Attachment::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(3);
     json["name"] = m_name;
     json["mimeType"] = m_mimeType;
     json["data"] = m_data;

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
+
+// Lists of messages grow by moving their items only when moving can't throw.
+static_assert(std::is_nothrow_move_constructible_v<ChatMessage>);
+static_assert(std::is_nothrow_move_constructible_v<ToolCall>);
 
 namespace {
 
@@ -37,7 +42,7 @@ Json messagesToJson(const std::vector<ChatMessage> &messages, const AttachmentEn
 }  // namespace
 
 Json ChatMessage::toJson(const AttachmentEncoder &encodeAttachment) const {
-    Json json = Json::object();
+    Json json = recordObject(25);
     json["role"] = chatRoleName(role);
     json["text"] = text;
     if (!toolCalls.empty())
@@ -53,7 +58,7 @@ Json ChatMessage::toJson(const AttachmentEncoder &encodeAttachment) const {
     if (hookContext)
         json["hookContext"] = *hookContext;
     if (changedFiles) {
-        Json files = Json::object();
+        Json files = recordObject(changedFiles->size());
         for (const auto &[path, hash] : *changedFiles)
             files[path.toStdString()] = hash ? Json(*hash) : Json();
         json["changedFiles"] = std::move(files);

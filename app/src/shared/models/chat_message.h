@@ -91,8 +91,8 @@ private:
         QString source;
         QString lower;
         LowercaseCache() = default;
-        LowercaseCache(const LowercaseCache &) {}
-        LowercaseCache &operator=(const LowercaseCache &) { return *this; }
+        LowercaseCache(const LowercaseCache &) noexcept {}
+        LowercaseCache &operator=(const LowercaseCache &) noexcept { return *this; }
     };
     mutable LowercaseCache m_lowercase;
 };

@@ -1,11 +1,12 @@
 #include "shared/models/chat_model.h"
+#include "shared/models/record_writer.h"
 
 #include <QHash>
 
 namespace pelto {
 
 Json ChatModel::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(2);
     json["provider"] = aiProviderName(provider);
     json["id"] = id;
     return json;

@@ -1,11 +1,12 @@
 #include "shared/models/chat_worktree.h"
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json ChatWorktree::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(4);
     json["repository"] = repository;
     json["path"] = path;
     json["branch"] = branch;

@@ -1,11 +1,12 @@
 #include "shared/models/context_summary.h"
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json ContextSummary::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(3);
     json["text"] = text;
     if (usage)
         json["usage"] = usage->toJson();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
@@ -32,7 +33,7 @@ Conversation Conversation::create(const QString &title) {
 }
 
 Json Conversation::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(23);
     json["id"] = id;
     json["title"] = title;
     json["updatedAt"] = isoText(updatedAt);

@@ -4,11 +4,12 @@
 
 #include "shared/models/chat_message.h"
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json FileSnapshot::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(2);
     json["path"] = path;
     if (text)
         json["text"] = *text;

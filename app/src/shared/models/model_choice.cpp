@@ -1,4 +1,5 @@
 #include "shared/models/model_choice.h"
+#include "shared/models/record_writer.h"
 
 #include <QHash>
 
@@ -20,7 +21,7 @@ ModelChoice ModelChoice::ofAgent(QString agent, TextMap options) {
 Json ModelChoice::toJson() const {
     if (model)
         return model->toJson();
-    Json json = Json::object();
+    Json json = recordObject(2);
     json["agent"] = agent.value_or(QString());
     if (!options.empty())
         json["options"] = textMapToJson(options);

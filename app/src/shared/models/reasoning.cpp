@@ -1,11 +1,12 @@
 #include "shared/models/reasoning.h"
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json Reasoning::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(6);
     json["text"] = text;
     json["offset"] = offset;
     json["round"] = round;

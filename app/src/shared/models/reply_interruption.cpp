@@ -1,9 +1,10 @@
 #include "shared/models/reply_interruption.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json ReplyInterruption::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(1);
     if (error)
         json["error"] = *error;
     else

@@ -1,5 +1,7 @@
 #include "shared/models/text_map.h"
 
+#include "shared/models/record_writer.h"
+
 #include <QHash>
 #include <algorithm>
 
@@ -16,7 +18,7 @@ TextMap textMapFromJson(const Json &json) {
 }
 
 Json textMapToJson(const TextMap &map) {
-    Json json = Json::object();
+    Json json = recordObject(map.size());
     for (const auto &[key, value] : map)
         json[key.toStdString()] = value;
     return json;

@@ -3,11 +3,12 @@
 #include <QHash>
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json TokenUsage::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(4);
     json["input"] = input;
     json["output"] = output;
     if (cacheRead > 0)

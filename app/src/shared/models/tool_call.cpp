@@ -1,6 +1,7 @@
 #include "shared/models/tool_call.h"
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
@@ -99,7 +100,7 @@ QString ToolCall::describe(std::optional<qsizetype> limit) const {
 }
 
 Json ToolCall::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(9);
     json["request"] = request;
     json["offset"] = offset;
     if (round)

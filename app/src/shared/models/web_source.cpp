@@ -3,11 +3,12 @@
 #include <QUrl>
 
 #include "shared/models/record_reader.h"
+#include "shared/models/record_writer.h"
 
 namespace pelto {
 
 Json WebSource::toJson() const {
-    Json json = Json::object();
+    Json json = recordObject(3);
     json["url"] = url;
     if (title)
         json["title"] = *title;
