@@ -178,7 +178,7 @@ QString ChatMessage::textWithCallsDescribed(std::optional<qsizetype> outputLimit
     QString result;
     qsizetype position = 0;
     for (const ToolCall &call : toolCalls) {
-        if (!call.output)
+        if (!call.output || !call.hasName())
             continue;
         // Stored offsets come from the reply writer; a damaged one is clamped rather than trusted.
         const qsizetype offset = std::clamp<qsizetype>(call.offset, position, text.size());

@@ -58,7 +58,9 @@ std::map<qint64, std::vector<Part>> reasoningByRound(const ChatMessage &m, const
 std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId, bool withToolMessages) {
     std::vector<const ToolCall *> answered;
     for (const ToolCall &call : m.toolCalls)
-        if (call.output)
+        // A call whose stored request lost its name can't be answered to any provider; leaving it
+        // out keeps the rest of the chat sendable.
+        if (call.output && call.hasName())
             answered.push_back(&call);
     auto reasoning = reasoningByRound(m, modelId);
 

@@ -168,5 +168,37 @@ TEST(ChatMessageGenkitTest, ToolResponseCarriesMedia) {
               R"({"contentType":"image/png","url":"data:image/png;base64,QUJD"}}]}})");
 }
 
+TEST(ChatMessageGenkitTest, OffsetsCountUtf16Units) {
+    // "😀" is two UTF-16 units: a call made right after it has offset 2.
+    ChatMessage m(ChatRole::model, QStringLiteral("😀 done"));
+    m.toolCalls = {answered("e", 2, 1)};
+    const auto messages = m.toGenkit(QStringLiteral("m1"), true);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].content[0].text, QStringLiteral("😀"));
+    EXPECT_EQ(messages[2].content[0].text, QStringLiteral(" done"));
+    EXPECT_TRUE(m.textWithCallsDescribed().startsWith(QStringLiteral("😀\n\n[Called readFile")));
+}
+
+TEST(ChatMessageGenkitTest, DamagedStoredRepliesStaySendable) {
+    ChatMessage m(ChatRole::model, QStringLiteral("abc"));
+    ToolCall unnamed = answered("u", 1, 1);
+    unnamed.request = Json::parse(R"({"toolRequest":{"input":{}}})");
+    ToolCall beyond = answered("b", 99, 2);  // past the end of the text
+    ToolCall backwards = answered("k", 0, 3);  // before the previous call
+    m.toolCalls = {unnamed, beyond, backwards};
+    EXPECT_EQ(dump(m.toGenkit(QStringLiteral("m1"), true)),
+              R"({"role":"model","content":[{"text":"abc"},{"toolRequest":{"ref":"b","name":"readFile","input":{"path":"b"}}}]})"
+              "\n"
+              R"({"role":"tool","content":[{"toolResponse":{"ref":"b","name":"readFile","output":"out-b"}}]})"
+              "\n"
+              R"({"role":"model","content":[{"toolRequest":{"ref":"k","name":"readFile","input":{"path":"k"}}}]})"
+              "\n"
+              R"({"role":"tool","content":[{"toolResponse":{"ref":"k","name":"readFile","output":"out-k"}}]})"
+              "\n");
+    EXPECT_EQ(m.textWithCallsDescribed(),
+              QStringLiteral("abc\n\n[Called readFile with {\"path\":\"b\"}; result: \"out-b\"]\n\n"
+                             "\n\n[Called readFile with {\"path\":\"k\"}; result: \"out-k\"]\n\n"));
+}
+
 }  // namespace
 }  // namespace pelto

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "shared/models/record_format_exception.h"
 #include "shared/models/trimmed_end.h"
 
 namespace pelto {
@@ -35,11 +34,7 @@ QString callSummary(const ToolCall &call) {
 
 QString callName(const ToolCall &call) {
     // The export must not fail on a damaged request; an unnamed call still shows where it was.
-    try {
-        return call.name();
-    } catch (const RecordFormatException &) {
-        return QString();
-    }
+    return call.hasName() ? call.name() : QString();
 }
 
 QString replyText(const ChatMessage &message) {

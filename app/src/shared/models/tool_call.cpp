@@ -17,6 +17,11 @@ const Json *toolRequestOf(const Json &request) {
     return it != request.end() && it->is_object() ? &*it : nullptr;
 }
 
+const Json *nameOf(const Json &toolRequest) {
+    auto it = toolRequest.find("name");
+    return it != toolRequest.end() && it->is_string() ? &*it : nullptr;
+}
+
 QString jsonText(const Json &json) { return QString::fromUtf8(toJsonBytes(json)); }
 
 }  // namespace
@@ -24,11 +29,17 @@ QString jsonText(const Json &json) { return QString::fromUtf8(toJsonBytes(json))
 QString ToolCall::name() const {
     const Json *toolRequest = toolRequestOf(request);
     if (!toolRequest)
-        throw RecordFormatException(QStringLiteral("The key \"toolRequest\" of a tool call's request is missing or not an object."));
-    auto it = toolRequest->find("name");
-    if (it == toolRequest->end() || !it->is_string())
+        throw RecordFormatException(
+            QStringLiteral("The key \"toolRequest\" of a tool call's request is missing or not an object."));
+    const Json *name = nameOf(*toolRequest);
+    if (!name)
         throw RecordFormatException(QStringLiteral("The key \"name\" of a tool call's request is missing or not a string."));
-    return it->get<QString>();
+    return name->get<QString>();
+}
+
+bool ToolCall::hasName() const {
+    const Json *toolRequest = toolRequestOf(request);
+    return toolRequest && nameOf(*toolRequest);
 }
 
 Json ToolCall::input() const {

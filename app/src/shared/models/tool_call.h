@@ -33,6 +33,7 @@ struct ToolCall {
 
     // Throws RecordFormatException when the request has no tool-request object with a text name.
     QString name() const;
+    bool hasName() const;
     // The arguments; null when the request has none.
     Json input() const;
     // The output without its media keys `imageData` and `mediaData`.
