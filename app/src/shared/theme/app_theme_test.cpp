@@ -2,6 +2,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_style_sheet.h"
+#include "shared/theme/fade_page_stack.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
 
@@ -326,4 +327,39 @@ TEST(SearchPrefixIcon, LeavesRoomForTheGlyphBeforeTheText) {
     ASSERT_NE(glyph, children.end());
     EXPECT_EQ((*glyph)->x(), 16);
     EXPECT_EQ((*glyph)->y(), 10);
+}
+
+TEST(FadePageStack, PagesCrossThroughTheSurface) {
+    struct Case {
+        qreal t, outgoing, incoming;
+    };
+    for (const Case &c : QList<Case>{{0, 1, 0}, {0.3, 0, 0}, {1, 0, 1}}) {
+        EXPECT_NEAR(FadePageStack::outgoingOpacity(c.t), c.outgoing, 1e-9) << c.t;
+        EXPECT_NEAR(FadePageStack::incomingOpacity(c.t), c.incoming, 1e-9) << c.t;
+    }
+    // Ease-in on the way out (slow start), ease-out on the way in (fast start).
+    EXPECT_GT(FadePageStack::outgoingOpacity(0.15), 0.5);
+    EXPECT_GT(FadePageStack::incomingOpacity(0.65), 0.5);
+}
+
+TEST(FadePageStack, UnderReduceMotionAPushedPageShowsAtOnce) {
+    FadePageStack stack;
+    stack.resize(400, 300);
+    stack.show();
+    stack.push(new QWidget);
+    auto *second = new QWidget;
+    {
+        MotionFlags flags(false, true);
+        stack.push(second);
+        EXPECT_FALSE(stack.transitioning());
+        EXPECT_EQ(stack.currentPage(), second);
+    }
+    auto *third = new QWidget;
+    stack.push(third);
+    EXPECT_TRUE(stack.transitioning());
+    EXPECT_EQ(stack.currentPage(), third);
+    EXPECT_TRUE(QTest::qWaitFor([&stack] { return !stack.transitioning(); }, 2000));
+    stack.pop();
+    EXPECT_EQ(stack.currentPage(), second);
+    EXPECT_EQ(stack.depth(), 2);
 }

@@ -19,6 +19,7 @@ DelayedProgress::DelayedProgress(QWidget *parent, int diameter)
     opacity_->setOpacity(0);
     spinner_->setGraphicsEffect(opacity_);
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(kDelayMs);
     connect(&timer_, &QTimer::timeout, this, &DelayedProgress::reveal);
     setFixedSize(diameter, diameter);

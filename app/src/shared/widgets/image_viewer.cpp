@@ -266,7 +266,7 @@ void ImageViewer::hostResized() {
 
 void ImageViewer::paintEvent(QPaintEvent *) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(10, 10, 10, 235));
+    p.fillRect(rect(), QColor(10, 10, 10, 242));
     if (failed_) {
         const ThemeData &theme = AppTheme::current();
         const QPointF centre = QRectF(rect()).center();

@@ -134,8 +134,12 @@ void MarkdownImageView::showBroken() {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(box_, 0, Qt::AlignLeft);
+    // The box has one fixed height, so the height no longer follows the width.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     updateGeometry();
 }
+
+bool MarkdownImageView::hasHeightForWidth() const { return !broken_; }
 
 int MarkdownImageView::heightForWidth(int width) const {
     if (broken_) return box_->sizeHint().height();

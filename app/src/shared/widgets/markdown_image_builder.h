@@ -29,7 +29,7 @@ public:
     MarkdownImageView(std::optional<ViewerImage> image, const QString &alt, QWidget *parent = nullptr);
 
     bool broken() const { return broken_; }
-    bool hasHeightForWidth() const override { return true; }
+    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 

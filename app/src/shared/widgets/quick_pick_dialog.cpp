@@ -33,8 +33,12 @@ QuickPickDialog::QuickPickDialog(QWidget *context, QLineEdit *field, const QStri
     divider->setFixedHeight(1);
     content()->addWidget(field_);
     content()->addWidget(divider);
-    list->setParent(card());
-    content()->addWidget(list, 1);
+    // The list's rows keep a little room from the card's rounded edge.
+    auto *frame = new QWidget(card());
+    auto *inset = new QVBoxLayout(frame);
+    inset->setContentsMargins(6, 6, 6, 6);
+    inset->addWidget(list);
+    content()->addWidget(frame, 1);
 }
 
 bool QuickPickDialog::eventFilter(QObject *watched, QEvent *event) {

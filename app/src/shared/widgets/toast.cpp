@@ -81,7 +81,7 @@ protected:
     }
 
 private:
-    static constexpr int kShadow = 12;
+    static constexpr int kShadow = 24;
 
     void place() {
         QWidget *host = parentWidget();

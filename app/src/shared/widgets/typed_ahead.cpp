@@ -6,6 +6,7 @@ namespace pelto {
 
 TypedAhead::TypedAhead(QObject *parent) : QObject(parent) {
     limit_.setSingleShot(true);
+    limit_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     limit_.setInterval(kLimitMs);
     connect(&limit_, &QTimer::timeout, this, [this] {
         pending_ = 0;
