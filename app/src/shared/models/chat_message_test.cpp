@@ -138,7 +138,8 @@ TEST(ChatMessageJsonTest, TolerantKeysFallBackToNone) {
     const ChatMessage m = ChatMessage::fromJson(Json::parse(
         R"({"role":"model","text":"x","usage":"lots","contextSummary":3,"interruption":[],"changedFiles":["a"],)"
         R"("sentAt":1.5,"toolCalls":[{"request":{},"offset":0,"snapshot":"a","outputCleared":"true","output":null}],)"
-        R"("reasoning":[{"offset":0.9,"round":2.2,"durationMs":"slow"}],"unknownKey":{"x":1}})"));
+        R"("reasoning":[{"offset":0.9,"round":2.2,"durationMs":"slow"},{"offset":1,"round":1,"durationMs":12.7}],)"
+        R"("contextTokens":130.9,"contextWindow":-2.5,"unknownKey":{"x":1}})"));
     EXPECT_FALSE(m.usage);
     EXPECT_FALSE(m.contextSummary);
     EXPECT_FALSE(m.interruption);
@@ -151,6 +152,9 @@ TEST(ChatMessageJsonTest, TolerantKeysFallBackToNone) {
     EXPECT_EQ(m.reasoning[0].round, 2);
     EXPECT_FALSE(m.reasoning[0].duration);
     EXPECT_EQ(m.reasoning[0].text, QString());
+    EXPECT_EQ(m.reasoning[1].duration, std::chrono::milliseconds(12));
+    EXPECT_EQ(m.contextTokens, 130);
+    EXPECT_EQ(m.contextWindow, -2);
 
     struct Case {
         const char *interruption;

@@ -1,6 +1,7 @@
 #include "shared/models/conversation.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
@@ -25,10 +26,13 @@ std::optional<QDateTime> parseIso(const QString &text) {
 
 Conversation Conversation::create(const QString &title) {
     Conversation conversation;
-    const QDateTime now = QDateTime::currentDateTime();
-    conversation.id = QString::number(now.toMSecsSinceEpoch() * 1000);
+    // Microseconds keep two chats made in the same millisecond apart.
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    conversation.id = QString::number(micros);
     conversation.title = title;
-    conversation.updatedAt = now;
+    conversation.updatedAt = QDateTime::fromMSecsSinceEpoch(micros / 1000);
     return conversation;
 }
 
