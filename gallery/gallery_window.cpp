@@ -632,6 +632,11 @@ void GalleryWindow::openOverlay(const QString &name) {
             QTimer::singleShot(600, viewer, [viewer] { viewer->zoomTo(2.5, QPointF(viewer->width() * 0.4, viewer->height() * 0.45)); });
         return;
     }
+    if (name == QLatin1String("menu")) {
+        const QList<AppDropdownField *> fields = findChildren<AppDropdownField *>();
+        if (fields.size() > 2) fields[2]->showPopup();  // the model field, after the two pickers
+        return;
+    }
     if (name == QLatin1String("dialog")) {
         confirmDestructive(this, tr2("Delete this chat?", "要刪除這個對話嗎？"),
                            tr2("The chat and its restore points are removed for good. Files the agent changed stay as they are.",

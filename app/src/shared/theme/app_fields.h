@@ -34,8 +34,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void roundPopup(QWidget *popup);
     void choose(int index);
 
     QVariant value_;

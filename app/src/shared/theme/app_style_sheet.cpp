@@ -82,6 +82,7 @@ QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox:disabled { color: @disabledText; border-color: @disabledLine; }
 QComboBox::drop-down { border: none; width: 0; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
+QComboBoxPrivateContainer { background: @surfaceContainerLowest; border: none; }
 QComboBox QAbstractItemView { background: @surfaceContainerLowest; border: 1px solid @outlineVariant;
   border-radius: 12px; padding: 4px; outline: none; selection-background-color: @highlight; selection-color: @onSurface; }
 QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface; }
