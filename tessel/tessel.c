@@ -490,8 +490,11 @@ TESSEL_API int pty2_kill_shell(void *state, int sig) {
     int handed = -1, sent = 0;
     pthread_mutex_lock(&s->mutex);
     if (check_status(s, &handed) == 0 && s->shell_pid >= 2) {
-        kill(-s->shell_pid, sig);
+        /* The program first: a deadly signal sent to its group first could let the monitor
+         * reap it before the direct send, which would then report a signal that did arrive as
+         * lost. */
         sent = kill(s->shell_pid, sig) == 0;
+        kill(-s->shell_pid, sig);
     }
     pthread_mutex_unlock(&s->mutex);
     wait_blocking(handed);

@@ -72,7 +72,7 @@ bool inPoll(pid_t tid) {
 bool waitForCensus(const ProcessCensus &expected, ProcessCensus &now) {
     for (int i = 0; i < 500; ++i) {
         now = ProcessCensus::take();
-        if (now == expected) return true;
+        if (now.within(expected)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -102,7 +102,8 @@ TEST(Tessel, SpawnRefusesNullArgumentsBeforeCreatingAnything) {
                   -1)
             << k.name;
     }
-    EXPECT_EQ(ProcessCensus::take(), before);
+    const ProcessCensus after = ProcessCensus::take();
+    EXPECT_TRUE(after.within(before)) << before << " -> " << after;
 }
 
 TEST(Tessel, WaitStatusComesThroughTheMonitor) {
@@ -136,7 +137,8 @@ TEST(Tessel, WaitStatusComesThroughTheMonitor) {
         }
         pty2_dispose_main_state(state);
     }
-    EXPECT_EQ(ProcessCensus::take(), before);
+    const ProcessCensus after = ProcessCensus::take();
+    EXPECT_TRUE(after.within(before)) << before << " -> " << after;
 }
 
 TEST(Tessel, NonBlockingReapSettlesOnceAndSignalsStopAfterTheEnd) {

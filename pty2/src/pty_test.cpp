@@ -121,9 +121,9 @@ TEST(PseudoTerminal, ASecondTerminateOnlyClosesTheMaster) {
     EXPECT_FALSE(s.terminal->kill(SIGTERM));
     EXPECT_FALSE(s.terminal->kill(12345));  // unknown signals are sent as SIGTERM
     // The program ignores both, so it is still running for the kill that cannot be ignored.
-    EXPECT_TRUE(s.terminal->kill(SIGKILL));
+    EXPECT_TRUE(s.terminal->kill(SIGKILL)) << s.text.toStdString();
     ASSERT_TRUE(s.finish());
-    EXPECT_EQ(s.exitCode, 137);
+    EXPECT_EQ(s.exitCode, 137) << s.text.toStdString();
 }
 
 // A cat of a large file arrives complete and in order; after the listener cancels, the rest is
@@ -218,7 +218,8 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     }
     for (int fd : fillers) ::close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    EXPECT_EQ(ProcessCensus::take(), before);
+    const ProcessCensus after = ProcessCensus::take();
+    EXPECT_TRUE(after.within(before)) << before << " -> " << after;
 }
 
 // Destroying a terminal while its exit thread blocks in the reap: the program hangs up, the
@@ -241,7 +242,7 @@ TEST(PseudoTerminal, DisposeDuringBlockingReapLeavesNothingBehind) {
     EXPECT_TRUE(waitUntil(
         [&] {
             after = ProcessCensus::take();
-            return after == before;
+            return after.within(before);
         },
         60000))
         << before << " -> " << after;

@@ -18,6 +18,12 @@ struct ProcessCensus {
 
     bool operator==(const ProcessCensus &) const = default;
 
+    // Holds nothing beyond `before`. Less is fine: work of an earlier test may end meanwhile.
+    bool within(const ProcessCensus &before) const {
+        return descriptors <= before.descriptors && threads <= before.threads &&
+               children <= before.children && zombies <= before.zombies;
+    }
+
     static int countEntries(const char *folder) {
         int n = 0;
         if (DIR *d = opendir(folder)) {
