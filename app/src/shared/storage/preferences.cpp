@@ -1,0 +1,154 @@
+#include "shared/storage/preferences.h"
+
+#include "shared/core/app_log.h"
+#include "shared/core/file_system_exception.h"
+#include "shared/storage/app_data_folder.h"
+#include "shared/storage/preferences_exception.h"
+
+#include <QSet>
+#include <QtConcurrent>
+#include <qcoro/qcorofuture.h>
+
+namespace pelto {
+
+namespace {
+
+QCoro::Task<void> finished(QFuture<void> future) { co_await future; }
+
+}  // namespace
+
+Preferences::Preferences(QString file) : m_file(std::move(file)), m_values(m_file.read()) {
+    m_writer.setMaxThreadCount(1);
+}
+
+Preferences::~Preferences() { m_writer.waitForDone(); }
+
+std::optional<Json> Preferences::value(const QString &key) const {
+    const auto it = m_values.find(key.toStdString());
+    if (it == m_values.end())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QString> Preferences::getString(const QString &key) const {
+    const std::optional<Json> stored = value(key);
+    if (!stored || !stored->is_string())
+        return std::nullopt;
+    return stored->get<QString>();
+}
+
+std::optional<QStringList> Preferences::getStringList(const QString &key) const {
+    const std::optional<Json> stored = value(key);
+    if (!stored || !stored->is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const Json &item : *stored)
+        if (item.is_string())
+            list.append(item.get<QString>());
+    return list;
+}
+
+void Preferences::keepUnreadable(const QString &key, const QString &reason) const {
+    const std::optional<Json> stored = value(key);
+    if (!stored)
+        return;
+    try {
+        const QString kept = m_file.keepBeside(key, toJsonBytes(*stored, 2));
+        appLog(QStringLiteral("Could not read the stored value of %1 (%2); its text is kept in %3 and the "
+                              "defaults are used.")
+                   .arg(key, reason, kept));
+    } catch (const FileSystemException &e) {
+        appLog(QStringLiteral("Could not read the stored value of %1 (%2), nor keep its text (%3); the defaults "
+                              "are used.")
+                   .arg(key, reason, e.message()));
+    }
+}
+
+QCoro::Task<void> Preferences::setValue(const QString &key, Json value) { return change(key, std::move(value)); }
+
+QCoro::Task<void> Preferences::setString(const QString &key, const QString &value) { return change(key, Json(value)); }
+
+QCoro::Task<void> Preferences::setStringList(const QString &key, const QStringList &value) {
+    return change(key, Json(value));
+}
+
+QCoro::Task<void> Preferences::remove(const QString &key) { return change(key, std::nullopt); }
+
+QCoro::Task<void> Preferences::change(const QString &key, std::optional<Json> value) {
+    if (value)
+        m_values[key.toStdString()] = *value;
+    else
+        m_values.erase(key.toStdString());
+
+    const quint64 sequence = ++m_sequence;
+    m_latest[key] = {sequence, value};
+    {
+        QMutexLocker locker(&m_queue->mutex);
+        m_queue->pending.push_back({sequence, {key, std::move(value)}});
+    }
+    // Each write carries every change not yet in the file, so one that failed goes with the next.
+    const PreferencesFile file = m_file;
+    const std::shared_ptr<Queue> queue = m_queue;
+    QFuture<void> written = QtConcurrent::run(&m_writer, [file, queue, sequence] {
+        std::vector<PreferencesFile::Change> changes;
+        {
+            QMutexLocker locker(&queue->mutex);
+            for (const Pending &pending : queue->pending)
+                if (pending.sequence <= sequence)
+                    changes.push_back(pending.change);
+        }
+        if (changes.empty())
+            return;
+        try {
+            file.update(changes);
+        } catch (const FileSystemException &e) {
+            appLog(QStringLiteral("Could not save the preferences: %1").arg(e.message()));
+            throw;
+        }
+        QMutexLocker locker(&queue->mutex);
+        std::erase_if(queue->pending, [sequence](const Pending &pending) { return pending.sequence <= sequence; });
+    });
+    // Not a coroutine itself, so the write is queued even when nobody awaits the task.
+    return finished(written);
+}
+
+QCoro::Task<void> Preferences::reload() {
+    const quint64 queuedBefore = m_sequence;
+    const PreferencesFile file = m_file;
+    const std::shared_ptr<Queue> queue = m_queue;
+    QFuture<std::pair<Json, QSet<quint64>>> loaded = QtConcurrent::run(&m_writer, [file, queue] {
+        Json values = file.read();
+        QSet<quint64> unsaved;
+        QMutexLocker locker(&queue->mutex);
+        for (const Pending &pending : queue->pending)
+            unsaved.insert(pending.sequence);
+        return std::make_pair(std::move(values), std::move(unsaved));
+    });
+    auto [values, unsaved] = co_await loaded;
+    // Changes that the file did not hold when it was read are newer than what it holds.
+    for (const auto &[key, latest] : m_latest) {
+        const auto &[sequence, value] = latest;
+        if (sequence <= queuedBefore && !unsaved.contains(sequence))
+            continue;
+        if (value)
+            values[key.toStdString()] = *value;
+        else
+            values.erase(key.toStdString());
+    }
+    m_values = std::move(values);
+}
+
+std::shared_ptr<Preferences> preferencesProvider() {
+    static std::shared_ptr<Preferences> preferences;
+    if (!preferences) {
+        const std::optional<QString> folder = appDataFolder();
+        if (!folder)
+            throw PreferencesException(QStringLiteral(
+                "The app has no data folder to keep its preferences in: neither PELTO_DATA_DIR, XDG_DATA_HOME nor "
+                "HOME is set."));
+        preferences = std::make_shared<Preferences>(*folder + QStringLiteral("/preferences.json"));
+    }
+    return preferences;
+}
+
+}  // namespace pelto
