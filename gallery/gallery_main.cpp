@@ -1,4 +1,4 @@
-// pelto_gallery [--theme light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
+// pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
 //               [--overlay viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu]
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/system_appearance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -18,7 +19,7 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("pelto-gallery"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("light, dark, hc-light or hc-dark"),
+    QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("system, light, dark, hc-light or hc-dark"),
                              QStringLiteral("theme"), QStringLiteral("light"));
     QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("en or zh"), QStringLiteral("lang"),
                             QStringLiteral("en"));
@@ -55,7 +56,24 @@ int main(int argc, char **argv) {
         pelto::AppLocalizations::setLanguage(pelto::AppLocalizations::Language::chinese);
     if (parser.isSet(reduce)) pelto::AppTheme::setMotionFlags(false, true);
 
+    // "system" asks the desktop portal; without one the answer stays light.
+    pelto::SystemAppearance appearance;
+    std::optional<ThemeChoice> followed;
+    if (t == QLatin1String("system")) {
+        appearance.start();
+        followed = ThemeChoice::light;
+    }
     pelto::gallery::GalleryWindow window(choice);
+    if (followed) {
+        QObject::connect(&appearance, &pelto::SystemAppearance::changed, &window, [&window](const pelto::Appearance &a) {
+            const pelto::ThemeData &theme = pelto::SystemAppearance::themeFor(pelto::ThemeMode::system, a);
+            const ThemeChoice next = &theme == &pelto::AppTheme::dark()               ? ThemeChoice::dark
+                                     : &theme == &pelto::AppTheme::highContrastLight() ? ThemeChoice::highContrastLight
+                                     : &theme == &pelto::AppTheme::highContrastDark()  ? ThemeChoice::highContrastDark
+                                                                                        : ThemeChoice::light;
+            window.showTheme(next);
+        });
+    }
     const QStringList wh = parser.value(size).split(QLatin1Char('x'));
     window.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1440, wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 960);
     window.show();

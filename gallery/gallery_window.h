@@ -17,6 +17,8 @@ public:
     // Opens one of the kit's overlays over the gallery: "viewer", "viewer-zoomed", "viewer-failed",
     // "dialog", "quickpick", "toast".
     void openOverlay(const QString &name);
+    // Switches the whole gallery to another theme.
+    void showTheme(ThemeChoice theme) { applyTheme(theme); }
 
 private:
     void rebuild();

@@ -29,8 +29,9 @@ void BarIconButtons::apply(QObject *root) {
 }
 
 bool BarIconButtons::eventFilter(QObject *watched, QEvent *event) {
-    // Buttons added later get the same size.
-    if (event->type() == QEvent::ChildAdded) {
+    // Buttons added later get the same size. A child announced while it is still being built is
+    // not a button yet, so it is looked at again once it is polished.
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
         QObject *child = static_cast<QChildEvent *>(event)->child();
         if (child && child->isWidgetType()) apply(child);
     }

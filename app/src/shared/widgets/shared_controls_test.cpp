@@ -1,5 +1,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
+#include "shared/widgets/bar_icon_buttons.h"
+#include "shared/widgets/icon_button.h"
 #include "shared/widgets/confirm_destructive.h"
 #include "shared/widgets/content_unavailable.h"
 #include "shared/widgets/delayed_progress.h"
@@ -17,6 +19,7 @@
 #include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -428,4 +431,25 @@ TEST(MarkdownImage, BrokenReferencesShowTheBoxWithTheAlternativeText) {
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(waitUntil([inner] { return inner->sizeHint() == QSize(8, 6); }));
     EXPECT_FALSE(inner->broken());
+}
+
+// ---- BarIconButtons -----------------------------------------------------------------------------
+
+TEST(BarIconButtons, GivesEveryIconButtonTheCompactSizeAlsoWhenAddedLater) {
+    auto *inner = new QWidget;
+    auto *row = new QHBoxLayout(inner);
+    auto *first = new IconButton(0xE018, "Close", inner, 20);
+    row->addWidget(first);
+    BarIconButtons bar(inner);
+    bar.show();
+    EXPECT_EQ(first->size(), QSize(36, 36));
+    auto *later = new IconButton(0xE043, "More", inner, 20);
+    row->addWidget(later);
+    QApplication::processEvents();
+    EXPECT_EQ(later->minimumSize(), QSize(36, 36));
+    EXPECT_EQ(later->maximumSize(), QSize(36, 36));
+    auto *text = new QPushButton("Text", inner);  // not an icon button: left alone
+    row->addWidget(text);
+    QApplication::processEvents();
+    EXPECT_NE(text->maximumSize(), QSize(36, 36));
 }
