@@ -2,6 +2,8 @@
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/image_viewer.h"
+#include "shared/widgets/image_viewer_tap_target.h"
 #include "shared/widgets/confirm_destructive.h"
 #include "shared/widgets/content_unavailable.h"
 #include "shared/widgets/delayed_progress.h"
@@ -452,4 +454,32 @@ TEST(BarIconButtons, GivesEveryIconButtonTheCompactSizeAlsoWhenAddedLater) {
     row->addWidget(text);
     QApplication::processEvents();
     EXPECT_NE(text->maximumSize(), QSize(36, 36));
+}
+
+// ---- ImageViewerTapTarget -----------------------------------------------------------------------
+
+TEST(ImageViewerTapTarget, HoverShowsTheVeilAndAClickOpensTheViewerAtItsImage) {
+    AppTheme::setMotionFlags(false, true);
+    QWidget window;
+    window.resize(900, 600);
+    auto *thumbnail = new QWidget;
+    thumbnail->setFixedSize(120, 80);
+    const QList<ViewerImage> images = {ViewerImage::fromBytes(pngBytes(), QString("a.png")),
+                                       ViewerImage::fromBytes(pngBytes(), QString("b.png"))};
+    auto *target = new ImageViewerTapTarget(images, 1, 10, true, thumbnail, &window);
+    window.show();
+    EXPECT_FALSE(target->hovered());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), target->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(target->hovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(target, &leave);
+    EXPECT_FALSE(target->hovered());
+    QTest::mouseClick(thumbnail, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    auto *viewer = window.findChild<ImageViewer *>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->index(), 1);
+    EXPECT_EQ(viewer->count(), 2);
+    viewer->close();
+    AppTheme::setMotionFlags(false, false);
 }

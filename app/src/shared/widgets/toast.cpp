@@ -59,7 +59,11 @@ public:
             }
         }
         host->installEventFilter(this);
-        QTimer::singleShot(options.duration, this, &QObject::deleteLater);
+        QTimer::singleShot(options.duration, this, [this] {
+            setObjectName(QString());
+            hide();
+            deleteLater();
+        });
         place();
         show();
         raise();
@@ -102,9 +106,8 @@ private:
 QWidget *currentToast(QWidget *context) {
     QWidget *host = WindowOverlay::hostOf(context);
     if (!host) return nullptr;
-    for (QWidget *child : host->findChildren<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly))
-        if (!child->testAttribute(Qt::WA_WState_Hidden) || child->isVisible()) return child;
-    return nullptr;
+    // A replaced toast loses its name at once, so only the one on screen answers.
+    return host->findChild<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
 }
 
 void showToast(QWidget *context, const QString &message, const ToastOptions &options) {
