@@ -3,12 +3,18 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace pelto {
 
 IconButton::IconButton(char16_t glyph, const QString &toolTip, QWidget *parent, int iconSize)
-    : QAbstractButton(parent), glyph_(glyph), iconSize_(iconSize) {
+    : QAbstractButton(parent), glyph_(glyph), iconSize_(iconSize), fadeAnimation_(new QVariantAnimation(this)) {
+    connect(fadeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        fade_ = v.toReal();
+        update();
+    });
     setToolTip(toolTip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -50,6 +56,21 @@ void IconButton::setBackground(const QColor &background) {
 
 QSize IconButton::sizeHint() const { return {iconSize_ + 12, iconSize_ + 12}; }
 
+void IconButton::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::EnabledChange) {
+        // Buttons over pictures fade when they go out of use, and back.
+        const qreal target = isEnabled() ? 1.0 : 0.35;
+        fadeAnimation_->stop();
+        fadeAnimation_->setStartValue(fade_);
+        fadeAnimation_->setEndValue(target);
+        fadeAnimation_->setDuration(AppTheme::movement(this, 160));
+        if (fadeAnimation_->duration() == 0 || !isVisible()) fade_ = target;
+        else fadeAnimation_->start();
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
+
 void IconButton::enterEvent(QEnterEvent *event) {
     hovered_ = true;
     update();
@@ -68,7 +89,7 @@ void IconButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Buttons with fixed colours sit on pictures: a disabled one fades as a whole.
-    if (!isEnabled() && fixedForeground_.isValid()) p.setOpacity(0.35);
+    if (fixedForeground_.isValid()) p.setOpacity(fade_);
     const QRectF shape = QRectF(rect());
     QColor fill = background_;
     if (isChecked()) fill = s.surfaceContainerHighest;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class QVariantAnimation;
+
 namespace pelto {
 
 // The app's icon button: one glyph of the icon font on a continuous(8) shape that shows hover and
@@ -26,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -36,6 +39,8 @@ private:
     bool hovered_ = false;
     qreal radius_ = 8;
     QColor fixedForeground_, fixedHover_, background_;
+    qreal fade_ = 1;  // whole-button opacity of fixed-colour buttons: 1 enabled, 0.35 disabled
+    QVariantAnimation *fadeAnimation_;
 };
 
 }  // namespace pelto
