@@ -13,7 +13,16 @@ namespace pelto {
 
 namespace {
 
-QCoro::Task<void> finished(QFuture<void> future) { co_await future; }
+// Awaited on the store's own thread, so the log line never comes from the writer thread; logged
+// here too because a caller may not await the write.
+QCoro::Task<void> finished(QFuture<void> future) {
+    try {
+        co_await future;
+    } catch (const FileSystemException &e) {
+        appLog(QStringLiteral("Could not save the preferences: %1").arg(e.message()));
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -99,12 +108,7 @@ QCoro::Task<void> Preferences::change(const QString &key, std::optional<Json> va
         }
         if (changes.empty())
             return;
-        try {
-            file.update(changes);
-        } catch (const FileSystemException &e) {
-            appLog(QStringLiteral("Could not save the preferences: %1").arg(e.message()));
-            throw;
-        }
+        file.update(changes);
         QMutexLocker locker(&queue->mutex);
         std::erase_if(queue->pending, [sequence](const Pending &pending) { return pending.sequence <= sequence; });
     });
