@@ -38,6 +38,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pelto::gallery {
@@ -630,6 +631,13 @@ void GalleryWindow::openOverlay(const QString &name) {
         auto *viewer = new ImageViewer(this, shown, start);
         if (name == QLatin1String("viewer-zoomed"))
             QTimer::singleShot(600, viewer, [viewer] { viewer->zoomTo(2.5, QPointF(viewer->width() * 0.4, viewer->height() * 0.45)); });
+        return;
+    }
+    if (name == QLatin1String("tooltip")) {
+        const QList<IconButton *> buttons = findChildren<IconButton *>();
+        if (!buttons.isEmpty())
+            QToolTip::showText(buttons.first()->mapToGlobal(QPoint(0, buttons.first()->height() + 4)),
+                               buttons.first()->toolTip(), buttons.first());
         return;
     }
     if (name == QLatin1String("menu")) {

@@ -1,6 +1,9 @@
 #include "shared/theme/app_style.h"
 
+#include <QEvent>
+#include <QPainterPath>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace pelto {
 
@@ -21,6 +24,25 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+}
+
+void AppStyle::polish(QWidget *widget) {
+    QProxyStyle::polish(widget);
+    // Tooltips are windows of their own; a mask rounds them where the window system can't blend.
+    if (widget->inherits("QTipLabel")) {
+        widget->removeEventFilter(this);
+        widget->installEventFilter(this);
+    }
+}
+
+bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+        auto *tip = static_cast<QWidget *>(watched);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(tip->rect()), 6, 6);
+        tip->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+    return QProxyStyle::eventFilter(watched, event);
 }
 
 }  // namespace pelto
