@@ -35,21 +35,28 @@ std::optional<double> decimalNumber(const QByteArray &text) {
     return value;
 }
 
-// The three date forms of HTTP/1.1: IMF-fixdate, the obsolete RFC 850 form and asctime.
+// The three date forms of HTTP/1.1: IMF-fixdate, the obsolete RFC 850 form and asctime. The day
+// name is skipped: it adds nothing, and Qt would check it against two-digit years read as 19xx.
 std::optional<QDateTime> httpDate(const QByteArray &text) {
     const QString value = QString::fromLatin1(text).simplified();
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    const QString rest = comma >= 0 ? value.mid(comma + 1).trimmed() : value.section(QLatin1Char(' '), 1);
     const QLocale c = QLocale::c();
-    static const QStringList formats = {
-        QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"),
-        QStringLiteral("dddd, dd-MMM-yy HH:mm:ss 'GMT'"),
-        QStringLiteral("ddd MMM d HH:mm:ss yyyy"),
+    struct Form {
+        const char *format;
+        bool twoDigitYear;
     };
-    for (const QString &format : formats) {
-        QDateTime date = c.toDateTime(value, format);
+    static constexpr Form forms[] = {
+        {"dd MMM yyyy HH:mm:ss 'GMT'", false},
+        {"dd-MMM-yy HH:mm:ss 'GMT'", true},
+        {"MMM d HH:mm:ss yyyy", false},
+    };
+    for (const Form &form : forms) {
+        QDateTime date = c.toDateTime(rest, QString::fromLatin1(form.format));
         if (!date.isValid())
             continue;
-        // Two-digit years of the obsolete form: Qt reads them as 19xx; HTTP means the nearest.
-        if (format.contains(QLatin1String("-yy ")) && date.date().year() < 1970)
+        // Two-digit years: Qt reads them as 19xx; a server means the nearest century, this one.
+        if (form.twoDigitYear && date.date().year() < 1970)
             date = date.addYears(100);
         date.setTimeSpec(Qt::UTC);
         return date;

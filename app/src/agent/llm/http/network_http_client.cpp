@@ -60,11 +60,18 @@ public:
     };
     Wait next() { return Wait{*this}; }
 
-    // A failure of the transport, if the reply ended with one; an error status is not one.
+    // A failure of the transport, if the reply ended with one. Qt also sets an error for every
+    // error status (400 even counts as a "protocol" error there); those are answers, not failures.
     std::exception_ptr transportError() const {
         const auto code = reply_->error();
         const QString text = reply_->errorString();
         if (code == QNetworkReply::NoError)
+            return nullptr;
+        const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+                                 (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
+                                 code == QNetworkReply::ProtocolInvalidOperationError;
+        if (answered && statusError)
             return nullptr;
         if (code == QNetworkReply::TimeoutError)
             return std::make_exception_ptr(HttpTimeoutException(text));
@@ -72,9 +79,7 @@ public:
             return std::make_exception_ptr(HttpProtocolException(text));
         if (code < QNetworkReply::ContentAccessDenied)  // connection, TLS and proxy failures
             return std::make_exception_ptr(SocketException(text));
-        if (!reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            return std::make_exception_ptr(HttpClientException(text));
-        return nullptr;  // the server answered with an error status: that is a response
+        return std::make_exception_ptr(HttpClientException(text));
     }
 
 private:
