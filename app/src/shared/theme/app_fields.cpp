@@ -67,10 +67,7 @@ AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
     setFocusPolicy(Qt::TabFocus);  // a click opens the menu without taking the keyboard for typing
     setMaxVisibleItems(kMenuMaxHeight / kMenuRowHeight);
     for (const Entry &entry : entries_) addItem(entry.label, entry.value);
-    int current = -1;
-    for (int i = 0; i < entries_.size(); ++i)
-        if (value_.isValid() && entries_[i].value == value_) current = i;
-    setCurrentIndex(current);
+    setCurrentIndex(indexOfValue());
     setEnabled(bool(onChanged_));
     if (width) {
         setFixedWidth(*width);
@@ -81,10 +78,16 @@ AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
     connect(this, QOverload<int>::of(&QComboBox::activated), this, &AppDropdownField::choose);
 }
 
+int AppDropdownField::indexOfValue() const {
+    if (!value_.isValid()) return -1;
+    for (int i = 0; i < entries_.size(); ++i)
+        if (entries_[i].value == value_) return i;
+    return -1;
+}
+
 QString AppDropdownField::shownText() const {
-    for (const Entry &entry : entries_)
-        if (value_.isValid() && entry.value == value_) return entry.label;
-    return {};
+    const int index = indexOfValue();
+    return index < 0 ? QString() : entries_[index].label;
 }
 
 QSize AppDropdownField::sizeHint() const {
@@ -149,10 +152,7 @@ void AppDropdownField::choose(int index) {
     const QVariant chosen = entries_[index].value;
     hidePopup();
     // The value stays the caller's: show it again until the caller rebuilds the field.
-    int current = -1;
-    for (int i = 0; i < entries_.size(); ++i)
-        if (value_.isValid() && entries_[i].value == value_) current = i;
-    setCurrentIndex(current);
+    setCurrentIndex(indexOfValue());
     if (onChanged_ && chosen.isValid() && !chosen.isNull()) onChanged_(chosen);
 }
 

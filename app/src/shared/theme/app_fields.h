@@ -39,6 +39,7 @@ protected:
 private:
     static void roundPopup(QWidget *popup);
     void choose(int index);
+    int indexOfValue() const;
 
     QVariant value_;
     QList<Entry> entries_;
