@@ -97,10 +97,42 @@ TEST(Preferences, TwoInstancesOnOneFileSeeEachOthersWritesAfterReload) {
         EXPECT_EQ(p->value("a.v1"), Json("from first"));
         EXPECT_EQ(p->value("b.v1"), Json("from second"));
     }
-    // A change not yet in the file survives a reload.
+    // A change made while the file is read again is newer than what the file held.
+    auto reloading = second.reload();
     (void)second.setValue("c.v1", 3);
-    runTask(second.reload());
+    runTask(std::move(reloading));
     EXPECT_EQ(second.value("c.v1"), Json(3));
+}
+
+// Programs that write the one file at the same time never lose each other's keys.
+TEST(Preferences, ConcurrentWritersKeepEachOthersKeys) {
+    TestEnvironment env;
+    const QString file = env.dataDir() + "/preferences.json";
+    const int writes = 150;
+    std::vector<pid_t> children;
+    for (const char *key : {"first.v1", "second.v1", "third.v1"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const PreferencesFile store(file);
+            try {
+                for (int i = 1; i <= writes; ++i)
+                    store.update({{QString::fromLatin1(key), i}});
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const Json stored = PreferencesFile(file).read();
+    for (const char *key : {"first.v1", "second.v1", "third.v1"})
+        EXPECT_EQ(stored.value(key, Json()), Json(writes)) << key;
 }
 
 TEST(Preferences, AnUnreadableFileIsKeptBesideTheStore) {
