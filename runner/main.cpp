@@ -7,8 +7,8 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelto"));
-    QApplication::setOrganizationDomain(QStringLiteral("pelto.app"));
-    QApplication::setDesktopFileName(QStringLiteral("app.pelto.Pelto"));
+    QApplication::setOrganizationDomain(QStringLiteral("velmarka.com"));
+    QApplication::setDesktopFileName(QStringLiteral("com.velmarka.pelto"));
 
     runner::MainWindow window;
     QString error;
