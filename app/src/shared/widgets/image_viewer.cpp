@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/fade_scale_effect.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/image_viewer_geometry.h"
 #include "shared/widgets/toast.h"
@@ -12,7 +13,6 @@
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QNetworkAccessManager>
@@ -96,17 +96,19 @@ void ImageViewer::openAnimated() {
     raise();
     setFocus();
     const int duration = kOpenMs;  // the fade stays under reduce motion; only the scale goes
-    opacity_ = new QGraphicsOpacityEffect(this);
-    opacity_->setOpacity(0);
-    setGraphicsEffect(opacity_);
+    appearEffect_ = new FadeScaleEffect(this);
+    appearEffect_->setOpacity(0);
+    setGraphicsEffect(appearEffect_);
     appearance_->setDuration(duration);
     appearance_->setEasingCurve(QEasingCurve::OutCubic);
     appearance_->setStartValue(0.0);
     appearance_->setEndValue(1.0);
     connect(appearance_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         appear_ = v.toReal();
-        if (opacity_) opacity_->setOpacity(appear_);
-        update();
+        if (appearEffect_) {
+            appearEffect_->setOpacity(appear_);
+            appearEffect_->setScale(AppTheme::reduceMotion(this) ? 1.0 : 0.96 + 0.04 * appear_);
+        }
     });
     connect(appearance_, &QVariantAnimation::finished, this, [this] {
         if (!open_) {
@@ -117,7 +119,7 @@ void ImageViewer::openAnimated() {
         }
         // The effect renders the whole view off-screen; drop it once the viewer is in place.
         setGraphicsEffect(nullptr);
-        opacity_ = nullptr;
+        appearEffect_ = nullptr;
         appear_ = 1;
         update();
     });
@@ -131,11 +133,11 @@ void ImageViewer::close() {
     clickTimer_.stop();
     ++generation_;
     appearance_->stop();
-    if (!opacity_) {
-        opacity_ = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(opacity_);
+    if (!appearEffect_) {
+        appearEffect_ = new FadeScaleEffect(this);
+        setGraphicsEffect(appearEffect_);
     }
-    opacity_->setOpacity(appear_);
+    appearEffect_->setOpacity(appear_);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     appearance_->setDuration(kCloseMs);
     appearance_->setStartValue(appear_);
@@ -282,14 +284,7 @@ void ImageViewer::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing, scale_ <= 3);
     // Above 3× single pixels stay sharp; at 3 and below the picture is smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, scale_ <= 3);
-    QTransform shown = transform_;
-    if (appear_ < 1 && open_ && !AppTheme::reduceMotion(this)) {
-        const qreal grow = 0.96 + 0.04 * appear_;
-        const QPointF c = QRectF(rect()).center();
-        shown = shown * QTransform::fromTranslate(-c.x(), -c.y()) * QTransform::fromScale(grow, grow) *
-                QTransform::fromTranslate(c.x(), c.y());
-    }
-    p.setTransform(shown);
+    p.setTransform(transform_);
     p.drawImage(G::pictureRect(size(), *pixelSize_), picture_);
 }
 

@@ -15,10 +15,10 @@ class QLabel;
 class QPushButton;
 class QNetworkAccessManager;
 class QVariantAnimation;
-class QGraphicsOpacityEffect;
 
 namespace pelto {
 
+class FadeScaleEffect;
 class IconButton;
 class ProgressSpinner;
 class ViewerThumbnailStrip;
@@ -111,9 +111,9 @@ private:
     QTimer clickTimer_;
     QPointF pendingClick_;
 
-    qreal appear_ = 1;  // 0 → 1 while opening, 1 → 0 while closing
+    qreal appear_ = 1;  // 0 → 1 while opening, 1 → 0 while closing: opacity, and scale from 0.96
     QVariantAnimation *appearance_;
-    QGraphicsOpacityEffect *opacity_ = nullptr;
+    FadeScaleEffect *appearEffect_ = nullptr;
 
     WindowDragArea *bar_ = nullptr;
     QLabel *name_ = nullptr;
