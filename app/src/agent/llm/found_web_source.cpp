@@ -1,20 +1,10 @@
 #include "agent/llm/found_web_source.h"
 
+#include "agent/llm/wire_json.h"
+
 namespace pelto::llm {
 
 namespace {
-
-std::optional<QString> textAt(const Json &object, const char *key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<QString>();
-}
-
-const Json *objectAt(const Json &object, const char *key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_object() ? &*it : nullptr;
-}
 
 // The source an object stands for, if it is one of the known shapes of a result or citation.
 std::optional<FoundWebSource> sourceOf(const Json &object) {

@@ -2,6 +2,7 @@
 
 #include "agent/llm/anthropic/anthropic_request.h"
 #include "agent/llm/genkit/model_error.h"
+#include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
 
@@ -10,21 +11,13 @@ namespace {
 using genkit::GenerateChunk;
 using genkit::Part;
 
-QString textAt(const Json &object, const char *key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<QString>() : QString();
-}
+QString textOf(const Json &object, const char *key) { return textAt(object, key).value_or(QString()); }
+
+qint64 countOf(const Json &usage, const char *key) { return countAt(usage, key).value_or(0); }
 
 qint64 indexOf(const Json &event) {
     auto it = event.find("index");
     return it != event.end() && it->is_number_integer() ? it->get<qint64>() : -1;
-}
-
-qint64 countAt(const Json &usage, const char *key) {
-    auto it = usage.find(key);
-    if (it == usage.end() || !it->is_number())
-        return 0;
-    return it->is_number_float() ? static_cast<qint64>(it->get<double>()) : it->get<qint64>();
 }
 
 GenerateChunk chunkOf(Part part) {
@@ -35,29 +28,23 @@ GenerateChunk chunkOf(Part part) {
 
 genkit::StatusCode statusForErrorType(const QString &type) {
     using genkit::StatusCode;
-    if (type == QLatin1String("overloaded_error"))
-        return StatusCode::Unavailable;
-    if (type == QLatin1String("rate_limit_error"))
-        return StatusCode::ResourceExhausted;
-    if (type == QLatin1String("api_error"))
-        return StatusCode::Internal;
-    if (type == QLatin1String("invalid_request_error") || type == QLatin1String("request_too_large"))
-        return StatusCode::InvalidArgument;
-    if (type == QLatin1String("authentication_error"))
-        return StatusCode::Unauthenticated;
-    if (type == QLatin1String("permission_error"))
-        return StatusCode::PermissionDenied;
-    if (type == QLatin1String("not_found_error"))
-        return StatusCode::NotFound;
-    if (type == QLatin1String("timeout_error"))
-        return StatusCode::DeadlineExceeded;
+    static const std::pair<const char *, StatusCode> statuses[] = {
+        {"overloaded_error", StatusCode::Unavailable},        {"rate_limit_error", StatusCode::ResourceExhausted},
+        {"api_error", StatusCode::Internal},                  {"invalid_request_error", StatusCode::InvalidArgument},
+        {"request_too_large", StatusCode::InvalidArgument},   {"authentication_error", StatusCode::Unauthenticated},
+        {"permission_error", StatusCode::PermissionDenied},   {"not_found_error", StatusCode::NotFound},
+        {"timeout_error", StatusCode::DeadlineExceeded},
+    };
+    for (const auto &[name, status] : statuses)
+        if (type == QLatin1String(name))
+            return status;
     return StatusCode::Unknown;
 }
 
 }  // namespace
 
 void AnthropicStreamAssembler::add(const Json &event, std::vector<GenerateChunk> &chunks) {
-    const QString type = textAt(event, "type");
+    const QString type = textOf(event, "type");
     if (type == QLatin1String("content_block_delta")) {
         onBlockDelta(event, chunks);
     } else if (type == QLatin1String("content_block_start")) {
@@ -74,10 +61,10 @@ void AnthropicStreamAssembler::add(const Json &event, std::vector<GenerateChunk>
         onMessageDelta(event, chunks);
     } else if (type == QLatin1String("error")) {
         const Json error = event.contains("error") && event.at("error").is_object() ? event.at("error") : event;
-        QString message = textAt(error, "message");
+        QString message = textOf(error, "message");
         if (message.isEmpty())
             message = QStringLiteral("the stream failed");
-        throw genkit::ModelError(statusForErrorType(textAt(error, "type")),
+        throw genkit::ModelError(statusForErrorType(textOf(error, "type")),
                                  QStringLiteral("Anthropic API error: ") + message,
                                  QString::fromUtf8(toJsonBytes(event)));
     }
@@ -90,13 +77,13 @@ void AnthropicStreamAssembler::onBlockStart(const Json &event, std::vector<Gener
     if (it == event.end() || !it->is_object() || index < 0)
         return;
     Block block;
-    block.type = textAt(*it, "type");
+    block.type = textOf(*it, "type");
     block.start = *it;
-    block.text = textAt(*it, block.type == QLatin1String("thinking") ? "thinking" : "text");
-    block.signature = textAt(*it, "signature");
-    block.data = textAt(*it, "data");
-    block.id = textAt(*it, "id");
-    block.name = textAt(*it, "name");
+    block.text = textOf(*it, block.type == QLatin1String("thinking") ? "thinking" : "text");
+    block.signature = textOf(*it, "signature");
+    block.data = textOf(*it, "data");
+    block.id = textOf(*it, "id");
+    block.name = textOf(*it, "name");
     if (block.type == QLatin1String("text") && !block.text.isEmpty())
         chunks.push_back(chunkOf(Part::makeText(block.text)));
     else if (block.type == QLatin1String("thinking") && !block.text.isEmpty())
@@ -110,19 +97,19 @@ void AnthropicStreamAssembler::onBlockDelta(const Json &event, std::vector<Gener
     if (found == blocks_.end() || delta == event.end() || !delta->is_object())
         return;
     Block &block = found->second;
-    const QString type = textAt(*delta, "type");
+    const QString type = textOf(*delta, "type");
     if (type == QLatin1String("text_delta")) {
-        const QString text = textAt(*delta, "text");
+        const QString text = textOf(*delta, "text");
         block.text += text;
         if (!text.isEmpty())
             chunks.push_back(chunkOf(Part::makeText(text)));
     } else if (type == QLatin1String("thinking_delta")) {
-        const QString text = textAt(*delta, "thinking");
+        const QString text = textOf(*delta, "thinking");
         block.text += text;
         if (!text.isEmpty())
             chunks.push_back(chunkOf(Part::makeReasoning(text)));
     } else if (type == QLatin1String("signature_delta")) {
-        block.signature += textAt(*delta, "signature");
+        block.signature += textOf(*delta, "signature");
     } else if (type == QLatin1String("input_json_delta")) {
         if (auto partial = delta->find("partial_json"); partial != delta->end() && partial->is_string())
             block.inputJson += partial->get_ref<const std::string &>();
@@ -172,10 +159,10 @@ void AnthropicStreamAssembler::readUsage(const Json &usage) {
 
 genkit::GenerationUsage AnthropicStreamAssembler::usage() const {
     genkit::GenerationUsage u;
-    u.inputTokens = countAt(usage_, "input_tokens");
-    u.outputTokens = countAt(usage_, "output_tokens");
-    u.cacheReadTokens = countAt(usage_, "cache_read_input_tokens");
-    u.cacheWriteTokens = countAt(usage_, "cache_creation_input_tokens");
+    u.inputTokens = countOf(usage_, "input_tokens");
+    u.outputTokens = countOf(usage_, "output_tokens");
+    u.cacheReadTokens = countOf(usage_, "cache_read_input_tokens");
+    u.cacheWriteTokens = countOf(usage_, "cache_creation_input_tokens");
     return u;
 }
 
