@@ -4,6 +4,7 @@
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
+#include "shared/theme/app_switch.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
@@ -445,8 +446,33 @@ QWidget *GalleryWindow::buildContent() {
     auto *check = new QCheckBox(tr2("Ask before deleting", "刪除前先詢問"));
     check->setChecked(true);
     danger->addWidget(check);
+    danger->addSpacing(8);
+    auto *toggle = new AppSwitch;
+    toggle->setChecked(true);
+    danger->addWidget(toggle);
+    danger->addWidget(new AppSwitch);
     danger->addStretch();
     buttons->body()->addLayout(danger);
+    auto *chips = row(nullptr, 6);
+    const QStringList segments = {tr2("Day", "日"), tr2("Week", "週"), tr2("Month", "月")};
+    for (int i = 0; i < segments.size(); ++i) {
+        auto *segment = button(segments[i]);
+        segment->setCheckable(true);
+        segment->setAutoExclusive(true);
+        segment->setChecked(i == 1);
+        segment->setProperty("segment", i == 0 ? "first" : (i == segments.size() - 1 ? "last" : "middle"));
+        chips->addWidget(segment);
+        chips->addSpacing(-6);
+    }
+    chips->addSpacing(18);
+    for (const QString &text : {tr2("Files", "檔案"), tr2("Changes", "變更"), tr2("Terminal", "終端機")}) {
+        auto *chip = button(text, "chip");
+        chip->setCheckable(true);
+        chip->setChecked(text == tr2("Changes", "變更"));
+        chips->addWidget(chip);
+    }
+    chips->addStretch();
+    buttons->body()->addLayout(chips);
     grid->addWidget(buttons, 0, 0);
 
     // Fields

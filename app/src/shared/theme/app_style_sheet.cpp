@@ -65,6 +65,17 @@ QPushButton[variant="danger"] { background: @error; color: @onError; border: non
 QPushButton[variant="danger"]:hover { background: @errorHover; }
 QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 38px; }
 QPushButton[variant="text"]:focus { background: @focus; }
+QPushButton[variant="chip"] { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 16px;
+  min-height: 30px; max-height: 32px; padding: 0 12px; font-weight: 500; }
+QPushButton[variant="chip"]:checked { background: @surfaceContainerHighest; }
+QPushButton[variant="chip"]:hover { border-color: @outline; }
+QPushButton[segment] { background: transparent; border: 1px solid @outlineVariant; border-radius: 0; min-height: 34px;
+  padding: 0 14px; font-weight: 500; }
+QPushButton[segment="first"] { border-top-left-radius: 10px; border-bottom-left-radius: 10px; }
+QPushButton[segment="last"] { border-top-right-radius: 10px; border-bottom-right-radius: 10px; }
+QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; }
+QPushButton[segment]:checked { background: @surfaceContainerHighest; color: @onSurface; }
+QPushButton[segment]:hover:!checked { background: @hover; }
 QToolButton { color: @onSurfaceVariant; background: transparent; border: none; border-radius: 8px; padding: 6px; }
 QToolButton:hover { background: @hover; }
 QToolButton:pressed { background: @highlight; }

@@ -8,8 +8,9 @@ namespace pelto {
 class ThemeData;
 
 // Turns a theme into what Qt's standard controls read: a palette and an application style sheet.
-// Buttons pick their kind with the dynamic property `variant`: "filled", "text", "danger" (outlined
-// when unset); tool buttons are icon buttons.
+// Buttons pick their kind with the dynamic property `variant`: "filled", "text", "danger", "chip"
+// (outlined when unset); checkable buttons side by side with `segment` "first", "middle" or "last"
+// form a segmented button; tool buttons are icon buttons.
 class AppStyleSheet {
 public:
     static QPalette palette(const ThemeData &theme);

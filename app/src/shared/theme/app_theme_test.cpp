@@ -2,6 +2,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_style_sheet.h"
+#include "shared/theme/app_switch.h"
 #include "shared/theme/fade_page_stack.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
@@ -362,4 +363,19 @@ TEST(FadePageStack, UnderReduceMotionAPushedPageShowsAtOnce) {
     stack.pop();
     EXPECT_EQ(stack.currentPage(), second);
     EXPECT_EQ(stack.depth(), 2);
+}
+
+TEST(AppSwitch, ClickTogglesAndTheThumbFollows) {
+    MotionFlags flags(false, true);
+    AppSwitch toggle;
+    toggle.show();
+    EXPECT_EQ(toggle.position(), 0);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_EQ(toggle.position(), 1);
+    toggle.setChecked(false);
+    EXPECT_EQ(toggle.position(), 0);
+    toggle.setEnabled(false);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle.isChecked());
 }
