@@ -1,5 +1,5 @@
 // pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
-//               [--overlay viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|tooltip]
+//               [--overlay viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -664,6 +665,17 @@ void GalleryWindow::openOverlay(const QString &name) {
         if (!buttons.isEmpty())
             QToolTip::showText(buttons.first()->mapToGlobal(QPoint(0, buttons.first()->height() + 4)),
                                buttons.first()->toolTip(), buttons.first());
+        return;
+    }
+    if (name == QLatin1String("context-menu")) {
+        auto *menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QColor ink = AppTheme::current().scheme().onSurfaceVariant;
+        menu->addAction(AppIcons::icon(0xE044, ink, 18), tr2("New chat", "新對話"));
+        menu->addAction(AppIcons::icon(0xE01F, ink, 18), tr2("Copy", "複製"));
+        menu->addSeparator();
+        menu->addAction(AppIcons::icon(0xE021, ink, 18), tr2("Clear messages", "清除訊息"));
+        menu->popup(mapToGlobal(QPoint(width() / 2, 200)));
         return;
     }
     if (name == QLatin1String("menu")) {

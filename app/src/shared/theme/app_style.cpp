@@ -28,8 +28,9 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
 
 void AppStyle::polish(QWidget *widget) {
     QProxyStyle::polish(widget);
-    // Tooltips are windows of their own; a mask rounds them where the window system can't blend.
-    if (widget->inherits("QTipLabel")) {
+    // Tooltips and menus are windows of their own; a mask rounds them where the window system
+    // can't blend transparent corners.
+    if (widget->inherits("QTipLabel") || widget->inherits("QMenu")) {
         widget->removeEventFilter(this);
         widget->installEventFilter(this);
     }
@@ -37,10 +38,11 @@ void AppStyle::polish(QWidget *widget) {
 
 bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-        auto *tip = static_cast<QWidget *>(watched);
+        auto *window = static_cast<QWidget *>(watched);
+        const qreal radius = window->inherits("QMenu") ? 12 : 6;  // as the style sheet rounds them
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(tip->rect()), 6, 6);
-        tip->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+        shape.addRoundedRect(QRectF(window->rect()), radius, radius);
+        window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
     return QProxyStyle::eventFilter(watched, event);
 }

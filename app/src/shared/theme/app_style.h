@@ -5,7 +5,7 @@
 namespace pelto {
 
 // The app's style under its style sheet: the desktop-neutral Fusion look with the theme's timings
-// (tooltips after 500 ms, with rounded corners even without a compositor).
+// (tooltips after 500 ms; tooltips and menus keep rounded corners even without a compositor).
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
