@@ -10,6 +10,8 @@
 #include "agent/llm/claude_request_client.h"
 #include "agent/llm/generate_with_retries.h"
 #include "agent/llm/genkit/model_error.h"
+#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/sse_decoder.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/prompt_cache_client.h"
 #include "agent/llm/retry_hint_client.h"
@@ -391,4 +393,32 @@ TEST_F(AnthropicChain, SearchingScopeAddsTheToolAndReportsSources) {
     server.enqueue(ScriptedResponse::sse({eventOf({{"type", "message_stop"}})}));
     QCoro::waitFor(generate(model, weatherRequest()));
     EXPECT_EQ(Json::parse(server.requests().last().body.toStdString())["tools"].size(), 1u);
+}
+
+TEST_F(AnthropicChain, TransportFailuresAreRetryableAndPassThroughUntouched) {
+    // Nobody listens on the port any more: a socket failure, not a model error.
+    quint16 closedPort;
+    {
+        LoopbackHttpServer gone;
+        closedPort = gone.port();
+    }
+    AnthropicModel nowhere{"anthropic", "claude-opus-4-7",
+                           {"k", QStringLiteral("http://127.0.0.1:%1").arg(closedPort), plainChain}};
+    auto failure = failureOf(generate(nowhere, weatherRequest()));
+    std::optional<SocketException> socket;
+    EXPECT_TRUE(as(failure, socket));
+    EXPECT_TRUE(isRetryableError(failure));
+
+    // A body that isn't UTF-8 fails with the decoder's error, which is final.
+    server.enqueue(ScriptedResponse::sse({"event: ping\ndata: {\"type\":\"ping\"}\n\n", "data: \xC3\x28\n\n"}));
+    failure = failureOf(generate(model, weatherRequest()));
+    std::optional<SseFormatError> format;
+    EXPECT_TRUE(as(failure, format));
+    EXPECT_FALSE(isRetryableError(failure));
+
+    // An answer cut before its end is interrupted, with what arrived.
+    server.enqueue(ScriptedResponse::sse(recordedEvents().mid(0, 12)));
+    const auto cut = QCoro::waitFor(generate(model, weatherRequest()));
+    EXPECT_EQ(cut.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(cut.text(), "Let me check the weather — ");
 }
