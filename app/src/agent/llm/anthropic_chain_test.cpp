@@ -422,3 +422,64 @@ TEST_F(AnthropicChain, TransportFailuresAreRetryableAndPassThroughUntouched) {
     EXPECT_EQ(cut.finishReason, FinishReason::Interrupted);
     EXPECT_EQ(cut.text(), "Let me check the weather — ");
 }
+
+namespace {
+
+HttpRequest postTo(const QString &url, const Json &body, ScopePtr scope) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(url);
+    request.headers = {{"Content-Type", "application/json"}, {"Content-Length", "999"}};
+    request.body = pelto::toJsonBytes(body);
+    request.scope = std::move(scope);
+    return request;
+}
+
+QCoro::Task<QByteArray> sendAndRead(HttpClient &client, HttpRequest request) {
+    HttpResponse response = co_await client.send(std::move(request));
+    co_return co_await readAll(response.body);
+}
+
+}  // namespace
+
+TEST_F(AnthropicChain, OtherRequestsThroughTheChain) {
+    std::vector<QList<FoundWebSource>> sources;
+    std::vector<CacheUsage> usage;
+    ScopePtr scope = RequestScope::searching(RequestScope::withUsage(
+        RequestScope::withSources(nullptr, [&](const auto &s) { sources.push_back(s); }),
+        [&](const CacheUsage &u) { usage.push_back(u); }));
+
+    // A Messages request that doesn't stream: no breakpoints, but defaults and the search tool; its
+    // whole JSON answer is read for sources once it ended.
+    const QByteArray answer = R"({"content":[{"type":"web_search_tool_result","content":[
+        {"type":"web_search_result","url":"https://x.example"}]}],"usage":{"cache_read_input_tokens":3}})";
+    server.enqueue(ScriptedResponse::json(answer));
+    const Json messages = Json::parse(R"({"model":"claude-haiku-5-5","stream":false,"system":"s",
+        "messages":[{"role":"user","content":"hi"}]})");
+    EXPECT_EQ(QCoro::waitFor(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/messages", messages, scope))), answer);
+    Json sent = Json::parse(server.requests().last().body.toStdString());
+    EXPECT_EQ(sent["system"], "s");
+    EXPECT_EQ(sent["thinking"], Json({{"type", "disabled"}}));
+    EXPECT_EQ(sent["tools"], Json::parse(R"([{"type":"web_search_20250305","name":"web_search","max_uses":5}])"));
+    EXPECT_EQ(server.requests().last().headers.value("content-length").toInt(), server.requests().last().body.size());
+    EXPECT_EQ(sources, (std::vector<QList<FoundWebSource>>{{{"https://x.example", std::nullopt, false}}}));
+    EXPECT_TRUE(usage.empty());
+
+    // A Responses request gains the hosted search tool after its own; Chat Completions is left alone.
+    server.enqueue(ScriptedResponse::sse({"data: {\"type\":\"response.created\"}\n\n", "data: [DONE]\n\n"}));
+    QCoro::waitFor(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/responses",
+                                                   Json{{"model", "gpt-5"}, {"tools", Json::array({{{"type", "function"}}})}}, scope)));
+    sent = Json::parse(server.requests().last().body.toStdString());
+    EXPECT_EQ(sent["tools"], Json::parse(R"([{"type":"function"},{"type":"web_search"}])"));
+    server.enqueue(ScriptedResponse::json("{}"));
+    const Json completions = {{"model", "gpt-5"}, {"messages", Json::array()}};
+    QCoro::waitFor(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/chat/completions", completions, scope)));
+    EXPECT_EQ(server.requests().last().body, pelto::toJsonBytes(completions));
+
+    // The usage tap skips the end marker and reads a message-start event's cache counts.
+    server.enqueue(ScriptedResponse::sse({"data: {\"type\":\"message_start\",\"message\":{\"usage\":{\"cache_read_input_tokens\":12}}}\n\n",
+                                          "data: [DONE]\n\n"}));
+    QCoro::waitFor(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/messages",
+                                                   Json{{"model", "x"}, {"stream", true}, {"messages", Json::array()}}, scope)));
+    EXPECT_EQ(usage, (std::vector<CacheUsage>{{12, 0}}));
+}
