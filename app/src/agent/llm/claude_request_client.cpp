@@ -108,24 +108,22 @@ QByteArray withBetaValue(const std::optional<QByteArray> &header, const QByteArr
     return parts.join(',');
 }
 
-ClaudeRequestClient::ClaudeRequestClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
+ClaudeRequestClient::ClaudeRequestClient(std::shared_ptr<HttpClient> inner) : HttpClientLayer(std::move(inner)) {}
 
 QCoro::Task<HttpResponse> ClaudeRequestClient::send(HttpRequest request) {
     auto body = jsonPostBodyOf(request, "/messages");
     if (!body || !body->contains("model") || !body->at("model").is_string()) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     const bool direct = request.url.host() == QLatin1String(kAnthropicApiHost);
     Json withDefaults = withClaudeRequestDefaults(*body, direct);
     if (withDefaults == *body) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     HttpRequest rebuilt = withJsonBody(request, withDefaults);
     if (present(withDefaults, "fallbacks") && !present(*body, "fallbacks"))
         rebuilt.headers.set("anthropic-beta", withBetaValue(rebuilt.headers.value("anthropic-beta"), kServerFallbackBeta));
-    co_return co_await inner_->send(std::move(rebuilt));
+    co_return co_await inner().send(std::move(rebuilt));
 }
-
-void ClaudeRequestClient::close() { inner_->close(); }
 
 }  // namespace pelto::llm

@@ -6,20 +6,16 @@
 #include <memory>
 #include <optional>
 
-#include "agent/llm/http/http_client.h"
+#include "agent/llm/http/http_client_layer.h"
 #include "shared/core/json.h"
 
 namespace pelto::llm {
 
-class ClaudeRequestClient : public HttpClient {
+class ClaudeRequestClient : public HttpClientLayer {
 public:
     explicit ClaudeRequestClient(std::shared_ptr<HttpClient> inner);
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
-    void close() override;
-
-private:
-    std::shared_ptr<HttpClient> inner_;
 };
 
 // The beta value a request with server-side fallbacks must name.

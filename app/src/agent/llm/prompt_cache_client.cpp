@@ -71,19 +71,19 @@ Json withCacheBreakpoints(const Json &body) {
     return out;
 }
 
-PromptCacheClient::PromptCacheClient(std::shared_ptr<HttpClient> inner) : inner_(std::move(inner)) {}
+PromptCacheClient::PromptCacheClient(std::shared_ptr<HttpClient> inner) : HttpClientLayer(std::move(inner)) {}
 
 QCoro::Task<HttpResponse> PromptCacheClient::send(HttpRequest request) {
     auto body = jsonPostBodyOf(request, "/messages");
     if (!body) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     auto stream = body->find("stream");
     if (stream == body->end() || !stream->is_boolean() || !stream->get<bool>()) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     UsageCallback onUsage = RequestScope::usageCallback(request.scope);
-    HttpResponse response = co_await inner_->send(withJsonBody(request, withCacheBreakpoints(*body)));
+    HttpResponse response = co_await inner().send(withJsonBody(request, withCacheBreakpoints(*body)));
     if (!onUsage)
         co_return response;
     co_return readingJson(std::move(response), [onUsage = std::move(onUsage)](const Json &value) {
@@ -91,7 +91,5 @@ QCoro::Task<HttpResponse> PromptCacheClient::send(HttpRequest request) {
             onUsage(*usage);
     });
 }
-
-void PromptCacheClient::close() { inner_->close(); }
 
 }  // namespace pelto::llm

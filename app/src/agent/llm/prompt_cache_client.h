@@ -4,26 +4,22 @@
 
 #include <memory>
 
-#include "agent/llm/http/http_client.h"
+#include "agent/llm/http/http_client_layer.h"
 #include "shared/core/json.h"
 
 namespace pelto::llm {
 
-class PromptCacheClient : public HttpClient {
+class PromptCacheClient : public HttpClientLayer {
 public:
     explicit PromptCacheClient(std::shared_ptr<HttpClient> inner);
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
-    void close() override;
 
     // Runs `body` with a scope derived from `outer` in which cache usage goes to `onUsage`.
     template <typename Body>
     static auto collectUsage(const ScopePtr &outer, UsageCallback onUsage, Body &&body) {
         return body(RequestScope::withUsage(outer, std::move(onUsage)));
     }
-
-private:
-    std::shared_ptr<HttpClient> inner_;
 };
 
 // A copy of the body with breakpoints on the last tool, the last system block and the last blocks

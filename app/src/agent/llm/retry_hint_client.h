@@ -4,25 +4,21 @@
 
 #include <memory>
 
-#include "agent/llm/http/http_client.h"
+#include "agent/llm/http/http_client_layer.h"
 
 namespace pelto::llm {
 
-class RetryHintClient : public HttpClient {
+class RetryHintClient : public HttpClientLayer {
 public:
     explicit RetryHintClient(std::shared_ptr<HttpClient> inner);
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
-    void close() override;
 
     // Runs `body` with a scope derived from `outer` in which hints go to `onHint`.
     template <typename Body>
     static auto collectHints(const ScopePtr &outer, HintCallback onHint, Body &&body) {
         return body(RequestScope::withHints(outer, std::move(onHint)));
     }
-
-private:
-    std::shared_ptr<HttpClient> inner_;
 };
 
 }  // namespace pelto::llm

@@ -40,12 +40,12 @@ Json anthropicWebSearchTool(const Json &model, bool vertex) {
 }
 
 WebSearchClient::WebSearchClient(std::shared_ptr<HttpClient> inner, std::function<bool()> webSearchOn)
-    : inner_(std::move(inner)), webSearchOn_(std::move(webSearchOn)) {}
+    : HttpClientLayer(std::move(inner)), webSearchOn_(std::move(webSearchOn)) {}
 
 QCoro::Task<HttpResponse> WebSearchClient::send(HttpRequest request) {
     const bool active = RequestScope::isSearching(request.scope) || (webSearchOn_ && webSearchOn_());
     if (!active) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     std::optional<Json> rewritten;
     if (auto body = jsonPostBodyOf(request, "/messages")) {
@@ -56,10 +56,10 @@ QCoro::Task<HttpResponse> WebSearchClient::send(HttpRequest request) {
         rewritten = withToolAdded(std::move(*body), Json{{"type", "web_search"}});
     }
     if (!rewritten) {
-        co_return co_await inner_->send(std::move(request));
+        co_return co_await inner().send(std::move(request));
     }
     SourcesCallback onSources = RequestScope::sourcesCallback(request.scope);
-    HttpResponse response = co_await inner_->send(withJsonBody(request, *rewritten));
+    HttpResponse response = co_await inner().send(withJsonBody(request, *rewritten));
     if (!onSources)
         co_return response;
     co_return readingJson(std::move(response), [onSources = std::move(onSources)](const Json &value) {
@@ -68,7 +68,5 @@ QCoro::Task<HttpResponse> WebSearchClient::send(HttpRequest request) {
             onSources(sources);
     });
 }
-
-void WebSearchClient::close() { inner_->close(); }
 
 }  // namespace pelto::llm

@@ -5,18 +5,17 @@
 #include <functional>
 #include <memory>
 
-#include "agent/llm/http/http_client.h"
+#include "agent/llm/http/http_client_layer.h"
 #include "shared/core/json.h"
 
 namespace pelto::llm {
 
-class WebSearchClient : public HttpClient {
+class WebSearchClient : public HttpClientLayer {
 public:
     // `webSearchOn` is asked at every request whether search is on outside a searching scope.
     WebSearchClient(std::shared_ptr<HttpClient> inner, std::function<bool()> webSearchOn);
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
-    void close() override;
 
     // Runs `body` with a scope derived from `outer` that searches.
     template <typename Body>
@@ -30,7 +29,6 @@ public:
     }
 
 private:
-    std::shared_ptr<HttpClient> inner_;
     std::function<bool()> webSearchOn_;
 };
 
