@@ -82,19 +82,19 @@ void SseLineSplitter::feed(QByteArrayView chunk, OnLine &&onLine) {
         if (*p == '\n')
             ++p;
     }
-    if (atStart_ && p != end) {
-        // A byte-order mark may itself arrive split; wait until three bytes are there to decide.
-        keep(QByteArrayView(p, end - p));
-        p = end;
-        if (pending_.size() < 3 && QByteArrayView("\xEF\xBB\xBF").startsWith(pending_))
-            return;
-        atStart_ = false;
-        if (pending_.startsWith("\xEF\xBB\xBF"))
-            pending_.remove(0, 3);
-        QByteArray held;
-        held.swap(pending_);
-        feed(held, onLine);
-        return;
+    // A byte-order mark may itself arrive split: its bytes are taken one at a time; a start that
+    // turns out not to be one stays as the beginning of the first line.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    while (atStart_ && p != end) {
+        if (*p != kByteOrderMark[pending_.size()]) {
+            atStart_ = false;
+            break;
+        }
+        pending_.append(*p++);
+        if (pending_.size() == 3) {
+            pending_.clear();
+            atStart_ = false;
+        }
     }
     const char *lineStart = p;
     while (p != end) {
@@ -130,8 +130,6 @@ template <typename OnLine>
 void SseLineSplitter::finish(OnLine &&onLine) {
     atStart_ = false;
     if (!pending_.isEmpty()) {
-        if (pending_.startsWith("\xEF\xBB\xBF"))
-            pending_.remove(0, 3);
         checkLine(pending_);
         onLine(QByteArrayView(pending_));
         pending_.clear();

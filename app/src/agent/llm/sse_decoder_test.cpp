@@ -86,6 +86,14 @@ TEST(SseDecoder, RejectsMalformedUtf8AndOversizedInput) {
     SseDecoder small(64);
     std::vector<SseEvent> events;
     EXPECT_THROW(small.feed(QByteArray("data: ") + QByteArray(100, 'x'), events), SseFormatError);
+    // The bound is per line and event, not per chunk: a large first read of short events is fine.
+    SseDecoder bounded(64);
+    QByteArray many;
+    for (int i = 0; i < 50; ++i)
+        many += "data: event " + QByteArray::number(i) + "\n\n";
+    std::vector<SseEvent> fine;
+    bounded.feed(many, fine);
+    EXPECT_EQ(fine.size(), 50u);
     SseDecoder joined(64);
     EXPECT_THROW(joined.feed(QByteArray("data: ") + QByteArray(40, 'x') + "\ndata: " + QByteArray(40, 'y') + "\n",
                              events),
