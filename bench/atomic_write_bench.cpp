@@ -14,4 +14,3 @@ static void BM_WriteBytesAtomicallySync(benchmark::State &state) {
 }
 BENCHMARK(BM_WriteBytesAtomicallySync)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -87,11 +87,3 @@ void BM_ChainPerEvent(benchmark::State &state) {
 BENCHMARK(BM_ChainPerEvent)->Arg(130)->Arg(16 * 1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

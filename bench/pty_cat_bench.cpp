@@ -111,11 +111,3 @@ BENCHMARK(BM_CatIntoPipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_CatThroughBarePty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

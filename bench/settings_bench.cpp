@@ -50,4 +50,3 @@ static void BM_PreferencesUpdate(benchmark::State &state) {
 }
 BENCHMARK(BM_PreferencesUpdate)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -60,4 +60,3 @@ BENCHMARK(BM_Utf8Validation);
 
 }  // namespace
 
-BENCHMARK_MAIN();
