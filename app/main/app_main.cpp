@@ -1,7 +1,19 @@
 #include "app_main.h"
 
 #include "app/home/home_page.h"
+#include "shared/theme/app_theme.h"
+#include "shared/theme/system_appearance.h"
+
+#include <QWidget>
 
 QWidget *pelto_app_main(QWidget *parent) {
-    return new pelto::HomePage(parent);
+    // Light until the desktop answers; then the app follows the desktop's look as it changes.
+    pelto::AppTheme::install(pelto::AppTheme::light());
+    auto *home = new pelto::HomePage(parent);
+    auto *appearance = new pelto::SystemAppearance(home);
+    QObject::connect(appearance, &pelto::SystemAppearance::changed, home, [](const pelto::Appearance &a) {
+        pelto::AppTheme::install(pelto::SystemAppearance::themeFor(pelto::ThemeMode::system, a));
+    });
+    appearance->start();
+    return home;
 }

@@ -1,5 +1,8 @@
 #include "app/home/home_page.h"
 
+#include "shared/theme/app_mark.h"
+#include "shared/theme/app_theme.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,14 +11,14 @@ namespace pelto {
 HomePage::HomePage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     auto *layout = new QVBoxLayout(this);
+    auto *mark = new AppMark(72, this);
     auto *title = new QLabel(QStringLiteral("Pelto"), this);
     title->setObjectName(QStringLiteral("appName"));
     title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2.2);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    title->setFont(AppTheme::current().text(TextRole::headlineLarge).font);
     layout->addStretch();
+    layout->addWidget(mark, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
     layout->addWidget(title);
     layout->addStretch();
 }
