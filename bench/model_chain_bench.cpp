@@ -71,7 +71,7 @@ void BM_ChainPerEvent(benchmark::State &state) {
     std::size_t sources = 0;
     request.scope = RequestScope::withSources(
         RequestScope::searching(RequestScope::withUsage(nullptr, [&](const CacheUsage &u) { cacheRead += u.read; })),
-        [&](const QList<FoundWebSource> &s) { sources += s.size(); });
+        [&](const std::vector<pelto::WebSource> &s) { sources += s.size(); });
     for (auto _ : state) {
         const std::size_t chunks = QCoro::waitFor(run(model, request));
         if (chunks != static_cast<std::size_t>(deltas) + 1)

@@ -370,14 +370,14 @@ TEST_F(AnthropicChain, SearchingScopeAddsTheToolAndReportsSources) {
         eventOf(resultBlock), eventOf({{"type", "content_block_stop"}, {"index", 0}}),
         eventOf({{"type", "content_block_start"}, {"index", 1}, {"content_block", {{"type", "text"}, {"text", ""}}}}),
         eventOf(citation), eventOf({{"type", "message_stop"}})}));
-    std::vector<QList<FoundWebSource>> reports;
+    std::vector<std::vector<pelto::WebSource>> reports;
     auto run = [&](ScopePtr scope) {
         GenerateRequest request = weatherRequest();
         request.scope = scope;
         return generate(model, std::move(request));
     };
     const auto response = QCoro::waitFor(WebSearchClient::collectSources(
-        nullptr, [&](const QList<FoundWebSource> &s) { reports.push_back(s); },
+        nullptr, [&](const std::vector<pelto::WebSource> &s) { reports.push_back(s); },
         [&](ScopePtr scope) { return WebSearchClient::searching(scope, run); }));
 
     const Json body = Json::parse(server.requests().first().body.toStdString());
@@ -385,9 +385,9 @@ TEST_F(AnthropicChain, SearchingScopeAddsTheToolAndReportsSources) {
     EXPECT_EQ(body["tools"][0]["cache_control"], Json({{"type", "ephemeral"}}));  // marked before search was added
     EXPECT_EQ(body["tools"][1], Json::parse(R"({"type":"web_search_20260209","name":"web_search","max_uses":5})"));
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0], (QList<FoundWebSource>{{"https://weather.example/zurich", QString("Zürich weather"), false}}));
-    EXPECT_EQ(reports[1], (QList<FoundWebSource>{{"https://weather.example/zurich", std::nullopt, true}}));
-    EXPECT_EQ(webSourcesIn(response.raw).first().cited, true);
+    EXPECT_EQ(reports[0], (std::vector<pelto::WebSource>{{"https://weather.example/zurich", QString("Zürich weather"), false}}));
+    EXPECT_EQ(reports[1], (std::vector<pelto::WebSource>{{"https://weather.example/zurich", std::nullopt, true}}));
+    EXPECT_EQ(webSourcesIn(response.raw).front().cited, true);
 
     // Outside a searching scope the request keeps its own tools only.
     server.enqueue(ScriptedResponse::sse({eventOf({{"type", "message_stop"}})}));
@@ -443,7 +443,7 @@ QCoro::Task<QByteArray> sendAndRead(HttpClient &client, HttpRequest request) {
 }  // namespace
 
 TEST_F(AnthropicChain, OtherRequestsThroughTheChain) {
-    std::vector<QList<FoundWebSource>> sources;
+    std::vector<std::vector<pelto::WebSource>> sources;
     std::vector<CacheUsage> usage;
     ScopePtr scope = RequestScope::searching(RequestScope::withUsage(
         RequestScope::withSources(nullptr, [&](const auto &s) { sources.push_back(s); }),
@@ -462,7 +462,7 @@ TEST_F(AnthropicChain, OtherRequestsThroughTheChain) {
     EXPECT_EQ(sent["thinking"], Json({{"type", "disabled"}}));
     EXPECT_EQ(sent["tools"], Json::parse(R"([{"type":"web_search_20250305","name":"web_search","max_uses":5}])"));
     EXPECT_EQ(server.requests().last().headers.value("content-length").toInt(), server.requests().last().body.size());
-    EXPECT_EQ(sources, (std::vector<QList<FoundWebSource>>{{{"https://x.example", std::nullopt, false}}}));
+    EXPECT_EQ(sources, (std::vector<std::vector<pelto::WebSource>>{{{"https://x.example", std::nullopt, false}}}));
     EXPECT_TRUE(usage.empty());
 
     // A Responses request gains the hosted search tool after its own; Chat Completions is left alone.

@@ -4,7 +4,7 @@
 
 #include "agent/llm/cache_usage.h"
 #include "agent/llm/claude_request_client.h"
-#include "agent/llm/found_web_source.h"
+#include "agent/llm/web_sources_in.h"
 #include "agent/llm/prompt_cache_client.h"
 #include "agent/llm/web_search_client.h"
 
@@ -133,11 +133,11 @@ TEST(WebSources, FoundAndMerged) {
         {"type":"url_citation","url_citation":{"url":"https://c.example","title":"C"}},
         {"type":"url_citation","url":"https://d.example"},
         {"groundingChunks":[{"web":{"uri":"https://e.example","title":"E"}}]}]})");
-    const QList<FoundWebSource> expected = {
+    const std::vector<pelto::WebSource> expected = {
         {"https://a.example", QString("A"), true},  {"https://b.example", QString("B"), false},
         {"https://c.example", QString("C"), true},  {"https://d.example", std::nullopt, true},
         {"https://e.example", QString("E"), true},
     };
     EXPECT_EQ(webSourcesIn(answer), expected);
-    EXPECT_TRUE(webSourcesIn(j(R"({"type":"web_search_result"})")).isEmpty());
+    EXPECT_TRUE(webSourcesIn(j(R"({"type":"web_search_result"})")).empty());
 }

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "agent/llm/cache_usage.h"
-#include "agent/llm/found_web_source.h"
+#include "agent/llm/web_sources_in.h"
 #include "agent/llm/retry_hint.h"
 
 namespace pelto::llm {
@@ -24,7 +24,7 @@ using ScopePtr = std::shared_ptr<const RequestScope>;
 
 using HintCallback = std::function<void(const RetryHint &)>;
 using UsageCallback = std::function<void(const CacheUsage &)>;
-using SourcesCallback = std::function<void(const QList<FoundWebSource> &)>;
+using SourcesCallback = std::function<void(const std::vector<WebSource> &)>;
 
 class RequestScope {
 public:

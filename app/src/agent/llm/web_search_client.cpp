@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include "agent/llm/anthropic_endpoints.h"
-#include "agent/llm/found_web_source.h"
+#include "agent/llm/web_sources_in.h"
 #include "agent/llm/json_body.h"
 
 namespace pelto::llm {
@@ -64,7 +64,7 @@ QCoro::Task<HttpResponse> WebSearchClient::send(HttpRequest request) {
         co_return response;
     co_return readingJson(std::move(response), [onSources = std::move(onSources)](const Json &value) {
         const auto sources = webSourcesIn(value);
-        if (!sources.isEmpty())
+        if (!sources.empty())
             onSources(sources);
     });
 }
