@@ -3,7 +3,7 @@
 namespace pelto {
 
 AttachmentError::AttachmentError(QString name, const QString &sentence)
-    : m_name(std::move(name)), m_what(sentence.toStdString()) {}
+    : AppError(sentence), m_name(std::move(name)) {}
 
 AttachmentTooLarge::AttachmentTooLarge(QString name, qint64 limit)
     : AttachmentError(name, QStringLiteral("%1 is larger than %2 MB.").arg(name).arg(limit / (1024 * 1024))),

@@ -1,23 +1,19 @@
 #pragma once
 // Why a file can't be attached. Screens turn these into their own sentences.
 
-#include <QString>
-#include <exception>
-#include <string>
+#include "shared/core/app_error.h"
 
 namespace pelto {
 
-class AttachmentError : public std::exception {
+class AttachmentError : public AppError {
 public:
     const QString &name() const { return m_name; }
-    const char *what() const noexcept override { return m_what.c_str(); }
 
 protected:
     AttachmentError(QString name, const QString &sentence);
 
 private:
     QString m_name;
-    std::string m_what;
 };
 
 class AttachmentTooLarge : public AttachmentError {

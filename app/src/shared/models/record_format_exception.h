@@ -1,22 +1,13 @@
 #pragma once
 // Failure of reading a stored record: one English sentence that names the key at fault.
 
-#include <QString>
-#include <exception>
-#include <string>
+#include "shared/core/app_error.h"
 
 namespace pelto {
 
-class RecordFormatException : public std::exception {
+class RecordFormatException : public AppError {
 public:
-    explicit RecordFormatException(QString message);
-
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_utf8;
+    using AppError::AppError;
 };
 
 }  // namespace pelto

@@ -1,22 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <exception>
-#include <string>
+#include "shared/core/app_error.h"
 
 namespace pelto {
 
 // The app's preferences store cannot be made, such as when there is no data folder to keep it in.
-class PreferencesException : public std::exception {
+class PreferencesException : public AppError {
 public:
-    explicit PreferencesException(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
-
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_utf8;
+    using AppError::AppError;
 };
 
 }  // namespace pelto

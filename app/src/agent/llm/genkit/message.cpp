@@ -1,5 +1,7 @@
 #include "agent/llm/genkit/message.h"
 
+#include "agent/llm/wire_json.h"
+
 namespace pelto::genkit {
 
 QString roleName(Role role) {
@@ -110,10 +112,7 @@ Json Part::toJson() const {
 }
 
 static QString stringAt(const Json &object, const char *key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return it->get<QString>();
+    return llm::textAt(object, key).value_or(QString());
 }
 
 std::optional<Part> Part::fromJson(const Json &json) {
