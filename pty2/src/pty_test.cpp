@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -184,9 +186,17 @@ TEST(PseudoTerminal, LargeOutputArrivesComplete) {
     EXPECT_EQ(cancelled.exitCode, 0);
 }
 
-// With the descriptor limit reached, the start fails where the descriptors run out (the wake-up
-// descriptor, the pseudo-terminal, the status pipe) and leaves nothing open.
+// With every descriptor in use, the start fails where the descriptors run out (the wake-up
+// descriptor, the pseudo-terminal, the status pipe), typed and leaving nothing open. Handing back
+// one descriptor at a time walks through those stages in order until the start succeeds; the walk
+// tolerates a runtime helper that briefly takes a freed descriptor, which only stretches a stage.
 TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
+    // The native library must already be loaded: loading it needs a descriptor of its own.
+    {
+        Session warm = Session::shell("exit 0");
+        ASSERT_TRUE(warm.finish());
+    }
+    ASSERT_TRUE(waitUntil([] { return ProcessCensus::take().children == 0; }, 20000));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     const ProcessCensus before = ProcessCensus::take();
@@ -198,26 +208,51 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> fillers;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    ASSERT_GE(fillers.size(), 8u) << "too few descriptors below the limit for the walk";
 
-    struct Case {
-        size_t freed;
-        std::string message;
-    } cases[] = {{0, "alloc failed"}, {1, "openpty failed"}, {2, "fork failed."}};
-    for (const Case &c : cases) {
-        for (size_t i = 0; i < c.freed && !fillers.empty(); ++i) {
-            ::close(fillers.back());
-            fillers.pop_back();
-        }
+    const std::vector<std::string> stages = {"alloc failed", "openpty failed", "fork failed.",
+                                             "dup failed", "started"};
+    std::vector<std::string> seen;
+    std::unique_ptr<BlockingPseudoTerminal> started;
+    for (int attempt = 0; attempt < 64 && !started; ++attempt) {
         std::string message;
         try {
-            PseudoTerminal::start("sh", {"-c", "exit 0"});
+            started = PseudoTerminal::start("sh", {"-c", "exit 0"});
+            message = "started";
         } catch (const PtyException &e) {
             message = e.what();
         }
-        EXPECT_EQ(message, c.message);
+        if (seen.empty() || seen.back() != message) seen.push_back(message);
+        if (!started && !fillers.empty()) {
+            ::close(fillers.back());
+            fillers.pop_back();
+        }
     }
     for (int fd : fillers) ::close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    std::string walk;
+    for (const std::string &m : seen) walk += "[" + m + "] ";
+    std::vector<size_t> ranks;
+    for (const std::string &m : seen) {
+        const auto at = std::find(stages.begin(), stages.end(), m);
+        ASSERT_NE(at, stages.end()) << walk;
+        ranks.push_back(static_cast<size_t>(at - stages.begin()));
+    }
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << walk;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "alloc failed") << walk;
+    EXPECT_EQ(seen.back(), "started") << walk;
+    for (const char *stage : {"openpty failed", "fork failed."})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), stage), seen.end()) << stage << ": " << walk;
+
+    if (started) {
+        Session last(std::move(started));
+        ASSERT_TRUE(last.finish());
+        EXPECT_EQ(last.exitCode, 0);
+    }
+    // The last terminal's threads end shortly after it is destroyed.
+    waitUntil([&] { return ProcessCensus::take().within(before); }, 20000);
     const ProcessCensus after = ProcessCensus::take();
     EXPECT_TRUE(after.within(before)) << before << " -> " << after;
 }
