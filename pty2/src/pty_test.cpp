@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -209,6 +210,16 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     std::vector<int> fillers;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
     ASSERT_GE(fillers.size(), 8u) << "too few descriptors below the limit for the walk";
+    // The walk relies on a freed descriptor being handed out again at once.
+    ::close(fillers.back());
+    fillers.pop_back();
+    const int probe = eventfd(0, EFD_CLOEXEC);
+    if (probe < 0) {
+        for (int fd : fillers) ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        GTEST_SKIP() << "this system does not hand a freed descriptor out again at once";
+    }
+    fillers.push_back(probe);
 
     const std::vector<std::string> stages = {"alloc failed", "openpty failed", "fork failed.",
                                              "dup failed", "started"};
