@@ -229,7 +229,9 @@ TEST(Tessel, DisposeDuringBlockingReapLeavesNothingBehind) {
             tid = gettid();
             reaped = reapBlocking(state);
         });
-        while (tid == 0 || !inPoll(tid)) std::this_thread::yield();
+        // Checked every few milliseconds: a hot spin here starves the freshly started program
+        // (a new session) on a busy machine, and the reap then waits for it.
+        while (tid == 0 || !inPoll(tid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pty2_dispose_main_state(state);
         reaper.join();
         EXPECT_EQ(reaped.first, 1);
