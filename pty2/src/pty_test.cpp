@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -204,21 +205,27 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     int highest = 0;
     for (const QString &name : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System))
         highest = std::max(highest, name.toInt());
+    // Room above the descriptors open now, so the walk has enough to hand back however densely
+    // the process's descriptors happen to be packed.
     rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest + 1);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    low.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(highest + 1 + 32), saved.rlim_max);
     std::vector<int> fillers;
+    // Whatever happens below, the process gets its descriptors and limit back: a test that ends
+    // early must not leave the rest of the program (and the leak checker at exit) starved.
+    const auto restore = qScopeGuard([&] {
+        for (int fd : fillers) ::close(fd);
+        fillers.clear();
+        setrlimit(RLIMIT_NOFILE, &saved);
+    });
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
     ASSERT_GE(fillers.size(), 8u) << "too few descriptors below the limit for the walk";
     // The walk relies on a freed descriptor being handed out again at once.
     ::close(fillers.back());
     fillers.pop_back();
     const int probe = eventfd(0, EFD_CLOEXEC);
-    if (probe < 0) {
-        for (int fd : fillers) ::close(fd);
-        setrlimit(RLIMIT_NOFILE, &saved);
+    if (probe < 0)
         GTEST_SKIP() << "this system does not hand a freed descriptor out again at once";
-    }
     fillers.push_back(probe);
 
     const std::vector<std::string> stages = {"alloc failed", "openpty failed", "fork failed.",
@@ -240,6 +247,7 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
         }
     }
     for (int fd : fillers) ::close(fd);
+    fillers.clear();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     std::string walk;
