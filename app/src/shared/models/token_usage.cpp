@@ -29,9 +29,9 @@ std::optional<TokenUsage> TokenUsage::fromGenkit(const std::optional<genkit::Gen
                                                  std::optional<std::pair<qint64, qint64>> cache) {
     if (!usage)
         return std::nullopt;
-    const qint64 inputTokens = usage->inputTokens.value_or(0);
-    const qint64 outputTokens = usage->outputTokens.value_or(0);
-    const qint64 thoughts = provider == AiProvider::gemini ? usage->thoughtsTokens.value_or(0) : 0;
+    const qint64 inputTokens = usage->inputTokens;
+    const qint64 outputTokens = usage->outputTokens;
+    const qint64 thoughts = provider == AiProvider::gemini ? usage->thoughtsTokens : 0;
     switch (provider) {
     case AiProvider::anthropic:
     case AiProvider::bedrock:
@@ -41,7 +41,7 @@ std::optional<TokenUsage> TokenUsage::fromGenkit(const std::optional<genkit::Gen
         return TokenUsage{inputTokens + read + written, outputTokens, read, written};
     }
     default:
-        return TokenUsage{inputTokens, outputTokens + thoughts, usage->cachedContentTokens.value_or(0), 0};
+        return TokenUsage{inputTokens, outputTokens + thoughts, usage->cacheReadTokens, 0};
     }
 }
 

@@ -6,21 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "agent/llm/genkit/generation_usage.h"
 #include "agent/llm/genkit/message.h"
 #include "shared/core/json.h"
 
 namespace pelto::genkit {
-
-// Token counts as the provider reports them. For Anthropic models `inputTokens` leaves out the
-// tokens read from or written to the prompt cache, which are counted apart.
-struct GenerationUsage {
-    qint64 inputTokens = 0;
-    qint64 outputTokens = 0;
-    qint64 thoughtsTokens = 0;
-    qint64 cacheReadTokens = 0;
-    qint64 cacheWriteTokens = 0;
-    bool operator==(const GenerationUsage &other) const = default;
-};
 
 enum class FinishReason { Stop, Length, Blocked, Interrupted, Other, Unknown, Failed };
 

@@ -1,16 +1,19 @@
 #pragma once
-// The orchestration layer's usage record of one model response, as the provider reported it.
+// The orchestration layer's usage record of one model response, as the provider reported it; a
+// count the provider left out is 0.
 
 #include <QtGlobal>
-#include <optional>
 
 namespace pelto::genkit {
 
+// For Anthropic models `inputTokens` leaves out the tokens read from or written to the prompt
+// cache, which are counted apart.
 struct GenerationUsage {
-    std::optional<qint64> inputTokens;
-    std::optional<qint64> outputTokens;
-    std::optional<qint64> thoughtsTokens;       // reasoning tokens, where the provider counts them apart
-    std::optional<qint64> cachedContentTokens;  // input tokens served from the provider's cache
+    qint64 inputTokens = 0;
+    qint64 outputTokens = 0;
+    qint64 thoughtsTokens = 0;   // reasoning tokens, where the provider counts them apart
+    qint64 cacheReadTokens = 0;  // input tokens served from the provider's cache
+    qint64 cacheWriteTokens = 0;
 
     bool operator==(const GenerationUsage &) const = default;
 };
