@@ -57,7 +57,9 @@ struct CancellableWait {
 }  // namespace
 
 QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds wait, std::shared_ptr<CancelToken> cancel) {
-    co_await CancellableWait{std::make_shared<WaitState>(wait, std::move(cancel))};
+    // Bound to a local: g++ 12 destroys a temporary awaiter that owns a shared pointer twice.
+    CancellableWait waiting{std::make_shared<WaitState>(wait, std::move(cancel))};
+    co_await waiting;
 }
 
 QCoro::Task<genkit::GenerateResponse> generateWithRetries(genkit::Model &model, genkit::GenerateRequest request,
