@@ -210,13 +210,14 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     rlimit low = saved;
     low.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(highest + 1 + 32), saved.rlim_max);
     std::vector<int> fillers;
-    // Whatever happens below, the process gets its descriptors and limit back: a test that ends
-    // early must not leave the rest of the program (and the leak checker at exit) starved.
-    const auto restore = qScopeGuard([&] {
+    const auto restoreDescriptors = [&] {
         for (int fd : fillers) ::close(fd);
         fillers.clear();
-        setrlimit(RLIMIT_NOFILE, &saved);
-    });
+        return setrlimit(RLIMIT_NOFILE, &saved) == 0;
+    };
+    // Whatever happens below, the process gets its descriptors and limit back: a test that ends
+    // early must not leave the rest of the program (and the leak checker at exit) starved.
+    const auto restoreOnExit = qScopeGuard(restoreDescriptors);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
     ASSERT_GE(fillers.size(), 8u) << "too few descriptors below the limit for the walk";
@@ -246,9 +247,7 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
             fillers.pop_back();
         }
     }
-    for (int fd : fillers) ::close(fd);
-    fillers.clear();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(restoreDescriptors());
 
     std::string walk;
     for (const std::string &m : seen) walk += "[" + m + "] ";
