@@ -3,7 +3,6 @@
 #include "shared/core/file_system_exception.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
@@ -11,6 +10,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,9 +62,11 @@ void syncFolder(const QString &folder) {
 
 void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileSystemException(QStringLiteral("create the folder"), folder,
-                                  QStringLiteral("the folder could not be made"));
+    // Made here rather than with QDir::mkpath, which says only that it failed, not why.
+    std::error_code madeFolder;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), madeFolder);
+    if (madeFolder)
+        throw FileSystemException::fromErrno(QStringLiteral("create the folder"), folder, madeFolder.value());
 
     const QString temporary = temporaryFileFor(file);
     const QByteArray temporaryName = QFile::encodeName(temporary);

@@ -160,6 +160,38 @@ TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
     EXPECT_TRUE(leftovers(env.root(), "state.json").isEmpty());
 }
 
+TEST(AtomicWrite, FolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
+    TestEnvironment env;
+    QFile blocker(env.root() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char *name;
+        QString folder;
+        int error;
+    };
+    // Permissions would not do: the tests may run as root, who may write anywhere.
+    const Case cases[] = {
+        {"a file where a folder should be", env.root() + "/file/child", ENOTDIR},
+        {"a file further up", env.root() + "/file/a/b", ENOTDIR},
+        {"a name too long", env.root() + "/" + QString(300, QLatin1Char('n')), ENAMETOOLONG},
+    };
+    for (const Case &c : cases) {
+        try {
+            pelto::writeStringAtomicallySync(c.folder + "/x.json", "x");
+            ADD_FAILURE() << c.name << ": the write should fail";
+        } catch (const pelto::FileSystemException &e) {
+            EXPECT_EQ(e.operation(), "create the folder") << c.name;
+            EXPECT_EQ(e.path(), c.folder) << c.name;
+            EXPECT_EQ(e.osError(), c.error) << c.name;
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("Could not create the folder %1: %2.")
+                                                     .arg(c.folder, QString::fromLocal8Bit(std::strerror(c.error)))
+                                                     .toStdString())
+                << c.name;
+        }
+    }
+}
+
 // A writer killed at random moments never leaves a torn target: it holds a whole old or whole new
 // content, and the only leftovers are temporaries that the suffix pattern recognises.
 TEST(AtomicWrite, KilledWriterLeavesWholeOldOrNewContent) {
