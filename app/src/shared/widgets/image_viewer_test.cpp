@@ -192,6 +192,58 @@ TEST_F(ViewerFixture, InitialIndexIsClampedAndSingleImageHasNoNavigation) {
     EXPECT_TRUE(viewer_->isOpen());
 }
 
+// Whatever list and start index a caller hands over (an empty list, or an index left over after it
+// removed images from its list), every action stays within the list; with no image the viewer shows
+// its failure state and offers nothing to save.
+TEST_F(ViewerFixture, NoActionReadsPastTheList) {
+    struct Case {
+        const char *name;
+        int images;
+        int start;
+        int index;
+    };
+    const QList<Case> cases = {
+        {"no images", 0, 0, 0},
+        {"no images, a later start", 0, 3, 0},
+        {"no images, a negative start", 0, -1, 0},
+        {"one image, start past the end", 1, 4, 0},
+        {"three images, start at the end", 3, 3, 2},
+        {"three images, a negative start", 3, -5, 0},
+    };
+    bool asked = false;
+    ImageViewer::setSaveDialog([&asked](QWidget *, const QString &) {
+        asked = true;
+        return QString();  // cancelled
+    });
+    for (const Case &c : cases) {
+        QList<ViewerImage> images;
+        for (int i = 0; i < c.images; ++i)
+            images.append(ViewerImage::fromBytes(png({40 + i, 30}), QStringLiteral("p.png")));
+        open(images, c.start);
+        EXPECT_EQ(viewer_->count(), c.images) << c.name;
+        EXPECT_EQ(viewer_->index(), c.index) << c.name;
+        EXPECT_EQ(viewer_->failed(), c.images == 0) << c.name;
+        EXPECT_EQ(viewer_->button("save")->isVisibleTo(viewer_), c.images > 0) << c.name;
+        EXPECT_EQ(viewer_->findChild<QLabel *>("name")->isVisibleTo(viewer_), c.images > 0) << c.name;
+
+        for (const int k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Equal, Qt::Key_Minus, Qt::Key_0})
+            key(k);
+        for (const int target : {-1, c.images, c.images - 1, 0}) viewer_->goTo(target);
+        wheel(QPointF(600, 400), 120);
+        window_->resize(900, 700);  // lays out and refreshes the chrome again
+        asked = false;
+        testing_support::runTask(viewer_->save());
+        EXPECT_EQ(asked, c.images > 0) << c.name;
+        EXPECT_GE(viewer_->index(), 0) << c.name;
+        EXPECT_LT(viewer_->index(), std::max(1, c.images)) << c.name;
+        EXPECT_TRUE(viewer_->isOpen()) << c.name;
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(viewer_->isOpen()) << c.name;
+        delete viewer_;
+    }
+    viewer_ = nullptr;
+}
+
 TEST_F(ViewerFixture, KeysZoomStepByStepAndNavigate) {
     open({ViewerImage::fromBytes(png({400, 300})), ViewerImage::fromBytes(png({800, 600}))});
     ASSERT_EQ(viewer_->percentText(), "100%");
