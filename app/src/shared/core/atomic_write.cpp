@@ -3,13 +3,15 @@
 #include "shared/core/file_system_exception.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,28 +62,34 @@ void syncFolder(const QString &folder) {
 
 void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw FileSystemException(QStringLiteral("create the folder"), folder,
-                                  QStringLiteral("the folder could not be made"));
+    // Made here rather than with QDir::mkpath, which says only that it failed, not why.
+    std::error_code madeFolder;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), madeFolder);
+    if (madeFolder)
+        throw FileSystemException::fromErrno(QStringLiteral("create the folder"), folder, madeFolder.value());
 
     const QString temporary = temporaryFileFor(file);
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileSystemException::fromErrno(QStringLiteral("create"), temporary, errno);
+    std::exception_ptr failure;
     try {
         writeAll(fd, bytes, temporary);
         if (::fsync(fd) != 0)
             throw FileSystemException::fromErrno(QStringLiteral("flush"), temporary, errno);
-        if (::close(fd) != 0) {
-            const int error = errno;
-            ::unlink(temporaryName.constData());
-            throw FileSystemException::fromErrno(QStringLiteral("close"), temporary, error);
-        }
     } catch (...) {
-        ::close(fd);
+        failure = std::current_exception();
+    }
+    // Closed exactly once, whatever close answers: Linux releases the descriptor even when close
+    // fails, and a second close could hit a descriptor another thread has opened under that number.
+    if (::close(fd) != 0 && !failure) {
+        const int error = errno;
+        failure = std::make_exception_ptr(FileSystemException::fromErrno(QStringLiteral("close"), temporary, error));
+    }
+    if (failure) {
         ::unlink(temporaryName.constData());
-        throw;
+        std::rethrow_exception(failure);
     }
     if (::rename(temporaryName.constData(), QFile::encodeName(file).constData()) != 0) {
         const int error = errno;

@@ -11,11 +11,50 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using testing_support::TestEnvironment;
+
+namespace {
+
+// A close that fails the way it can on a network file system: the descriptor is released, yet
+// EIO is reported. While armed, the first close of a temporary sibling fails so, and right after it
+// another file is opened, as another thread could, and gets the number just released.
+struct CloseFault {
+    std::atomic<bool> armed{false};
+    int failed = -1;
+    int bystander = -1;
+};
+CloseFault closeFault;
+
+bool isTemporarySibling(int fd) {
+    char link[PATH_MAX];
+    const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link, sizeof link);
+    return n > 0 && pelto::temporarySuffix().match(QString::fromLocal8Bit(link, n)).hasMatch();
+}
+
+}  // namespace
+
+// The test program's own close comes before the C library's for the whole process, the app library
+// included; unless armed it only passes the call on.
+extern "C" int close(int fd) {
+    using Close = int (*)(int);
+    static const Close next = reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "close"));
+    if (!closeFault.armed.load() || !isTemporarySibling(fd) || !closeFault.armed.exchange(false))
+        return next(fd);
+    next(fd);
+    closeFault.failed = fd;
+    closeFault.bystander = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    errno = EIO;
+    return -1;
+}
 
 namespace {
 
@@ -95,6 +134,62 @@ TEST(AtomicWrite, AsyncFormsCompleteAndPassFailuresOn) {
     // The parent "folder" is a file: making it fails before anything is written.
     EXPECT_THROW(testing_support::runTask(pelto::writeStringAtomically(env.root() + "/file/child", "x")),
                  pelto::FileSystemException);
+}
+
+TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
+    TestEnvironment env;
+    const QString target = env.root() + "/state.json";
+    pelto::writeStringAtomicallySync(target, "old");
+    closeFault.failed = closeFault.bystander = -1;
+    closeFault.armed = true;
+    try {
+        pelto::writeStringAtomicallySync(target, "new");
+        ADD_FAILURE() << "the write should fail";
+    } catch (const pelto::FileSystemException &e) {
+        EXPECT_EQ(e.operation(), "close");
+        EXPECT_EQ(e.osError(), EIO);
+        const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+        EXPECT_EQ(e.message().toStdString(), QStringLiteral("Could not close %1: %2.").arg(e.path(), reason).toStdString());
+    }
+    closeFault.armed = false;
+    ASSERT_GE(closeFault.bystander, 0) << "the temporary was never closed";
+    EXPECT_EQ(closeFault.bystander, closeFault.failed);  // the premise: the number was handed out again
+    EXPECT_NE(::fcntl(closeFault.bystander, F_GETFD), -1) << "the write closed a descriptor it did not own";
+    ::close(closeFault.bystander);
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_TRUE(leftovers(env.root(), "state.json").isEmpty());
+}
+
+TEST(AtomicWrite, FolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
+    TestEnvironment env;
+    QFile blocker(env.root() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char *name;
+        QString folder;
+        int error;
+    };
+    // Permissions would not do: the tests may run as root, who may write anywhere.
+    const Case cases[] = {
+        {"a file where a folder should be", env.root() + "/file/child", ENOTDIR},
+        {"a file further up", env.root() + "/file/a/b", ENOTDIR},
+        {"a name too long", env.root() + "/" + QString(300, QLatin1Char('n')), ENAMETOOLONG},
+    };
+    for (const Case &c : cases) {
+        try {
+            pelto::writeStringAtomicallySync(c.folder + "/x.json", "x");
+            ADD_FAILURE() << c.name << ": the write should fail";
+        } catch (const pelto::FileSystemException &e) {
+            EXPECT_EQ(e.operation(), "create the folder") << c.name;
+            EXPECT_EQ(e.path(), c.folder) << c.name;
+            EXPECT_EQ(e.osError(), c.error) << c.name;
+            EXPECT_EQ(e.message().toStdString(), QStringLiteral("Could not create the folder %1: %2.")
+                                                     .arg(c.folder, QString::fromLocal8Bit(std::strerror(c.error)))
+                                                     .toStdString())
+                << c.name;
+        }
+    }
 }
 
 // A writer killed at random moments never leaves a torn target: it holds a whole old or whole new

@@ -27,10 +27,8 @@ namespace {
 // Collects the app log for one test.
 class LogCapture {
 public:
-    LogCapture() : m_saved(appLog) {
-        appLog = [this](const QString &line) { lines.append(line); };
-    }
-    ~LogCapture() { appLog = m_saved; }
+    LogCapture() : m_saved(replaceAppLog([this](const QString &line) { lines.append(line); })) {}
+    ~LogCapture() { replaceAppLog(m_saved); }
     QStringList lines;
 
 private:

@@ -44,11 +44,10 @@ TEST(RootPromptsController, ReadsStoredMaps) {
     };
     for (const Case &c : cases) {
         TestEnvironment env;
-        const AppLogFunction saved = appLog;
-        appLog = [](const QString &) {};
+        const AppLogFunction saved = replaceAppLog([](const QString &) {});
         RootPromptsController controller(storeWith(env, c.file), kKey);
         EXPECT_EQ(runTask(controller.build()), c.expected) << c.name;
-        appLog = saved;
+        replaceAppLog(saved);
     }
 
     TestEnvironment env;
@@ -58,12 +57,11 @@ TEST(RootPromptsController, ReadsStoredMaps) {
 
 TEST(RootPromptsController, UnreadableMapIsKeptBesideTheStore) {
     TestEnvironment env;
-    const AppLogFunction saved = appLog;
     QStringList lines;
-    appLog = [&lines](const QString &line) { lines.append(line); };
+    const AppLogFunction saved = replaceAppLog([&lines](const QString &line) { lines.append(line); });
     RootPromptsController controller(storeWith(env, R"({"merge_request_prompts.v1":"{oops"})"), kKey);
     EXPECT_TRUE(controller.state().empty());
-    appLog = saved;
+    replaceAppLog(saved);
     EXPECT_EQ(QDir(env.dataDir()).entryList({"preferences.merge_request_prompts.v1.unreadable-*"}).size(), 1);
     EXPECT_EQ(lines.size(), 1);
 }

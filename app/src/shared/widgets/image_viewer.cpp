@@ -56,7 +56,6 @@ ImageViewer::ImageViewer(QWidget *context, QList<ViewerImage> images, int initia
     : WindowOverlay(context), images_(std::move(images)),
       index_(std::clamp(initialIndex, 0, std::max(0, int(images_.size()) - 1))), zoom_(new QVariantAnimation(this)),
       appearance_(new QVariantAnimation(this)), network_(new QNetworkAccessManager(this)) {
-    Q_ASSERT(!images_.isEmpty());
     setObjectName(QStringLiteral("imageViewer"));
     setAccessibleName(AppLocalizations::current().close());
     setFocusPolicy(Qt::StrongFocus);
@@ -147,13 +146,23 @@ void ImageViewer::close() {
 
 bool ImageViewer::animating() const { return zoom_->state() == QAbstractAnimation::Running; }
 
+const ViewerImage *ImageViewer::currentImage() const {
+    return index_ >= 0 && index_ < count() ? &images_[index_] : nullptr;
+}
+
 QCoro::Task<> ImageViewer::load() {
     const quint64 generation = ++generation_;
     pixelSize_.reset();
     byteSize_.reset();
     failed_ = false;
     picture_ = QImage();
-    const ViewerImage image = images_[index_];
+    const ViewerImage *current = currentImage();
+    if (!current) {
+        failed_ = true;
+        refreshChrome();
+        co_return;
+    }
+    const ViewerImage image = *current;
     QPointer<ImageViewer> self(this);
     if (image.bytes) {
         byteSize_ = image.bytes->size();
@@ -232,8 +241,9 @@ QRectF ImageViewer::pictureOnScreen() const {
 }
 
 QCoro::Task<> ImageViewer::save() {
-    const ViewerImage image = images_[index_];
-    if (!image.canSave()) co_return;
+    const ViewerImage *current = currentImage();
+    if (!current || !current->canSave()) co_return;
+    const ViewerImage image = *current;
     QPointer<ImageViewer> self(this);
     const QString path = saveDialog()(this, G::suggestedSaveName(image.name));
     if (path.isEmpty()) co_return;

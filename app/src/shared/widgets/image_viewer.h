@@ -26,7 +26,8 @@ class WindowDragArea;
 
 // The full-window image viewer: one image at a time over a dark backdrop, with zoom and pan,
 // a thumbnail strip and previous and next buttons for several images, the image's name, size and
-// position, saving and closing by click, button or key.
+// position, saving and closing by click, button or key. It keeps its own copy of the list; an empty
+// list opens the viewer in its failure state, with nothing to save or go to.
 class ImageViewer : public WindowOverlay {
     Q_OBJECT
 public:
@@ -87,6 +88,8 @@ private:
     void stopZoomAnimation();
     void handleClick(QPointF position);
     void openAnimated();
+    // The image shown, or none when the list is empty.
+    const ViewerImage *currentImage() const;
 
     QList<ViewerImage> images_;
     int index_;

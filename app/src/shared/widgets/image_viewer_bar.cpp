@@ -142,8 +142,8 @@ void ImageViewer::layOutChrome() {
 
 void ImageViewer::refreshChrome() {
     if (!bar_) return;
-    const ViewerImage &image = images_[index_];
-    const QString name = image.name.value_or(QString());
+    const ViewerImage *image = currentImage();
+    const QString name = image ? image->name.value_or(QString()) : QString();
     name_->setVisible(!name.isEmpty());
     const int room = std::max(80, width() / 3);
     name_->setText(QFontMetrics(name_->font()).elidedText(name, Qt::ElideRight, room));
@@ -159,7 +159,7 @@ void ImageViewer::refreshChrome() {
     percent_->setEnabled(scale_ > 1.01);
     zoomInButton_->setEnabled(scale_ < 7.99);
     percent_->setText(percentText());
-    saveButton_->setVisible(image.canSave());
+    saveButton_->setVisible(image && image->canSave());
     if (previous_) {
         previous_->setEnabled(index_ >= 1);
         next_->setEnabled(index_ < count() - 1);

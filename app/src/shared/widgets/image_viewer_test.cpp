@@ -3,8 +3,12 @@
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/image_viewer.h"
 #include "shared/widgets/image_viewer_geometry.h"
+#include "shared/widgets/markdown_image_builder.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/viewer_thumbnail_strip.h"
+#include "shared/core/app_log.h"
+#include "shared/widgets/web_image_fetch.h"
+#include "testing/loopback_http_server.h"
 #include "testing/wait.h"
 
 #include <QApplication>
@@ -18,6 +22,8 @@
 
 using namespace pelto;
 using G = ImageViewerGeometry;
+using testing_support::LoopbackHttpServer;
+using testing_support::ScriptedResponse;
 using testing_support::waitUntil;
 
 namespace {
@@ -192,6 +198,58 @@ TEST_F(ViewerFixture, InitialIndexIsClampedAndSingleImageHasNoNavigation) {
     EXPECT_TRUE(viewer_->isOpen());
 }
 
+// Whatever list and start index a caller hands over (an empty list, or an index left over after it
+// removed images from its list), every action stays within the list; with no image the viewer shows
+// its failure state and offers nothing to save.
+TEST_F(ViewerFixture, NoActionReadsPastTheList) {
+    struct Case {
+        const char *name;
+        int images;
+        int start;
+        int index;
+    };
+    const QList<Case> cases = {
+        {"no images", 0, 0, 0},
+        {"no images, a later start", 0, 3, 0},
+        {"no images, a negative start", 0, -1, 0},
+        {"one image, start past the end", 1, 4, 0},
+        {"three images, start at the end", 3, 3, 2},
+        {"three images, a negative start", 3, -5, 0},
+    };
+    bool asked = false;
+    ImageViewer::setSaveDialog([&asked](QWidget *, const QString &) {
+        asked = true;
+        return QString();  // cancelled
+    });
+    for (const Case &c : cases) {
+        QList<ViewerImage> images;
+        for (int i = 0; i < c.images; ++i)
+            images.append(ViewerImage::fromBytes(png({40 + i, 30}), QStringLiteral("p.png")));
+        open(images, c.start);
+        EXPECT_EQ(viewer_->count(), c.images) << c.name;
+        EXPECT_EQ(viewer_->index(), c.index) << c.name;
+        EXPECT_EQ(viewer_->failed(), c.images == 0) << c.name;
+        EXPECT_EQ(viewer_->button("save")->isVisibleTo(viewer_), c.images > 0) << c.name;
+        EXPECT_EQ(viewer_->findChild<QLabel *>("name")->isVisibleTo(viewer_), c.images > 0) << c.name;
+
+        for (const int k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Equal, Qt::Key_Minus, Qt::Key_0})
+            key(k);
+        for (const int target : {-1, c.images, c.images - 1, 0}) viewer_->goTo(target);
+        wheel(QPointF(600, 400), 120);
+        window_->resize(900, 700);  // lays out and refreshes the chrome again
+        asked = false;
+        testing_support::runTask(viewer_->save());
+        EXPECT_EQ(asked, c.images > 0) << c.name;
+        EXPECT_GE(viewer_->index(), 0) << c.name;
+        EXPECT_LT(viewer_->index(), std::max(1, c.images)) << c.name;
+        EXPECT_TRUE(viewer_->isOpen()) << c.name;
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(viewer_->isOpen()) << c.name;
+        delete viewer_;
+    }
+    viewer_ = nullptr;
+}
+
 TEST_F(ViewerFixture, KeysZoomStepByStepAndNavigate) {
     open({ViewerImage::fromBytes(png({400, 300})), ViewerImage::fromBytes(png({800, 600}))});
     ASSERT_EQ(viewer_->percentText(), "100%");
@@ -309,6 +367,45 @@ TEST_F(ViewerFixture, WebImagesHaveNoSaveButtonNorByteSize) {
     EXPECT_FALSE(viewer_->button("save")->isVisibleTo(viewer_));
     ASSERT_TRUE(waitUntil([this] { return viewer_->failed(); }, 10000));
     EXPECT_FALSE(viewer_->byteSize().has_value());
+}
+
+// A web image past the size cap, announced by its length or streamed without one: the download
+// stops as soon as the cap is passed (both answers would otherwise keep the viewer waiting for a
+// minute), the server sees its connection closed, the log says why, and the viewer shows its
+// failure, as does the same image in markdown.
+TEST_F(ViewerFixture, OversizedWebImageStopsItsDownloadAndFails) {
+    const qint64 cap = WebImageLimits::kMaxBytes;
+    ScriptedResponse announced;
+    announced.hangAfterHeaders = true;
+    announced.headers = {{"content-type", "image/png"}, {"content-length", QByteArray::number(cap + 1)}};
+    ScriptedResponse streamed;
+    streamed.streamed = true;
+    streamed.headers = {{"content-type", "image/png"}};
+    const QByteArray megabyte(1024 * 1024, 'm');
+    for (qint64 sent = 0; sent <= cap; sent += megabyte.size()) streamed.chunks.append({megabyte, 0});
+    streamed.chunks.append({megabyte, 60000});
+    const QList<std::pair<const char *, ScriptedResponse>> cases = {{"announced length", announced},
+                                                                    {"no length", streamed}};
+
+    for (const auto &[name, response] : cases) {
+        QStringList log;
+        const AppLogFunction saved = replaceAppLog([&log](const QString &line) { log.append(line); });
+        LoopbackHttpServer server;
+        server.enqueue(response);
+        server.enqueue(response);
+        const QUrl address(server.baseUrl() + QStringLiteral("/huge.png"));
+        open({ViewerImage::fromWeb(address)}, 0, false);
+        MarkdownImageView inMarkdown(markdownImage(address.toString(), {}, QStringLiteral("huge"), std::nullopt),
+                                     QStringLiteral("huge"));
+        EXPECT_TRUE(waitUntil([this, &inMarkdown] { return viewer_->failed() && inMarkdown.broken(); }, 20000)) << name;
+        EXPECT_TRUE(waitUntil([&server] { return server.connectionsClosedByClient() == 2; })) << name;
+        replaceAppLog(saved);
+        const QString line = QStringLiteral("The image at %1 is larger than 32.0 MB, so its download was stopped.")
+                                 .arg(address.toDisplayString());
+        EXPECT_EQ(log.join('\n').toStdString(), QStringList({line, line}).join('\n').toStdString()) << name;
+        delete viewer_;
+        viewer_ = nullptr;
+    }
 }
 
 TEST_F(ViewerFixture, InfoLineTakesTheByteSizeOfFiles) {

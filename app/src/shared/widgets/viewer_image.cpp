@@ -1,13 +1,13 @@
 #include "shared/widgets/viewer_image.h"
 
+#include "shared/core/app_log.h"
+#include "shared/widgets/web_image_fetch.h"
+
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QtConcurrent>
 
 namespace pelto {
@@ -75,13 +75,13 @@ QCoro::Task<QImage> decodeViewerImage(ViewerImage image, int scaledWidth, QNetwo
             own = std::make_unique<QNetworkAccessManager>();
             network = own.get();
         }
-        QNetworkRequest request(image.webAddress);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply *reply = co_await network->get(request);
-        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        reply->deleteLater();
-        if (body.isEmpty()) co_return QImage();
-        co_return co_await QtConcurrent::run(decodeBytes, body, scaledWidth);
+        QCoro::Task<WebImageFetch> fetching = fetchWebImage(*network, image.webAddress);
+        const WebImageFetch fetched = co_await fetching;
+        if (!fetched.ok()) {
+            appLog(fetched.failure);
+            co_return QImage();
+        }
+        co_return co_await QtConcurrent::run(decodeBytes, fetched.bytes, scaledWidth);
     }
     }
     co_return QImage();

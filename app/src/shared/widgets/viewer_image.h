@@ -34,7 +34,8 @@ struct ViewerImage {
 };
 
 // Decodes an image off the UI thread; `scaledWidth` decodes a smaller copy of that width (thumbnails).
-// A null image means it couldn't be read or decoded.
+// A null image means it couldn't be read or decoded; why a web image failed (too large, unreachable,
+// stalled; see fetchWebImage) goes to the app log.
 QCoro::Task<QImage> decodeViewerImage(ViewerImage image, int scaledWidth = 0, QNetworkAccessManager *network = nullptr);
 
 }  // namespace pelto
