@@ -176,6 +176,10 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("%d messages, %lld bytes of JSON\n", messageCount, static_cast<long long>(storedBytes().size()));
+    // One parse before measuring grows the heap to what every later iteration reuses; otherwise the
+    // first benchmark alone pays for the fresh pages, and with one iteration of it that is most of
+    // its figure.
+    benchmark::DoNotOptimize(parseJson(storedBytes()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
