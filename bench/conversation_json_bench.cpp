@@ -1,5 +1,5 @@
-// Decoding and encoding a long conversation, against parsing the same bytes with the JSON library
-// alone: the record layer should cost no more than the parse itself.
+// Decoding and encoding a long conversation, against parsing the same bytes alone: the record layer
+// should cost no more than the parse itself.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -102,7 +102,19 @@ const QByteArray &storedBytes() {
     return bytes;
 }
 
-// The floor: the JSON library turning the bytes into its own tree, nothing else.
+// The floor: the bytes turned into the JSON tree, nothing else.
+void BM_ParseOnly(benchmark::State &state) {
+    const QByteArray &bytes = storedBytes();
+    for (auto _ : state) {
+        std::optional<Json> json = parseJson(bytes);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetItemsProcessed(state.iterations() * messageCount);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The JSON library's own parser building the same tree, which parseJson used to be.
 void BM_NlohmannParseOnly(benchmark::State &state) {
     const QByteArray &bytes = storedBytes();
     for (auto _ : state) {
@@ -118,8 +130,7 @@ BENCHMARK(BM_NlohmannParseOnly)->Unit(benchmark::kMillisecond);
 void BM_ConversationDecodeEncode(benchmark::State &state) {
     const QByteArray &bytes = storedBytes();
     for (auto _ : state) {
-        const Conversation conversation =
-            Conversation::fromJson(Json::parse(bytes.constData(), bytes.constData() + bytes.size()));
+        const Conversation conversation = Conversation::fromJson(parseJson(bytes).value_or(Json()));
         QByteArray written = toJsonBytes(conversation.toJson());
         benchmark::DoNotOptimize(written);
         if (written.size() != bytes.size())
@@ -134,8 +145,7 @@ BENCHMARK(BM_ConversationDecodeEncode)->Unit(benchmark::kMillisecond);
 void BM_ConversationDecode(benchmark::State &state) {
     const QByteArray &bytes = storedBytes();
     for (auto _ : state) {
-        Conversation conversation =
-            Conversation::fromJson(Json::parse(bytes.constData(), bytes.constData() + bytes.size()));
+        Conversation conversation = Conversation::fromJson(parseJson(bytes).value_or(Json()));
         benchmark::DoNotOptimize(conversation);
     }
     state.SetItemsProcessed(state.iterations() * messageCount);
@@ -166,6 +176,10 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("%d messages, %lld bytes of JSON\n", messageCount, static_cast<long long>(storedBytes().size()));
+    // One parse before measuring grows the heap to what every later iteration reuses; otherwise the
+    // first benchmark alone pays for the fresh pages, and with one iteration of it that is most of
+    // its figure.
+    benchmark::DoNotOptimize(parseJson(storedBytes()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

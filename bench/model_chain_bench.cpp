@@ -20,18 +20,22 @@ QByteArray eventOf(const Json &data) {
            pelto::toJsonBytes(data) + "\n\n";
 }
 
+Json jsonOf(const char *text) {
+    return pelto::parseJson(text).value();
+}
+
 // A streamed answer of `deltas` text deltas, cut into network-sized pieces.
 QList<QByteArray> answerOf(int deltas, qsizetype pieceSize) {
-    QByteArray all = eventOf(Json::parse(R"({"type":"message_start","message":{"id":"m","type":"message",
+    QByteArray all = eventOf(jsonOf(R"({"type":"message_start","message":{"id":"m","type":"message",
         "role":"assistant","model":"claude-opus-4-7","content":[],"usage":{"input_tokens":10,"cache_read_input_tokens":5}}})"));
-    all += eventOf(Json::parse(R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})"));
+    all += eventOf(jsonOf(R"({"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}})"));
     for (int i = 0; i < deltas; ++i)
         all += eventOf(Json{{"type", "content_block_delta"},
                             {"index", 0},
                             {"delta", {{"type", "text_delta"}, {"text", "a few words of the answer, "}}}});
-    all += eventOf(Json::parse(R"({"type":"content_block_stop","index":0})"));
-    all += eventOf(Json::parse(R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":900}})"));
-    all += eventOf(Json::parse(R"({"type":"message_stop"})"));
+    all += eventOf(jsonOf(R"({"type":"content_block_stop","index":0})"));
+    all += eventOf(jsonOf(R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":900}})"));
+    all += eventOf(jsonOf(R"({"type":"message_stop"})"));
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < all.size(); at += pieceSize)
         pieces.append(all.mid(at, pieceSize));

@@ -3,6 +3,7 @@
 // key order. QString and QByteArray (as UTF-8 text) convert to and from it directly.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -58,8 +59,13 @@ struct adl_serializer<QStringList> {
 
 namespace pelto {
 
-// Parses text into Json, returning nullopt (never throwing) when it is not JSON.
-std::optional<Json> parseJson(const QByteArray &text);
+// Parses text into Json, returning nullopt (never throwing) when it is not JSON. The tree is the one
+// the JSON library's own parser builds (a number without a sign is unsigned, a repeated key keeps
+// its first place and its last value, an integer too large for 64 bits becomes the nearest
+// double), built several times faster. A byte order mark at the start is skipped and a zero byte
+// ends the text. Documents nested more than 1024 deep are refused: copying, comparing and writing
+// a tree are recursive and would run out of stack on them.
+std::optional<Json> parseJson(QByteArrayView text);
 
 // Compact UTF-8 serialisation; invalid UTF-8 in strings is replaced rather than thrown on.
 QByteArray toJsonBytes(const Json &json, int indent = -1);
