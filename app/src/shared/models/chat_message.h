@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "agent/llm/genkit/message.h"
 #include "shared/core/json.h"
 #include "shared/models/agent_report.h"
 #include "shared/models/attachment.h"
@@ -69,9 +68,6 @@ struct ChatMessage {
     // `text` in lower case, made once per message value.
     const QString &lowercaseText() const;
 
-    // The message as request messages of the orchestration layer (chat_message_genkit.cpp).
-    std::vector<genkit::Message> toGenkit(const QString &modelId, bool withToolMessages) const;
-
     // Versions of the conversation from this message on (chat_message_branches.cpp).
     ChatMessage withBranches(std::vector<std::vector<ChatMessage>> branches, qint64 index) const;
     ChatMessage withoutBranches() const;
@@ -96,8 +92,5 @@ private:
     };
     mutable LowercaseCache m_lowercase;
 };
-
-QString hookContextPrompt(const QString &context);
-QString changedFilesPrompt(const ChangedFiles &changedFiles);
 
 }  // namespace pelto

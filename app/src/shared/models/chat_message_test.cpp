@@ -204,17 +204,8 @@ TEST(ToolCallTest, MediaIsSplitFromTheOutput) {
     EXPECT_EQ(call.mediaData(), QStringList{QStringLiteral("data:image/png;base64,QUJD")});
     EXPECT_EQ(call.textOutput()->dump(), R"({"title":"Home"})");
     EXPECT_EQ(call.output->size(), 2u);
-    const genkit::Part response = call.responsePart();
-    EXPECT_EQ(response.kind, genkit::Part::Kind::ToolResponse);
-    EXPECT_EQ(response.ref, QStringLiteral("r1"));
-    EXPECT_EQ(response.name, QStringLiteral("screenshot"));
-    EXPECT_EQ(response.output.dump(), R"({"title":"Home"})");
-    ASSERT_EQ(response.content.size(), 1u);
-    EXPECT_EQ(response.content[0], genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
-
-    const genkit::Part cleared = callWithOutput(R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})", true).responsePart();
-    EXPECT_EQ(cleared.output, Json(ToolCall::clearedOutputText));
-    EXPECT_TRUE(cleared.content.empty());
+    EXPECT_EQ(callWithOutput(R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})", true).modelOutput(),
+              Json(ToolCall::clearedOutputText));
 
     const ToolCall mixed = callWithOutput(
         R"({"mediaData":["data:image/gif;base64,R0","https://x/y.png","data:nosemicolon",7,"data:audio/wav;base64,UklG"]})");
@@ -222,12 +213,34 @@ TEST(ToolCallTest, MediaIsSplitFromTheOutput) {
     EXPECT_EQ(mixed.textOutput()->dump(), "{}");
     EXPECT_TRUE(callWithOutput(R"(["imageData"])").mediaData().isEmpty());
     EXPECT_EQ(callWithOutput(R"("plain")").textOutput()->dump(), R"("plain")");
+}
 
-    EXPECT_EQ(mixed.requestPart(), genkit::Part::makeToolRequest(QStringLiteral("r1"), QStringLiteral("screenshot"),
-                                                                 Json::parse(R"({"app":"x"})")));
-    ToolCall nameless;
-    nameless.request = Json::parse(R"({"toolRequest":{"name":5}})");
-    EXPECT_THROW(nameless.name(), RecordFormatException);
+TEST(ToolCallTest, RequestFields) {
+    const ToolCall call = callWithOutput("null");
+    EXPECT_EQ(call.ref(), QStringLiteral("r1"));
+    EXPECT_EQ(call.name(), QStringLiteral("screenshot"));
+    EXPECT_EQ(call.input(), Json::parse(R"({"app":"x"})"));
+    struct Case {
+        const char *request;
+        const char *ref;
+        bool named;
+    };
+    const Case cases[] = {
+        {R"({"toolRequest":{"name":"readFile"}})", "", true},
+        {R"({"toolRequest":{"ref":7,"name":"readFile"}})", "", true},
+        {R"({"toolRequest":{"ref":"c9","name":5}})", "c9", false},
+        {R"({"toolRequest":"readFile"})", "", false},
+        {R"([])", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        ToolCall damaged;
+        damaged.request = Json::parse(c.request);
+        EXPECT_EQ(damaged.ref(), QString::fromLatin1(c.ref));
+        EXPECT_EQ(damaged.hasName(), c.named);
+        if (!c.named)
+            EXPECT_THROW(damaged.name(), RecordFormatException);
+    }
 }
 
 TEST(ToolCallTest, DescriptionsAndDescribedText) {
