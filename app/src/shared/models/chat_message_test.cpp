@@ -269,6 +269,49 @@ TEST(ToolCallTest, DescriptionsAndDescribedText) {
                   ToolCall::clearedOutputText + QStringLiteral("\"]\n\n"));
 }
 
+// Whether every high surrogate is followed by a low one and every low one preceded by a high one.
+bool wellFormedUtf16(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()))
+            return false;
+        if (text.at(i).isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()))
+            return false;
+    }
+    return true;
+}
+
+TEST(ToolCallTest, CutNeverSplitsASurrogatePair) {
+    // The described result is the output as JSON text, quotes included: "a😀b" is 6 UTF-16 units, the
+    // emoji at units 2 and 3.
+    struct Case {
+        const char *output;
+        qsizetype limit;
+        const char *kept;
+        int cut;
+    };
+    const Case cases[] = {
+        {"a😀b", 2, "\"a", 4},
+        {"a😀b", 3, "\"a", 4},  // would end on the emoji's first half
+        {"a😀b", 4, "\"a😀", 2},
+        {"a😀b", 5, "\"a😀b", 1},
+        {"😀😀", 2, "\"", 5},
+        {"😀😀", 3, "\"😀", 3},
+        {"😀😀", 4, "\"😀", 3},
+        {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3},
+        {"é✓𝄞", 4, "\"é✓", 3},  // characters inside the BMP are single units
+        {"😀", 0, "", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " at " + std::to_string(c.limit));
+        ToolCall call = callWithOutput("null");
+        call.output = Json(std::string(c.output));
+        const QString described = call.describe(c.limit);
+        EXPECT_TRUE(wellFormedUtf16(described));
+        EXPECT_EQ(described, QStringLiteral("\n\n[Called screenshot with {\"app\":\"x\"}; result: ") +
+                                 QString::fromUtf8(c.kept) + QStringLiteral("… (%1 more characters)]\n\n").arg(c.cut));
+    }
+}
+
 TEST(WebSourceTest, MergeShownLabel) {
     const WebSource bare{QStringLiteral("https://a.example/p"), std::nullopt, false};
     const WebSource titled{QStringLiteral("https://a.example/p"), QStringLiteral("Title"), true};

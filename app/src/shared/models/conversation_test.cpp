@@ -195,5 +195,18 @@ TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
               QStringLiteral("## 你"));
 }
 
+TEST(ConversationMarkdownTest, LongCallSummaryIsCutBetweenCharacters) {
+    // The summary keeps 200 UTF-16 units; the emoji takes units 200 and 201.
+    const std::string path = std::string(199, 'x') + "😀 and more";
+    Conversation c;
+    ChatMessage answer(ChatRole::model, QStringLiteral("Done."));
+    answer.toolCalls = {call((R"({"path":")" + path + R"("})").c_str(), 0, "readFile")};
+    c.messages = {answer};
+    const QString markdown = conversationMarkdown(c, QStringLiteral("Assistant"), QStringLiteral("You"));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("`readFile` ") + QString(199, u'x') + QStringLiteral("…\n")))
+        << markdown.toStdString();
+    EXPECT_EQ(QString::fromUtf8(markdown.toUtf8()), markdown);  // no half of a pair left behind
+}
+
 }  // namespace
 }  // namespace pelto

@@ -1,5 +1,6 @@
 #include "shared/models/tool_call.h"
 
+#include "shared/models/left_whole_characters.h"
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
 
@@ -92,8 +93,8 @@ QString ToolCall::ref() const {
 QString ToolCall::describe(std::optional<qsizetype> limit) const {
     QString result = jsonText(modelOutput().value_or(Json()));
     if (limit && result.size() > *limit) {
-        const qsizetype cut = result.size() - *limit;
-        result = result.left(*limit) + QStringLiteral("… (%1 more characters)").arg(cut);
+        const QString kept = leftWholeCharacters(result, *limit);
+        result = kept + QStringLiteral("… (%1 more characters)").arg(result.size() - kept.size());
     }
     return QStringLiteral("\n\n[Called ") + name() + QStringLiteral(" with ") + jsonText(input()) +
            QStringLiteral("; result: ") + result + QStringLiteral("]\n\n");
