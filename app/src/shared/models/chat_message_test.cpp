@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 #include "shared/models/chat_message.h"
 #include "shared/models/record_format_exception.h"
 
@@ -189,6 +193,50 @@ TEST(ChatMessageJsonTest, AttachmentHookReachesBranches) {
               R"({"role":"user","text":"new","attachments":[{"name":"b.txt","mimeType":"text/plain","data":"hi"},)"
               R"({"name":"a.png","mimeType":"image/png","file":"f-a.png"}],"otherBranches":[[{"role":"user",)"
               R"("text":"old","attachments":[{"name":"a.png","mimeType":"image/png","file":"f-a.png"}]}]],"branchIndex":0})");
+}
+
+TEST(ChatMessageTest, LowercaseTextSeesChangesInPlace) {
+    ChatMessage message(ChatRole::user, QStringLiteral("Straße ÄÖ"));
+    EXPECT_EQ(message.lowercaseText(), QStringLiteral("straße äö"));
+    message.text += QStringLiteral(" IST");
+    EXPECT_EQ(message.lowercaseText(), QStringLiteral("straße äö ist"));
+    message.text.clear();
+    EXPECT_TRUE(message.lowercaseText().isEmpty());
+}
+
+// Many readers of one message at once, each round after the text changed so that all of them find
+// the cache stale together. A data race here shows as wrong text or a crash, and always under
+// ThreadSanitizer.
+TEST(ChatMessageTest, LowercaseTextWithConcurrentReaders) {
+    constexpr int readers = 8;
+    constexpr int rounds = 1000;
+    ChatMessage message(ChatRole::user, QString());
+    const ChatMessage &shared = message;
+    QString expected;
+    std::atomic<int> wrong{0};
+    // Two steps a round: the text is set, then it is read; nobody writes while the readers read.
+    std::barrier step(readers + 1);
+    std::vector<std::thread> threads;
+    threads.reserve(readers);
+    for (int r = 0; r < readers; ++r)
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                step.arrive_and_wait();
+                for (int k = 0; k < 4; ++k)
+                    if (shared.lowercaseText() != expected)
+                        ++wrong;
+                step.arrive_and_wait();
+            }
+        });
+    for (int round = 0; round < rounds; ++round) {
+        message.text = QStringLiteral("Round %1: ÄÖÜ ΣΑΣ Straße. ").arg(round).repeated(1 + round % 40);
+        expected = message.text.toLower();
+        step.arrive_and_wait();
+        step.arrive_and_wait();
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 ToolCall callWithOutput(const char *output, bool cleared = false) {
