@@ -131,21 +131,6 @@ int Attachment::pdfPageCount() const {
     return *m_pdfPageCount;
 }
 
-genkit::Part Attachment::toPart() const {
-    if (isBinary())
-        return genkit::Part::makeMedia(m_mimeType, QStringLiteral("data:%1;base64,").arg(m_mimeType) + m_data);
-    if (isCommandOutput())
-        return genkit::Part::makeText(QStringLiteral("The user ran this in their terminal:\n<command-output>\n") +
-                                      m_data + QStringLiteral("\n</command-output>"));
-    if (isProcess())
-        return genkit::Part::makeText(
-            QStringLiteral("The user mentioned this process running on their computer, as it was then; "
-                           "`controlProcess` can look at it again and control it:\n<process>\n") +
-            m_data + QStringLiteral("\n</process>"));
-    return genkit::Part::makeText(QStringLiteral("<file name=\"") + m_name + QStringLiteral("\">\n") + m_data +
-                                  QStringLiteral("\n</file>"));
-}
-
 Json Attachment::toJson() const {
     Json json = recordObject(3);
     json["name"] = m_name;

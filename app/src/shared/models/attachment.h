@@ -5,7 +5,6 @@
 #include <QString>
 #include <optional>
 
-#include "agent/llm/genkit/message.h"
 #include "shared/core/json.h"
 #include "shared/models/attachment_error.h"
 
@@ -37,8 +36,6 @@ public:
     // The content's bytes and, for a PDF, its page count; both made once, on first use.
     const QByteArray &bytes() const;
     int pdfPageCount() const;
-
-    genkit::Part toPart() const;
 
     Json toJson() const;
     // Throws RecordFormatException when `name`, `mimeType` or `data` is missing or not a string.

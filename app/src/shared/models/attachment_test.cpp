@@ -114,22 +114,6 @@ TEST(AttachmentTest, PdfPageCount) {
               0);
 }
 
-TEST(AttachmentTest, ToPart) {
-    const Attachment png(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"));
-    EXPECT_EQ(png.toPart(), genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
-    const Attachment pdf(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QStringLiteral("QUJD"));
-    EXPECT_EQ(pdf.toPart().kind, genkit::Part::Kind::Media);
-    EXPECT_EQ(Attachment(QStringLiteral("$ ls"), QStringLiteral("text/x-command-output"), QStringLiteral("$ ls\na"))
-                  .toPart()
-                  .text,
-              QStringLiteral("The user ran this in their terminal:\n<command-output>\n$ ls\na\n</command-output>"));
-    EXPECT_EQ(Attachment(QStringLiteral("node"), QStringLiteral("text/x-process"), QStringLiteral("pid 4")).toPart().text,
-              QStringLiteral("The user mentioned this process running on their computer, as it was then; "
-                             "`controlProcess` can look at it again and control it:\n<process>\npid 4\n</process>"));
-    EXPECT_EQ(Attachment(QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("hi")).toPart().text,
-              QStringLiteral("<file name=\"a.txt\">\nhi\n</file>"));
-}
-
 TEST(AttachmentTest, Json) {
     const Attachment a(QStringLiteral("a.txt"), QStringLiteral("text/plain"), QStringLiteral("hi"));
     EXPECT_EQ(a.toJson().dump(), R"({"name":"a.txt","mimeType":"text/plain","data":"hi"})");

@@ -191,6 +191,7 @@ QString ChatMessage::textWithCallsDescribed(std::optional<qsizetype> outputLimit
 }
 
 const QString &ChatMessage::lowercaseText() const {
+    const std::lock_guard guard(m_lowercase.lock);
     if (m_lowercase.source.constData() != text.constData() || m_lowercase.source.size() != text.size() ||
         (m_lowercase.lower.isNull() && !text.isNull())) {
         m_lowercase.source = text;

@@ -5,11 +5,11 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "agent/llm/genkit/message.h"
 #include "shared/core/json.h"
 #include "shared/models/agent_report.h"
 #include "shared/models/attachment.h"
@@ -66,11 +66,9 @@ struct ChatMessage {
     // The text with every finished call written into it as a sentence, for a model that reads the
     // reply as plain text; with `outputLimit`, long results are cut.
     QString textWithCallsDescribed(std::optional<qsizetype> outputLimit = std::nullopt) const;
-    // `text` in lower case, made once per message value.
+    // `text` in lower case, made once per message value. Safe to call from several threads that
+    // read the same message at once; the reference stays valid until the text changes.
     const QString &lowercaseText() const;
-
-    // The message as request messages of the orchestration layer (chat_message_genkit.cpp).
-    std::vector<genkit::Message> toGenkit(const QString &modelId, bool withToolMessages) const;
 
     // Versions of the conversation from this message on (chat_message_branches.cpp).
     ChatMessage withBranches(std::vector<std::vector<ChatMessage>> branches, qint64 index) const;
@@ -86,8 +84,12 @@ struct ChatMessage {
 
 private:
     // Cached lower-case text; keyed by the text's shared buffer so a changed text is never served the
-    // old one, and left behind by copies so no two values (or threads) share it.
+    // old one, and left behind by copies so no two values share it. Chats are handed around as shared
+    // snapshots, so one value may be read on several threads at once: the cache is checked and filled
+    // under its own lock. Once filled it is only written again after the text changed, which readers
+    // must not overlap anyway, so the reference handed out needs no lock.
     struct LowercaseCache {
+        std::mutex lock;
         QString source;
         QString lower;
         LowercaseCache() = default;
@@ -96,8 +98,5 @@ private:
     };
     mutable LowercaseCache m_lowercase;
 };
-
-QString hookContextPrompt(const QString &context);
-QString changedFilesPrompt(const ChangedFiles &changedFiles);
 
 }  // namespace pelto

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 #include "shared/models/chat_message.h"
 #include "shared/models/record_format_exception.h"
 
@@ -191,6 +195,50 @@ TEST(ChatMessageJsonTest, AttachmentHookReachesBranches) {
               R"("text":"old","attachments":[{"name":"a.png","mimeType":"image/png","file":"f-a.png"}]}]],"branchIndex":0})");
 }
 
+TEST(ChatMessageTest, LowercaseTextSeesChangesInPlace) {
+    ChatMessage message(ChatRole::user, QStringLiteral("Straße ÄÖ"));
+    EXPECT_EQ(message.lowercaseText(), QStringLiteral("straße äö"));
+    message.text += QStringLiteral(" IST");
+    EXPECT_EQ(message.lowercaseText(), QStringLiteral("straße äö ist"));
+    message.text.clear();
+    EXPECT_TRUE(message.lowercaseText().isEmpty());
+}
+
+// Many readers of one message at once, each round after the text changed so that all of them find
+// the cache stale together. A data race here shows as wrong text or a crash, and always under
+// ThreadSanitizer.
+TEST(ChatMessageTest, LowercaseTextWithConcurrentReaders) {
+    constexpr int readers = 8;
+    constexpr int rounds = 1000;
+    ChatMessage message(ChatRole::user, QString());
+    const ChatMessage &shared = message;
+    QString expected;
+    std::atomic<int> wrong{0};
+    // Two steps a round: the text is set, then it is read; nobody writes while the readers read.
+    std::barrier step(readers + 1);
+    std::vector<std::thread> threads;
+    threads.reserve(readers);
+    for (int r = 0; r < readers; ++r)
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                step.arrive_and_wait();
+                for (int k = 0; k < 4; ++k)
+                    if (shared.lowercaseText() != expected)
+                        ++wrong;
+                step.arrive_and_wait();
+            }
+        });
+    for (int round = 0; round < rounds; ++round) {
+        message.text = QStringLiteral("Round %1: ÄÖÜ ΣΑΣ Straße. ").arg(round).repeated(1 + round % 40);
+        expected = message.text.toLower();
+        step.arrive_and_wait();
+        step.arrive_and_wait();
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 ToolCall callWithOutput(const char *output, bool cleared = false) {
     ToolCall call;
     call.request = Json::parse(R"({"toolRequest":{"ref":"r1","name":"screenshot","input":{"app":"x"}}})");
@@ -204,17 +252,8 @@ TEST(ToolCallTest, MediaIsSplitFromTheOutput) {
     EXPECT_EQ(call.mediaData(), QStringList{QStringLiteral("data:image/png;base64,QUJD")});
     EXPECT_EQ(call.textOutput()->dump(), R"({"title":"Home"})");
     EXPECT_EQ(call.output->size(), 2u);
-    const genkit::Part response = call.responsePart();
-    EXPECT_EQ(response.kind, genkit::Part::Kind::ToolResponse);
-    EXPECT_EQ(response.ref, QStringLiteral("r1"));
-    EXPECT_EQ(response.name, QStringLiteral("screenshot"));
-    EXPECT_EQ(response.output.dump(), R"({"title":"Home"})");
-    ASSERT_EQ(response.content.size(), 1u);
-    EXPECT_EQ(response.content[0], genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
-
-    const genkit::Part cleared = callWithOutput(R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})", true).responsePart();
-    EXPECT_EQ(cleared.output, Json(ToolCall::clearedOutputText));
-    EXPECT_TRUE(cleared.content.empty());
+    EXPECT_EQ(callWithOutput(R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})", true).modelOutput(),
+              Json(ToolCall::clearedOutputText));
 
     const ToolCall mixed = callWithOutput(
         R"({"mediaData":["data:image/gif;base64,R0","https://x/y.png","data:nosemicolon",7,"data:audio/wav;base64,UklG"]})");
@@ -222,12 +261,34 @@ TEST(ToolCallTest, MediaIsSplitFromTheOutput) {
     EXPECT_EQ(mixed.textOutput()->dump(), "{}");
     EXPECT_TRUE(callWithOutput(R"(["imageData"])").mediaData().isEmpty());
     EXPECT_EQ(callWithOutput(R"("plain")").textOutput()->dump(), R"("plain")");
+}
 
-    EXPECT_EQ(mixed.requestPart(), genkit::Part::makeToolRequest(QStringLiteral("r1"), QStringLiteral("screenshot"),
-                                                                 Json::parse(R"({"app":"x"})")));
-    ToolCall nameless;
-    nameless.request = Json::parse(R"({"toolRequest":{"name":5}})");
-    EXPECT_THROW(nameless.name(), RecordFormatException);
+TEST(ToolCallTest, RequestFields) {
+    const ToolCall call = callWithOutput("null");
+    EXPECT_EQ(call.ref(), QStringLiteral("r1"));
+    EXPECT_EQ(call.name(), QStringLiteral("screenshot"));
+    EXPECT_EQ(call.input(), Json::parse(R"({"app":"x"})"));
+    struct Case {
+        const char *request;
+        const char *ref;
+        bool named;
+    };
+    const Case cases[] = {
+        {R"({"toolRequest":{"name":"readFile"}})", "", true},
+        {R"({"toolRequest":{"ref":7,"name":"readFile"}})", "", true},
+        {R"({"toolRequest":{"ref":"c9","name":5}})", "c9", false},
+        {R"({"toolRequest":"readFile"})", "", false},
+        {R"([])", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        ToolCall damaged;
+        damaged.request = Json::parse(c.request);
+        EXPECT_EQ(damaged.ref(), QString::fromLatin1(c.ref));
+        EXPECT_EQ(damaged.hasName(), c.named);
+        if (!c.named)
+            EXPECT_THROW(damaged.name(), RecordFormatException);
+    }
 }
 
 TEST(ToolCallTest, DescriptionsAndDescribedText) {
@@ -254,6 +315,49 @@ TEST(ToolCallTest, DescriptionsAndDescribedText) {
               QStringLiteral("Before.\n\n[Called screenshot with {\"app\":\"x\"}; result: {\"n\":1}]\n\n Middle. After."
                              "\n\n[Called screenshot with {\"app\":\"x\"}; result: \"") +
                   ToolCall::clearedOutputText + QStringLiteral("\"]\n\n"));
+}
+
+// Whether every high surrogate is followed by a low one and every low one preceded by a high one.
+bool wellFormedUtf16(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()))
+            return false;
+        if (text.at(i).isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()))
+            return false;
+    }
+    return true;
+}
+
+TEST(ToolCallTest, CutNeverSplitsASurrogatePair) {
+    // The described result is the output as JSON text, quotes included: "a😀b" is 6 UTF-16 units, the
+    // emoji at units 2 and 3.
+    struct Case {
+        const char *output;
+        qsizetype limit;
+        const char *kept;
+        int cut;
+    };
+    const Case cases[] = {
+        {"a😀b", 2, "\"a", 4},
+        {"a😀b", 3, "\"a", 4},  // would end on the emoji's first half
+        {"a😀b", 4, "\"a😀", 2},
+        {"a😀b", 5, "\"a😀b", 1},
+        {"😀😀", 2, "\"", 5},
+        {"😀😀", 3, "\"😀", 3},
+        {"😀😀", 4, "\"😀", 3},
+        {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3},
+        {"é✓𝄞", 4, "\"é✓", 3},  // characters inside the BMP are single units
+        {"😀", 0, "", 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.output) + " at " + std::to_string(c.limit));
+        ToolCall call = callWithOutput("null");
+        call.output = Json(std::string(c.output));
+        const QString described = call.describe(c.limit);
+        EXPECT_TRUE(wellFormedUtf16(described));
+        EXPECT_EQ(described, QStringLiteral("\n\n[Called screenshot with {\"app\":\"x\"}; result: ") +
+                                 QString::fromUtf8(c.kept) + QStringLiteral("… (%1 more characters)]\n\n").arg(c.cut));
+    }
 }
 
 TEST(WebSourceTest, MergeShownLabel) {

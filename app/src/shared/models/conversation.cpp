@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <numeric>
 
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
@@ -41,14 +43,19 @@ Json Conversation::toJson() const {
     json["id"] = id;
     json["title"] = title;
     json["updatedAt"] = isoText(updatedAt);
+    // Unreadable messages are written back among the others, so a save never drops what a later
+    // version of the app (or a repair) might still read.
+    const std::vector<qsizetype> places = unreadablePlaces(messages, unreadableMessages);
+    std::vector<size_t> byPlace(places.size());
+    std::iota(byPlace.begin(), byPlace.end(), 0);
+    std::stable_sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) { return places[a] < places[b]; });
     Json stored = Json::array();
-    for (const ChatMessage &message : messages)
-        stored.push_back(message.toJson());
-    // Unreadable messages go back where they were, so a save never drops what a later version of the
-    // app (or a repair) might still read.
-    for (const UnreadableMessage &unreadable : unreadableMessages) {
-        const auto at = std::clamp<qsizetype>(unreadable.index, 0, static_cast<qsizetype>(stored.size()));
-        stored.insert(stored.begin() + at, unreadable.stored);
+    auto nextUnreadable = byPlace.begin();
+    for (size_t i = 0; i <= messages.size(); ++i) {
+        for (; nextUnreadable != byPlace.end() && places[*nextUnreadable] == static_cast<qsizetype>(i); ++nextUnreadable)
+            stored.push_back(unreadableMessages[*nextUnreadable].stored);
+        if (i < messages.size())
+            stored.push_back(messages[i].toJson());
     }
     json["messages"] = std::move(stored);
     if (workingDirectory)
@@ -97,12 +104,25 @@ Conversation Conversation::fromJson(const Json &json) {
     c.updatedAt = *updatedAt;
     const Json &messages = reader.requiredArray("messages");
     c.messages.reserve(messages.size());
+    // Each unreadable message remembers the readable ones around it; a run of them shares one copy.
+    std::shared_ptr<const ChatMessage> previous;
+    size_t runStart = 0;
     qsizetype index = 0;
     for (const Json &stored : messages) {
         try {
-            c.messages.push_back(ChatMessage::fromJson(stored));
+            ChatMessage message = ChatMessage::fromJson(stored);
+            if (runStart < c.unreadableMessages.size()) {
+                const auto next = std::make_shared<const ChatMessage>(message);
+                for (size_t k = runStart; k < c.unreadableMessages.size(); ++k)
+                    c.unreadableMessages[k].before = next;
+            }
+            c.messages.push_back(std::move(message));
+            previous.reset();
+            runStart = c.unreadableMessages.size();
         } catch (const RecordFormatException &e) {
-            c.unreadableMessages.push_back({index, stored, e.message()});
+            if (!previous && !c.messages.empty())
+                previous = std::make_shared<const ChatMessage>(c.messages.back());
+            c.unreadableMessages.push_back({index, stored, e.message(), previous, nullptr});
         }
         ++index;
     }

@@ -12,18 +12,9 @@
 #include "shared/models/chat_worktree.h"
 #include "shared/models/reply_interruption.h"
 #include "shared/models/text_map.h"
+#include "shared/models/unreadable_message.h"
 
 namespace pelto {
-
-// A stored message that could not be read, kept so that saving the conversation again does not
-// lose it.
-struct UnreadableMessage {
-    qsizetype index = 0;  // its position in the stored list
-    Json stored;
-    QString reason;  // the read failure's sentence
-
-    bool operator==(const UnreadableMessage &) const = default;
-};
 
 struct Conversation {
     QString id;  // microseconds since the epoch when the chat was made, as decimal text

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/models/left_whole_characters.h"
 #include "shared/models/trimmed_end.h"
 
 namespace pelto {
@@ -28,7 +29,7 @@ QString callSummary(const ToolCall &call) {
     summary.replace(u'\n', u' ');
     summary.replace(u'\r', u' ');
     if (summary.size() > summaryLimit)
-        summary = summary.left(summaryLimit) + QStringLiteral("…");
+        summary = leftWholeCharacters(summary, summaryLimit) + QStringLiteral("…");
     return summary;
 }
 

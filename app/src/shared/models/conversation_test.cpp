@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "shared/models/conversation.h"
 #include "shared/models/conversation_markdown.h"
@@ -102,6 +103,113 @@ TEST(ConversationJsonTest, OneBadMessageLosesNothing) {
     EXPECT_EQ(c.toJson().dump(), stored);  // saved again, the bad messages stay where they were
 }
 
+ChatMessage user(const char *text) { return {ChatRole::user, QString::fromUtf8(text)}; }
+ChatMessage reply(const char *text) { return {ChatRole::model, QString::fromUtf8(text)}; }
+
+// The conversation as read from a file that holds `messages` with a damaged message (a role no
+// version of the app knows) inserted before each given index of that list, named by its text.
+Conversation readWithDamage(const std::vector<ChatMessage> &messages,
+                            std::vector<std::pair<size_t, const char *>> damaged) {
+    Conversation written;
+    written.id = QStringLiteral("1");
+    written.title = QStringLiteral("t");
+    written.updatedAt = QDateTime(QDate(2026, 1, 2), QTime(0, 0));
+    written.messages = messages;
+    Json json = written.toJson();
+    Json &stored = json["messages"];
+    for (auto it = damaged.rbegin(); it != damaged.rend(); ++it)
+        stored.insert(stored.begin() + static_cast<std::ptrdiff_t>(it->first), Json{{"role", "robot"}, {"text", it->second}});
+    return Conversation::fromJson(json);
+}
+
+// The texts of the saved messages in order, damaged ones marked with "!", branches left out.
+std::string savedOutline(const Conversation &c) {
+    const Json saved = c.toJson();
+    QStringList texts;
+    for (const Json &stored : saved["messages"])
+        texts << (stored["role"] == "robot" ? QStringLiteral("!") : QString()) + stored["text"].get<QString>();
+    return texts.join(u' ').toStdString();
+}
+
+TEST(ConversationJsonTest, UnreadableMessagesFollowTheMessageBeforeThem) {
+    using Messages = std::vector<ChatMessage>;
+    struct Case {
+        const char *name;
+        Messages stored;
+        std::vector<std::pair<size_t, const char *>> damaged;
+        std::function<void(Messages &)> change;
+        const char *saved;
+    };
+    const ChatMessage fork = user("q0").withBranches({{user("p0"), reply("b0"), user("p1"), reply("b1")}}, 1);
+    const Case cases[] = {
+        {"saved unchanged", {user("q0"), reply("a0"), user("q1"), reply("a1")}, {{1, "x"}, {4, "y"}},
+         [](Messages &) {}, "q0 !x a0 q1 a1 !y"},
+        {"unchanged, with a twin of its anchor further on",
+         {user("go"), reply("ok1"), user("go"), reply("ok2")}, {{1, "x"}}, [](Messages &) {}, "go !x ok1 go ok2"},
+        {"a damaged reply answered again", {user("q0"), reply("a0"), user("q1")}, {{3, "a1"}},
+         [](Messages &m) { m.push_back(reply("new")); }, "q0 a0 q1 new !a1"},
+        {"a retried reply",
+         {user("q0"), reply("a0")}, {{1, "x"}},
+         [](Messages &m) {
+             const Messages tail{m.back()};
+             m.pop_back();
+             const Messages replaced = tail.front().branchWith(tail, reply("new"));
+             m.insert(m.end(), replaced.begin(), replaced.end());
+         },
+         "q0 new !x"},
+        {"an edited question whose answer was damaged",
+         {user("q0"), reply("a0"), user("q1"), reply("a1")}, {{3, "x"}},
+         [](Messages &m) {
+             const Messages tail(m.begin() + 2, m.end());
+             m.erase(m.begin() + 2, m.end());
+             const Messages replaced = tail.front().branchWith(tail, user("q1 again"));
+             m.insert(m.end(), replaced.begin(), replaced.end());
+             m.push_back(reply("new"));
+         },
+         "q0 a0 q1 again new !x"},
+        {"an edit after the damaged message",
+         {user("q0"), reply("a0"), user("q1"), reply("a1")}, {{2, "x"}},
+         [](Messages &m) {
+             const Messages tail(m.begin() + 2, m.end());
+             m.erase(m.begin() + 2, m.end());
+             const Messages replaced = tail.front().branchWith(tail, user("q1 again"));
+             m.insert(m.end(), replaced.begin(), replaced.end());
+             m.push_back(reply("new"));
+         },
+         "q0 a0 !x q1 again new"},
+        {"a switch to a longer branch", {fork, reply("a0"), user("q1")}, {{3, "x"}},
+         [](Messages &m) { m = m.front().switchBranch(m, 0); }, "p0 b0 p1 b1 !x"},
+        {"a switch there and back", {fork, reply("a0"), user("q1")}, {{3, "x"}},
+         [](Messages &m) {
+             m = m.front().switchBranch(m, 0);
+             m = m.front().switchBranch(m, 1);
+         },
+         "q0 a0 q1 !x"},
+        {"messages put back as they were before a blocked send",
+         {user("q0"), reply("a0"), user("q1")}, {{3, "x"}},
+         [](Messages &m) {
+             const Messages before = m;
+             m.push_back(user("blocked"));
+             m.push_back(reply(""));
+             m = before;
+         },
+         "q0 a0 q1 !x"},
+        {"the chat taken back to before the damaged message",
+         {user("q0"), reply("a0"), user("q1"), reply("a1")}, {{0, "first"}, {3, "x"}},
+         [](Messages &m) { m.resize(2); }, "!first q0 a0 !x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversation conversation = readWithDamage(c.stored, c.damaged);
+        ASSERT_EQ(conversation.unreadableMessages.size(), c.damaged.size());
+        c.change(conversation.messages);
+        EXPECT_EQ(savedOutline(conversation), c.saved);
+        // Saved and read again, the damaged messages keep the places they were given.
+        const Conversation again = Conversation::fromJson(conversation.toJson());
+        EXPECT_EQ(savedOutline(again), c.saved);
+    }
+}
+
 TEST(ConversationTest, CreatedAtFromTheId) {
     Conversation c;
     c.updatedAt = QDateTime(QDate(2026, 5, 5), QTime(5, 5));
@@ -193,6 +301,19 @@ TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
 
     EXPECT_EQ(conversationMarkdown(c, QStringLiteral("助理"), QStringLiteral("你")).section(u'\n', 2, 2),
               QStringLiteral("## 你"));
+}
+
+TEST(ConversationMarkdownTest, LongCallSummaryIsCutBetweenCharacters) {
+    // The summary keeps 200 UTF-16 units; the emoji takes units 200 and 201.
+    const std::string path = std::string(199, 'x') + "😀 and more";
+    Conversation c;
+    ChatMessage answer(ChatRole::model, QStringLiteral("Done."));
+    answer.toolCalls = {call((R"({"path":")" + path + R"("})").c_str(), 0, "readFile")};
+    c.messages = {answer};
+    const QString markdown = conversationMarkdown(c, QStringLiteral("Assistant"), QStringLiteral("You"));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("`readFile` ") + QString(199, u'x') + QStringLiteral("…\n")))
+        << markdown.toStdString();
+    EXPECT_EQ(QString::fromUtf8(markdown.toUtf8()), markdown);  // no half of a pair left behind
 }
 
 }  // namespace

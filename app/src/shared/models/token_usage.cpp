@@ -24,27 +24,6 @@ TokenUsage TokenUsage::fromJson(const Json &json) {
             reader.optionalTruncated("cacheRead").value_or(0), reader.optionalTruncated("cacheWrite").value_or(0)};
 }
 
-std::optional<TokenUsage> TokenUsage::fromGenkit(const std::optional<genkit::GenerationUsage> &usage,
-                                                 AiProvider provider,
-                                                 std::optional<std::pair<qint64, qint64>> cache) {
-    if (!usage)
-        return std::nullopt;
-    const qint64 inputTokens = usage->inputTokens;
-    const qint64 outputTokens = usage->outputTokens;
-    const qint64 thoughts = provider == AiProvider::gemini ? usage->thoughtsTokens : 0;
-    switch (provider) {
-    case AiProvider::anthropic:
-    case AiProvider::bedrock:
-    case AiProvider::vertexAI: {
-        const auto [read, written] = cache.value_or(std::pair<qint64, qint64>{0, 0});
-        // Anthropic counts cached input apart from the rest; our input counts all of it.
-        return TokenUsage{inputTokens + read + written, outputTokens, read, written};
-    }
-    default:
-        return TokenUsage{inputTokens, outputTokens + thoughts, usage->cacheReadTokens, 0};
-    }
-}
-
 TokenUsage TokenUsage::operator+(const TokenUsage &o) const {
     return {input + o.input, output + o.output, cacheRead + o.cacheRead, cacheWrite + o.cacheWrite};
 }

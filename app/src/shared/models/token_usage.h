@@ -1,12 +1,7 @@
 #pragma once
 // Tokens of model requests: input (cache reads and writes included), output and the prompt cache.
 
-#include <optional>
-#include <utility>
-
-#include "agent/llm/genkit/generation_usage.h"
 #include "shared/core/json.h"
-#include "shared/models/ai_provider.h"
 
 namespace pelto {
 
@@ -19,12 +14,6 @@ struct TokenUsage {
     Json toJson() const;
     // Throws RecordFormatException when a count is present but not a number.
     static TokenUsage fromJson(const Json &json);
-
-    // The usage of one request. `cache` is the (read, written) cache count that the Anthropic request
-    // chain reads from the raw response; it counts only for the Anthropic family.
-    static std::optional<TokenUsage> fromGenkit(const std::optional<genkit::GenerationUsage> &usage,
-                                                AiProvider provider,
-                                                std::optional<std::pair<qint64, qint64>> cache = std::nullopt);
 
     TokenUsage operator+(const TokenUsage &other) const;
     bool operator==(const TokenUsage &) const = default;

@@ -30,18 +30,6 @@ TEST(TokenUsageTest, Json) {
     EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"cacheRead":true})")), RecordFormatException);
 }
 
-TEST(TokenUsageTest, FromGenkitPerProvider) {
-    const genkit::GenerationUsage usage{10, 5, 7, 4};
-    const std::pair<qint64, qint64> cache{100, 20};
-    EXPECT_EQ(TokenUsage::fromGenkit(usage, AiProvider::anthropic, cache), (TokenUsage{130, 5, 100, 20}));
-    EXPECT_EQ(TokenUsage::fromGenkit(usage, AiProvider::bedrock, cache), (TokenUsage{130, 5, 100, 20}));
-    EXPECT_EQ(TokenUsage::fromGenkit(usage, AiProvider::vertexAI), (TokenUsage{10, 5, 0, 0}));
-    EXPECT_EQ(TokenUsage::fromGenkit(usage, AiProvider::gemini, cache), (TokenUsage{10, 12, 4, 0}));
-    EXPECT_EQ(TokenUsage::fromGenkit(usage, AiProvider::openAI), (TokenUsage{10, 5, 4, 0}));
-    EXPECT_EQ(TokenUsage::fromGenkit(genkit::GenerationUsage{}, AiProvider::xAI), (TokenUsage{0, 0, 0, 0}));
-    EXPECT_EQ(TokenUsage::fromGenkit(std::nullopt, AiProvider::anthropic, cache), std::nullopt);
-}
-
 TEST(TokenUsageTest, SumEqualityHash) {
     const TokenUsage a{1, 2, 3, 4}, b{1, 2, 3, 4}, zero{};
     EXPECT_EQ(a, b);

@@ -1,5 +1,6 @@
 #include "shared/models/tool_call.h"
 
+#include "shared/models/left_whole_characters.h"
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
 
@@ -81,30 +82,19 @@ QStringList ToolCall::mediaData() const {
     return urls;
 }
 
-genkit::Part ToolCall::requestPart() const {
-    if (auto part = genkit::Part::fromJson(request); part && part->kind == genkit::Part::Kind::ToolRequest)
-        return *part;
-    return genkit::Part::makeToolRequest(QString(), name(), input());
-}
-
-genkit::Part ToolCall::responsePart() const {
+QString ToolCall::ref() const {
     const Json *toolRequest = toolRequestOf(request);
-    QString ref;
-    if (toolRequest)
-        if (auto it = toolRequest->find("ref"); it != toolRequest->end() && it->is_string())
-            ref = it->get<QString>();
-    std::vector<genkit::Part> content;
-    if (!outputCleared)
-        for (const QString &url : mediaData())
-            content.push_back(genkit::Part::makeMedia(url.mid(5, url.indexOf(u';') - 5), url));
-    return genkit::Part::makeToolResponse(ref, name(), modelOutput().value_or(Json()), std::move(content));
+    if (!toolRequest)
+        return QString();
+    auto it = toolRequest->find("ref");
+    return it != toolRequest->end() && it->is_string() ? it->get<QString>() : QString();
 }
 
 QString ToolCall::describe(std::optional<qsizetype> limit) const {
     QString result = jsonText(modelOutput().value_or(Json()));
     if (limit && result.size() > *limit) {
-        const qsizetype cut = result.size() - *limit;
-        result = result.left(*limit) + QStringLiteral("… (%1 more characters)").arg(cut);
+        const QString kept = leftWholeCharacters(result, *limit);
+        result = kept + QStringLiteral("… (%1 more characters)").arg(result.size() - kept.size());
     }
     return QStringLiteral("\n\n[Called ") + name() + QStringLiteral(" with ") + jsonText(input()) +
            QStringLiteral("; result: ") + result + QStringLiteral("]\n\n");

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "agent/llm/genkit/message.h"
 #include "shared/core/json.h"
 #include "shared/models/file_snapshot.h"
 
@@ -43,8 +42,8 @@ struct ToolCall {
     // The data URLs of the output's media.
     QStringList mediaData() const;
 
-    genkit::Part requestPart() const;
-    genkit::Part responsePart() const;
+    // The provider's id of the call, which its result has to name; empty when the request has none.
+    QString ref() const;
 
     // The call as a sentence for a model that reads it as text; with a limit, a longer result is cut.
     QString describe(std::optional<qsizetype> limit = std::nullopt) const;

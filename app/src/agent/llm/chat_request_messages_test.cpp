@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "shared/models/chat_message.h"
+#include "agent/llm/chat_request_messages.h"
+#include "shared/models/record_format_exception.h"
 
-namespace pelto {
+namespace pelto::llm {
 namespace {
 
 // The request messages in the layer's own JSON, one message a line, for compact expectations.
@@ -13,7 +14,73 @@ std::string dump(const std::vector<genkit::Message> &messages) {
     return lines;
 }
 
-TEST(ChatMessageGenkitTest, UserMessagePartsInOrder) {
+ToolCall callWithOutput(const char *output, bool cleared = false) {
+    ToolCall call;
+    call.request = Json::parse(R"({"toolRequest":{"ref":"r1","name":"screenshot","input":{"app":"x"}}})");
+    call.output = Json::parse(output);
+    call.outputCleared = cleared;
+    return call;
+}
+
+TEST(ChatRequestMessagesTest, ToolPartsCarryRefNameAndMedia) {
+    const char *const withImage = R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})";
+    const genkit::Part response = toolResponsePart(callWithOutput(withImage));
+    EXPECT_EQ(response.kind, genkit::Part::Kind::ToolResponse);
+    EXPECT_EQ(response.ref, QStringLiteral("r1"));
+    EXPECT_EQ(response.name, QStringLiteral("screenshot"));
+    EXPECT_EQ(response.output.dump(), R"({"title":"Home"})");
+    ASSERT_EQ(response.content.size(), 1u);
+    EXPECT_EQ(response.content[0],
+              genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
+
+    // A cleared output sends neither its text nor its media.
+    const genkit::Part cleared = toolResponsePart(callWithOutput(withImage, true));
+    EXPECT_EQ(cleared.output, Json(ToolCall::clearedOutputText));
+    EXPECT_TRUE(cleared.content.empty());
+
+    const ToolCall mixed = callWithOutput(R"({"mediaData":["data:image/gif;base64,R0","https://x/y.png",7]})");
+    EXPECT_EQ(toolResponsePart(mixed).content,
+              std::vector<genkit::Part>{genkit::Part::makeMedia(QStringLiteral("image/gif"), QStringLiteral("data:image/gif;base64,R0"))});
+    EXPECT_EQ(toolRequestPart(mixed), genkit::Part::makeToolRequest(QStringLiteral("r1"), QStringLiteral("screenshot"),
+                                                                    Json::parse(R"({"app":"x"})")));
+
+    // A stored request that isn't a part object of its own is rebuilt from its name and input.
+    ToolCall bare;
+    bare.request = Json::parse(R"({"toolRequest":"x","other":1})");
+    EXPECT_THROW(toolRequestPart(bare), RecordFormatException);
+    ToolCall nameless;
+    nameless.request = Json::parse(R"({"toolRequest":{"name":5}})");
+    nameless.output = Json("done");
+    EXPECT_THROW(toolResponsePart(nameless), RecordFormatException);
+}
+
+TEST(ChatRequestMessagesTest, AttachmentParts) {
+    const Attachment png(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"));
+    EXPECT_EQ(attachmentPart(png),
+              genkit::Part::makeMedia(QStringLiteral("image/png"), QStringLiteral("data:image/png;base64,QUJD")));
+    const Attachment pdf(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), QStringLiteral("QUJD"));
+    EXPECT_EQ(attachmentPart(pdf), genkit::Part::makeMedia(QStringLiteral("application/pdf"),
+                                                           QStringLiteral("data:application/pdf;base64,QUJD")));
+    struct Case {
+        const char *mimeType;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"text/x-command-output", "The user ran this in their terminal:\n<command-output>\nbody\n</command-output>"},
+        {"text/x-process",
+         "The user mentioned this process running on their computer, as it was then; `controlProcess` can look at it "
+         "again and control it:\n<process>\nbody\n</process>"},
+        {"text/plain", "<file name=\"n\">\nbody\n</file>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mimeType);
+        const genkit::Part part =
+            attachmentPart(Attachment(QStringLiteral("n"), QString::fromLatin1(c.mimeType), QStringLiteral("body")));
+        EXPECT_EQ(part, genkit::Part::makeText(QString::fromUtf8(c.text)));
+    }
+}
+
+TEST(ChatRequestMessagesTest, UserMessagePartsInOrder) {
     ChatMessage m(ChatRole::user, QStringLiteral("Fix it"));
     m.contextSummary = ContextSummary{QStringLiteral("S"), std::nullopt, std::nullopt};
     m.gitContext = QStringLiteral("On branch main");
@@ -22,7 +89,7 @@ TEST(ChatMessageGenkitTest, UserMessagePartsInOrder) {
     m.agentReports = {AgentReport{QStringLiteral("ag"), {}, {}, {}, QStringLiteral("Report")}};
     m.skillPrompt = QStringLiteral("Skill");
     m.attachments = {Attachment(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"))};
-    const auto messages = m.toGenkit(QStringLiteral("any"), true);
+    const auto messages = requestMessages(m, QStringLiteral("any"), true);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].role, genkit::Role::User);
     const auto &parts = messages[0].content;
@@ -44,7 +111,7 @@ TEST(ChatMessageGenkitTest, UserMessagePartsInOrder) {
     EXPECT_EQ(parts[7].text, QStringLiteral("Fix it"));
 }
 
-TEST(ChatMessageGenkitTest, UserMessageEdges) {
+TEST(ChatRequestMessagesTest, UserMessageEdges) {
     ChangedFiles many;
     for (int i = 1; i <= 21; ++i)
         many.emplace_back(QStringLiteral("f%1").arg(i), QStringLiteral("h"));
@@ -71,7 +138,7 @@ TEST(ChatMessageGenkitTest, UserMessageEdges) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(dump(c.message.toGenkit(QString(), true)), std::string(c.expected) + "\n");
+        EXPECT_EQ(dump(requestMessages(c.message, QString(), true)), std::string(c.expected) + "\n");
     }
 }
 
@@ -97,8 +164,8 @@ ChatMessage threeSegmentReply(const QString &closing = QStringLiteral(" C")) {
     return m;
 }
 
-TEST(ChatMessageGenkitTest, ReplyWithToolMessages) {
-    EXPECT_EQ(dump(threeSegmentReply().toGenkit(QStringLiteral("m1"), true)),
+TEST(ChatRequestMessagesTest, ReplyWithToolMessages) {
+    EXPECT_EQ(dump(requestMessages(threeSegmentReply(), QStringLiteral("m1"), true)),
               R"({"role":"model","content":[{"reasoning":"r1","metadata":{"signature":"s"}},{"text":"A"},)"
               R"({"toolRequest":{"ref":"c1","name":"readFile","input":{"path":"c1"}}}]})"
               "\n"
@@ -113,80 +180,80 @@ TEST(ChatMessageGenkitTest, ReplyWithToolMessages) {
               "\n");
 
     // Only white space after the last call: the request ends with the tool message.
-    const auto trailing = threeSegmentReply(QStringLiteral(" \n ")).toGenkit(QStringLiteral("m1"), true);
+    const auto trailing = requestMessages(threeSegmentReply(QStringLiteral(" \n ")), QStringLiteral("m1"), true);
     ASSERT_EQ(trailing.size(), 4u);
     EXPECT_EQ(trailing.back().role, genkit::Role::Tool);
 
     // Reasoning of another model is never sent.
-    const std::string otherModel = dump(threeSegmentReply().toGenkit(QStringLiteral("m3"), true));
+    const std::string otherModel = dump(requestMessages(threeSegmentReply(), QStringLiteral("m3"), true));
     EXPECT_EQ(otherModel.find("reasoning"), std::string::npos);
 }
 
-TEST(ChatMessageGenkitTest, GroupsOfCallsAtOneOffset) {
+TEST(ChatRequestMessagesTest, GroupsOfCallsAtOneOffset) {
     ChatMessage m(ChatRole::model, QStringLiteral("Two at once."));
     m.toolCalls = {answered("a", 12, 1), answered("b", 12, 1)};
-    auto messages = m.toGenkit(QStringLiteral("m1"), true);
+    auto messages = requestMessages(m, QStringLiteral("m1"), true);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].content.size(), 3u);  // the text and two requests
     EXPECT_EQ(messages[1].content.size(), 2u);
     EXPECT_EQ(messages[1].content[1].ref, QStringLiteral("b"));
 
     m.toolCalls[1].round = 2;
-    messages = m.toGenkit(QStringLiteral("m1"), true);
+    messages = requestMessages(m, QStringLiteral("m1"), true);
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[2].content.size(), 1u);  // no text left before the second call
 }
 
-TEST(ChatMessageGenkitTest, UnansweredCallsAndPlainText) {
+TEST(ChatRequestMessagesTest, UnansweredCallsAndPlainText) {
     ChatMessage cut(ChatRole::model, QStringLiteral("Working on it"));
     ToolCall running = answered("x", 5, 4);
     running.output.reset();
     cut.toolCalls = {running};
     cut.reasoning = {thought("r2", 2), thought("r4", 4)};
-    EXPECT_EQ(dump(cut.toGenkit(QStringLiteral("m1"), true)),
+    EXPECT_EQ(dump(requestMessages(cut, QStringLiteral("m1"), true)),
               R"({"role":"model","content":[{"reasoning":"r4","metadata":{"signature":"s"}},{"text":"Working on it"}]})"
               "\n");
 
     ChatMessage reply(ChatRole::model, QStringLiteral("Look. Done."));
     reply.toolCalls = {answered("c1", 5, 1), running};
     reply.reasoning = {thought("r1", 1), thought("r2", 2)};
-    EXPECT_EQ(dump(reply.toGenkit(QStringLiteral("m1"), false)),
+    EXPECT_EQ(dump(requestMessages(reply, QStringLiteral("m1"), false)),
               R"({"role":"model","content":[{"reasoning":"r2","metadata":{"signature":"s"}},)"
               R"({"text":"Look.\n\n[Called readFile with {\"path\":\"c1\"}; result: \"out-c1\"]\n\n Done."}]})"
               "\n");
 }
 
-TEST(ChatMessageGenkitTest, ToolResponseCarriesMedia) {
+TEST(ChatRequestMessagesTest, ToolResponseCarriesMedia) {
     ChatMessage m(ChatRole::model, QString());
     ToolCall shot = answered("s", 0, 1);
     shot.output = Json::parse(R"({"ok":1,"imageData":"data:image/png;base64,QUJD"})");
     m.toolCalls = {shot};
-    const auto messages = m.toGenkit(QStringLiteral("m1"), true);
+    const auto messages = requestMessages(m, QStringLiteral("m1"), true);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].content[0].toJson().dump(),
               R"({"toolResponse":{"ref":"s","name":"readFile","output":{"ok":1},"content":[{"media":)"
               R"({"contentType":"image/png","url":"data:image/png;base64,QUJD"}}]}})");
 }
 
-TEST(ChatMessageGenkitTest, OffsetsCountUtf16Units) {
+TEST(ChatRequestMessagesTest, OffsetsCountUtf16Units) {
     // "😀" is two UTF-16 units: a call made right after it has offset 2.
     ChatMessage m(ChatRole::model, QStringLiteral("😀 done"));
     m.toolCalls = {answered("e", 2, 1)};
-    const auto messages = m.toGenkit(QStringLiteral("m1"), true);
+    const auto messages = requestMessages(m, QStringLiteral("m1"), true);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].content[0].text, QStringLiteral("😀"));
     EXPECT_EQ(messages[2].content[0].text, QStringLiteral(" done"));
     EXPECT_TRUE(m.textWithCallsDescribed().startsWith(QStringLiteral("😀\n\n[Called readFile")));
 }
 
-TEST(ChatMessageGenkitTest, DamagedStoredRepliesStaySendable) {
+TEST(ChatRequestMessagesTest, DamagedStoredRepliesStaySendable) {
     ChatMessage m(ChatRole::model, QStringLiteral("abc"));
     ToolCall unnamed = answered("u", 1, 1);
     unnamed.request = Json::parse(R"({"toolRequest":{"input":{}}})");
     ToolCall beyond = answered("b", 99, 2);  // past the end of the text
     ToolCall backwards = answered("k", 0, 3);  // before the previous call
     m.toolCalls = {unnamed, beyond, backwards};
-    EXPECT_EQ(dump(m.toGenkit(QStringLiteral("m1"), true)),
+    EXPECT_EQ(dump(requestMessages(m, QStringLiteral("m1"), true)),
               R"({"role":"model","content":[{"text":"abc"},{"toolRequest":{"ref":"b","name":"readFile","input":{"path":"b"}}}]})"
               "\n"
               R"({"role":"tool","content":[{"toolResponse":{"ref":"b","name":"readFile","output":"out-b"}}]})"
@@ -201,4 +268,4 @@ TEST(ChatMessageGenkitTest, DamagedStoredRepliesStaySendable) {
 }
 
 }  // namespace
-}  // namespace pelto
+}  // namespace pelto::llm

@@ -1,9 +1,11 @@
+#include "agent/llm/chat_request_messages.h"
+
+#include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <map>
 
-#include "shared/models/chat_message.h"
-
-namespace pelto {
+namespace pelto::llm {
 
 using genkit::Message;
 using genkit::Part;
@@ -33,7 +35,7 @@ std::vector<Message> userMessage(const ChatMessage &m) {
     if (m.skillPrompt)
         parts.push_back(Part::makeText(*m.skillPrompt));
     for (const Attachment &attachment : m.attachments)
-        parts.push_back(attachment.toPart());
+        parts.push_back(attachmentPart(attachment));
     // A message always sends at least one part.
     if (!m.text.isEmpty() || (m.attachments.empty() && m.agentReports.empty()))
         parts.push_back(Part::makeText(m.text));
@@ -99,8 +101,8 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
             request.content.push_back(Part::makeText(segment.toString()));
         Message responses{Role::Tool, {}};
         for (size_t k = i; k < end; ++k) {
-            request.content.push_back(answered[k]->requestPart());
-            responses.content.push_back(answered[k]->responsePart());
+            request.content.push_back(toolRequestPart(*answered[k]));
+            responses.content.push_back(toolResponsePart(*answered[k]));
         }
         result.push_back(std::move(request));
         result.push_back(std::move(responses));
@@ -118,8 +120,37 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
 
 }  // namespace
 
-std::vector<Message> ChatMessage::toGenkit(const QString &modelId, bool withToolMessages) const {
-    return role == ChatRole::user ? userMessage(*this) : replyMessages(*this, modelId, withToolMessages);
+std::vector<Message> requestMessages(const ChatMessage &message, const QString &modelId, bool withToolMessages) {
+    return message.role == ChatRole::user ? userMessage(message) : replyMessages(message, modelId, withToolMessages);
+}
+
+Part toolRequestPart(const ToolCall &call) {
+    if (auto part = Part::fromJson(call.request); part && part->kind == Part::Kind::ToolRequest)
+        return *part;
+    return Part::makeToolRequest(QString(), call.name(), call.input());
+}
+
+Part toolResponsePart(const ToolCall &call) {
+    std::vector<Part> content;
+    if (!call.outputCleared)
+        for (const QString &url : call.mediaData())
+            content.push_back(Part::makeMedia(url.mid(5, url.indexOf(u';') - 5), url));
+    return Part::makeToolResponse(call.ref(), call.name(), call.modelOutput().value_or(Json()), std::move(content));
+}
+
+Part attachmentPart(const Attachment &attachment) {
+    const QString &data = attachment.data();
+    if (attachment.isBinary())
+        return Part::makeMedia(attachment.mimeType(), QStringLiteral("data:%1;base64,").arg(attachment.mimeType()) + data);
+    if (attachment.isCommandOutput())
+        return Part::makeText(QStringLiteral("The user ran this in their terminal:\n<command-output>\n") + data +
+                              QStringLiteral("\n</command-output>"));
+    if (attachment.isProcess())
+        return Part::makeText(QStringLiteral("The user mentioned this process running on their computer, as it was "
+                                             "then; `controlProcess` can look at it again and control it:\n<process>\n") +
+                              data + QStringLiteral("\n</process>"));
+    return Part::makeText(QStringLiteral("<file name=\"") + attachment.name() + QStringLiteral("\">\n") + data +
+                          QStringLiteral("\n</file>"));
 }
 
 QString hookContextPrompt(const QString &context) {
@@ -147,4 +178,4 @@ QString changedFilesPrompt(const ChangedFiles &changedFiles) {
     return lines.join(u'\n');
 }
 
-}  // namespace pelto
+}  // namespace pelto::llm

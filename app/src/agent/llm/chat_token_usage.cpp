@@ -1,0 +1,40 @@
+#include "agent/llm/chat_token_usage.h"
+
+#include <limits>
+
+namespace pelto::llm {
+
+namespace {
+
+// The counts come from the provider's response; a huge one must not wrap the total around.
+qint64 saturatingSum(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+}  // namespace
+
+std::optional<TokenUsage> chatTokenUsage(const std::optional<genkit::GenerationUsage> &usage, AiProvider provider,
+                                         std::optional<CacheUsage> cache) {
+    if (!usage)
+        return std::nullopt;
+    const qint64 inputTokens = usage->inputTokens;
+    const qint64 outputTokens = usage->outputTokens;
+    const qint64 thoughts = provider == AiProvider::gemini ? usage->thoughtsTokens : 0;
+    switch (provider) {
+    case AiProvider::anthropic:
+    case AiProvider::bedrock:
+    case AiProvider::vertexAI: {
+        const CacheUsage counted = cache.value_or(CacheUsage{});
+        // Anthropic counts cached input apart from the rest; our input counts all of it.
+        return TokenUsage{saturatingSum(saturatingSum(inputTokens, counted.read), counted.written), outputTokens,
+                          counted.read, counted.written};
+    }
+    default:
+        return TokenUsage{inputTokens, saturatingSum(outputTokens, thoughts), usage->cacheReadTokens, 0};
+    }
+}
+
+}  // namespace pelto::llm
