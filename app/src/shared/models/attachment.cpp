@@ -120,15 +120,19 @@ bool Attachment::isProcess() const { return m_mimeType == processType; }
 bool Attachment::isCommandOutput() const { return m_mimeType == commandOutputType; }
 
 const QByteArray &Attachment::bytes() const {
-    if (!m_bytes)
-        m_bytes = isBinary() ? QByteArray::fromBase64(m_data.toLatin1()) : m_data.toUtf8();
-    return *m_bytes;
+    Decoded &decoded = *decoded_;
+    std::call_once(decoded.bytesOnce, [&] {
+        decoded.bytes = isBinary() ? QByteArray::fromBase64(m_data.toLatin1()) : m_data.toUtf8();
+    });
+    return decoded.bytes;
 }
 
 int Attachment::pdfPageCount() const {
-    if (!m_pdfPageCount)
-        m_pdfPageCount = m_mimeType == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
-    return *m_pdfPageCount;
+    Decoded &decoded = *decoded_;
+    std::call_once(decoded.pageCountOnce, [&] {
+        decoded.pageCount = m_mimeType == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
+    });
+    return decoded.pageCount;
 }
 
 Json Attachment::toJson() const {

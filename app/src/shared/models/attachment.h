@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "shared/core/json.h"
@@ -47,8 +49,15 @@ private:
     QString m_name;
     QString m_mimeType;
     QString m_data;
-    mutable std::optional<QByteArray> m_bytes;
-    mutable std::optional<int> m_pdfPageCount;
+    // Decoded once, on first use, by whichever thread asks first; copies share it, since the
+    // content it is made from never changes after construction.
+    struct Decoded {
+        std::once_flag bytesOnce;
+        QByteArray bytes;
+        std::once_flag pageCountOnce;
+        int pageCount = 0;
+    };
+    std::shared_ptr<Decoded> decoded_ = std::make_shared<Decoded>();
 };
 
 }  // namespace pelto

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <barrier>
+#include <thread>
+#include <vector>
 
 #include "shared/models/attachment.h"
 #include "shared/models/record_format_exception.h"
@@ -112,6 +116,35 @@ TEST(AttachmentTest, PdfPageCount) {
     EXPECT_EQ(Attachment::fromBytes(QStringLiteral("a.png"), pngHeader).pdfPageCount(), 0);
     EXPECT_EQ(Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(),
               0);
+}
+
+// Many threads reading one attachment's decoded content at once all see the whole, same content;
+// copies made before the first read share it instead of decoding again.
+TEST(AttachmentTest, DecodedOnceForConcurrentReaders) {
+    constexpr int readers = 8;
+    constexpr int rounds = 200;
+    std::atomic<int> wrong{0};
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray pdf("%PDF-1.4\n");
+        for (int page = 0; page <= round % 7; ++page)
+            pdf += "<< /Type /Page >> ";
+        pdf += QByteArray(4096 + round, 'x');
+        const Attachment attachment = Attachment::fromBytes(QStringLiteral("d.pdf"), pdf);
+        const Attachment copy = attachment;
+        std::barrier start(readers);
+        std::vector<std::thread> threads;
+        for (int r = 0; r < readers; ++r)
+            threads.emplace_back([&, r] {
+                const Attachment &mine = r % 2 ? copy : attachment;
+                start.arrive_and_wait();
+                if (mine.bytes() != pdf || mine.pdfPageCount() != 1 + round % 7)
+                    ++wrong;
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+        EXPECT_EQ(&attachment.bytes(), &copy.bytes());
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(AttachmentTest, Json) {
