@@ -23,6 +23,7 @@
 using namespace pelto::llm;
 using namespace pelto::genkit;
 using testing_support::LoopbackHttpServer;
+using testing_support::runTask;
 using testing_support::ScriptedResponse;
 using testing_support::waitUntil;
 using namespace std::chrono_literals;
@@ -120,6 +121,18 @@ QCoro::Task<Outcome> caught(QCoro::Task<T> task) {
 template <typename T>
 std::exception_ptr failureOf(QCoro::Task<T> task) {
     return QCoro::waitFor(caught(std::move(task))).failure;
+}
+
+// The failure of a task, or none when it succeeded; a task still running after `timeoutMs` fails
+// the run instead of hanging it.
+template <typename T>
+std::exception_ptr failureWithin(QCoro::Task<T> task, int timeoutMs = 15000) {
+    try {
+        runTask(std::move(task), timeoutMs);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 template <typename E>
@@ -303,6 +316,33 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
         server.enqueue(overloaded);
     EXPECT_TRUE(failureOf(generateWithRetries(model, weatherRequest(), {}, settings)));
     EXPECT_EQ(server.requests().size(), 9);
+}
+
+TEST_F(AnthropicChain, AnAbsurdRetryHintGivesWayToThePolicysDelay) {
+    auto stop = std::make_shared<CancelToken>();
+    RetrySettings settings;
+    settings.delay = [](int) { return 5ms; };
+    std::vector<std::chrono::milliseconds> waits;
+    settings.onRetry = [&](int, std::chrono::milliseconds wait, std::exception_ptr) {
+        waits.push_back(wait);
+        if (wait > 1s)
+            stop->cancel();  // ends the test, not the wait
+    };
+    const QPair<QByteArray, QByteArray> hints[] = {
+        {"retry-after", "99999999999999"},
+        {"retry-after-ms", "99999999999999999999"},
+        {"retry-after", "Fri, 31 Dec 9999 23:59:59 GMT"},
+    };
+    for (const auto &[name, value] : hints) {
+        server.enqueue(ScriptedResponse::json(R"({"error":{"type":"overloaded_error","message":"Overloaded"}})", 503)
+                           .withHeader(name, value));
+        server.enqueue(ScriptedResponse::sse({eventOf({{"type", "message_stop"}})}));
+        waits.clear();
+        GenerateRequest request = weatherRequest();
+        request.cancel = stop;
+        EXPECT_FALSE(failureWithin(generateWithRetries(model, request, {}, settings))) << name.data() << ": " << value.data();
+        EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{5ms})) << name.data() << ": " << value.data();
+    }
 }
 
 TEST_F(AnthropicChain, CancellingMidStreamClosesTheConnectionAtOnce) {
