@@ -390,6 +390,36 @@ TEST_F(AnthropicChain, AnAbsurdRetryHintGivesWayToThePolicysDelay) {
     }
 }
 
+TEST_F(AnthropicChain, AMalformedStreamFailsWithAFinalModelError) {
+    struct Case {
+        const char *name;
+        QList<QByteArray> pieces;
+        std::size_t chunks;
+    };
+    const QByteArray ping = eventOf({{"type", "ping"}});
+    const Case cases[] = {
+        {"not UTF-8 before anything was shown", {ping, "data: \xC3\x28\n\n"}, 0},
+        {"a surrogate after chunks were shown", recordedEvents().mid(0, 4) << "data: {\"x\":\"\xED\xA0\x80\"}\n\n", 2},
+        {"cut inside a character at the end", {ping, "data: \xE2\x82"}, 0},
+    };
+    RetrySettings settings;
+    settings.delay = [](int) { return 5ms; };
+    int requests = 0;
+    for (const Case &c : cases) {
+        server.enqueue(ScriptedResponse::sse(c.pieces));
+        std::vector<GenerateChunk> chunks;
+        const auto failure = failureWithin(generateWithRetries(
+            model, weatherRequest(), [&](const GenerateChunk &chunk) { chunks.push_back(chunk); }, settings));
+        std::optional<ModelError> error;
+        ASSERT_TRUE(as(failure, error)) << c.name;
+        EXPECT_EQ(error->status(), StatusCode::DataLoss) << c.name;
+        EXPECT_EQ(error->message(), "The model's answer could not be read: its event stream is not valid UTF-8.") << c.name;
+        EXPECT_FALSE(isRetryableError(failure)) << c.name;
+        EXPECT_EQ(chunks.size(), c.chunks) << c.name;
+        EXPECT_EQ(server.requests().size(), ++requests) << c.name;  // not tried again
+    }
+}
+
 TEST_F(AnthropicChain, CancellingMidStreamClosesTheConnectionAtOnce) {
     // A long answer, one event every 200 ms.
     QList<QByteArray> slow = recordedEvents();

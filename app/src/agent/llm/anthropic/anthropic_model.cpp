@@ -75,8 +75,10 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
     AnthropicStreamAssembler assembler;
     std::vector<SseEvent> events;
     std::vector<GenerateChunk> chunks;
-    // An error event fails the answer, but only after the chunks that came before it were handed on.
+    // An error event or malformed bytes fail the answer, but only after the chunks of the events
+    // before them were handed on, wherever the network happened to cut the stream.
     std::exception_ptr failure;
+    std::exception_ptr malformed;
     auto take = [&](std::vector<SseEvent> &batch) {
         for (const SseEvent &event : batch) {
             const Json json = Json::parse(event.data.begin(), event.data.end(), nullptr, false);
@@ -92,23 +94,31 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
         batch.clear();
     };
     for (auto it = co_await response.body.begin(); it != response.body.end(); co_await ++it) {
-        decoder.feed(*it, events);
+        try {
+            decoder.feed(*it, events);
+        } catch (const SseFormatError &) {
+            malformed = std::current_exception();
+        }
         take(events);
         for (GenerateChunk &chunk : chunks) {
             co_yield chunk;
             throwIfCancelled(request);
         }
         chunks.clear();
-        if (failure)
-            std::rethrow_exception(failure);
+        if (failure || malformed)
+            std::rethrow_exception(failure ? failure : malformed);
         throwIfCancelled(request);
     }
-    decoder.finish(events);
+    try {
+        decoder.finish(events);
+    } catch (const SseFormatError &) {
+        malformed = std::current_exception();
+    }
     take(events);
     for (GenerateChunk &chunk : chunks)
         co_yield chunk;
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure || malformed)
+        std::rethrow_exception(failure ? failure : malformed);
     *out = assembler.toResponse();
 }
 
