@@ -30,15 +30,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray recordedStream() {
-    QFile file(qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + "/app/src/agent/llm/testdata/anthropic_stream.sse");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+QByteArray recordedStream(const QString &name) {
+    QFile file(qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + "/app/src/agent/llm/testdata/" + name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
     return file.readAll();
 }
 
-// The recorded stream, one event per piece.
-QList<QByteArray> recordedEvents() {
-    const QByteArray stream = recordedStream();
+// A recorded stream, one event per piece.
+QList<QByteArray> recordedEvents(const QString &name = QStringLiteral("anthropic_stream.sse")) {
+    const QByteArray stream = recordedStream(name);
     QList<QByteArray> pieces;
     qsizetype from = 0;
     for (qsizetype end; (end = stream.indexOf("\n\n", from)) >= 0; from = end + 2)
@@ -597,4 +597,37 @@ TEST_F(AnthropicChain, OtherRequestsThroughTheChain) {
     QCoro::waitFor(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/messages",
                                                    Json{{"model", "x"}, {"stream", true}, {"messages", Json::array()}}, scope)));
     EXPECT_EQ(usage, (std::vector<CacheUsage>{{12, 0}}));
+}
+
+TEST_F(AnthropicChain, ServerToolInputsArriveWholeInTheSavedAnswer) {
+    server.enqueue(ScriptedResponse::sse(recordedEvents("anthropic_server_tools_stream.sse")));
+    std::vector<GenerateChunk> chunks;
+    const GenerateResponse response = runTask(collect(model, weatherRequest(), chunks));
+
+    // The server ran its tools: the caller sees their answer, not requests to run them.
+    using enum Seen;
+    EXPECT_EQ(kindsOf(chunks), (std::vector<Seen>{Text, Usage}));
+    EXPECT_EQ(response.text(), "Sunny, 21 °C (69.8 °F).");
+    EXPECT_EQ(response.finishReason, FinishReason::Other);
+    const Json &content = response.raw["content"];
+    ASSERT_EQ(content.size(), 5u);
+    EXPECT_EQ(content[0], Json::parse(R"({"type":"server_tool_use","id":"srvtoolu_01F","name":"web_fetch",
+        "input":{"url":"https://weather.example/zürich"}})"));
+    EXPECT_EQ(content[1]["type"], "web_fetch_tool_result");
+    EXPECT_EQ(content[2], Json::parse(R"json({"type":"server_tool_use","id":"srvtoolu_01C","name":"code_execution",
+        "input":{"code":"print(21 * 9 / 5 + 32)"}})json"));
+    EXPECT_EQ(content[3]["content"]["stdout"], "69.8\n");
+
+    // The turn paused: continuing it sends the saved answer back as the assistant's turn, and the
+    // server gets its tool calls with their whole inputs.
+    server.enqueue(ScriptedResponse::sse({eventOf({{"type", "message_stop"}})}));
+    const Json next = {{"model", "claude-opus-4-7"},
+                       {"max_tokens", 1024},
+                       {"stream", true},
+                       {"messages", Json::array({{{"role", "user"}, {"content", "Weather in Zürich?"}},
+                                                 {{"role", "assistant"}, {"content", content}}})}};
+    runTask(sendAndRead(*plainChain, postTo(server.baseUrl() + "/v1/messages", next, nullptr)));
+    const Json replayed = Json::parse(server.requests().last().body.toStdString())["messages"][1]["content"];
+    EXPECT_EQ(replayed[0]["input"], Json({{"url", "https://weather.example/zürich"}}));
+    EXPECT_EQ(replayed[2]["input"], Json({{"code", "print(21 * 9 / 5 + 32)"}}));
 }
