@@ -5,6 +5,7 @@
 #include "agent/llm/anthropic_endpoints.h"
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/sse_decoder.h"
+#include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
 
@@ -31,11 +32,9 @@ QCoro::Task<QByteArray> errorBodyOf(ByteStream &body) {
 
 genkit::ModelError httpError(int status, const QByteArray &body) {
     QString message;
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (json.is_object())
-        if (auto error = json.find("error"); error != json.end() && error->is_object())
-            if (auto text = error->find("message"); text != error->end() && text->is_string())
-                message = text->get<QString>();
+    if (const std::optional<Json> json = parseJson(body))
+        if (const Json *error = objectAt(*json, "error"))
+            message = textAt(*error, "message").value_or(QString());
     const QString bodyText = QString::fromUtf8(body);
     if (message.isEmpty())
         message = bodyText;
@@ -81,11 +80,11 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
     std::exception_ptr malformed;
     auto take = [&](std::vector<SseEvent> &batch) {
         for (const SseEvent &event : batch) {
-            const Json json = Json::parse(event.data.begin(), event.data.end(), nullptr, false);
-            if (!json.is_object())
+            const std::optional<Json> json = parseJson(event.data);
+            if (!json || !json->is_object())
                 continue;
             try {
-                assembler.add(json, chunks);
+                assembler.add(*json, chunks);
             } catch (...) {
                 failure = std::current_exception();
                 break;
