@@ -12,6 +12,7 @@ struct LoopbackHttpServer::Connection {
     bool answering = false;     // a response is being sent
     QList<BodyChunk> pending;   // streamed pieces still to send
     bool closeAfter = false;
+    bool hangAtEnd = false;     // the stream is never ended
     bool hanging = false;
     QPointer<QTimer> timer;
 };
@@ -161,6 +162,11 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const ScriptedResponse &res
     Connection *c = connections_.value(socket);
     if (!c)
         return;
+    if (response.hangBeforeHeaders) {
+        c->answering = true;
+        c->hanging = true;
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + response.reason + "\r\n";
     for (const auto &[name, value] : response.headers)
         head += name + ": " + value + "\r\n";
@@ -188,6 +194,7 @@ void LoopbackHttpServer::respond(QTcpSocket *socket, const ScriptedResponse &res
     socket->write(head);
     socket->flush();
     c->pending = response.chunks;
+    c->hangAtEnd = response.hangAfterChunks;
     sendNextChunk(socket);
 }
 
@@ -201,6 +208,11 @@ void LoopbackHttpServer::sendNextChunk(QTcpSocket *socket) {
     };
     while (!c->pending.isEmpty() && c->pending.first().delayMs <= 0)
         writeChunk(c->pending.takeFirst());
+    if (c->pending.isEmpty() && c->hangAtEnd) {
+        socket->flush();
+        c->hanging = true;
+        return;
+    }
     if (c->pending.isEmpty()) {
         socket->write("0\r\n\r\n");
         socket->flush();

@@ -38,7 +38,10 @@ struct ScriptedResponse {
     QList<BodyChunk> chunks;
     bool streamed = false;            // true: use `chunks`
     bool closeAfter = false;          // close the connection once sent
+    bool hangBeforeHeaders = false;   // read the request, then send nothing (a server that stalls)
     bool hangAfterHeaders = false;    // send the head, then nothing more (a stalled stream)
+    bool hangAfterChunks = false;     // stream the chunks, then neither more nor the end (a stream
+                                      // that stalls midway)
 
     static ScriptedResponse json(const QByteArray &body, int status = 200);
     static ScriptedResponse text(const QByteArray &body, int status = 200,

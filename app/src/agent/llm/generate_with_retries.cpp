@@ -5,6 +5,7 @@
 
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/retry_policy.h"
+#include "agent/llm/timer_interval.h"
 
 namespace pelto::llm {
 
@@ -14,7 +15,7 @@ namespace {
 class WaitState {
 public:
     WaitState(std::chrono::milliseconds wait, std::shared_ptr<CancelToken> cancel)
-        : wait_(wait), cancel_(std::move(cancel)) {}
+        : wait_(timerInterval(wait)), cancel_(std::move(cancel)) {}
     ~WaitState() { QObject::disconnect(cancelled_); }
 
     bool cancelled() const { return cancel_ && cancel_->isCancelled(); }
@@ -43,6 +44,14 @@ private:
     QMetaObject::Connection cancelled_;
     std::coroutine_handle<> handle_;
 };
+
+// The server's wait, when it gave one the policy takes: its parser drops absurd values, and a hint
+// made up elsewhere is held to the same range.
+std::optional<std::chrono::milliseconds> hintedWait(const std::optional<RetryHint> &hint) {
+    if (!hint || !hint->after || *hint->after < hint->after->zero() || *hint->after > kLongestHintedWait)
+        return std::nullopt;
+    return std::chrono::ceil<std::chrono::milliseconds>(*hint->after);
+}
 
 struct CancellableWait {
     std::shared_ptr<WaitState> state;
@@ -90,12 +99,10 @@ QCoro::Task<genkit::GenerateResponse> generateWithRetries(genkit::Model &model, 
         const bool again = *hint && (*hint)->shouldRetry ? *(*hint)->shouldRetry : isRetryableError(failure);
         if (!again)
             std::rethrow_exception(failure);
-        std::optional<std::chrono::milliseconds> wait;
-        if (*hint && (*hint)->after && *(*hint)->after <= kLongestHintedWait)
-            wait = std::chrono::ceil<std::chrono::milliseconds>(*(*hint)->after);
         ++retries;
+        std::optional<std::chrono::milliseconds> wait = hintedWait(*hint);
         if (!wait)
-            wait = settings.delay ? settings.delay(retries) : retryDelay(retries);
+            wait = timerInterval(settings.delay ? settings.delay(retries) : retryDelay(retries));
         if (settings.onRetry)
             settings.onRetry(retries, *wait, failure);
         co_await waitUnlessCancelled(*wait, request.cancel);

@@ -8,19 +8,18 @@
 #include <qcoro/qcorotask.h>
 
 #include "agent/llm/genkit/model.h"
+#include "agent/llm/retry_hint.h"
 
 namespace pelto::llm {
 
 struct RetrySettings {
     int maxRetries = 4;
-    // The wait before retry n (1-based) when the server gave no usable hint.
+    // The wait before retry n (1-based) when the server gave no usable hint (at most
+    // kLongestHintedWait); brought into a timer's range before use.
     std::function<std::chrono::milliseconds(int retry)> delay;
     // Told before each wait: the retry's number, the wait, and the failure that caused it.
     std::function<void(int retry, std::chrono::milliseconds wait, std::exception_ptr error)> onRetry;
 };
-
-// A server's wait hint is used when it is at most this long; a longer one is ignored.
-inline constexpr std::chrono::seconds kLongestHintedWait{60};
 
 // The server's `x-should-retry`, when it sent one, decides in place of isRetryableError. A stop of
 // the request's token ends the waits too, with RequestCancelled.
@@ -28,7 +27,8 @@ QCoro::Task<genkit::GenerateResponse> generateWithRetries(genkit::Model &model, 
                                                           std::function<void(const genkit::GenerateChunk &)> onChunk,
                                                           RetrySettings settings = {});
 
-// Waits, or raises RequestCancelled as soon as `cancel` (when given) is set.
+// Waits (brought into a timer's range), or raises RequestCancelled as soon as `cancel` (when given)
+// is set.
 QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds wait, std::shared_ptr<CancelToken> cancel);
 
 }  // namespace pelto::llm

@@ -10,11 +10,9 @@ namespace {
 // size the tap gives up instead of holding an unbounded body.
 constexpr qsizetype kMaxCollectedBody = 64 * 1024 * 1024;
 
+// The text is only read during the call, so it is wrapped, not copied.
 std::optional<Json> jsonOf(QByteArrayView text) {
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (json.is_discarded())
-        return std::nullopt;
-    return json;
+    return parseJson(QByteArray::fromRawData(text.data(), text.size()));
 }
 
 // Copies of the body's chunks go here; it turns them into JSON values for the reader.

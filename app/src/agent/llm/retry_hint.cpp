@@ -64,6 +64,32 @@ std::optional<QDateTime> httpDate(const QByteArray &text) {
     return std::nullopt;
 }
 
+constexpr double kLongestHintedMicroseconds =
+    std::chrono::duration_cast<std::chrono::microseconds>(kLongestHintedWait).count();
+
+// A wait of `text` units of `microsecondsPerUnit` each, when it is a plain decimal number within
+// the longest hinted wait. The bound is checked on the double, before anything is converted to a
+// whole count: a huge number would overflow it, and the wrapped count would pass any later check.
+std::optional<std::chrono::microseconds> waitOf(const QByteArray &text, double microsecondsPerUnit) {
+    const std::optional<double> value = decimalNumber(text);
+    if (!value || *value < 0)
+        return std::nullopt;
+    const double microseconds = *value * microsecondsPerUnit;
+    if (!(microseconds <= kLongestHintedMicroseconds))  // also false for an infinite product
+        return std::nullopt;
+    return std::chrono::microseconds(std::llround(microseconds));
+}
+
+// The wait until `date`: zero once it has passed, none beyond the longest hinted wait.
+std::optional<std::chrono::microseconds> waitUntil(const QDateTime &date, const QDateTime &now) {
+    const qint64 ms = now.msecsTo(date);
+    if (ms <= 0)
+        return std::chrono::microseconds(0);
+    if (ms > std::chrono::milliseconds(kLongestHintedWait).count())
+        return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
 std::optional<QByteArray> trimmedHeader(const HttpHeaders &headers, const QByteArray &name) {
     if (auto value = headers.value(name))
         return value->trimmed();
@@ -78,19 +104,14 @@ std::optional<RetryHint> retryHintIn(const HttpHeaders &headers) {
 
 std::optional<RetryHint> retryHintIn(const HttpHeaders &headers, const QDateTime &now) {
     RetryHint hint;
-    if (auto ms = trimmedHeader(headers, "retry-after-ms")) {
-        if (auto value = decimalNumber(*ms); value && *value >= 0)
-            hint.after = std::chrono::microseconds(std::llround(*value * 1000.0));
-    }
+    if (auto ms = trimmedHeader(headers, "retry-after-ms"))
+        hint.after = waitOf(*ms, 1000.0);
     if (!hint.after) {
         if (auto retryAfter = trimmedHeader(headers, "retry-after")) {
-            if (auto seconds = decimalNumber(*retryAfter)) {
-                if (*seconds >= 0)
-                    hint.after = std::chrono::microseconds(std::llround(*seconds * 1000000.0));
-            } else if (auto date = httpDate(*retryAfter)) {
-                const qint64 ms = now.msecsTo(*date);
-                hint.after = std::chrono::microseconds(std::max<qint64>(0, ms) * 1000);
-            }
+            if (decimalNumber(*retryAfter))
+                hint.after = waitOf(*retryAfter, 1000000.0);
+            else if (auto date = httpDate(*retryAfter))
+                hint.after = waitUntil(*date, now);
         }
     }
     if (auto should = trimmedHeader(headers, "x-should-retry")) {

@@ -6,6 +6,7 @@
 
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/timer_interval.h"
 
 namespace pelto::llm {
 
@@ -57,7 +58,9 @@ bool isRetryableError(std::exception_ptr error) {
 std::chrono::milliseconds retryDelay(int attempt, const std::function<double()> &random) {
     const double u = random ? random() : QRandomGenerator::global()->generateDouble();
     const double ms = 2000.0 * std::pow(2.0, attempt) * (0.9 + 0.2 * u);
-    return std::chrono::milliseconds(std::llround(ms));
+    // Bounded before the conversion: at a few dozen attempts the product no longer fits a count.
+    const double longest = static_cast<double>(kLongestTimerInterval.count());
+    return std::chrono::milliseconds(std::llround(std::min(ms, longest)));
 }
 
 }  // namespace pelto::llm

@@ -11,7 +11,8 @@ namespace pelto::llm {
 // model error, and for model errors whose status or text says the server was busy or briefly down.
 bool isRetryableError(std::exception_ptr error);
 
-// 2000 ms × 2^attempt, spread by ±10 %: `random` gives a number in [0, 1); none draws one.
+// 2000 ms × 2^attempt, spread by ±10 %, and never past what a timer can wait: `random` gives a
+// number in [0, 1); none draws one.
 std::chrono::milliseconds retryDelay(int attempt, const std::function<double()> &random = {});
 
 }  // namespace pelto::llm

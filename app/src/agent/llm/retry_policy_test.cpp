@@ -6,6 +6,7 @@
 #include "agent/llm/http/http_exceptions.h"
 #include "agent/llm/retry_hint.h"
 #include "agent/llm/sse_decoder.h"
+#include "agent/llm/timer_interval.h"
 
 using namespace pelto::llm;
 using pelto::genkit::ModelError;
@@ -95,4 +96,77 @@ TEST(RetryPolicy, RetryHintInHeaders) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(retryHintIn(c.headers, now), c.hint) << c.name;
+}
+
+// Numbers and dates no server should send: each is ignored rather than turned into a wait, and
+// one a later header could replace is replaced by it.
+TEST(RetryPolicy, AbsurdRetryHintsAreIgnored) {
+    const QDateTime now = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
+    struct Case {
+        const char *name;
+        QByteArray retryAfterMs;  // empty: no such header
+        QByteArray retryAfter;
+        std::optional<std::chrono::microseconds> after;
+    };
+    const Case cases[] = {
+        {"huge seconds", {}, "99999999999999", std::nullopt},
+        {"seconds past 64 bits", {}, "18446744073709551617", std::nullopt},
+        {"a thousand digits", {}, QByteArray(1000, '9'), std::nullopt},
+        {"huge milliseconds", "99999999999999", {}, std::nullopt},
+        {"milliseconds overflowing a double", QByteArray("1") + QByteArray(400, '0'), {}, std::nullopt},
+        {"huge milliseconds, usable seconds", "9223372036854775807", "2", 2s},
+        {"unusable milliseconds, huge seconds", "-1", "99999999999999", std::nullopt},
+        {"negative seconds", {}, "-1", std::nullopt},
+        {"negative zero", {}, "-0", 0us},
+        {"a millionth of a microsecond", {}, "0.000000000001", 0us},
+        {"a fraction of a microsecond", "0.0004", {}, 0us},
+        {"fractional milliseconds", "0.25", {}, 250us},
+        {"the longest wait exactly", {}, "60", 60s},
+        {"just past the longest wait", {}, "60.001", std::nullopt},
+        {"milliseconds just past it", "60000.5", "1", 1s},
+        {"NaN", "NaN", "nan", std::nullopt},
+        {"infinity", "inf", "Infinity", std::nullopt},
+        {"negative infinity", "-inf", "-Infinity", std::nullopt},
+        {"exponent form", "1e3", "1E1", std::nullopt},
+        {"exponent form too large", {}, "1e400", std::nullopt},
+        {"hexadecimal", "0x10", "0x10", std::nullopt},
+        {"plus sign", {}, "+5", std::nullopt},
+        {"two points", {}, "1.2.3", std::nullopt},
+        {"digits and words", {}, "5 seconds", std::nullopt},
+        {"lone minus", {}, "-", std::nullopt},
+        {"lone point", {}, ".", std::nullopt},
+        {"blank", "   ", "", std::nullopt},
+        {"control bytes", {}, QByteArray("\x00\x01\xff", 3), std::nullopt},
+        {"a date a minute ahead", {}, "Thu, 17 Dec 2026 10:01:00 GMT", 60s},
+        {"a date just past the longest wait", {}, "Thu, 17 Dec 2026 10:01:01 GMT", std::nullopt},
+        {"a date in year 9999", {}, "Fri, 31 Dec 9999 23:59:59 GMT", std::nullopt},
+        {"a date a century ahead", {}, "Sat, 17 Dec 2126 10:00:00 GMT", std::nullopt},
+        {"the epoch", {}, "Thu, 01 Jan 1970 00:00:00 GMT", 0us},
+        {"year 1", {}, "Mon, 01 Jan 0001 00:00:00 GMT", 0us},
+        {"year 0 does not exist", {}, "Sat, 01 Jan 0000 00:00:00 GMT", std::nullopt},
+        {"month 13", {}, "Thu, 17 Foo 2026 10:00:30 GMT", std::nullopt},
+        {"hour 25", {}, "Thu, 17 Dec 2026 25:00:00 GMT", std::nullopt},
+        {"five-digit year", {}, "Thu, 17 Dec 20260 10:00:30 GMT", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        HttpHeaders headers;
+        if (!c.retryAfterMs.isNull())
+            headers.append("retry-after-ms", c.retryAfterMs);
+        if (!c.retryAfter.isNull())
+            headers.append("retry-after", c.retryAfter);
+        const std::optional<RetryHint> hint = retryHintIn(headers, now);
+        EXPECT_EQ(hint ? hint->after : std::nullopt, c.after) << c.name;
+        if (hint && hint->after) {
+            EXPECT_GE(hint->after->count(), 0) << c.name;
+            EXPECT_LE(*hint->after, kLongestHintedWait) << c.name;
+        }
+    }
+}
+
+TEST(RetryPolicy, RetryDelayStaysInATimersRange) {
+    for (int attempt : {20, 30, 64, 1100, std::numeric_limits<int>::max()}) {
+        const auto d = retryDelay(attempt, [] { return 0.999999; });
+        EXPECT_GT(d.count(), 0) << attempt;
+        EXPECT_LE(d, kLongestTimerInterval) << attempt;
+    }
 }

@@ -54,18 +54,22 @@ bool isValidUtf8(QByteArrayView bytes) {
     return true;
 }
 
+SseFormatError::SseFormatError(const QString &problem)
+    : genkit::ModelError(genkit::StatusCode::DataLoss,
+                         QStringLiteral("The model's answer could not be read: %1").arg(problem)) {}
+
 SseLineSplitter::SseLineSplitter(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes) {}
 
 void SseLineSplitter::checkLine(QByteArrayView line) const {
     if (line.size() > maxLineBytes_)
-        throw SseFormatError("A line of the event stream is longer than its limit.");
+        throw SseFormatError(QStringLiteral("a line of its event stream is longer than the limit."));
     if (!isValidUtf8(line))
-        throw SseFormatError("The event stream is not valid UTF-8.");
+        throw SseFormatError(QStringLiteral("its event stream is not valid UTF-8."));
 }
 
 void SseLineSplitter::keep(QByteArrayView part) {
     if (pending_.size() + part.size() > maxLineBytes_)
-        throw SseFormatError("A line of the event stream is longer than its limit.");
+        throw SseFormatError(QStringLiteral("a line of its event stream is longer than the limit."));
     pending_.append(part);
 }
 
@@ -94,7 +98,7 @@ void SseDecoder::onLine(QByteArrayView line, std::vector<SseEvent> &events) {
         value = value.sliced(1);
     if (field == "data") {
         if (current_.data.size() + value.size() + 1 > maxEventBytes_)
-            throw SseFormatError("An event of the stream is larger than its limit.");
+            throw SseFormatError(QStringLiteral("an event of its stream is larger than the limit."));
         if (hasData_)
             current_.data.append('\n');
         current_.data.append(value);

@@ -6,15 +6,20 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <stdexcept>
 #include <vector>
+
+#include "agent/llm/genkit/model_error.h"
 
 namespace pelto::llm {
 
-// A stream that is not valid UTF-8 or holds a line or event over the bound.
-class SseFormatError : public std::runtime_error {
+// A stream that is not valid UTF-8 or holds a line or event over the bound. It is a model error
+// (of status DATA_LOSS: the bytes that arrived can't be an answer), so every provider that decodes
+// its stream with this hands its callers the failure they expect, with a sentence for the user. A
+// server sending a broken stream is not expected to mend it on a second try, so it is final.
+class SseFormatError : public genkit::ModelError {
 public:
-    using std::runtime_error::runtime_error;
+    // `problem`: what is wrong with the stream, as the end of a sentence.
+    explicit SseFormatError(const QString &problem);
 };
 
 // Whether the bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).

@@ -5,6 +5,7 @@
 #include "agent/llm/anthropic_endpoints.h"
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/sse_decoder.h"
+#include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
 
@@ -31,11 +32,9 @@ QCoro::Task<QByteArray> errorBodyOf(ByteStream &body) {
 
 genkit::ModelError httpError(int status, const QByteArray &body) {
     QString message;
-    const Json json = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (json.is_object())
-        if (auto error = json.find("error"); error != json.end() && error->is_object())
-            if (auto text = error->find("message"); text != error->end() && text->is_string())
-                message = text->get<QString>();
+    if (const std::optional<Json> json = parseJson(body))
+        if (const Json *error = objectAt(*json, "error"))
+            message = textAt(*error, "message").value_or(QString());
     const QString bodyText = QString::fromUtf8(body);
     if (message.isEmpty())
         message = bodyText;
@@ -75,15 +74,17 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
     AnthropicStreamAssembler assembler;
     std::vector<SseEvent> events;
     std::vector<GenerateChunk> chunks;
-    // An error event fails the answer, but only after the chunks that came before it were handed on.
+    // An error event or malformed bytes fail the answer, but only after the chunks of the events
+    // before them were handed on, wherever the network happened to cut the stream.
     std::exception_ptr failure;
+    std::exception_ptr malformed;
     auto take = [&](std::vector<SseEvent> &batch) {
         for (const SseEvent &event : batch) {
-            const Json json = Json::parse(event.data.begin(), event.data.end(), nullptr, false);
-            if (!json.is_object())
+            const std::optional<Json> json = parseJson(event.data);
+            if (!json || !json->is_object())
                 continue;
             try {
-                assembler.add(json, chunks);
+                assembler.add(*json, chunks);
             } catch (...) {
                 failure = std::current_exception();
                 break;
@@ -92,23 +93,31 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
         batch.clear();
     };
     for (auto it = co_await response.body.begin(); it != response.body.end(); co_await ++it) {
-        decoder.feed(*it, events);
+        try {
+            decoder.feed(*it, events);
+        } catch (const SseFormatError &) {
+            malformed = std::current_exception();
+        }
         take(events);
         for (GenerateChunk &chunk : chunks) {
             co_yield chunk;
             throwIfCancelled(request);
         }
         chunks.clear();
-        if (failure)
-            std::rethrow_exception(failure);
+        if (failure || malformed)
+            std::rethrow_exception(failure ? failure : malformed);
         throwIfCancelled(request);
     }
-    decoder.finish(events);
+    try {
+        decoder.finish(events);
+    } catch (const SseFormatError &) {
+        malformed = std::current_exception();
+    }
     take(events);
     for (GenerateChunk &chunk : chunks)
         co_yield chunk;
-    if (failure)
-        std::rethrow_exception(failure);
+    if (failure || malformed)
+        std::rethrow_exception(failure ? failure : malformed);
     *out = assembler.toResponse();
 }
 

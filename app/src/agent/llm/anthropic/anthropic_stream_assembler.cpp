@@ -111,8 +111,10 @@ void AnthropicStreamAssembler::onBlockDelta(const Json &event, std::vector<Gener
     } else if (type == QLatin1String("signature_delta")) {
         block.signature += textOf(*delta, "signature");
     } else if (type == QLatin1String("input_json_delta")) {
-        if (auto partial = delta->find("partial_json"); partial != delta->end() && partial->is_string())
-            block.inputJson += partial->get_ref<const std::string &>();
+        if (auto partial = delta->find("partial_json"); partial != delta->end() && partial->is_string()) {
+            const std::string &piece = partial->get_ref<const std::string &>();
+            block.inputJson.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        }
     } else if (type == QLatin1String("citations_delta")) {
         if (auto citation = delta->find("citation"); citation != delta->end())
             block.citations.push_back(*citation);
@@ -124,14 +126,17 @@ void AnthropicStreamAssembler::onBlockStop(const Json &event, std::vector<Genera
     if (found == blocks_.end() || found->second.type != QLatin1String("tool_use"))
         return;
     Block &block = found->second;
-    // Arguments that don't decode to an object count as none.
-    Json input = block.inputJson.empty() ? Json::object() : Json::parse(block.inputJson, nullptr, false);
-    if (!input.is_object()) {
-        auto startInput = block.start.find("input");
-        input = startInput != block.start.end() && startInput->is_object() ? *startInput : Json::object();
-    }
-    block.input = input;
-    chunks.push_back(chunkOf(Part::makeToolRequest(block.id, block.name, input)));
+    block.input = inputOf(block);
+    chunks.push_back(chunkOf(Part::makeToolRequest(block.id, block.name, block.input)));
+}
+
+Json AnthropicStreamAssembler::inputOf(const Block &block) {
+    // Pieces that don't decode to an object count as none: the input the block started with stands.
+    if (!block.inputJson.isEmpty())
+        if (std::optional<Json> input = parseJson(block.inputJson); input && input->is_object())
+            return std::move(*input);
+    auto startInput = block.start.find("input");
+    return startInput != block.start.end() && startInput->is_object() ? *startInput : Json::object();
 }
 
 void AnthropicStreamAssembler::onMessageDelta(const Json &event, std::vector<GenerateChunk> &chunks) {
@@ -177,7 +182,13 @@ Json AnthropicStreamAssembler::blockJson(const Block &block) const {
         return Json{{"type", "thinking"}, {"thinking", block.text}, {"signature", block.signature}};
     if (block.type == QLatin1String("tool_use"))
         return Json{{"type", "tool_use"}, {"id", block.id}, {"name", block.name}, {"input", block.input}};
-    return block.start;  // redacted thinking and server tool blocks arrive whole
+    // Redacted thinking and the results of server tools arrive whole. A server tool's own call
+    // (web fetch, code execution) gets its input in pieces like a client tool's; the whole input
+    // goes into the saved answer, since a replayed turn hands that block back to the server.
+    Json j = block.start;
+    if (j.contains("input") || !block.inputJson.isEmpty())
+        j["input"] = inputOf(block);
+    return j;
 }
 
 genkit::GenerateResponse AnthropicStreamAssembler::toResponse() const {

@@ -28,8 +28,8 @@ private:
         QString signature;   // thinking
         QString data;        // redacted_thinking
         QString id, name;    // tool_use
-        std::string inputJson;
-        Json input = Json::object();
+        QByteArray inputJson;  // the input's pieces, of client and server tool blocks alike
+        Json input = Json::object();  // tool_use, once it stopped
         Json start;          // the block as it started (kept whole for server tool blocks)
         Json citations = Json::array();
     };
@@ -40,6 +40,7 @@ private:
     void onMessageDelta(const Json &event, std::vector<genkit::GenerateChunk> &chunks);
     void readUsage(const Json &usage);
     genkit::GenerationUsage usage() const;
+    static Json inputOf(const Block &block);
     Json blockJson(const Block &block) const;
 
     Json message_ = Json::object();  // id, model, ... of message_start

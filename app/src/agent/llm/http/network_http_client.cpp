@@ -17,8 +17,10 @@ namespace {
 // a handler does, since the woken coroutine may drop the reader.
 class ReplyReader {
 public:
-    ReplyReader(QNetworkReply *reply, std::shared_ptr<CancelToken> cancel)
-        : reply_(reply), cancel_(std::move(cancel)) {
+    ReplyReader(QNetworkReply *reply, std::shared_ptr<CancelToken> cancel, NetworkTimeouts timeouts)
+        : reply_(reply),
+          cancel_(std::move(cancel)),
+          deadline_(reply, timeouts, [this](std::exception_ptr timeout) { expire(std::move(timeout)); }) {
         connections_.append(QObject::connect(reply_, &QNetworkReply::metaDataChanged, [this] {
             headersIn_ = true;
             wake();
@@ -47,6 +49,8 @@ public:
     }
 
     bool cancelled() const { return stopped_ || (cancel_ && cancel_->isCancelled()); }
+    // The time-out that ended the reply, if one did.
+    std::exception_ptr timeout() const { return timeout_; }
     bool headersIn() const { return headersIn_ || finished_; }
     bool finished() const { return finished_; }
     QNetworkReply *reply() const { return reply_; }
@@ -92,16 +96,32 @@ private:
         if (stopped_)
             return;
         stopped_ = true;
+        close();
+        wake();
+    }
+
+    void expire(std::exception_ptr timeout) {
+        if (stopped_ || timeout_)
+            return;
+        timeout_ = std::move(timeout);
+        close();
+        wake();
+    }
+
+    // Closes the connection at once, without the reply's own signals waking anyone on the way.
+    void close() {
+        deadline_.stop();
         for (const auto &connection : connections_)
             QObject::disconnect(connection);
         connections_.clear();
         reply_->abort();
-        wake();
     }
 
     QPointer<QNetworkReply> reply_;
     std::shared_ptr<CancelToken> cancel_;
     QList<QMetaObject::Connection> connections_;
+    ReplyDeadline deadline_;
+    std::exception_ptr timeout_;
     std::coroutine_handle<> waiter_;
     bool headersIn_ = false;
     bool finished_ = false;
@@ -112,6 +132,8 @@ ByteStream bodyOf(std::shared_ptr<ReplyReader> reader) {
     for (;;) {
         if (reader->cancelled())
             throw genkit::RequestCancelled();
+        if (auto timeout = reader->timeout())
+            std::rethrow_exception(timeout);
         if (reader->reply()->bytesAvailable() > 0) {
             co_yield reader->reply()->readAll();
             continue;
@@ -140,9 +162,24 @@ QNetworkRequest networkRequestOf(const HttpRequest &request) {
     return out;
 }
 
+QNetworkReply *sendThrough(QNetworkAccessManager &manager, const HttpRequest &request) {
+    QNetworkRequest out = networkRequestOf(request);
+    if (request.bodyDevice)
+        return manager.sendCustomRequest(out, request.method, request.bodyDevice.get());
+    if (!request.body.isEmpty())
+        return manager.sendCustomRequest(out, request.method, request.body);
+    // An empty body goes without a body device: given one, Qt never reports the request as sent,
+    // and the deadline would keep measuring the wait for the answer by the connect limit. The
+    // length the device would have set is set by hand, so the server sees the same request.
+    if (!request.headers.contains("content-length"))
+        out.setRawHeader("Content-Length", "0");
+    return manager.sendCustomRequest(out, request.method);
+}
+
 }  // namespace
 
-NetworkHttpClient::NetworkHttpClient() : manager_(std::make_unique<QNetworkAccessManager>()) {}
+NetworkHttpClient::NetworkHttpClient(NetworkTimeouts timeouts)
+    : manager_(std::make_unique<QNetworkAccessManager>()), timeouts_(timeouts) {}
 
 NetworkHttpClient::~NetworkHttpClient() = default;
 
@@ -154,15 +191,14 @@ void NetworkHttpClient::close() {
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     if (request.cancel && request.cancel->isCancelled())
         throw genkit::RequestCancelled();
-    QNetworkReply *reply = request.bodyDevice
-                               ? manager_->sendCustomRequest(networkRequestOf(request), request.method,
-                                                             request.bodyDevice.get())
-                               : manager_->sendCustomRequest(networkRequestOf(request), request.method, request.body);
-    auto reader = std::make_shared<ReplyReader>(reply, request.cancel);
-    while (!reader->headersIn() && !reader->cancelled())
+    QNetworkReply *reply = sendThrough(*manager_, request);
+    auto reader = std::make_shared<ReplyReader>(reply, request.cancel, timeouts_);
+    while (!reader->headersIn() && !reader->cancelled() && !reader->timeout())
         co_await reader->next();
     if (reader->cancelled())
         throw genkit::RequestCancelled();
+    if (auto timeout = reader->timeout())
+        std::rethrow_exception(timeout);
     if (reader->finished())
         if (auto error = reader->transportError())
             std::rethrow_exception(error);

@@ -1,11 +1,13 @@
 #pragma once
 // The platform's HTTP client at the bottom of the model chain: Qt's network access manager, with
-// the response body handed on chunk by chunk as it arrives.
+// the response body handed on chunk by chunk as it arrives, and every reply held to the time
+// limits of NetworkTimeouts.
 
 #include <QPointer>
 #include <memory>
 
 #include "agent/llm/http/http_client.h"
+#include "agent/llm/http/reply_deadline.h"
 
 class QNetworkAccessManager;
 
@@ -13,7 +15,7 @@ namespace pelto::llm {
 
 class NetworkHttpClient : public HttpClient {
 public:
-    NetworkHttpClient();
+    explicit NetworkHttpClient(NetworkTimeouts timeouts = {});
     ~NetworkHttpClient() override;
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
@@ -21,6 +23,7 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> manager_;
+    NetworkTimeouts timeouts_;
 };
 
 }  // namespace pelto::llm
