@@ -40,16 +40,21 @@ struct BranchFixture {
 TEST(GitClientBranches, NamesThatAreNotBranchNamesAreRefusedBeforeAnythingChanges) {
     BranchFixture f;
     const QString base = f.repo.commitAll("base");
+    f.repo.git({"branch", "other"});
+    f.repo.write("main.txt", "only on main\n");
+    const QString mainTip = f.repo.commitAll("main work");
     for (const char *name : {"-x", "--force", "-D", "@{-1}", "a b", "HEAD", "a..b", "-"}) {
         SCOPED_TRACE(name);
         const QString typed = QString::fromUtf8(name);
         EXPECT_THROW(runTask(f.git.switchBranch(f.repo.path(), typed, GitSwitch::create)), GitError);
         EXPECT_THROW(runTask(f.git.createBranchAt(f.repo.path(), typed, base)), GitError);
-        EXPECT_THROW(runTask(f.git.renameBranch(f.repo.path(), QStringLiteral("main"), typed)), GitError);
+        // Read as options, "--force" would rename the checked-out branch over "other".
+        EXPECT_THROW(runTask(f.git.renameBranch(f.repo.path(), QStringLiteral("other"), typed)), GitError);
     }
-    EXPECT_EQ(f.repo.git({"branch", "--format=%(refname:short)"}), "main\n");
+    EXPECT_EQ(f.repo.git({"branch", "--format=%(refname:short) %(objectname)"}),
+              ("main " + mainTip + "\nother " + base + "\n").toUtf8());
     EXPECT_EQ(f.branch(), "main");
-    // An existing-branch switch or a delete takes the name after --end-of-options.
+    // An existing-branch switch takes the name after --end-of-options: never an option.
     EXPECT_THROW(runTask(f.git.switchBranch(f.repo.path(), QStringLiteral("--detach"))), GitError);
     EXPECT_EQ(f.branch(), "main");
     EXPECT_THROW(runTask(f.git.deleteBranch(f.repo.path(), QStringLiteral("--all"))), GitError);

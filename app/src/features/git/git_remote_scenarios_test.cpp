@@ -1,6 +1,7 @@
 // The client against a local bare origin, as a user goes through it: push with an upstream, pull,
 // a conflicting merge and rebase, an interactive rebase rewording a commit in a folder whose path
-// holds a quote and a space, and a chat worktree made with its include files and removed again.
+// holds a quote, a space and a backslash, and a chat worktree made with its include files and
+// removed again.
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -94,10 +95,10 @@ TEST(GitRemoteScenarios, ConflictingMergeAndRebaseStopAndGoOn) {
     EXPECT_EQ(f.mine.read("shared.txt"), "theirs\nmine\n");
 }
 
-TEST(GitRemoteScenarios, InteractiveRebaseRewordsInAFolderWithAQuoteAndASpace) {
+TEST(GitRemoteScenarios, InteractiveRebaseRewordsInAFolderWithAQuoteASpaceAndABackslash) {
     testing_support::TestEnvironment env;
     const GitClient git;
-    const GitTestRepository repo(env.root() + QStringLiteral("/it's a repo"));
+    const GitTestRepository repo(env.root() + QStringLiteral("/it's a \\repo"));
     repo.write("a.txt", "a\n");
     repo.commitAll("first");
     repo.write("b.txt", "b\n");

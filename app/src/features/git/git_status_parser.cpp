@@ -85,8 +85,9 @@ GitStatusListing parseGitStatusListing(const QByteArray &output) {
         case '2':
             path = afterSpaces(item, 9);
             file.status = GitFileStatus::renamed;
-            if (i + 1 < items.size())
-                file.oldPath = fileNameText(items[++i]);
+            if (i + 1 < items.size() && !items[i + 1].isEmpty())
+                file.oldPath = fileNameText(items[i + 1]);
+            ++i;
             break;
         case 'u':
             path = afterSpaces(item, 10);
@@ -136,6 +137,8 @@ GitLineCounts parseGitNumstat(const QByteArray &output) {
             path = items[i + 2];
             i += 2;
         }
+        if (path.isEmpty())
+            continue;
         counts.insert(fileNameText(path), GitLineCount{parseGitCount(item.first(firstTab)),
                                                                 parseGitCount(item.sliced(firstTab + 1, secondTab - firstTab - 1))});
     }
