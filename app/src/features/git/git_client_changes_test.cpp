@@ -31,16 +31,28 @@ struct ChangesFixture {
     QByteArray porcelain() const { return repo.git({"status", "--porcelain", "--untracked-files=all"}); }
 };
 
-TEST(GitClientChanges, StageAndUnstageOneFileTakeItsNameLiterally) {
+// Names with pattern characters: read as patterns, "[ab].txt" would also stand for a.txt, and
+// discarding "o?her.txt" would delete other.txt.
+TEST(GitClientChanges, FileOperationsTakeNamesLiterally) {
     ChangesFixture f;
-    f.repo.write("keep.txt", "k\n");
+    f.repo.write("[ab].txt", "committed\n");
+    f.repo.write("a.txt", "committed\n");
     f.repo.commitAll("base");
-    f.repo.write("*.txt", "a star in the name\n");
-    f.repo.write("other.txt", "not staged\n");
-    runTask(f.git.stageFile(f.repo.path(), f.file("*.txt")));
-    EXPECT_EQ(f.porcelain(), "A  *.txt\n?? other.txt\n");
-    runTask(f.git.unstageFile(f.repo.path(), f.file("*.txt"), true));
-    EXPECT_EQ(f.porcelain(), "?? *.txt\n?? other.txt\n");
+    f.repo.write("[ab].txt", "changed\n");
+    f.repo.write("a.txt", "changed too\n");
+    f.repo.write("o?her.txt", "new\n");
+    f.repo.write("other.txt", "new too\n");
+    const QByteArray untouched = " M a.txt\n?? o?her.txt\n?? other.txt\n";
+
+    runTask(f.git.stageFile(f.repo.path(), f.file("[ab].txt")));
+    EXPECT_EQ(f.porcelain(), "M  [ab].txt\n" + untouched);
+    runTask(f.git.unstageFile(f.repo.path(), f.file("[ab].txt"), true));
+    EXPECT_EQ(f.porcelain(), " M [ab].txt\n" + untouched);
+    runTask(f.git.discard(f.repo.path(), f.file("[ab].txt")));
+    EXPECT_EQ(f.porcelain(), untouched);
+    runTask(f.git.discard(f.repo.path(), f.file("o?her.txt")));
+    EXPECT_EQ(f.porcelain(), " M a.txt\n?? other.txt\n");
+    EXPECT_EQ(f.repo.read("a.txt"), "changed too\n");
 }
 
 TEST(GitClientChanges, UnstagingARenameUnstagesBothSides) {

@@ -139,17 +139,15 @@ const Scenario kScenarios[] = {
          repo.write("over.txt", lineFill((1 << 20) + 1));
      },
      {"?? 16384 0 exact.txt", "?? - 0 over.txt"}},
-    {"untracked links and a FIFO are never read",
+    {"untracked links to a device and to a FIFO are never read",
      [](const GitTestRepository &repo, auto &) {
          ::symlink("/dev/zero", (repo.path() + QStringLiteral("/zero")).toUtf8().constData());
          ::mkfifo((repo.path() + QStringLiteral("/pipe")).toUtf8().constData(), 0600);
+         ::symlink("pipe", (repo.path() + QStringLiteral("/to-pipe")).toUtf8().constData());
          repo.write("plain.txt", "a\nb");
      },
-     {"?? 2 0 plain.txt", "?? - 0 zero"},
-     [](const GitStatus &status) {
-         // git itself leaves the FIFO out; either way nothing hangs.
-         EXPECT_LE(status.files.size(), 3u);
-     }},
+     // git itself leaves the FIFO out.
+     {"?? 2 0 plain.txt", "?? - 0 to-pipe", "?? - 0 zero"}},
     {"names that are not UTF-8",
      [](const GitTestRepository &repo, auto &) {
          repo.write("\xff-tracked.txt", "old\n");
