@@ -68,7 +68,8 @@ struct LargeRepository {
         QSet<QString> touched;
         const auto fresh = [&] {
             for (;;) {
-                const QString path = QStringLiteral("src/module%1/file%2.txt").arg(pickFolder(random)).arg(pickFile(random));
+                const QString path =
+                    QStringLiteral("src/module%1/file%2.txt").arg(pickFolder(random)).arg(pickFile(random));
                 if (!touched.contains(path)) {
                     touched.insert(path);
                     return path;

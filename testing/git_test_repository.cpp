@@ -78,7 +78,8 @@ bool GitTestRepository::exists(const QByteArray &relative) const {
 
 QString GitTestRepository::commitAll(const QString &message) const {
     git({QStringLiteral("add"), QStringLiteral("--all")});
-    git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), message});
+    git({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+         message});
     return head();
 }
 

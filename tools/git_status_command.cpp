@@ -23,7 +23,8 @@ QByteArray statusLine(const GitFileChange &file) {
     return code + '\t' + count(file.additions) + '\t' + count(file.deletions) + '\t' + fileNameBytes(file.path) + '\n';
 }
 
-QCoro::Task<void> readStatus(QString folder, std::optional<GitStatus> &status, std::exception_ptr &error, QEventLoop &loop) {
+QCoro::Task<void> readStatus(QString folder, std::optional<GitStatus> &status, std::exception_ptr &error,
+                             QEventLoop &loop) {
     const GitClient git;
     try {
         QCoro::Task<std::optional<GitStatus>> reading = git.status(folder);
@@ -36,7 +37,8 @@ QCoro::Task<void> readStatus(QString folder, std::optional<GitStatus> &status, s
 
 int run(const QStringList &arguments);
 
-const Subcommand gitStatus{"git-status", "DIR", "print the git status this app computes for the repository of DIR", &run};
+const Subcommand gitStatus{"git-status", "DIR", "print the git status this app computes for the repository of DIR",
+                           &run};
 
 int run(const QStringList &arguments) {
     if (arguments.size() != 1)

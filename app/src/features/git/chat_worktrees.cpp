@@ -89,7 +89,8 @@ bool copyFile(const QByteArray &from, const QByteArray &to) {
     return ok;
 }
 
-int copyIncludeFiles(const QString &topLevel, const QString &worktree, const QStringList &paths, const StopToken &stop) {
+int copyIncludeFiles(const QString &topLevel, const QString &worktree, const QStringList &paths,
+                     const StopToken &stop) {
     int copied = 0;
     for (const QString &path : paths) {
         if (stop.stopRequested())
@@ -121,8 +122,7 @@ QString base36(quint64 value) {
 
 WorktreeError::WorktreeError(QString folder, std::optional<GitError> cause)
     : AppError(cause ? cause->message() : folder + QStringLiteral(" isn't in a git repository.")),
-      folder_(std::move(folder)),
-      cause_(std::move(cause)) {}
+      folder_(std::move(folder)), cause_(std::move(cause)) {}
 
 std::optional<QString> worktreesDirectory() {
     const QString home = homeDirectory();
@@ -205,7 +205,8 @@ QCoro::Task<CreatedChatWorktree> createChatWorktree(const GitClient &git, QStrin
                 co_await copying;
             } catch (const std::exception &error) {
                 // Copying never fails the worktree; what did not arrive is simply missing.
-                appLog(QStringLiteral("Copying the include files into %1 stopped: %2").arg(path, QString::fromUtf8(error.what())));
+                appLog(QStringLiteral("Copying the include files into %1 stopped: %2")
+                           .arg(path, QString::fromUtf8(error.what())));
             }
         }
     }

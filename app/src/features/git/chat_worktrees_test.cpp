@@ -76,10 +76,11 @@ TEST(CreateChatWorktree, CopiesIncludeFilesAndWorksInTheSameSubfolder) {
     f.repo.write("config.env", "local edit\n");
     f.repo.write("src/local.env", "KEY=1\n");
 
-    const CreatedChatWorktree created =
-        runTask(createChatWorktree(f.git, f.repo.path() + QStringLiteral("/src"), QStringLiteral("Tidy up"), QStringLiteral("main")));
+    const CreatedChatWorktree created = runTask(createChatWorktree(f.git, f.repo.path() + QStringLiteral("/src"),
+                                                                   QStringLiteral("Tidy up"), QStringLiteral("main")));
     const QString worktrees = f.env.home() + QStringLiteral("/.pelto/worktrees/app/");
-    EXPECT_TRUE(created.worktree.path.startsWith(worktrees + QStringLiteral("tidy-up-"))) << created.worktree.path.toStdString();
+    EXPECT_TRUE(created.worktree.path.startsWith(worktrees + QStringLiteral("tidy-up-")))
+        << created.worktree.path.toStdString();
     EXPECT_TRUE(created.worktree.branch.startsWith(QStringLiteral("pelto/tidy-up-")));
     EXPECT_EQ(created.worktree.repository, QDir(f.repo.path()).canonicalPath());
     EXPECT_EQ(created.worktree.base, "main");
@@ -126,7 +127,8 @@ TEST(ListManagedWorktrees, RecordedOnDiskAndGone) {
     active.worktree = first.worktree;
     active.updatedAt = QDateTime::fromSecsSinceEpoch(2000);
     Conversation archived = Conversation::create(QStringLiteral("archived"));
-    archived.worktree = ChatWorktree{QStringLiteral("/r"), f.env.root() + QStringLiteral("/gone/tree"), QStringLiteral("b"), {}};
+    archived.worktree =
+        ChatWorktree{QStringLiteral("/r"), f.env.root() + QStringLiteral("/gone/tree"), QStringLiteral("b"), {}};
     archived.archived = true;
     archived.updatedAt = QDateTime::fromSecsSinceEpoch(1000);
 

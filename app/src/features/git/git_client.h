@@ -65,7 +65,8 @@ public:
     QCoro::Task<void> discard(QString folder, GitFileChange file) const;
     QCoro::Task<void> discardAll(QString folder) const;
     QCoro::Task<void> applyLines(QString folder, QString diff, QSet<int> picked, GitLineAction action) const;
-    QCoro::Task<void> applyPatch(QString folder, QString patch, GitApplyTarget target, GitApplyDirection direction) const;
+    QCoro::Task<void> applyPatch(QString folder, QString patch, GitApplyTarget target,
+                                 GitApplyDirection direction) const;
     QCoro::Task<void> commitAll(QString folder, QString message) const;
     QCoro::Task<void> commitStaged(QString folder, QString message) const;
     QCoro::Task<void> undoLastCommit(QString folder) const;

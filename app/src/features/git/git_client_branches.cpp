@@ -34,22 +34,22 @@ QCoro::Task<QStringList> GitClient::branches(QString folder, GitBranchScope scop
 }
 
 QCoro::Task<QStringList> GitClient::remoteBranches(QString folder) const {
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
-                 QStringLiteral("--format=%(refname:lstrip=2)"), QStringLiteral("refs/remotes")});
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder, {QStringLiteral("for-each-ref"), QStringLiteral("--sort=-committerdate"),
+                                  QStringLiteral("--format=%(refname:lstrip=2)"), QStringLiteral("refs/remotes")});
     QStringList names = gitLines(co_await running);
     names.removeIf([](const QString &name) { return !name.contains(u'/') || name.endsWith(QLatin1String("/HEAD")); });
     co_return names;
 }
 
 QCoro::Task<GitMergePreview> GitClient::mergePreview(QString folder, QString branch) const {
-    QCoro::Task<QByteArray> logTask = runner_.runBytes(
-        folder, {QStringLiteral("log"), QStringLiteral("--no-merges"), QStringLiteral("--format=%s"), kEndOfOptions,
-                 QStringLiteral("HEAD..") + branch, QStringLiteral("--")});
+    QCoro::Task<QByteArray> logTask =
+        runner_.runBytes(folder, {QStringLiteral("log"), QStringLiteral("--no-merges"), QStringLiteral("--format=%s"),
+                                  kEndOfOptions, QStringLiteral("HEAD..") + branch, QStringLiteral("--")});
     const QByteArray log = co_await logTask;
-    QCoro::Task<QByteArray> statTask = runner_.runBytes(
-        folder, {QStringLiteral("diff"), QStringLiteral("--shortstat"), kEndOfOptions, QStringLiteral("HEAD...") + branch,
-                 QStringLiteral("--")});
+    QCoro::Task<QByteArray> statTask =
+        runner_.runBytes(folder, {QStringLiteral("diff"), QStringLiteral("--shortstat"), kEndOfOptions,
+                                  QStringLiteral("HEAD...") + branch, QStringLiteral("--")});
     const QString stat = QString::fromUtf8(co_await statTask);
     GitMergePreview preview;
     preview.commits = gitLines(log);
@@ -91,17 +91,17 @@ QCoro::Task<void> GitClient::checkoutRemoteBranch(QString folder, QString remote
         co_await switching;
         co_return;
     }
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("switch"), QStringLiteral("--track"), QStringLiteral("--create"), local, kEndOfOptions,
-                 remoteBranch});
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder, {QStringLiteral("switch"), QStringLiteral("--track"), QStringLiteral("--create"),
+                                  local, kEndOfOptions, remoteBranch});
     co_await running;
 }
 
 QCoro::Task<void> GitClient::createBranchAt(QString folder, QString branch, QString commit) const {
     QCoro::Task<void> checking = checkBranchName(folder, branch);
     co_await checking;
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("switch"), QStringLiteral("--create"), branch, kEndOfOptions, commit});
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder, {QStringLiteral("switch"), QStringLiteral("--create"), branch, kEndOfOptions, commit});
     co_await running;
 }
 
@@ -114,8 +114,8 @@ QCoro::Task<void> GitClient::checkoutDetached(QString folder, QString commit) co
 QCoro::Task<void> GitClient::renameBranch(QString folder, QString oldName, QString newName) const {
     QCoro::Task<void> checking = checkBranchName(folder, newName);
     co_await checking;
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("branch"), QStringLiteral("--move"), kEndOfOptions, oldName, newName});
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder, {QStringLiteral("branch"), QStringLiteral("--move"), kEndOfOptions, oldName, newName});
     co_await running;
 }
 
@@ -188,7 +188,8 @@ QCoro::Task<void> GitClient::applyCommit(QString folder, QString subcommand, QSt
     throw GitError(result.error().message());
 }
 
-QCoro::Task<void> GitClient::fastForwardBranch(QString folder, QString branch, QString ref, GitCheckout checkout) const {
+QCoro::Task<void> GitClient::fastForwardBranch(QString folder, QString branch, QString ref,
+                                               GitCheckout checkout) const {
     const QStringList arguments =
         checkout == GitCheckout::checkedOut
             ? QStringList{QStringLiteral("merge"), QStringLiteral("--ff-only"), kEndOfOptions, ref}

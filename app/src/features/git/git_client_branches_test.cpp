@@ -164,7 +164,8 @@ TEST(GitClientBranches, FastForwardElsewhereNeverTouchesTheWorkTree) {
     f.repo.write("f.txt", "2\n");
     const QString tip = f.repo.commitAll("two");
     f.repo.write("f.txt", "uncommitted\n");
-    runTask(f.git.fastForwardBranch(f.repo.path(), QStringLiteral("behind"), QStringLiteral("main"), GitCheckout::elsewhere));
+    runTask(f.git.fastForwardBranch(f.repo.path(), QStringLiteral("behind"), QStringLiteral("main"),
+                                    GitCheckout::elsewhere));
     EXPECT_EQ(QString::fromUtf8(f.repo.git({"rev-parse", "behind"})).trimmed(), tip);
     EXPECT_EQ(f.repo.read("f.txt"), "uncommitted\n");
 }
@@ -199,9 +200,10 @@ TEST(GitClientBranches, InteractiveRebaseFromTheRootSquashesAndDrops) {
     const std::vector<GitCommit> commits = runTask(f.git.rebaseCommits(f.repo.path(), root));
     ASSERT_EQ(commits.size(), 3u);
     EXPECT_FALSE(runTask(f.git.interactiveRebase(f.repo.path(), {})));
-    const std::vector<GitRebaseStep> plan{{commits[0], GitRebaseAction::reword, QStringLiteral("First, \"reworded\"\n\nwith a body")},
-                                          {commits[1], GitRebaseAction::fixup, std::nullopt},
-                                          {commits[2], GitRebaseAction::drop, std::nullopt}};
+    const std::vector<GitRebaseStep> plan{
+        {commits[0], GitRebaseAction::reword, QStringLiteral("First, \"reworded\"\n\nwith a body")},
+        {commits[1], GitRebaseAction::fixup, std::nullopt},
+        {commits[2], GitRebaseAction::drop, std::nullopt}};
     EXPECT_FALSE(runTask(f.git.interactiveRebase(f.repo.path(), plan)));
     EXPECT_EQ(f.repo.git({"log", "--format=%B"}), "First, \"reworded\"\n\nwith a body\n\n");
     EXPECT_TRUE(f.repo.exists("b.txt"));

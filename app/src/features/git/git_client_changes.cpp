@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "features/git/conflict_markers.h"
-#include "shared/core/file_name_text.h"
 #include "features/git/git_client_support.h"
+#include "shared/core/file_name_text.h"
 #include "shared/core/stoppable_worker.h"
 
 namespace pelto {
@@ -26,22 +26,24 @@ GitRunOptions withInput(const QString &text) {
 }
 
 QStringList restoreFromHead(const QString &path) {
-    return {QStringLiteral("restore"), QStringLiteral("--source=HEAD"), QStringLiteral("--staged"),
-            QStringLiteral("--worktree"), QStringLiteral("--"), path};
+    return {QStringLiteral("restore"),  QStringLiteral("--source=HEAD"),
+            QStringLiteral("--staged"), QStringLiteral("--worktree"),
+            QStringLiteral("--"),       path};
 }
 
 }  // namespace
 
 QCoro::Task<void> GitClient::stageFile(QString folder, GitFileChange file) const {
-    QCoro::Task<QByteArray> running =
-        runner_.runBytes(folder, {QStringLiteral("add"), QStringLiteral("--all"), QStringLiteral("--"), file.path}, literalPaths());
+    QCoro::Task<QByteArray> running = runner_.runBytes(
+        folder, {QStringLiteral("add"), QStringLiteral("--all"), QStringLiteral("--"), file.path}, literalPaths());
     co_await running;
 }
 
 QCoro::Task<void> GitClient::unstageFile(QString folder, GitFileChange file, bool hasHead) const {
-    QStringList arguments = hasHead ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--")}
-                                    : QStringList{QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("--quiet"),
-                                                  QStringLiteral("-r"), QStringLiteral("--")};
+    QStringList arguments =
+        hasHead ? QStringList{QStringLiteral("restore"), QStringLiteral("--staged"), QStringLiteral("--")}
+                : QStringList{QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("--quiet"),
+                              QStringLiteral("-r"), QStringLiteral("--")};
     // Both sides of a rename, so that unstaging it leaves neither staged.
     if (file.oldPath)
         arguments.append(*file.oldPath);
@@ -73,13 +75,15 @@ QCoro::Task<void> GitClient::discard(QString folder, GitFileChange file) const {
     case GitFileStatus::renamed: {
         QCoro::Task<void> removing = removeNewFile(folder, file.path);
         co_await removing;
-        QCoro::Task<QByteArray> restoring = runner_.runBytes(folder, restoreFromHead(file.oldPath.value_or(file.path)), literalPaths());
+        QCoro::Task<QByteArray> restoring =
+            runner_.runBytes(folder, restoreFromHead(file.oldPath.value_or(file.path)), literalPaths());
         co_await restoring;
         co_return;
     }
     case GitFileStatus::untracked: {
         QCoro::Task<QByteArray> cleaning = runner_.runBytes(
-            folder, {QStringLiteral("clean"), QStringLiteral("--force"), QStringLiteral("--"), file.path}, literalPaths());
+            folder, {QStringLiteral("clean"), QStringLiteral("--force"), QStringLiteral("--"), file.path},
+            literalPaths());
         co_await cleaning;
         co_return;
     }
@@ -97,8 +101,8 @@ QCoro::Task<void> GitClient::discardAll(QString folder) const {
     QCoro::Task<bool> headTask = hasHead(folder);
     const bool withHead = co_await headTask;
     QCoro::Task<QByteArray> resetting =
-        withHead ? runner_.runBytes(folder, {QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("--quiet"),
-                                             QStringLiteral("HEAD")})
+        withHead ? runner_.runBytes(folder, {QStringLiteral("reset"), QStringLiteral("--hard"),
+                                             QStringLiteral("--quiet"), QStringLiteral("HEAD")})
                  : runner_.runBytes(folder, {QStringLiteral("read-tree"), QStringLiteral("--empty")});
     co_await resetting;
     QCoro::Task<QByteArray> cleaning = runner_.runBytes(
@@ -150,7 +154,8 @@ QCoro::Task<void> GitClient::refuseConflictMarkers(QString folder) const {
     QCoro::Task<QStringList> scanning = runStoppable(std::move(scan));
     const QStringList marked = co_await scanning;
     if (!marked.isEmpty())
-        throw GitError(QStringLiteral("Resolve the conflicts in ") + marked.join(QStringLiteral(", ")) + QStringLiteral(" first."));
+        throw GitError(QStringLiteral("Resolve the conflicts in ") + marked.join(QStringLiteral(", ")) +
+                       QStringLiteral(" first."));
 }
 
 QCoro::Task<void> GitClient::commitAll(QString folder, QString message) const {
@@ -170,7 +175,8 @@ QCoro::Task<void> GitClient::commitStaged(QString folder, QString message) const
 
 QCoro::Task<void> GitClient::undoLastCommit(QString folder) const {
     QCoro::Task<GitRunResult> parentTask = runner_.tryRun(
-        folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), QStringLiteral("HEAD~1")});
+        folder,
+        {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), QStringLiteral("HEAD~1")});
     const GitRunResult parent = co_await parentTask;
     // The first commit has no parent to go back to: the branch goes, and its files stay staged.
     QCoro::Task<QByteArray> undoing =
@@ -180,8 +186,8 @@ QCoro::Task<void> GitClient::undoLastCommit(QString folder) const {
 }
 
 QCoro::Task<void> GitClient::stash(QString folder) const {
-    QCoro::Task<QByteArray> running =
-        runner_.runBytes(folder, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--include-untracked")});
+    QCoro::Task<QByteArray> running = runner_.runBytes(
+        folder, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("--include-untracked")});
     co_await running;
 }
 
@@ -202,20 +208,20 @@ QCoro::Task<void> GitClient::dropStash(QString folder, QString ref) const {
 }
 
 QCoro::Task<void> GitClient::setIdentity(QString folder, QString name, QString email) const {
-    QCoro::Task<QByteArray> naming = runner_.runBytes(
-        folder, {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--end-of-options"),
-                 QStringLiteral("user.name"), name});
+    QCoro::Task<QByteArray> naming =
+        runner_.runBytes(folder, {QStringLiteral("config"), QStringLiteral("--global"),
+                                  QStringLiteral("--end-of-options"), QStringLiteral("user.name"), name});
     co_await naming;
-    QCoro::Task<QByteArray> addressing = runner_.runBytes(
-        folder, {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--end-of-options"),
-                 QStringLiteral("user.email"), email});
+    QCoro::Task<QByteArray> addressing =
+        runner_.runBytes(folder, {QStringLiteral("config"), QStringLiteral("--global"),
+                                  QStringLiteral("--end-of-options"), QStringLiteral("user.email"), email});
     co_await addressing;
 }
 
 QCoro::Task<QStringList> GitClient::recentCommitMessages(QString folder) const {
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("log"), QStringLiteral("--max-count=10"), QStringLiteral("--no-merges"),
-                 QStringLiteral("--format=%B%x00")});
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder, {QStringLiteral("log"), QStringLiteral("--max-count=10"), QStringLiteral("--no-merges"),
+                                QStringLiteral("--format=%B%x00")});
     const GitRunResult output = co_await running;
     QStringList messages;
     if (!output)
@@ -229,17 +235,18 @@ QCoro::Task<QStringList> GitClient::recentCommitMessages(QString folder) const {
 }
 
 QCoro::Task<bool> GitClient::hasHead(QString folder) const {
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), QStringLiteral("HEAD")});
+    QCoro::Task<GitRunResult> running = runner_.tryRun(folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                                QStringLiteral("--quiet"), QStringLiteral("HEAD")});
     const GitRunResult output = co_await running;
     co_return output.ok();
 }
 
 QCoro::Task<void> GitClient::removeNewFile(QString folder, QString path) const {
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("--force"), QStringLiteral("--quiet"),
-                 QStringLiteral("--"), path},
-        literalPaths());
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder,
+                         {QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("--force"),
+                          QStringLiteral("--quiet"), QStringLiteral("--"), path},
+                         literalPaths());
     co_await running;
     const QByteArray file = fileNameBytes(folder + u'/' + path);
     ::unlink(file.constData());

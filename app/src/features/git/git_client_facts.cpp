@@ -25,7 +25,8 @@ std::optional<QString> nonEmpty(QString text) { return text.isEmpty() ? std::nul
 QCoro::Task<std::optional<QString>> GitClient::topLevel(QString folder) const {
     if (!folderExists(folder))
         co_return std::nullopt;
-    QCoro::Task<GitRunResult> running = runner_.tryRun(folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder, {QStringLiteral("rev-parse"), QStringLiteral("--show-toplevel")});
     const GitRunResult result = co_await running;
     co_return result ? nonEmpty(gitLine(result.value())) : std::nullopt;
 }
@@ -34,7 +35,8 @@ QCoro::Task<std::optional<QString>> GitClient::mainWorktree(QString folder) cons
     if (!folderExists(folder))
         co_return std::nullopt;
     QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
+        folder,
+        {QStringLiteral("rev-parse"), QStringLiteral("--path-format=absolute"), QStringLiteral("--git-common-dir")});
     const GitRunResult result = co_await running;
     if (!result)
         co_return std::nullopt;
@@ -48,30 +50,32 @@ QCoro::Task<std::optional<QString>> GitClient::mainWorktree(QString folder) cons
 QCoro::Task<std::optional<QString>> GitClient::head(QString folder) const {
     if (!folderExists(folder))
         co_return std::nullopt;
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"), QStringLiteral("HEAD")});
+    QCoro::Task<GitRunResult> running = runner_.tryRun(folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                                QStringLiteral("--quiet"), QStringLiteral("HEAD")});
     const GitRunResult result = co_await running;
     co_return result ? nonEmpty(gitLine(result.value()).trimmed()) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> GitClient::currentBranch(QString folder) const {
     QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("--quiet"), QStringLiteral("HEAD")});
+        folder,
+        {QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("--quiet"), QStringLiteral("HEAD")});
     const GitRunResult result = co_await running;
     co_return result ? nonEmpty(gitLine(result.value()).trimmed()) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> GitClient::defaultBranch(QString folder) const {
     QCoro::Task<GitRunResult> originHead = runner_.tryRun(
-        folder, {QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("refs/remotes/origin/HEAD")});
+        folder,
+        {QStringLiteral("symbolic-ref"), QStringLiteral("--short"), QStringLiteral("refs/remotes/origin/HEAD")});
     const GitRunResult answer = co_await originHead;
     if (answer)
         co_return gitLine(answer.value()).trimmed();
     for (const QString &candidate : {QStringLiteral("main"), QStringLiteral("master"), QStringLiteral("origin/main"),
-                                    QStringLiteral("origin/master")}) {
-        QCoro::Task<GitRunResult> check = runner_.tryRun(
-            folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
-                     candidate + QStringLiteral("^{commit}")});
+                                     QStringLiteral("origin/master")}) {
+        QCoro::Task<GitRunResult> check =
+            runner_.tryRun(folder, {QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                    candidate + QStringLiteral("^{commit}")});
         const GitRunResult found = co_await check;
         if (found)
             co_return candidate;
@@ -80,9 +84,9 @@ QCoro::Task<std::optional<QString>> GitClient::defaultBranch(QString folder) con
 }
 
 QCoro::Task<std::optional<qint64>> GitClient::commitsAhead(QString folder, QString branch) const {
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("--end-of-options"),
-                 branch + QStringLiteral("..HEAD")});
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder, {QStringLiteral("rev-list"), QStringLiteral("--count"),
+                                QStringLiteral("--end-of-options"), branch + QStringLiteral("..HEAD")});
     const GitRunResult result = co_await running;
     if (!result)
         co_return std::nullopt;
@@ -96,9 +100,9 @@ QCoro::Task<QString> GitClient::remoteUrl(QString folder, QString remote) const 
 }
 
 QCoro::Task<std::optional<QStringList>> GitClient::listFiles(QString folder) const {
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--cached"), QStringLiteral("--others"),
-                 QStringLiteral("--exclude-standard")});
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder, {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--cached"),
+                                QStringLiteral("--others"), QStringLiteral("--exclude-standard")});
     const GitRunResult result = co_await running;
     if (!result)
         co_return std::nullopt;
@@ -137,8 +141,8 @@ QCoro::Task<std::optional<GitSnapshot>> GitClient::snapshot(QString folder) cons
     auto defaultTask = defaultBranch(root);
     auto statusTask = runner_.tryRun(
         root, {QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--untracked-files=normal")});
-    auto logTask = runner_.tryRun(root, {QStringLiteral("log"), QStringLiteral("--oneline"), QStringLiteral("--no-decorate"),
-                                         QStringLiteral("--max-count=5")});
+    auto logTask = runner_.tryRun(root, {QStringLiteral("log"), QStringLiteral("--oneline"),
+                                         QStringLiteral("--no-decorate"), QStringLiteral("--max-count=5")});
     const std::optional<QString> branch = co_await branchTask;
     const std::optional<QString> defaultName = co_await defaultTask;
     const GitRunResult statusOutput = co_await statusTask;
@@ -189,9 +193,9 @@ QCoro::Task<QSet<QString>> GitClient::filesFromHistory(QString folder, QString c
     const std::optional<QString> current = co_await headTask;
     if (!current || *current == commit)
         co_return {};
-    QCoro::Task<GitRunResult> checkTask = runner_.tryRun(
-        root, {QStringLiteral("cat-file"), QStringLiteral("-e"), QStringLiteral("--end-of-options"),
-               commit + QStringLiteral("^{commit}")});
+    QCoro::Task<GitRunResult> checkTask =
+        runner_.tryRun(root, {QStringLiteral("cat-file"), QStringLiteral("-e"), QStringLiteral("--end-of-options"),
+                              commit + QStringLiteral("^{commit}")});
     const GitRunResult check = co_await checkTask;
     if (!check)
         co_return {};
@@ -200,13 +204,14 @@ QCoro::Task<QSet<QString>> GitClient::filesFromHistory(QString folder, QString c
     QStringList pathspecs{QStringLiteral("--")};
     for (auto it = givenByRelative.cbegin(); it != givenByRelative.cend(); ++it)
         pathspecs.append(QStringLiteral(":(literal)") + it.key());
-    auto diffTask = runner_.tryRun(root, QStringList{QStringLiteral("diff"), QStringLiteral("--name-only"),
-                                                     QStringLiteral("--no-renames"), QStringLiteral("-z"), commit, *current} +
-                                             pathspecs);
-    auto statusTask = runner_.tryRun(root, QStringList{QStringLiteral("status"), QStringLiteral("--porcelain"),
-                                                       QStringLiteral("-z"), QStringLiteral("--untracked-files=all"),
-                                                       QStringLiteral("--no-renames")} +
-                                               pathspecs);
+    auto diffTask =
+        runner_.tryRun(root, QStringList{QStringLiteral("diff"), QStringLiteral("--name-only"),
+                                         QStringLiteral("--no-renames"), QStringLiteral("-z"), commit, *current} +
+                                 pathspecs);
+    auto statusTask =
+        runner_.tryRun(root, QStringList{QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                         QStringLiteral("--untracked-files=all"), QStringLiteral("--no-renames")} +
+                                 pathspecs);
     const GitRunResult diff = co_await diffTask;
     const GitRunResult changes = co_await statusTask;
     if (!diff || !changes)
@@ -224,9 +229,15 @@ QCoro::Task<QSet<QString>> GitClient::filesFromHistory(QString folder, QString c
     co_return restorable;
 }
 
-QCoro::Task<void> GitClient::addWorktree(QString folder, QString path, QString branch, std::optional<QString> base) const {
-    QStringList arguments{QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("--no-track"), QStringLiteral("-b"),
-                          branch, QStringLiteral("--end-of-options"), path};
+QCoro::Task<void> GitClient::addWorktree(QString folder, QString path, QString branch,
+                                         std::optional<QString> base) const {
+    QStringList arguments{QStringLiteral("worktree"),
+                          QStringLiteral("add"),
+                          QStringLiteral("--no-track"),
+                          QStringLiteral("-b"),
+                          branch,
+                          QStringLiteral("--end-of-options"),
+                          path};
     if (base)
         arguments.append(*base);
     QCoro::Task<QByteArray> running = runner_.runBytes(folder, arguments);
@@ -236,7 +247,8 @@ QCoro::Task<void> GitClient::addWorktree(QString folder, QString path, QString b
 QCoro::Task<void> GitClient::removeWorktree(QString folder, QString path, GitForce force) const {
     if (!folderExists(path)) {
         // Deleted by hand: only git's record of it is left.
-        QCoro::Task<QByteArray> pruning = runner_.runBytes(folder, {QStringLiteral("worktree"), QStringLiteral("prune")});
+        QCoro::Task<QByteArray> pruning =
+            runner_.runBytes(folder, {QStringLiteral("worktree"), QStringLiteral("prune")});
         co_await pruning;
         co_return;
     }
@@ -257,9 +269,9 @@ QCoro::Task<QStringList> GitClient::worktreeIncludes(QString root) const {
     const QString includeFile = root + QStringLiteral("/.worktreeinclude");
     if (!pathExists(includeFile))
         co_return {};
-    QCoro::Task<GitRunResult> listing = runner_.tryRun(
-        root, {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"), QStringLiteral("--ignored"),
-               QStringLiteral("--exclude-from=") + includeFile});
+    QCoro::Task<GitRunResult> listing =
+        runner_.tryRun(root, {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                              QStringLiteral("--ignored"), QStringLiteral("--exclude-from=") + includeFile});
     const GitRunResult listed = co_await listing;
     if (!listed)
         co_return {};

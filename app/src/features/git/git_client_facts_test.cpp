@@ -24,7 +24,8 @@ TEST(GitClientFacts, MissingFoldersAnswerNothingWithoutRunningGit) {
     testing_support::TestEnvironment env;
     // A stand-in for git that leaves a trace when it runs.
     const QString trace = env.root() + QStringLiteral("/ran");
-    const QString program = env.writeFile(QStringLiteral("bin/fake-git"), QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(trace).toUtf8());
+    const QString program = env.writeFile(QStringLiteral("bin/fake-git"),
+                                          QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(trace).toUtf8());
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const GitClient git(program);
     const QString missing = env.root() + QStringLiteral("/missing");
@@ -138,7 +139,8 @@ TEST(GitClientFacts, FilesFromHistory) {
     QFile::link(f.repo.path(), f.env.root() + QStringLiteral("/through-link"));
     const QString viaLink = f.env.root() + QStringLiteral("/through-link/sub/c.txt");
     const QString outside = f.env.writeFile(QStringLiteral("elsewhere/a.txt"), "x\n");
-    const QStringList paths{f.repo.path() + QStringLiteral("/a.txt"), f.repo.path() + QStringLiteral("/b.txt"), viaLink, outside};
+    const QStringList paths{f.repo.path() + QStringLiteral("/a.txt"), f.repo.path() + QStringLiteral("/b.txt"), viaLink,
+                            outside};
     EXPECT_EQ(runTask(f.git.filesFromHistory(f.repo.path(), restorePoint, paths)),
               QSet<QString>({f.repo.path() + QStringLiteral("/a.txt"), viaLink}));
     // From a folder below the top, the same answer.

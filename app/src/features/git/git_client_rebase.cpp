@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shared/core/file_name_text.h"
 #include "features/git/git_client_support.h"
 #include "features/git/git_history_parsers.h"
+#include "shared/core/file_name_text.h"
 #include "shared/core/stoppable_worker.h"
 
 namespace pelto {
@@ -71,9 +71,9 @@ QString writeRebaseFolder(const QString &folder, const std::vector<GitRebaseStep
 }  // namespace
 
 QCoro::Task<bool> GitClient::merge(QString folder, QString branch) const {
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("--no-edit"),
-                 QStringLiteral("--end-of-options"), branch});
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder, {QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("--no-edit"),
+                                QStringLiteral("--end-of-options"), branch});
     const GitRunResult result = co_await running;
     if (result)
         co_return false;
@@ -121,8 +121,8 @@ QCoro::Task<bool> GitClient::rebaseStep(QString folder, QStringList arguments) c
 }
 
 QCoro::Task<QString> GitClient::rebaseFolder(QString folder) const {
-    QCoro::Task<QByteArray> running =
-        runner_.runBytes(folder, {QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("pelto-rebase")});
+    QCoro::Task<QByteArray> running = runner_.runBytes(
+        folder, {QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("pelto-rebase")});
     co_return absoluteGitPath(folder, gitLine(co_await running).trimmed());
 }
 
@@ -141,12 +141,14 @@ QCoro::Task<bool> GitClient::interactiveRebase(QString folder, std::vector<GitRe
 
     GitRunOptions options = rebaseOptions();
     // Git calls the sequence editor with its own todo file last: the copy puts the plan there.
-    options.env[QStringLiteral("GIT_SEQUENCE_EDITOR")] = QStringLiteral("cp ") + shellQuote(rebaseFiles + QStringLiteral("/todo.txt"));
+    options.env[QStringLiteral("GIT_SEQUENCE_EDITOR")] =
+        QStringLiteral("cp ") + shellQuote(rebaseFiles + QStringLiteral("/todo.txt"));
     const std::optional<QString> base = rebaseBase(plan);
-    QCoro::Task<GitRunResult> running = runner_.tryRun(
-        folder, {QStringLiteral("rebase"), QStringLiteral("--interactive"), QStringLiteral("--autostash"),
-                 base ? *base : QStringLiteral("--root")},
-        options);
+    QCoro::Task<GitRunResult> running =
+        runner_.tryRun(folder,
+                       {QStringLiteral("rebase"), QStringLiteral("--interactive"), QStringLiteral("--autostash"),
+                        base ? *base : QStringLiteral("--root")},
+                       options);
     const GitRunResult result = co_await running;
     if (result)
         co_return false;
@@ -158,25 +160,26 @@ QCoro::Task<bool> GitClient::interactiveRebase(QString folder, std::vector<GitRe
 }
 
 QCoro::Task<std::vector<GitCommit>> GitClient::rebaseCommits(QString folder, QString commit) const {
-    QCoro::Task<GitRunResult> ancestry = runner_.tryRun(
-        folder, {QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"), commit,
-                 QStringLiteral("HEAD")});
+    QCoro::Task<GitRunResult> ancestry =
+        runner_.tryRun(folder, {QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"),
+                                QStringLiteral("--end-of-options"), commit, QStringLiteral("HEAD")});
     const GitRunResult isAncestor = co_await ancestry;
     if (!isAncestor)
         throw GitError(QStringLiteral("That commit isn't in the checked-out branch's history."));
-    QCoro::Task<QByteArray> parentsTask = runner_.runBytes(
-        folder, {QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-n"), QStringLiteral("1"),
-                 QStringLiteral("--end-of-options"), commit});
+    QCoro::Task<QByteArray> parentsTask =
+        runner_.runBytes(folder, {QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-n"),
+                                  QStringLiteral("1"), QStringLiteral("--end-of-options"), commit});
     const QStringList words = gitLine(co_await parentsTask).trimmed().split(u' ', Qt::SkipEmptyParts);
     const QString range = words.size() < 2 ? QStringLiteral("HEAD") : commit + QStringLiteral("^..HEAD");
-    QCoro::Task<QByteArray> logTask = runner_.runBytes(
-        folder, {QStringLiteral("log"), QStringLiteral("--reverse"), QStringLiteral("--topo-order"),
-                 QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s%x1e"), QStringLiteral("--end-of-options"),
-                 range, QStringLiteral("--")});
+    QCoro::Task<QByteArray> logTask =
+        runner_.runBytes(folder, {QStringLiteral("log"), QStringLiteral("--reverse"), QStringLiteral("--topo-order"),
+                                  QStringLiteral("--format=%H%x1f%P%x1f%an%x1f%ae%x1f%at%x1f%D%x1f%s%x1e"),
+                                  QStringLiteral("--end-of-options"), range, QStringLiteral("--")});
     std::vector<GitCommit> commits = parseGitLog(QString::fromUtf8(co_await logTask));
     for (const GitCommit &each : commits) {
         if (each.parents.size() > 1)
-            throw GitError(QStringLiteral("There's a merge among these commits, which an interactive rebase would flatten."));
+            throw GitError(
+                QStringLiteral("There's a merge among these commits, which an interactive rebase would flatten."));
     }
     co_return commits;
 }

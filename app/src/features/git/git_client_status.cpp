@@ -98,9 +98,9 @@ QCoro::Task<std::optional<GitStatus>> GitClient::status(QString folder) const {
     };
     auto stateTask = settle(runStoppable(std::move(readState)));
 
-    QCoro::Task<GitRunResult> listingTask = runner_.tryRun(
-        root, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"), QStringLiteral("-z"),
-               QStringLiteral("--untracked-files=all")});
+    QCoro::Task<GitRunResult> listingTask =
+        runner_.tryRun(root, {QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("--branch"),
+                              QStringLiteral("-z"), QStringLiteral("--untracked-files=all")});
     QCoro::Task<GitRunResult> remotesTask = runner_.tryRun(root, {QStringLiteral("remote")});
     GitRunResult listingOutput = co_await listingTask;
     GitRunResult remotesOutput = co_await remotesTask;
@@ -111,9 +111,8 @@ QCoro::Task<std::optional<GitStatus>> GitClient::status(QString folder) const {
         throw remotesOutput.error();
     rethrowFirst({state.error});
 
-    std::function<GitStatusListing(const StopToken &)> parse = [bytes = std::move(listingOutput).value()](const StopToken &) {
-        return parseGitStatusListing(bytes);
-    };
+    std::function<GitStatusListing(const StopToken &)> parse =
+        [bytes = std::move(listingOutput).value()](const StopToken &) { return parseGitStatusListing(bytes); };
     QCoro::Task<GitStatusListing> parsing = runStoppable(std::move(parse));
     GitStatusListing listing = co_await parsing;
 
@@ -167,7 +166,8 @@ QCoro::Task<QString> GitClient::diffBase(QString folder, bool hasHead) const {
     GitRunOptions options;
     options.input = QByteArray();
     QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("tree"), QStringLiteral("--stdin")},
+        folder,
+        {QStringLiteral("hash-object"), QStringLiteral("-t"), QStringLiteral("tree"), QStringLiteral("--stdin")},
         options);
     const QByteArray output = co_await running;
     co_return gitLine(output).trimmed();
@@ -206,8 +206,8 @@ QCoro::Task<QHash<QString, std::optional<qint64>>> GitClient::untrackedLines(QSt
         cache.remove(root);
         co_return {};
     }
-    std::function<UntrackedLineMap(const StopToken &)> count = [root, paths, previous = cache.take(root)](
-                                                                  const StopToken &stop) {
+    std::function<UntrackedLineMap(const StopToken &)> count = [root, paths,
+                                                                previous = cache.take(root)](const StopToken &stop) {
         return countUntrackedLines(root, paths, previous, stop);
     };
     QCoro::Task<UntrackedLineMap> counting = runStoppable(std::move(count), std::nullopt, kCountingLimit);

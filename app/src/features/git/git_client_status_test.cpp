@@ -1,6 +1,6 @@
 #include <QFile>
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -191,12 +191,9 @@ TEST(GitStatusRecord, Getters) {
         qint64 ahead;
         bool canPush;
     } cases[] = {
-        {{"origin"}, "main", true, std::nullopt, 0, true},
-        {{"origin"}, "main", true, "origin/main", 0, false},
-        {{"origin"}, "main", true, "origin/main", 1, true},
-        {{}, "main", true, std::nullopt, 0, false},
-        {{"origin"}, std::nullopt, true, std::nullopt, 0, false},
-        {{"origin"}, "main", false, std::nullopt, 0, false},
+        {{"origin"}, "main", true, std::nullopt, 0, true},        {{"origin"}, "main", true, "origin/main", 0, false},
+        {{"origin"}, "main", true, "origin/main", 1, true},       {{}, "main", true, std::nullopt, 0, false},
+        {{"origin"}, std::nullopt, true, std::nullopt, 0, false}, {{"origin"}, "main", false, std::nullopt, 0, false},
     };
     for (const auto &c : cases) {
         GitStatus s;

@@ -23,7 +23,8 @@ QString kindName(GitRefKind kind) {
 }  // namespace
 
 QString GitRef::toString() const {
-    return QStringLiteral("GitRef(%1, %2%3)").arg(kindName(kind), name, pointsToHead ? QStringLiteral(", head") : QString());
+    return QStringLiteral("GitRef(%1, %2%3)")
+        .arg(kindName(kind), name, pointsToHead ? QStringLiteral(", head") : QString());
 }
 
 QString shortGitHash(const QString &hash) { return hash.size() <= 7 ? hash : hash.left(7); }
@@ -43,7 +44,8 @@ std::vector<std::pair<QString, QStringList>> GitRefs::remoteBranchesByRemote() c
     for (const QString &branch : remoteBranches) {
         const qsizetype slash = branch.indexOf(u'/');
         const QString remote = slash < 0 ? branch : branch.left(slash);
-        auto at = std::find_if(byRemote.begin(), byRemote.end(), [&](const auto &entry) { return entry.first == remote; });
+        auto at =
+            std::find_if(byRemote.begin(), byRemote.end(), [&](const auto &entry) { return entry.first == remote; });
         if (at == byRemote.end())
             byRemote.emplace_back(remote, QStringList{branch});
         else

@@ -3,8 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "shared/core/file_name_text.h"
 #include "features/git/git_status_parser.h"
+#include "shared/core/file_name_text.h"
 
 namespace pelto {
 

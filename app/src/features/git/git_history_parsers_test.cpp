@@ -23,7 +23,8 @@ TEST(ParseGitLog, ReadsRecordsAndSkipsShortOnes) {
     EXPECT_TRUE(parseGitLog(QString()).empty());
     const QString output =
         record({"a1", "", "Ann", "ann@x", "1700000000", "HEAD -> refs/heads/main", "root commit  "}) +
-        record({"b2", "a1 c3", "Bob", "bob@x", "not a number", "", QStringLiteral("subject with") + US + QStringLiteral("separator")}) +
+        record({"b2", "a1 c3", "Bob", "bob@x", "not a number", "",
+                QStringLiteral("subject with") + US + QStringLiteral("separator")}) +
         record({"short", "a1", "Bob", "bob@x", "1", "only six fields"});
     const std::vector<GitCommit> commits = parseGitLog(output);
     ASSERT_EQ(commits.size(), 2u);
@@ -44,7 +45,9 @@ TEST(ParseGitDecorations, RanksHeadLocalRemoteTag) {
         std::vector<GitRef> refs;
     } cases[] = {
         {"HEAD -> refs/heads/main, refs/remotes/origin/main, refs/remotes/origin/HEAD, tag: refs/tags/T",
-         {{GitRefKind::local, "main", true}, {GitRefKind::remote, "origin/main", false}, {GitRefKind::tag, "T", false}}},
+         {{GitRefKind::local, "main", true},
+          {GitRefKind::remote, "origin/main", false},
+          {GitRefKind::tag, "T", false}}},
         {"HEAD, tag: refs/tags/T, refs/heads/topic",
          {{GitRefKind::head, "", false}, {GitRefKind::local, "topic", false}, {GitRefKind::tag, "T", false}}},
         // Short names, stashes and notes are not what the history view lists.
@@ -57,16 +60,19 @@ TEST(ParseGitDecorations, RanksHeadLocalRemoteTag) {
 }
 
 TEST(ParseGitNameStatus, RenamesCopiesAndUncountedFiles) {
-    const QByteArray nameStatus = nulJoined({"M", "changed.txt", "R087", "old name.txt", "new name.txt", "C100", "src.c",
-                                             "copy.c", "A", "image.png", "D", "gone.txt", "U", "both.txt", "T", "odd"});
-    const QByteArray numstat = nulJoined({"1\t2\tchanged.txt", "3\t4\t", "old name.txt", "new name.txt", "-\t-\timage.png",
-                                          "0\t0\t", "src.c", "copy.c"});
+    const QByteArray nameStatus =
+        nulJoined({"M", "changed.txt", "R087", "old name.txt", "new name.txt", "C100", "src.c", "copy.c", "A",
+                   "image.png", "D", "gone.txt", "U", "both.txt", "T", "odd"});
+    const QByteArray numstat = nulJoined({"1\t2\tchanged.txt", "3\t4\t", "old name.txt", "new name.txt",
+                                          "-\t-\timage.png", "0\t0\t", "src.c", "copy.c"});
     const std::vector<GitFileChange> files = parseGitNameStatus(nameStatus, numstat);
     ASSERT_EQ(files.size(), 7u);
     EXPECT_EQ(files[0], (GitFileChange{"changed.txt", GitFileStatus::modified, std::nullopt, 1, 2, false, true, {}}));
     EXPECT_EQ(files[1], (GitFileChange{"new name.txt", GitFileStatus::renamed, "old name.txt", 3, 4, false, true, {}}));
     EXPECT_EQ(files[2], (GitFileChange{"copy.c", GitFileStatus::added, std::nullopt, 0, 0, false, true, {}}));
-    EXPECT_EQ(files[3], (GitFileChange{"image.png", GitFileStatus::added, std::nullopt, std::nullopt, std::nullopt, false, true, {}}));
+    EXPECT_EQ(
+        files[3],
+        (GitFileChange{"image.png", GitFileStatus::added, std::nullopt, std::nullopt, std::nullopt, false, true, {}}));
     EXPECT_EQ(files[4].status, GitFileStatus::deleted);
     EXPECT_FALSE(files[4].additions);  // no numstat entry
     EXPECT_EQ(files[5].status, GitFileStatus::conflicted);
@@ -76,20 +82,24 @@ TEST(ParseGitNameStatus, RenamesCopiesAndUncountedFiles) {
 }
 
 TEST(ParseGitRefs, BranchesRemotesTagsAndStashes) {
-    const QString refs = QStringList{
-        QStringList{"refs/heads/gone", "h1", "origin/gone", "[gone]", " "}.join(US),
-        QStringList{"refs/heads/main", "h2", "origin/main", "[ahead 2, behind 3]", "*"}.join(US),
-        QStringList{"refs/heads/solo", "h3", "", "", ""}.join(US),
-        QStringList{"refs/remotes/origin/HEAD", "h2", "", "", ""}.join(US),
-        QStringList{"refs/remotes/origin/main", "h2", "", "", ""}.join(US),
-        QStringList{"refs/remotes/upstream/x", "h4", "", "", ""}.join(US),
-        QStringList{"refs/tags/v1", "h5", "", "", ""}.join(US),
-        QStringList{"refs/tags/v2", "h6", "", "", ""}.join(US),
-        QStringList{"refs/heads/short", "h7"}.join(US),
-    }.join(u'\n');
-    const QString stashes = QStringList{QStringList{"stash@{0}", "s0", QStringLiteral("On main: with") + US + QStringLiteral("separator")}.join(US),
-                                        QStringList{"stash@{1}", "s1"}.join(US)}
-                                .join(u'\n');
+    const QString refs =
+        QStringList{
+            QStringList{"refs/heads/gone", "h1", "origin/gone", "[gone]", " "}.join(US),
+            QStringList{"refs/heads/main", "h2", "origin/main", "[ahead 2, behind 3]", "*"}.join(US),
+            QStringList{"refs/heads/solo", "h3", "", "", ""}.join(US),
+            QStringList{"refs/remotes/origin/HEAD", "h2", "", "", ""}.join(US),
+            QStringList{"refs/remotes/origin/main", "h2", "", "", ""}.join(US),
+            QStringList{"refs/remotes/upstream/x", "h4", "", "", ""}.join(US),
+            QStringList{"refs/tags/v1", "h5", "", "", ""}.join(US),
+            QStringList{"refs/tags/v2", "h6", "", "", ""}.join(US),
+            QStringList{"refs/heads/short", "h7"}.join(US),
+        }
+            .join(u'\n');
+    const QString stashes =
+        QStringList{
+            QStringList{"stash@{0}", "s0", QStringLiteral("On main: with") + US + QStringLiteral("separator")}.join(US),
+            QStringList{"stash@{1}", "s1"}.join(US)}
+            .join(u'\n');
     const GitRefs parsed = parseGitRefs(refs, stashes);
     ASSERT_EQ(parsed.localBranches.size(), 3u);
     EXPECT_EQ(parsed.localBranches[0], (GitBranchRef{"gone", "h1", "origin/gone", 0, 0, false}));
@@ -98,7 +108,8 @@ TEST(ParseGitRefs, BranchesRemotesTagsAndStashes) {
     EXPECT_EQ(parsed.remoteBranches, QStringList({"origin/main", "upstream/x"}));
     EXPECT_EQ(parsed.tags, QStringList({"v2", "v1"}));
     ASSERT_EQ(parsed.stashes.size(), 1u);
-    EXPECT_EQ(parsed.stashes[0], (GitStashEntry{"stash@{0}", QStringLiteral("On main: with") + US + QStringLiteral("separator"), "s0"}));
+    EXPECT_EQ(parsed.stashes[0],
+              (GitStashEntry{"stash@{0}", QStringLiteral("On main: with") + US + QStringLiteral("separator"), "s0"}));
     const auto byRemote = parsed.remoteBranchesByRemote();
     ASSERT_EQ(byRemote.size(), 2u);
     EXPECT_EQ(byRemote[0].first, "origin");
@@ -108,12 +119,26 @@ TEST(ParseGitRefs, BranchesRemotesTagsAndStashes) {
 TEST(ParseGitBlame, LaterLinesOfACommitKeepItsHeaders) {
     const QString a(40, u'a');
     const QString zeros(40, u'0');
-    const QString output = QStringList{
-        a + " 1 1 2", "author Ann", "author-time 1700000000", "summary First", "boundary", "filename f.txt", "\tline one",
-        a + " 2 2", "author Someone Else", "filename f.txt", "\tline two",
-        zeros + " 3 3 1", "author Not Committed Yet", "summary Version of f.txt", "\tnew line",
-        "\tstray tab line without a commit",
-    }.join(u'\n');
+    const QString output =
+        QStringList{
+            a + " 1 1 2",
+            "author Ann",
+            "author-time 1700000000",
+            "summary First",
+            "boundary",
+            "filename f.txt",
+            "\tline one",
+            a + " 2 2",
+            "author Someone Else",
+            "filename f.txt",
+            "\tline two",
+            zeros + " 3 3 1",
+            "author Not Committed Yet",
+            "summary Version of f.txt",
+            "\tnew line",
+            "\tstray tab line without a commit",
+        }
+            .join(u'\n');
     const std::vector<GitBlameLine> lines = parseGitBlame(output);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].author, "Ann");  // the first value of a key stays

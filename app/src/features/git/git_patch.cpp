@@ -85,7 +85,8 @@ std::optional<QString> partialPatch(const QString &diff, const QSet<int> &picked
         const qint64 start = reverse ? newStart : oldStart;
         const qint64 keptOld = reverse ? start - shift : start;
         const qint64 keptNew = reverse ? start : start + shift;
-        out.append(QStringLiteral("@@ -%1,%2 +%3,%4 @@%5").arg(keptOld).arg(oldCount).arg(keptNew).arg(newCount).arg(heading));
+        out.append(
+            QStringLiteral("@@ -%1,%2 +%3,%4 @@%5").arg(keptOld).arg(oldCount).arg(keptNew).arg(newCount).arg(heading));
         out.append(hunk);
         shift += newCount - oldCount;
         keptAny = true;

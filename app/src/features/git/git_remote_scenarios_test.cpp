@@ -25,7 +25,9 @@ struct OriginFixture {
     GitTestRepository origin{env.root() + QStringLiteral("/origin.git"), QStringLiteral("main"), true};
     GitTestRepository mine{env.root() + QStringLiteral("/mine")};
 
-    GitStatus status(const GitTestRepository &repo) const { return runTask(git.status(repo.path())).value_or(GitStatus{}); }
+    GitStatus status(const GitTestRepository &repo) const {
+        return runTask(git.status(repo.path())).value_or(GitStatus{});
+    }
 
     // A second clone of the origin, as a colleague's.
     GitTestRepository colleague() const {
@@ -128,7 +130,8 @@ TEST(GitRemoteScenarios, ChatWorktreeWithItsIncludeFilesAndRemovedAgain) {
     f.mine.commitAll("base");
     f.mine.write(".env", "TOKEN=local\n");
 
-    const CreatedChatWorktree created = runTask(createChatWorktree(f.git, f.mine.path(), QStringLiteral("Try an idea")));
+    const CreatedChatWorktree created =
+        runTask(createChatWorktree(f.git, f.mine.path(), QStringLiteral("Try an idea")));
     EXPECT_EQ(created.workingDirectory, created.worktree.path);
     EXPECT_EQ(created.worktree.base, "main");
     const GitTestRepository worktree(created.worktree.path);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shared/core/file_name_text.h"
 #include "shared/core/child_process.h"
+#include "shared/core/file_name_text.h"
 #include "shared/core/outside_programs.h"
 
 extern char **environ;
@@ -89,15 +89,15 @@ QCoro::Task<GitRunResult> GitRunner::tryRun(QString folder, QStringList argument
     using Ending = ChildProcessOutcome::Ending;
     switch (outcome.ending) {
     case Ending::failedToStart:
-        co_return failure(QStringLiteral("Couldn't start %1 in %2: %3.")
-                              .arg(program_, folder, systemMessage(outcome.startError)));
+        co_return failure(
+            QStringLiteral("Couldn't start %1 in %2: %3.").arg(program_, folder, systemMessage(outcome.startError)));
     case Ending::timedOut:
         co_return failure(QStringLiteral("git ") + subcommand + QStringLiteral(" took longer than ") +
                           QString::number(std::chrono::duration_cast<std::chrono::seconds>(options.timeout).count()) +
                           QStringLiteral(" seconds."));
     case Ending::outputTooLarge:
-        co_return failure(QStringLiteral("git ") + subcommand + QStringLiteral(" printed more than ") + QString::number(options.outputLimit >> 20) +
-                          QStringLiteral(" MiB."));
+        co_return failure(QStringLiteral("git ") + subcommand + QStringLiteral(" printed more than ") +
+                          QString::number(options.outputLimit >> 20) + QStringLiteral(" MiB."));
     case Ending::exited:
         break;
     }

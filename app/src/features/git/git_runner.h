@@ -33,8 +33,8 @@ inline constexpr qsizetype kGitOutputLimit = qsizetype(256) << 20;
 
 struct GitRunOptions {
     std::vector<int> allowedExitCodes{0};
-    GitEnvironment env;                // applied last, over the fixed entries
-    std::optional<QByteArray> input;   // standard input
+    GitEnvironment env;               // applied last, over the fixed entries
+    std::optional<QByteArray> input;  // standard input
     std::chrono::milliseconds timeout = kGitTimeout;
     qsizetype outputLimit = kGitOutputLimit;
 };

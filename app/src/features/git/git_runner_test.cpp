@@ -59,7 +59,8 @@ TEST(GitRunner, FailureMessageIsTrimmedErrorOutputElseTrimmedOutput) {
         {"exit 3", ""},
     };
     for (const auto &c : cases) {
-        const GitError error = f.failure({QStringLiteral("fails")}, aliasEnvironment(QStringLiteral("fails"), c.command));
+        const GitError error =
+            f.failure({QStringLiteral("fails")}, aliasEnvironment(QStringLiteral("fails"), c.command));
         EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << c.command;
     }
 }
@@ -108,15 +109,18 @@ TEST(GitRunner, InvalidUtf8IsReplacedInTextAndKeptInBytes) {
 
 TEST(GitRunner, ArgumentsKeepTheBytesOfNamesThatAreNotUtf8) {
     RunnerFixture f;
-    const GitRunOptions options = aliasEnvironment(QStringLiteral("echo1"), QStringLiteral("f() { printf %s \"$1\"; }; f"));
+    const GitRunOptions options =
+        aliasEnvironment(QStringLiteral("echo1"), QStringLiteral("f() { printf %s \"$1\"; }; f"));
     const QString name = pelto::fileNameText("caf\xe9");
     EXPECT_EQ(runTask(f.runner.runBytes(f.folder, {QStringLiteral("echo1"), name}, options)), QByteArray("caf\xe9"));
 }
 
 TEST(GitRunner, EnvironmentLayersApplyInOrder) {
     RunnerFixture f;
-    const QString show = QStringLiteral("printf '%s %s %s' \"$GIT_TERMINAL_PROMPT\" \"$GIT_OPTIONAL_LOCKS\" \"$PELTO_EXTRA\"");
-    EXPECT_EQ(runTask(f.runner.runBytes(f.folder, {QStringLiteral("layers")}, aliasEnvironment(QStringLiteral("layers"), show))),
+    const QString show =
+        QStringLiteral("printf '%s %s %s' \"$GIT_TERMINAL_PROMPT\" \"$GIT_OPTIONAL_LOCKS\" \"$PELTO_EXTRA\"");
+    EXPECT_EQ(runTask(f.runner.runBytes(f.folder, {QStringLiteral("layers")},
+                                        aliasEnvironment(QStringLiteral("layers"), show))),
               "0 0 ");
 
     // An operation's own entry replaces a fixed one.
@@ -129,7 +133,8 @@ TEST(GitRunner, EnvironmentLayersApplyInOrder) {
         co_return pelto::GitEnvironment{{QStringLiteral("PELTO_EXTRA"), QStringLiteral("x")},
                                         {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("1")}};
     });
-    EXPECT_EQ(runTask(withExtra.runBytes(f.folder, {QStringLiteral("layers")}, aliasEnvironment(QStringLiteral("layers"), show))),
+    EXPECT_EQ(runTask(withExtra.runBytes(f.folder, {QStringLiteral("layers")},
+                                         aliasEnvironment(QStringLiteral("layers"), show))),
               "0 0 x");
 }
 
@@ -137,7 +142,8 @@ TEST(GitRunner, InputReachesGitUnchanged) {
     RunnerFixture f;
     GitRunOptions options;
     options.input = QByteArray("-leading dash, 'quotes'\nand \"more\"\n");
-    const QByteArray hash = runTask(f.runner.runBytes(f.folder, {QStringLiteral("hash-object"), QStringLiteral("--stdin")}, options));
+    const QByteArray hash =
+        runTask(f.runner.runBytes(f.folder, {QStringLiteral("hash-object"), QStringLiteral("--stdin")}, options));
     // The same bytes hashed by git from a file.
     QFile file(f.env.root() + QStringLiteral("/input"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -150,14 +156,17 @@ TEST(GitRunner, OutputBeyondTheLimitFails) {
     RunnerFixture f;
     GitRunOptions options = aliasEnvironment(QStringLiteral("flood"), QStringLiteral("head -c 3000000 /dev/zero"));
     options.outputLimit = 1 << 20;
-    EXPECT_EQ(f.failure({QStringLiteral("flood")}, options).message(), QStringLiteral("git flood printed more than 1 MiB."));
+    EXPECT_EQ(f.failure({QStringLiteral("flood")}, options).message(),
+              QStringLiteral("git flood printed more than 1 MiB."));
 }
 
 TEST(GitRunner, TheSubclassesAreGitErrors) {
     EXPECT_THROW(throw pelto::GitDirtyWorktreeError(QStringLiteral("dirty")), GitError);
     EXPECT_THROW(throw pelto::GitUnmergedBranchError(QStringLiteral("unmerged")), GitError);
-    EXPECT_TRUE(GitError(QStringLiteral("Author identity unknown\n*** Please tell me who you are.")).isMissingIdentity());
-    EXPECT_TRUE(GitError(QStringLiteral("fatal: unable to auto-detect email address (got 'x@y.(none)')")).isMissingIdentity());
+    EXPECT_TRUE(
+        GitError(QStringLiteral("Author identity unknown\n*** Please tell me who you are.")).isMissingIdentity());
+    EXPECT_TRUE(
+        GitError(QStringLiteral("fatal: unable to auto-detect email address (got 'x@y.(none)')")).isMissingIdentity());
     EXPECT_FALSE(GitError(QStringLiteral("fatal: not a git repository")).isMissingIdentity());
 }
 

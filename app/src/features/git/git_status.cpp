@@ -29,8 +29,6 @@ bool GitStatus::hasStaged() const {
     return std::any_of(files.begin(), files.end(), [](const GitFileChange &file) { return file.staged; });
 }
 
-bool GitStatus::canPush() const {
-    return !remotes.isEmpty() && branch && hasHead && (!upstream || ahead > 0);
-}
+bool GitStatus::canPush() const { return !remotes.isEmpty() && branch && hasHead && (!upstream || ahead > 0); }
 
 }  // namespace pelto

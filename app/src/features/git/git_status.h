@@ -16,11 +16,11 @@ enum class GitFileStatus { modified, added, deleted, renamed, untracked, conflic
 struct GitFileChange {
     QString path;  // relative to the repository root, "/" separated; for a rename the new path
     GitFileStatus status = GitFileStatus::modified;
-    std::optional<QString> oldPath;  // the path before a rename
+    std::optional<QString> oldPath;   // the path before a rename
     std::optional<qint64> additions;  // none for a binary file or an untracked file not counted
     std::optional<qint64> deletions;  // none for a binary file
-    bool staged = false;    // changes in the index
-    bool unstaged = false;  // changes in the work tree that the index lacks
+    bool staged = false;              // changes in the index
+    bool unstaged = false;            // changes in the work tree that the index lacks
     // The two-letter code git's status printed ("M.", ".M", "R.", "UU", "??"; "." for a side
     // without change); empty for a file of a commit.
     QString code;
@@ -37,15 +37,15 @@ struct GitRebaseProgress {
 };
 
 struct GitStatus {
-    QString root;  // absolute path of the repository's top folder
+    QString root;                   // absolute path of the repository's top folder
     std::optional<QString> branch;  // none when detached; the unborn branch before the first commit
     std::optional<QString> upstream;
     qint64 ahead = 0;
     qint64 behind = 0;
     bool hasHead = true;
     QStringList remotes;
-    std::vector<GitFileChange> files;  // by path, in code-unit order
-    std::optional<QString> mergeMessage;  // exactly while a merge is in progress
+    std::vector<GitFileChange> files;         // by path, in code-unit order
+    std::optional<QString> mergeMessage;      // exactly while a merge is in progress
     std::optional<GitRebaseProgress> rebase;  // exactly while a rebase is in progress
     qint64 stashCount = 0;
 

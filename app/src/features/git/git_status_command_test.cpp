@@ -50,9 +50,10 @@ QList<QByteArray> fromGit(const GitTestRepository &repo) {
             ++i;  // the old path follows
         QByteArray count = counts.value(path, "0\t0");
         if (code == "??") {
-            const QByteArray added = runGit(repo.path(), {"diff", "--no-index", "--numstat", "/dev/null", QString::fromUtf8(path)}, {}, true)
-                                         .split('\t')
-                                         .value(0);
+            const QByteArray added =
+                runGit(repo.path(), {"diff", "--no-index", "--numstat", "/dev/null", QString::fromUtf8(path)}, {}, true)
+                    .split('\t')
+                    .value(0);
             count = added + "\t0";
         }
         lines.append(code + '\t' + count + '\t' + path);

@@ -139,8 +139,9 @@ GitLineCounts parseGitNumstat(const QByteArray &output) {
         }
         if (path.isEmpty())
             continue;
-        counts.insert(fileNameText(path), GitLineCount{parseGitCount(item.first(firstTab)),
-                                                                parseGitCount(item.sliced(firstTab + 1, secondTab - firstTab - 1))});
+        counts.insert(fileNameText(path),
+                      GitLineCount{parseGitCount(item.first(firstTab)),
+                                   parseGitCount(item.sliced(firstTab + 1, secondTab - firstTab - 1))});
     }
     return counts;
 }

@@ -16,14 +16,11 @@ QByteArray nulJoined(const QList<QByteArray> &entries) {
 // Output no git would print, and corners that real repositories rarely reach.
 TEST(ParseGitStatusListing, MalformedItemsAreSkipped) {
     const GitStatusListing listing = parseGitStatusListing(nulJoined({
-        "# branch.oid (initial)",
-        "# branch.head (detached)",
-        "# branch.ab +99999999999999999999 -x",
-        "1",                                         // cut short: no code, no path
-        "1 .M N... 100644 100644 100644 h h",       // no path after the eighth space
+        "# branch.oid (initial)", "# branch.head (detached)", "# branch.ab +99999999999999999999 -x",
+        "1",                                           // cut short: no code, no path
+        "1 .M N... 100644 100644 100644 h h",          // no path after the eighth space
         "1 M. N... 100644 100644 100644 h h a b.txt",  // a path with a space
-        "! ignored.txt",
-        "? ",
+        "! ignored.txt", "? ",
         "2 R. N... 100644 100644 100644 h h R100 new.txt",  // its old path is missing at the end
     }));
     EXPECT_FALSE(listing.hasHead);
@@ -41,10 +38,7 @@ TEST(ParseGitStatusListing, MalformedItemsAreSkipped) {
 
 TEST(ParseGitNumstat, TabsInPathsRenamesAndCountsThatDoNotFit) {
     const GitLineCounts counts = parseGitNumstat(nulJoined({
-        "1\t2\twith\ttab.txt",
-        "3\t4\t", "old.txt", "new.txt",
-        "-\t-\tbinary.png",
-        "99999999999999999999\t5\thuge.txt",
+        "1\t2\twith\ttab.txt", "3\t4\t", "old.txt", "new.txt", "-\t-\tbinary.png", "99999999999999999999\t5\thuge.txt",
         "7\t8\t", "cut.txt",  // a rename whose new path is missing
     }));
     EXPECT_EQ(counts.value("with\ttab.txt"), (GitLineCount{1, 2}));

@@ -85,7 +85,8 @@ QString ManagedWorktree::repositoryName() const {
     return lastSegment(slash > 0 ? path.left(slash) : path);
 }
 
-QCoro::Task<std::vector<ManagedWorktree>> listManagedWorktrees(const GitClient &git, std::vector<Conversation> conversations) {
+QCoro::Task<std::vector<ManagedWorktree>> listManagedWorktrees(const GitClient &git,
+                                                               std::vector<Conversation> conversations) {
     QStringList paths;
     QHash<QString, std::vector<Conversation>> byPath;
     for (Conversation &conversation : conversations) {

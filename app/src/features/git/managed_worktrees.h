@@ -15,11 +15,11 @@ namespace pelto {
 class GitClient;
 
 struct ManagedWorktree {
-    QString path;  // normalised
+    QString path;                       // normalised
     std::optional<QString> repository;  // the main worktree's root
     std::optional<QString> branch;
     std::vector<Conversation> conversations;  // every one that records this worktree, in order
-    std::optional<qint64> changedFiles;  // 0 when the folder is gone; none when git cannot read it
+    std::optional<qint64> changedFiles;       // 0 when the folder is gone; none when git cannot read it
     bool exists = false;
 
     // Every conversation is archived (also when there are none).
@@ -29,6 +29,7 @@ struct ManagedWorktree {
 };
 
 // Newest use first; a worktree without conversations after all others, ties by path.
-QCoro::Task<std::vector<ManagedWorktree>> listManagedWorktrees(const GitClient &git, std::vector<Conversation> conversations);
+QCoro::Task<std::vector<ManagedWorktree>> listManagedWorktrees(const GitClient &git,
+                                                               std::vector<Conversation> conversations);
 
 }  // namespace pelto

@@ -86,7 +86,8 @@ UntrackedLineMap countUntrackedLines(const QString &root, const QStringList &pat
 }
 
 UntrackedLineMap UntrackedLineCache::take(const QString &root) {
-    const auto at = std::find_if(entries_.begin(), entries_.end(), [&](const auto &entry) { return entry.first == root; });
+    const auto at =
+        std::find_if(entries_.begin(), entries_.end(), [&](const auto &entry) { return entry.first == root; });
     if (at == entries_.end())
         return {};
     UntrackedLineMap counts = std::move(at->second);

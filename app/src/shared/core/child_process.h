@@ -19,19 +19,19 @@ namespace pelto {
 struct ChildProcessRequest {
     QByteArray program;  // a path; not looked up on a search path
     QList<QByteArray> arguments;
-    QByteArray folder;               // the working folder; empty: the caller's
-    QList<QByteArray> environment;   // "NAME=value" entries, the whole environment
+    QByteArray folder;                // the working folder; empty: the caller's
+    QList<QByteArray> environment;    // "NAME=value" entries, the whole environment
     std::optional<QByteArray> input;  // written to standard input, which is then closed
     std::chrono::milliseconds timeout{30000};
-    std::chrono::milliseconds grace{2000};  // between the terminate and the kill signal
+    std::chrono::milliseconds grace{2000};         // between the terminate and the kill signal
     qsizetype outputLimit = qsizetype(256) << 20;  // standard output and error together
 };
 
 struct ChildProcessOutcome {
     enum class Ending { exited, failedToStart, timedOut, outputTooLarge };
     Ending ending = Ending::exited;
-    int exitCode = -1;    // exited: the exit code, or 128 + the signal that ended it
-    int startError = 0;   // failedToStart: the errno of the failed start
+    int exitCode = -1;   // exited: the exit code, or 128 + the signal that ended it
+    int startError = 0;  // failedToStart: the errno of the failed start
     QByteArray output;
     QByteArray errorOutput;
 };

@@ -108,7 +108,8 @@ TEST(ChildProcess, ATimeOutEndsTheWholeGroupEvenWhenItIgnoresTheTerminateSignal)
     const QList<QByteArray> pids = outcome.output.trimmed().split(' ');
     ASSERT_EQ(pids.size(), 2) << outcome.output.toStdString();
     for (const QByteArray &pid : pids)
-        EXPECT_TRUE(testing_support::waitUntil([&] { return processEnded(pid_t(pid.toInt())); }, 5000)) << pid.toStdString();
+        EXPECT_TRUE(testing_support::waitUntil([&] { return processEnded(pid_t(pid.toInt())); }, 5000))
+            << pid.toStdString();
 }
 
 TEST(ChildProcess, OutputBeyondTheLimitStopsTheProgram) {
@@ -124,8 +125,8 @@ TEST(ChildProcess, OutputBeyondTheLimitStopsTheProgram) {
 TEST(ChildProcess, DescriptorsOfTheAppDoNotLeakIntoTheProgram) {
     const int leaky = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
     ASSERT_GE(leaky, 3);
-    const ChildProcessOutcome outcome = run(shell(QByteArray("ls /proc/self/fd; test -e /proc/self/fd/") +
-                                                  QByteArray::number(leaky) + " && echo leaked"));
+    const ChildProcessOutcome outcome = run(
+        shell(QByteArray("ls /proc/self/fd; test -e /proc/self/fd/") + QByteArray::number(leaky) + " && echo leaked"));
     ::close(leaky);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_FALSE(outcome.output.contains("leaked"));

@@ -10,15 +10,15 @@ TEST(FileNameText, EveryByteSequenceRoundTrips) {
         "",
         "plain.txt",
         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80",  // é, €, an emoji
-        "caf\xe9.txt",                                 // Latin-1
+        "caf\xe9.txt",                                // Latin-1
         "\xff\xfe",
-        "cut\xe2\x82",                                 // a sequence cut short at the end
-        "\xc0\x80",                                    // overlong NUL
-        "\xed\xa0\x80",                                // an encoded surrogate
-        "\xf4\x8f\xbf\xbf",                            // the last code point
-        "\xf4\x90\x80\x80",                            // past it
-        "\xef\xbf\xbd\xff",                            // a real replacement character, then a stray byte
-        "\xf0\x9f\x98\x80\x80",                        // a pair followed by a stray continuation byte
+        "cut\xe2\x82",           // a sequence cut short at the end
+        "\xc0\x80",              // overlong NUL
+        "\xed\xa0\x80",          // an encoded surrogate
+        "\xf4\x8f\xbf\xbf",      // the last code point
+        "\xf4\x90\x80\x80",      // past it
+        "\xef\xbf\xbd\xff",      // a real replacement character, then a stray byte
+        "\xf0\x9f\x98\x80\x80",  // a pair followed by a stray continuation byte
     };
     for (const QByteArray &bytes : cases) {
         const QString text = pelto::fileNameText(bytes);

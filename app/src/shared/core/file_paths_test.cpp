@@ -49,7 +49,8 @@ TEST(FilePaths, CanonicalResolvesTheExistingPartAndKeepsTheRest) {
     QFile::link(real, env.root() + QStringLiteral("/link"));
     const QString root = QDir(env.root()).canonicalPath();
     EXPECT_EQ(pelto::canonicalPath(env.root() + QStringLiteral("/link/inner")), root + QStringLiteral("/real/inner"));
-    EXPECT_EQ(pelto::canonicalPath(env.root() + QStringLiteral("/link/missing/x")), root + QStringLiteral("/real/missing/x"));
+    EXPECT_EQ(pelto::canonicalPath(env.root() + QStringLiteral("/link/missing/x")),
+              root + QStringLiteral("/real/missing/x"));
     EXPECT_EQ(pelto::canonicalPath(env.root() + QStringLiteral("/link/../real")), root + QStringLiteral("/real"));
 }
 
