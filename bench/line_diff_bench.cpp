@@ -106,7 +106,8 @@ void BM_GitDiffNoIndex(benchmark::State &state, int percent) {
     qsizetype length = 0;
     for (auto _ : state) {
         QProcess git;
-        git.start(QStringLiteral("git"), {"diff", "--no-index", "--no-color", "--no-ext-diff", pair.oldPath, pair.newPath});
+        git.start(QStringLiteral("git"),
+                  {"diff", "--no-index", "--no-color", "--no-ext-diff", pair.oldPath, pair.newPath});
         if (!git.waitForFinished(60000))
             state.SkipWithError("git diff did not finish");
         length = git.readAllStandardOutput().size();

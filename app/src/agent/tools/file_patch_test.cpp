@@ -130,7 +130,8 @@ TEST(PlanPatch, RefusesTheWholePatchWithOneSentence) {
         {"add over a file", input(patch("*** Add File: a.txt\n+x")),
          "Patch line 2: /p/a.txt already exists. Change it with `*** Update File: `, or replace it whole with "
          "writeFile."},
-        {"delete a missing file", input(patch("*** Delete File: gone.txt")), "Patch line 2: /p/gone.txt doesn't exist."},
+        {"delete a missing file", input(patch("*** Delete File: gone.txt")),
+         "Patch line 2: /p/gone.txt doesn't exist."},
         {"update a missing file", input(patch("*** Update File: gone.txt\n@@\n+x")),
          "Patch line 2: /p/gone.txt doesn't exist. To create it, use `*** Add File: gone.txt`."},
         {"move onto a file", input(patch("*** Update File: a.txt\n*** Move to: b.txt")),

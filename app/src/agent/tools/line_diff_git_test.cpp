@@ -51,7 +51,8 @@ QByteArray codeLine(std::mt19937 &random) {
     case 2:
         return "    return result;";
     default:
-        return "    int v" + QByteArray::number(random() % 100000) + " = f(" + QByteArray::number(random() % 1000) + ");";
+        return "    int v" + QByteArray::number(random() % 100000) + " = f(" + QByteArray::number(random() % 1000) +
+               ");";
     }
 }
 

@@ -99,7 +99,8 @@ private:
             const int number = lineNumber(at_);
             if (trimBlanks(line) == endOfFileMarker) {
                 if (!hunk || hunk->isEmpty())
-                    throw lineError(number, QStringLiteral("`%1` ends a hunk, so it comes after one.").arg(endOfFileMarker));
+                    throw lineError(number,
+                                    QStringLiteral("`%1` ends a hunk, so it comes after one.").arg(endOfFileMarker));
                 hunk->endOfFile = true;
                 finish();
                 afterEndOfFile = true;
@@ -140,9 +141,9 @@ private:
             hunk.keptFrom.push_back(std::nullopt);
             hunk.newLines << rest;
         } else {
-            throw lineError(number, QStringLiteral("each line of a hunk starts with a space (unchanged), `-` (removed) "
-                                                   "or `+` (added), but this is `%1`. Lines that start a file's part of "
-                                                   "the patch start with `*** `.")
+            throw lineError(number, QStringLiteral("each line of a hunk starts with a space (unchanged), `-` "
+                                                   "(removed) or `+` (added), but this is `%1`. Lines that start a "
+                                                   "file's part of the patch start with `*** `.")
                                         .arg(line));
         }
     }
