@@ -9,7 +9,7 @@
 #include "shared/core/file_name_text.h"
 #include "subcommand.h"
 
-namespace pelto::tools {
+namespace pelto::tools_program {
 
 namespace {
 
@@ -72,4 +72,4 @@ const RegisterSubcommand registration(gitStatus);
 
 }  // namespace
 
-}  // namespace pelto::tools
+}  // namespace pelto::tools_program
