@@ -70,7 +70,7 @@ void BM_ChainPerEvent(benchmark::State &state) {
     auto chain = chatHttpClient([] { return false; }, std::make_shared<MemoryClient>(answerOf(deltas, state.range(0))));
     AnthropicModel model("anthropic", "claude-opus-4-7", {"key", "https://api.anthropic.com", chain});
     GenerateRequest request;
-    request.messages = {Message{Role::User, {Part::makeText("Hello")}}};
+    request.messages = {Message{Role::user, {Part::makeText("Hello")}}};
     qint64 cacheRead = 0;
     std::size_t sources = 0;
     request.scope = RequestScope::withSources(

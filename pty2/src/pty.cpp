@@ -114,7 +114,7 @@ std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(
     const QString &executable, const QStringList &arguments,
     const QMap<QString, QString> &environment, const QString &workingDirectory) {
     auto mailbox = std::make_shared<PtyMailbox>();
-    if (mailbox->wakeFd() < 0) throw PtyException("alloc failed");
+    if (mailbox->wakeFd() < 0) throw PtyError("alloc failed");
     std::shared_ptr<PtyCore> core =
         PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
     std::unique_ptr<BlockingPseudoTerminal> terminal(

@@ -238,7 +238,7 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
         try {
             started = PseudoTerminal::start("sh", {"-c", "exit 0"});
             message = "started";
-        } catch (const PtyException &e) {
+        } catch (const PtyError &e) {
             message = e.what();
         }
         if (seen.empty() || seen.back() != message) seen.push_back(message);

@@ -112,18 +112,18 @@ std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable,
         ffi.spawnUnix(path.constData(), argv.data(), envp.data(),
                       workingDirectory.isEmpty() ? nullptr : cwd.constData(), 80, 20, 0, &ptm,
                       &statusFd, &monitorPid);
-    if (shellPid == -2) throw PtyException("openpty failed");
-    if (shellPid < 0) throw PtyException("fork failed.");
+    if (shellPid == -2) throw PtyError("openpty failed");
+    if (shellPid < 0) throw PtyError("fork failed.");
 
     const int workerFd = ffi.dupCloexec(ptm);
     if (workerFd < 0) {
         cleanUpFailedStart(-1, ptm, statusFd, shellPid, monitorPid);
-        throw PtyException("dup failed");
+        throw PtyError("dup failed");
     }
     void *state = ffi.allocMainState(kPtyChunkSize, ptm, statusFd, monitorPid, shellPid);
     if (!state) {
         cleanUpFailedStart(workerFd, ptm, statusFd, shellPid, monitorPid);
-        throw PtyException("alloc failed");
+        throw PtyError("alloc failed");
     }
     return std::shared_ptr<PtyCoreUnix>(new PtyCoreUnix(state, workerFd));
 }
@@ -136,7 +136,7 @@ PtyCoreUnix::PtyCoreUnix(void *nativeMem, int workerFd)
 PtyCoreUnix::~PtyCoreUnix() {
     try {
         UnixFfi::instance().disposeMainState(nativeMem_);
-    } catch (const PtyBindingException &) {
+    } catch (const PtyBindingError &) {
         // Without the entry point the state cannot be released; nothing else is safe to do.
     }
 }

@@ -41,7 +41,7 @@ private:
 // it when destroyed.
 class PtyCoreUnix : public PtyCore {
 public:
-    // Raises PtyException when the program cannot be started, PtyBindingException when the
+    // Raises PtyError when the program cannot be started, PtyBindingError when the
     // library is missing.
     static std::shared_ptr<PtyCoreUnix> start(const QString &executable,
                                               const QStringList &arguments,

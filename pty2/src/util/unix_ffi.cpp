@@ -38,7 +38,7 @@ void *UnixFfi::library() {
     if (!beside.empty()) handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) handle_ = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
-        throw PtyBindingException("The pseudo-terminal library libtessel.so could not be loaded.");
+        throw PtyBindingError("The pseudo-terminal library libtessel.so could not be loaded.");
     return handle_;
 }
 
@@ -46,7 +46,7 @@ void *UnixFfi::lookup(std::atomic<void *> &slot, const char *name) {
     if (void *address = slot.load(std::memory_order_acquire)) return address;
     void *address = dlsym(library(), name);
     if (!address)
-        throw PtyBindingException(std::string("The pseudo-terminal library has no entry point ") +
+        throw PtyBindingError(std::string("The pseudo-terminal library has no entry point ") +
                                   name + ".");
     slot.store(address, std::memory_order_release);
     return address;

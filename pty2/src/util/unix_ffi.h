@@ -12,7 +12,7 @@ struct pollfd;
 namespace pelto::pty2 {
 
 // The entry points of libtessel, loaded at run time. Each one is looked up by name on its first
-// call and the address is kept; a missing library or entry point raises PtyBindingException from
+// call and the address is kept; a missing library or entry point raises PtyBindingError from
 // the call that needed it.
 class UnixFfi {
 public:

@@ -10,7 +10,7 @@
 #include "agent/llm/claude_request_client.h"
 #include "agent/llm/generate_with_retries.h"
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/sse_decoder.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/prompt_cache_client.h"
@@ -72,8 +72,8 @@ private:
 GenerateRequest weatherRequest() {
     GenerateRequest request;
     request.messages = {
-        Message{Role::System, {Part::makeText("You are terse.")}},
-        Message{Role::User, {Part::makeText("Weather in Zürich?")}},
+        Message{Role::system, {Part::makeText("You are terse.")}},
+        Message{Role::user, {Part::makeText("Weather in Zürich?")}},
     };
     request.tools = {ToolDefinition{"get_weather", "Current weather of a place",
                                     Json::parse(R"({"type":"object","properties":{"location":{"type":"string"}}})")}};
@@ -83,17 +83,17 @@ GenerateRequest weatherRequest() {
     return request;
 }
 
-enum class Seen { Text, Reasoning, ToolRequest, Usage };
+enum class Seen { text, reasoning, toolRequest, usage };
 
 std::vector<Seen> kindsOf(const std::vector<GenerateChunk> &chunks) {
     std::vector<Seen> kinds;
     for (const auto &chunk : chunks) {
         for (const auto &part : chunk.content)
-            kinds.push_back(part.kind == Part::Kind::Text        ? Seen::Text
-                            : part.kind == Part::Kind::Reasoning ? Seen::Reasoning
-                                                                 : Seen::ToolRequest);
+            kinds.push_back(part.kind == Part::Kind::text        ? Seen::text
+                            : part.kind == Part::Kind::reasoning ? Seen::reasoning
+                                                                 : Seen::toolRequest);
         if (chunk.usage)
-            kinds.push_back(Seen::Usage);
+            kinds.push_back(Seen::usage);
     }
     return kinds;
 }
@@ -194,7 +194,7 @@ TEST_F(AnthropicChain, StreamedRequestAndAnswer) {
     EXPECT_EQ(body["fallbacks"], "default");
 
     using enum Seen;
-    EXPECT_EQ(kindsOf(chunks), (std::vector<Seen>{Reasoning, Reasoning, Reasoning, Text, Text, Text, ToolRequest, Usage}));
+    EXPECT_EQ(kindsOf(chunks), (std::vector<Seen>{reasoning, reasoning, reasoning, text, text, text, toolRequest, usage}));
     EXPECT_EQ(chunks[0].reasoning(), "The user wants ");
     EXPECT_EQ(chunks[5].text(), "one moment ☀️.");
 
@@ -206,7 +206,7 @@ TEST_F(AnthropicChain, StreamedRequestAndAnswer) {
     EXPECT_EQ(parts[1], Part::makeText("Let me check the weather — one moment ☀️."));
     EXPECT_EQ(parts[2], Part::makeToolRequest("toolu_01X", "get_weather", Json{{"location", "Zürich"}, {"unit", "c"}}));
     EXPECT_EQ(chunks[6].content[0], parts[2]);
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
     EXPECT_EQ(response.finishMessage, "tool_use");
     EXPECT_EQ(response.usage, (GenerationUsage{42, 89, 0, 12, 7}));
     EXPECT_EQ(chunks[7].usage, response.usage);
@@ -218,12 +218,12 @@ TEST_F(AnthropicChain, PastTurnsGoBackAsMessagesApiBlocks) {
     server.enqueue(ScriptedResponse::sse({eventOf({{"type", "message_stop"}})}));
     GenerateRequest request;
     request.messages = {
-        Message{Role::User, {Part::makeText("Look"), Part::makeMedia("image/png", "data:image/png;base64,iVBORw0")}},
-        Message{Role::Model,
+        Message{Role::user, {Part::makeText("Look"), Part::makeMedia("image/png", "data:image/png;base64,iVBORw0")}},
+        Message{Role::model,
                 {Part::makeReasoning("thought", Json{{"signature", "sig"}}), Part::makeReasoning("unsigned"),
                  Part::makeText(""), Part::makeToolRequest("t1", "read", Json{{"path", "a"}})}},
-        Message{Role::Tool, {Part::makeToolResponse("t1", "read", Json("contents"))}},
-        Message{Role::User, {Part::makeText("Go on")}},
+        Message{Role::tool, {Part::makeToolResponse("t1", "read", Json("contents"))}},
+        Message{Role::user, {Part::makeText("Go on")}},
     };
     request.toolChoice = "required";
     request.tools = {ToolDefinition{"read", "", Json()}};
@@ -255,7 +255,7 @@ TEST_F(AnthropicChain, ErrorStatusGivesModelErrorAndRetryHint) {
                                                            }));
     std::optional<ModelError> error;
     ASSERT_TRUE(as(failure, error));
-    EXPECT_EQ(error->status(), StatusCode::Unavailable);
+    EXPECT_EQ(error->status(), StatusCode::unavailable);
     EXPECT_EQ(error->message(), "Anthropic API error (503): Overloaded");
     EXPECT_TRUE(isRetryableError(failure));
     EXPECT_EQ(hints, (std::vector<RetryHint>{{1500ms, std::nullopt}}));
@@ -288,7 +288,7 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
     EXPECT_EQ(server.requests().size(), 3);
     EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{20ms, 5ms}));
     EXPECT_EQ(chunks.size(), 8u);
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
 
     // Once a chunk arrived, even a passing failure ends the request.
     QList<QByteArray> broken = recordedEvents().mid(0, 4);
@@ -299,7 +299,7 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
         generateWithRetries(model, weatherRequest(), [&](const GenerateChunk &c) { chunks.push_back(c); }, settings));
     std::optional<ModelError> error;
     ASSERT_TRUE(as(failure, error));
-    EXPECT_EQ(error->status(), StatusCode::Unavailable);
+    EXPECT_EQ(error->status(), StatusCode::unavailable);
     EXPECT_EQ(error->message(), "Anthropic API error: Overloaded");
     EXPECT_EQ(chunks.size(), 2u);
     EXPECT_EQ(server.requests().size(), 4);
@@ -312,7 +312,7 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
     server.enqueue(ScriptedResponse::json(R"({"error":{"message":"bad"}})", 400));
     std::optional<ModelError> invalid;
     ASSERT_TRUE(as(failureOf(generateWithRetries(model, weatherRequest(), {}, settings)), invalid));
-    EXPECT_EQ(invalid->status(), StatusCode::InvalidArgument);
+    EXPECT_EQ(invalid->status(), StatusCode::invalidArgument);
     EXPECT_EQ(invalid->message(), "Anthropic API error (400): bad");
     EXPECT_EQ(server.requests().size(), 6);
     settings.maxRetries = 2;
@@ -343,11 +343,11 @@ TEST_F(AnthropicChain, StalledAttemptsAreRetriedOnlyBeforeTheFirstChunk) {
     EXPECT_EQ(server.requests().size(), 3);
     ASSERT_EQ(retried.size(), 2u);
     for (const auto &failure : retried) {
-        std::optional<HttpTimeoutException> timeout;
+        std::optional<HttpTimeoutError> timeout;
         EXPECT_TRUE(as(failure, timeout));
     }
     EXPECT_EQ(chunks.size(), 8u);
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
 
     // Once a chunk was shown, a stall ends the request with the time-out.
     ScriptedResponse stalled = ScriptedResponse::sse(recordedEvents().mid(0, 4));
@@ -356,7 +356,7 @@ TEST_F(AnthropicChain, StalledAttemptsAreRetriedOnlyBeforeTheFirstChunk) {
     chunks.clear();
     retried.clear();
     const auto failure = failureWithin(generateWithRetries(impatientModel, weatherRequest(), collectInto, settings));
-    std::optional<HttpTimeoutException> timeout;
+    std::optional<HttpTimeoutError> timeout;
     EXPECT_TRUE(as(failure, timeout));
     EXPECT_EQ(chunks.size(), 2u);
     EXPECT_TRUE(retried.empty());
@@ -412,7 +412,7 @@ TEST_F(AnthropicChain, AMalformedStreamFailsWithAFinalModelError) {
             model, weatherRequest(), [&](const GenerateChunk &chunk) { chunks.push_back(chunk); }, settings));
         std::optional<ModelError> error;
         ASSERT_TRUE(as(failure, error)) << c.name;
-        EXPECT_EQ(error->status(), StatusCode::DataLoss) << c.name;
+        EXPECT_EQ(error->status(), StatusCode::dataLoss) << c.name;
         EXPECT_EQ(error->message(), "The model's answer could not be read: its event stream is not valid UTF-8.") << c.name;
         EXPECT_FALSE(isRetryableError(failure)) << c.name;
         EXPECT_EQ(chunks.size(), c.chunks) << c.name;
@@ -436,7 +436,7 @@ TEST_F(AnthropicChain, CancellingMidStreamClosesTheConnectionAtOnce) {
         if (++chunks == 1)
             QTimer::singleShot(50, cancel.get(), [&] { cancel->cancel(); });  // while waiting on the network
     }));
-    std::optional<RequestCancelled> cancelled;
+    std::optional<RequestCancelledError> cancelled;
     EXPECT_TRUE(as(failure, cancelled));
     EXPECT_FALSE(isRetryableError(failure));
     EXPECT_LT(timer.elapsed(), 1500);  // the whole answer would take over 5 s
@@ -520,7 +520,7 @@ TEST_F(AnthropicChain, TransportFailuresAreRetryableAndPassThroughUntouched) {
     AnthropicModel nowhere{"anthropic", "claude-opus-4-7",
                            {"k", QStringLiteral("http://127.0.0.1:%1").arg(closedPort), plainChain}};
     auto failure = failureOf(generate(nowhere, weatherRequest()));
-    std::optional<SocketException> socket;
+    std::optional<SocketError> socket;
     EXPECT_TRUE(as(failure, socket));
     EXPECT_TRUE(isRetryableError(failure));
 
@@ -534,7 +534,7 @@ TEST_F(AnthropicChain, TransportFailuresAreRetryableAndPassThroughUntouched) {
     // An answer cut before its end is interrupted, with what arrived.
     server.enqueue(ScriptedResponse::sse(recordedEvents().mid(0, 12)));
     const auto cut = QCoro::waitFor(generate(model, weatherRequest()));
-    EXPECT_EQ(cut.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(cut.finishReason, FinishReason::interrupted);
     EXPECT_EQ(cut.text(), "Let me check the weather — ");
 }
 
@@ -606,9 +606,9 @@ TEST_F(AnthropicChain, ServerToolInputsArriveWholeInTheSavedAnswer) {
 
     // The server ran its tools: the caller sees their answer, not requests to run them.
     using enum Seen;
-    EXPECT_EQ(kindsOf(chunks), (std::vector<Seen>{Text, Usage}));
+    EXPECT_EQ(kindsOf(chunks), (std::vector<Seen>{text, usage}));
     EXPECT_EQ(response.text(), "Sunny, 21 °C (69.8 °F).");
-    EXPECT_EQ(response.finishReason, FinishReason::Other);
+    EXPECT_EQ(response.finishReason, FinishReason::other);
     const Json &content = response.raw["content"];
     ASSERT_EQ(content.size(), 5u);
     EXPECT_EQ(content[0], Json::parse(R"({"type":"server_tool_use","id":"srvtoolu_01F","name":"web_fetch",

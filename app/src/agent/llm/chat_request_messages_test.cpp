@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/llm/chat_request_messages.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto::llm {
 namespace {
@@ -25,7 +25,7 @@ ToolCall callWithOutput(const char *output, bool cleared = false) {
 TEST(ChatRequestMessagesTest, ToolPartsCarryRefNameAndMedia) {
     const char *const withImage = R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})";
     const genkit::Part response = toolResponsePart(callWithOutput(withImage));
-    EXPECT_EQ(response.kind, genkit::Part::Kind::ToolResponse);
+    EXPECT_EQ(response.kind, genkit::Part::Kind::toolResponse);
     EXPECT_EQ(response.ref, QStringLiteral("r1"));
     EXPECT_EQ(response.name, QStringLiteral("screenshot"));
     EXPECT_EQ(response.output.dump(), R"({"title":"Home"})");
@@ -47,11 +47,11 @@ TEST(ChatRequestMessagesTest, ToolPartsCarryRefNameAndMedia) {
     // A stored request that isn't a part object of its own is rebuilt from its name and input.
     ToolCall bare;
     bare.request = Json::parse(R"({"toolRequest":"x","other":1})");
-    EXPECT_THROW(toolRequestPart(bare), RecordFormatException);
+    EXPECT_THROW(toolRequestPart(bare), RecordFormatError);
     ToolCall nameless;
     nameless.request = Json::parse(R"({"toolRequest":{"name":5}})");
     nameless.output = Json("done");
-    EXPECT_THROW(toolResponsePart(nameless), RecordFormatException);
+    EXPECT_THROW(toolResponsePart(nameless), RecordFormatError);
 }
 
 TEST(ChatRequestMessagesTest, AttachmentParts) {
@@ -91,7 +91,7 @@ TEST(ChatRequestMessagesTest, UserMessagePartsInOrder) {
     m.attachments = {Attachment(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"))};
     const auto messages = requestMessages(m, QStringLiteral("any"), true);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].role, genkit::Role::User);
+    EXPECT_EQ(messages[0].role, genkit::Role::user);
     const auto &parts = messages[0].content;
     ASSERT_EQ(parts.size(), 8u);
     EXPECT_EQ(parts[0].text, QStringLiteral("The conversation so far was summarized to save space. Continue from this "
@@ -107,7 +107,7 @@ TEST(ChatRequestMessagesTest, UserMessagePartsInOrder) {
                              "mention this reminder to the user.\n</system-reminder>"));
     EXPECT_EQ(parts[4].text, QStringLiteral("Report"));
     EXPECT_EQ(parts[5].text, QStringLiteral("Skill"));
-    EXPECT_EQ(parts[6].kind, genkit::Part::Kind::Media);
+    EXPECT_EQ(parts[6].kind, genkit::Part::Kind::media);
     EXPECT_EQ(parts[7].text, QStringLiteral("Fix it"));
 }
 
@@ -182,7 +182,7 @@ TEST(ChatRequestMessagesTest, ReplyWithToolMessages) {
     // Only white space after the last call: the request ends with the tool message.
     const auto trailing = requestMessages(threeSegmentReply(QStringLiteral(" \n ")), QStringLiteral("m1"), true);
     ASSERT_EQ(trailing.size(), 4u);
-    EXPECT_EQ(trailing.back().role, genkit::Role::Tool);
+    EXPECT_EQ(trailing.back().role, genkit::Role::tool);
 
     // Reasoning of another model is never sent.
     const std::string otherModel = dump(requestMessages(threeSegmentReply(), QStringLiteral("m3"), true));

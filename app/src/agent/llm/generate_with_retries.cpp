@@ -59,7 +59,7 @@ struct CancellableWait {
     void await_suspend(std::coroutine_handle<> handle) { state->start(handle); }
     void await_resume() const {
         if (state->cancelled())
-            throw genkit::RequestCancelled();
+            throw genkit::RequestCancelledError();
     }
 };
 

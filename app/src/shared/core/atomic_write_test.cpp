@@ -1,5 +1,5 @@
 #include "shared/core/atomic_write.h"
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -110,7 +110,7 @@ TEST(AtomicWrite, FailedRenameLeavesNoTemporaryAndReportsTheError) {
     try {
         pelto::writeStringAtomicallySync(target, "x");
         FAIL() << "the write should fail";
-    } catch (const pelto::FileSystemException &e) {
+    } catch (const pelto::FileSystemError &e) {
         EXPECT_EQ(e.operation(), "replace");
         EXPECT_EQ(e.path(), target);
         EXPECT_EQ(e.osError(), EISDIR);
@@ -133,7 +133,7 @@ TEST(AtomicWrite, AsyncFormsCompleteAndPassFailuresOn) {
     blocker.close();
     // The parent "folder" is a file: making it fails before anything is written.
     EXPECT_THROW(testing_support::runTask(pelto::writeStringAtomically(env.root() + "/file/child", "x")),
-                 pelto::FileSystemException);
+                 pelto::FileSystemError);
 }
 
 TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
@@ -145,7 +145,7 @@ TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
     try {
         pelto::writeStringAtomicallySync(target, "new");
         ADD_FAILURE() << "the write should fail";
-    } catch (const pelto::FileSystemException &e) {
+    } catch (const pelto::FileSystemError &e) {
         EXPECT_EQ(e.operation(), "close");
         EXPECT_EQ(e.osError(), EIO);
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
@@ -180,7 +180,7 @@ TEST(AtomicWrite, FolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
         try {
             pelto::writeStringAtomicallySync(c.folder + "/x.json", "x");
             ADD_FAILURE() << c.name << ": the write should fail";
-        } catch (const pelto::FileSystemException &e) {
+        } catch (const pelto::FileSystemError &e) {
             EXPECT_EQ(e.operation(), "create the folder") << c.name;
             EXPECT_EQ(e.path(), c.folder) << c.name;
             EXPECT_EQ(e.osError(), c.error) << c.name;

@@ -9,7 +9,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using pelto::IsolateStopped;
+using pelto::IsolateStoppedError;
 using pelto::RemoteError;
 using pelto::StopToken;
 
@@ -58,7 +58,7 @@ TEST(RunStoppable, TooLongWorkEndsWithTheTimeOutWithinASecond) {
                 },
                 std::nullopt, 300ms));
             FAIL() << "should have timed out";
-        } catch (const IsolateStopped &e) {
+        } catch (const IsolateStoppedError &e) {
             EXPECT_TRUE(e.timedOut());
             EXPECT_EQ(e.message(), "The work took too long and was stopped.");
         }
@@ -87,7 +87,7 @@ TEST(RunStoppable, CompletedStopEndsTheWorkAndAFailedStopDoesNothing) {
             },
             stop.future(), 5s));
         FAIL();
-    } catch (const IsolateStopped &e) {
+    } catch (const IsolateStoppedError &e) {
         EXPECT_FALSE(e.timedOut());
         EXPECT_EQ(e.message(), "The work was stopped.");
     }

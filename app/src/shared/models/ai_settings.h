@@ -63,7 +63,7 @@ struct AiSettings {
     // Keys in a fixed order; a value equal to its default is left out.
     Json toJson() const;
     // Tolerant where a wrong value has an obvious default, strict on types otherwise: throws
-    // RecordFormatException when a present key has the wrong JSON type. `basePrompt` is the text that
+    // RecordFormatError when a present key has the wrong JSON type. `basePrompt` is the text that
     // opens every system prompt, used to migrate a legacy stored `systemPrompt`.
     static AiSettings fromJson(const Json &json, const QString &basePrompt = QString());
 

@@ -1,5 +1,5 @@
 #include "shared/models/ai_settings.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +84,11 @@ TEST(AiSettingsJson, WrongTypesFailTheWholeRecord) {
         R"({"externalAgents":{"codex":{"executable":5}}})",
     };
     for (const char *c : cases)
-        EXPECT_THROW(AiSettings::fromJson(parse(c)), RecordFormatException) << c;
+        EXPECT_THROW(AiSettings::fromJson(parse(c)), RecordFormatError) << c;
 
     try {
         AiSettings::fromJson(parse(R"({"models":{"openAI":5}})"));
-    } catch (const RecordFormatException &e) {
+    } catch (const RecordFormatError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The key \"models\" of the AI settings holds a value that is not a string."));
     }
 }

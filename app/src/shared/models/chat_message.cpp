@@ -191,13 +191,13 @@ QString ChatMessage::textWithCallsDescribed(std::optional<qsizetype> outputLimit
 }
 
 const QString &ChatMessage::lowercaseText() const {
-    const std::lock_guard guard(m_lowercase.lock);
-    if (m_lowercase.source.constData() != text.constData() || m_lowercase.source.size() != text.size() ||
-        (m_lowercase.lower.isNull() && !text.isNull())) {
-        m_lowercase.source = text;
-        m_lowercase.lower = text.toLower();
+    const std::lock_guard guard(lowercase_.lock);
+    if (lowercase_.source.constData() != text.constData() || lowercase_.source.size() != text.size() ||
+        (lowercase_.lower.isNull() && !text.isNull())) {
+        lowercase_.source = text;
+        lowercase_.lower = text.toLower();
     }
-    return m_lowercase.lower;
+    return lowercase_.lower;
 }
 
 bool ChatMessage::operator==(const ChatMessage &o) const {

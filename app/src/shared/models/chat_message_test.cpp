@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "shared/models/chat_message.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto {
 namespace {
@@ -32,7 +32,7 @@ QString readFailure(const std::string &json) {
     try {
         ChatMessage::fromJson(Json::parse(json));
         return QStringLiteral("read");
-    } catch (const RecordFormatException &e) {
+    } catch (const RecordFormatError &e) {
         return e.message();
     }
 }
@@ -287,7 +287,7 @@ TEST(ToolCallTest, RequestFields) {
         EXPECT_EQ(damaged.ref(), QString::fromLatin1(c.ref));
         EXPECT_EQ(damaged.hasName(), c.named);
         if (!c.named)
-            EXPECT_THROW(damaged.name(), RecordFormatException);
+            EXPECT_THROW(damaged.name(), RecordFormatError);
     }
 }
 

@@ -119,7 +119,7 @@ Conversation Conversation::fromJson(const Json &json) {
             c.messages.push_back(std::move(message));
             previous.reset();
             runStart = c.unreadableMessages.size();
-        } catch (const RecordFormatException &e) {
+        } catch (const RecordFormatError &e) {
             if (!previous && !c.messages.empty())
                 previous = std::make_shared<const ChatMessage>(c.messages.back());
             c.unreadableMessages.push_back({index, stored, e.message(), previous, nullptr});
@@ -130,7 +130,7 @@ Conversation Conversation::fromJson(const Json &json) {
     if (const Json *worktree = reader.objectOrNone("worktree")) {
         try {
             c.worktree = ChatWorktree::fromJson(*worktree);
-        } catch (const RecordFormatException &) {
+        } catch (const RecordFormatError &) {
             // A damaged worktree entry only loses the link to the worktree, not the chat.
         }
     }

@@ -7,7 +7,7 @@
 
 #include "shared/models/conversation.h"
 #include "shared/models/conversation_markdown.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto {
 namespace {
@@ -71,7 +71,7 @@ TEST(ConversationJsonTest, FailuresAndTolerantKeys) {
         try {
             read(f.json);
             ADD_FAILURE() << "read";
-        } catch (const RecordFormatException &e) {
+        } catch (const RecordFormatError &e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(f.sentence));
         }
     }

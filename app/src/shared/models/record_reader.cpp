@@ -5,21 +5,21 @@
 
 namespace pelto {
 
-RecordReader::RecordReader(const Json &json, const char *record) : m_json(json), m_record(record) {
+RecordReader::RecordReader(const Json &json, const char *record) : json_(json), record_(record) {
     if (!json.is_object())
-        throw RecordFormatException(QStringLiteral("The stored value of %1 is not a JSON object.")
+        throw RecordFormatError(QStringLiteral("The stored value of %1 is not a JSON object.")
                                         .arg(QString::fromLatin1(record)));
 }
 
 void RecordReader::fail(const char *key, const char *expectation) const {
-    throw RecordFormatException(QStringLiteral("The key \"%1\" of %2 %3.")
-                                    .arg(QString::fromLatin1(key), QString::fromLatin1(m_record),
+    throw RecordFormatError(QStringLiteral("The key \"%1\" of %2 %3.")
+                                    .arg(QString::fromLatin1(key), QString::fromLatin1(record_),
                                          QString::fromLatin1(expectation)));
 }
 
 const Json *RecordReader::find(const char *key) const {
-    auto it = m_json.find(key);
-    if (it == m_json.end() || it->is_null())
+    auto it = json_.find(key);
+    if (it == json_.end() || it->is_null())
         return nullptr;
     return &*it;
 }

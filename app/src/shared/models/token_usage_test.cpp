@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 #include "shared/models/token_usage.h"
 
 namespace pelto {
@@ -26,8 +26,8 @@ TEST(TokenUsageTest, Json) {
         EXPECT_EQ(usage, c.read);
         EXPECT_EQ(usage.toJson().dump(), c.written);
     }
-    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"input":"10"})")), RecordFormatException);
-    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"cacheRead":true})")), RecordFormatException);
+    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"input":"10"})")), RecordFormatError);
+    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"cacheRead":true})")), RecordFormatError);
 }
 
 TEST(TokenUsageTest, SumEqualityHash) {

@@ -10,7 +10,7 @@
 
 namespace pelto::genkit {
 
-enum class Role { System, User, Model, Tool };
+enum class Role { system, user, model, tool };
 
 // "system", "user", "model", "tool".
 QString roleName(Role role);
@@ -18,8 +18,8 @@ std::optional<Role> roleFromName(const QString &name);
 
 // One piece of a message. Only the fields of its kind are meaningful.
 struct Part {
-    enum class Kind { Text, Media, ToolRequest, ToolResponse, Reasoning };
-    Kind kind = Kind::Text;
+    enum class Kind { text, media, toolRequest, toolResponse, reasoning };
+    Kind kind = Kind::text;
 
     QString text;                     // Text
     QString contentType;              // Media (may be empty when the URL says it)
@@ -50,7 +50,7 @@ struct Part {
 };
 
 struct Message {
-    Role role = Role::User;
+    Role role = Role::user;
     std::vector<Part> content;
 
     Json toJson() const;  // {"role": ..., "content": [...]}

@@ -6,7 +6,7 @@
 #include <coroutine>
 
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 
 namespace pelto::llm {
 
@@ -78,12 +78,12 @@ public:
         if (answered && statusError)
             return nullptr;
         if (code == QNetworkReply::TimeoutError)
-            return std::make_exception_ptr(HttpTimeoutException(text));
+            return std::make_exception_ptr(HttpTimeoutError(text));
         if (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure)
-            return std::make_exception_ptr(HttpProtocolException(text));
+            return std::make_exception_ptr(HttpProtocolError(text));
         if (code < QNetworkReply::ContentAccessDenied)  // connection, TLS and proxy failures
-            return std::make_exception_ptr(SocketException(text));
-        return std::make_exception_ptr(HttpClientException(text));
+            return std::make_exception_ptr(SocketError(text));
+        return std::make_exception_ptr(HttpClientError(text));
     }
 
 private:
@@ -131,7 +131,7 @@ private:
 ByteStream bodyOf(std::shared_ptr<ReplyReader> reader) {
     for (;;) {
         if (reader->cancelled())
-            throw genkit::RequestCancelled();
+            throw genkit::RequestCancelledError();
         if (auto timeout = reader->timeout())
             std::rethrow_exception(timeout);
         if (reader->reply()->bytesAvailable() > 0) {
@@ -190,13 +190,13 @@ void NetworkHttpClient::close() {
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     if (request.cancel && request.cancel->isCancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
     QNetworkReply *reply = sendThrough(*manager_, request);
     auto reader = std::make_shared<ReplyReader>(reply, request.cancel, timeouts_);
     while (!reader->headersIn() && !reader->cancelled() && !reader->timeout())
         co_await reader->next();
     if (reader->cancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
     if (auto timeout = reader->timeout())
         std::rethrow_exception(timeout);
     if (reader->finished())

@@ -6,7 +6,7 @@
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wait.h"
 
@@ -46,7 +46,7 @@ QString timeoutMessage(const std::exception_ptr &failure) {
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const HttpTimeoutException &e) {
+    } catch (const HttpTimeoutError &e) {
         return e.message();
     } catch (...) {
     }
