@@ -141,14 +141,16 @@ Part toolResponsePart(const ToolCall &call) {
 Part attachmentPart(const Attachment &attachment) {
     const QString &data = attachment.data();
     if (attachment.isBinary())
-        return Part::makeMedia(attachment.mimeType(), QStringLiteral("data:%1;base64,").arg(attachment.mimeType()) + data);
+        return Part::makeMedia(attachment.mimeType(),
+                               QStringLiteral("data:%1;base64,").arg(attachment.mimeType()) + data);
     if (attachment.isCommandOutput())
         return Part::makeText(QStringLiteral("The user ran this in their terminal:\n<command-output>\n") + data +
                               QStringLiteral("\n</command-output>"));
     if (attachment.isProcess())
-        return Part::makeText(QStringLiteral("The user mentioned this process running on their computer, as it was "
-                                             "then; `controlProcess` can look at it again and control it:\n<process>\n") +
-                              data + QStringLiteral("\n</process>"));
+        return Part::makeText(
+            QStringLiteral("The user mentioned this process running on their computer, as it was "
+                           "then; `controlProcess` can look at it again and control it:\n<process>\n") +
+            data + QStringLiteral("\n</process>"));
     return Part::makeText(QStringLiteral("<file name=\"") + attachment.name() + QStringLiteral("\">\n") + data +
                           QStringLiteral("\n</file>"));
 }

@@ -35,7 +35,8 @@ bool modelErrorIsPassing(const genkit::ModelError &error) {
     const QString text = error.message() + QLatin1Char(' ') + error.details().value_or(QString());
     if (text.toLower().contains(QLatin1String("overloaded")))
         return true;
-    static const QRegularExpression serverErrorStatus(QStringLiteral("(?:ApiException|API error) ?\\((5(?!01)\\d\\d)\\)"));
+    static const QRegularExpression serverErrorStatus(
+        QStringLiteral("(?:ApiException|API error) ?\\((5(?!01)\\d\\d)\\)"));
     return serverErrorStatus.match(text).hasMatch();
 }
 

@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace pelto {

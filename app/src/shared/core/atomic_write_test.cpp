@@ -79,15 +79,16 @@ TEST(TemporaryFile, NameIsASiblingWithPidAndEightHexDigits) {
 }
 
 TEST(TemporaryFile, SuffixPattern) {
-    struct Case { const char *name; bool matches; };
+    struct Case {
+        const char *name;
+        bool matches;
+    };
     const Case cases[] = {
-        {"index.json.4711-0a3f9c1e.tmp", true},
-        {"a.b.1-00000000.tmp", true},
-        {"index.json.4711-0a3f9c1.tmp", false},    // seven digits
-        {"index.json.4711-0A3F9C1E.tmp", false},   // capitals
-        {"index.json.-0a3f9c1e.tmp", false},       // no pid
-        {"index.json.4711-0a3f9c1e.tmp.bak", false},
-        {"index.json", false},
+        {"index.json.4711-0a3f9c1e.tmp", true},      {"a.b.1-00000000.tmp", true},
+        {"index.json.4711-0a3f9c1.tmp", false},   // seven digits
+        {"index.json.4711-0A3F9C1E.tmp", false},  // capitals
+        {"index.json.-0a3f9c1e.tmp", false},      // no pid
+        {"index.json.4711-0a3f9c1e.tmp.bak", false}, {"index.json", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pelto::temporarySuffix().match(QString::fromUtf8(c.name)).hasMatch(), c.matches) << c.name;
@@ -149,7 +150,8 @@ TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
         EXPECT_EQ(e.operation(), "close");
         EXPECT_EQ(e.osError(), EIO);
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
-        EXPECT_EQ(e.message().toStdString(), QStringLiteral("Could not close %1: %2.").arg(e.path(), reason).toStdString());
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Could not close %1: %2.").arg(e.path(), reason).toStdString());
     }
     closeFault.armed = false;
     ASSERT_GE(closeFault.bystander, 0) << "the temporary was never closed";

@@ -12,7 +12,8 @@ namespace pelto {
 IsolateStoppedError::IsolateStoppedError(bool timedOut) : timedOut_(timedOut), what_(message().toUtf8()) {}
 
 QString IsolateStoppedError::message() const {
-    return timedOut_ ? QStringLiteral("The work took too long and was stopped.") : QStringLiteral("The work was stopped.");
+    return timedOut_ ? QStringLiteral("The work took too long and was stopped.")
+                     : QStringLiteral("The work was stopped.");
 }
 
 RemoteError::RemoteError(QString description, QString stackTrace)
@@ -73,9 +74,8 @@ QCoro::Task<std::any> runStoppableAny(std::function<std::any(const StopToken &)>
                      [run] { run->finish([](QPromise<std::any> &p) { p.setException(IsolateStoppedError(true)); }); });
     timer->start(limit);
     if (stop) {
-        stop->then(&guard, [run] {
-            run->finish([](QPromise<std::any> &p) { p.setException(IsolateStoppedError(false)); });
-        });
+        stop->then(&guard,
+                   [run] { run->finish([](QPromise<std::any> &p) { p.setException(IsolateStoppedError(false)); }); });
     }
 
     co_return co_await result;

@@ -1,10 +1,10 @@
 #include "shared/core/stoppable_worker.h"
 
+#include "testing/wait.h"
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include "testing/wait.h"
 #include <stdexcept>
 #include <thread>
 
@@ -17,17 +17,18 @@ namespace {
 
 TEST(RunStoppable, ReturnsTheWorksValueFromAnotherThread) {
     const auto caller = std::this_thread::get_id();
-    const int value = testing_support::runTask(pelto::runStoppable<int>([caller](const StopToken &) {
-        return std::this_thread::get_id() == caller ? -1 : 42;
-    }));
+    const int value = testing_support::runTask(pelto::runStoppable<int>(
+        [caller](const StopToken &) { return std::this_thread::get_id() == caller ? -1 : 42; }));
     EXPECT_EQ(value, 42);
-    const QString text = testing_support::runTask(pelto::runStoppable<QString>([](const StopToken &) { return QStringLiteral("ok"); }));
+    const QString text =
+        testing_support::runTask(pelto::runStoppable<QString>([](const StopToken &) { return QStringLiteral("ok"); }));
     EXPECT_EQ(text, "ok");
 }
 
 TEST(RunStoppable, WorkThatThrowsComesBackWithItsText) {
     try {
-        testing_support::runTask(pelto::runStoppable<int>([](const StopToken &) -> int { throw std::runtime_error("bad regex"); }));
+        testing_support::runTask(
+            pelto::runStoppable<int>([](const StopToken &) -> int { throw std::runtime_error("bad regex"); }));
         FAIL();
     } catch (const RemoteError &e) {
         EXPECT_EQ(e.description(), "bad regex");

@@ -100,9 +100,7 @@ public:
         return prices;
     }
 
-    bool flag(const char *key, bool fallback) const {
-        return reader_.find(key) ? reader_.flag(key) : fallback;
-    }
+    bool flag(const char *key, bool fallback) const { return reader_.find(key) ? reader_.flag(key) : fallback; }
 
     // Trimmed text, or none when absent, not text or blank.
     std::optional<QString> nonBlank(const char *key) const {

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "shared/models/record_reader.h"
-#include "shared/models/trimmed_end.h"
 #include "shared/models/record_writer.h"
+#include "shared/models/trimmed_end.h"
 
 namespace pelto {
 
@@ -121,9 +121,8 @@ bool Attachment::isCommandOutput() const { return mimeType_ == commandOutputType
 
 const QByteArray &Attachment::bytes() const {
     Decoded &decoded = *decoded_;
-    std::call_once(decoded.bytesOnce, [&] {
-        decoded.bytes = isBinary() ? QByteArray::fromBase64(data_.toLatin1()) : data_.toUtf8();
-    });
+    std::call_once(decoded.bytesOnce,
+                   [&] { decoded.bytes = isBinary() ? QByteArray::fromBase64(data_.toLatin1()) : data_.toUtf8(); });
     return decoded.bytes;
 }
 

@@ -2,8 +2,7 @@
 
 namespace pelto {
 
-AttachmentError::AttachmentError(QString name, const QString &sentence)
-    : AppError(sentence), name_(std::move(name)) {}
+AttachmentError::AttachmentError(QString name, const QString &sentence) : AppError(sentence), name_(std::move(name)) {}
 
 AttachmentTooLargeError::AttachmentTooLargeError(QString name, qint64 limit)
     : AttachmentError(name, QStringLiteral("%1 is larger than %2 MB.").arg(name).arg(limit / (1024 * 1024))),

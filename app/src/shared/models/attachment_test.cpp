@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <atomic>
 #include <barrier>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -114,8 +114,8 @@ TEST(AttachmentTest, PdfPageCount) {
     EXPECT_EQ(pdf("/Type /Page").pdfPageCount(), 1);
     EXPECT_EQ(pdf("/Type /PageLabel /Type /Page2").pdfPageCount(), 1);
     EXPECT_EQ(Attachment::fromBytes(QStringLiteral("a.png"), pngHeader).pdfPageCount(), 0);
-    EXPECT_EQ(Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(),
-              0);
+    EXPECT_EQ(
+        Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(), 0);
 }
 
 // Many threads reading one attachment's decoded content at once all see the whole, same content;

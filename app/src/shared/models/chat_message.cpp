@@ -205,10 +205,10 @@ bool ChatMessage::operator==(const ChatMessage &o) const {
            hookContext == o.hookContext && changedFiles == o.changedFiles && gitHead == o.gitHead &&
            agentReports == o.agentReports && toolCalls == o.toolCalls && reasoning == o.reasoning &&
            sources == o.sources && attachments == o.attachments && otherBranches == o.otherBranches &&
-           branchIndex == o.branchIndex && usage == o.usage && model == o.model &&
-           contextSummary == o.contextSummary && contextTokens == o.contextTokens &&
-           contextWindow == o.contextWindow && toolTurnLimit == o.toolTurnLimit && spendLimit == o.spendLimit &&
-           stopped == o.stopped && interruption == o.interruption && cost == o.cost && sentAt == o.sentAt;
+           branchIndex == o.branchIndex && usage == o.usage && model == o.model && contextSummary == o.contextSummary &&
+           contextTokens == o.contextTokens && contextWindow == o.contextWindow && toolTurnLimit == o.toolTurnLimit &&
+           spendLimit == o.spendLimit && stopped == o.stopped && interruption == o.interruption && cost == o.cost &&
+           sentAt == o.sentAt;
 }
 
 }  // namespace pelto

@@ -42,8 +42,7 @@ ExternalAgentSetup ExternalAgentSetup::fromJson(const Json &json) {
 }
 
 bool ExternalAgentSetup::operator==(const ExternalAgentSetup &other) const {
-    return enabled_ == other.enabled_ && executable_ == other.executable_ &&
-           sameTextMaps(options_, other.options_);
+    return enabled_ == other.enabled_ && executable_ == other.executable_ && sameTextMaps(options_, other.options_);
 }
 
 }  // namespace pelto

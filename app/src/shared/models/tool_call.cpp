@@ -34,7 +34,8 @@ QString ToolCall::name() const {
             QStringLiteral("The key \"toolRequest\" of a tool call's request is missing or not an object."));
     const Json *name = nameOf(*toolRequest);
     if (!name)
-        throw RecordFormatError(QStringLiteral("The key \"name\" of a tool call's request is missing or not a string."));
+        throw RecordFormatError(
+            QStringLiteral("The key \"name\" of a tool call's request is missing or not a string."));
     return name->get<QString>();
 }
 

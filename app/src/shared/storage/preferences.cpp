@@ -26,9 +26,7 @@ QCoro::Task<void> finished(QFuture<void> future) {
 
 }  // namespace
 
-Preferences::Preferences(QString file) : file_(std::move(file)), values_(file_.read()) {
-    writer_.setMaxThreadCount(1);
-}
+Preferences::Preferences(QString file) : file_(std::move(file)), values_(file_.read()) { writer_.setMaxThreadCount(1); }
 
 Preferences::~Preferences() { writer_.waitForDone(); }
 

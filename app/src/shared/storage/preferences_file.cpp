@@ -6,11 +6,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -41,7 +41,7 @@ public:
                 if (error != EWOULDBLOCK && error != EINTR)
                     throw FileSystemError::fromErrno(QStringLiteral("lock"), file, error);
                 throw FileSystemError(QStringLiteral("lock"), file,
-                                          QStringLiteral("another program keeps the preferences locked"));
+                                      QStringLiteral("another program keeps the preferences locked"));
             }
             QThread::msleep(2);
         }

@@ -1,8 +1,8 @@
+#include "shared/storage/preferences.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_system_error.h"
 #include "shared/models/ai_settings.h"
 #include "shared/storage/app_data_folder.h"
-#include "shared/storage/preferences.h"
 #include "shared/storage/preferences_error.h"
 #include "shared/storage/preferences_setting_store.h"
 

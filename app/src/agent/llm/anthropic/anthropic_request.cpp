@@ -30,7 +30,7 @@ std::optional<DataUrl> base64DataUrl(const QString &url) {
 std::optional<Json> mediaBlock(const Part &part) {
     const auto data = base64DataUrl(part.url);
     const QString type = !part.contentType.isEmpty() ? part.contentType : data ? data->mediaType : QString();
-    const char *kind = type.startsWith(QLatin1String("image/")) ? "image"
+    const char *kind = type.startsWith(QLatin1String("image/"))   ? "image"
                        : type == QLatin1String("application/pdf") ? "document"
                                                                   : nullptr;
     if (!kind)

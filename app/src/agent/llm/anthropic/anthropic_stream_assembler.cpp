@@ -29,10 +29,14 @@ GenerateChunk chunkOf(Part part) {
 genkit::StatusCode statusForErrorType(const QString &type) {
     using genkit::StatusCode;
     static const std::pair<const char *, StatusCode> statuses[] = {
-        {"overloaded_error", StatusCode::unavailable},        {"rate_limit_error", StatusCode::resourceExhausted},
-        {"api_error", StatusCode::internal},                  {"invalid_request_error", StatusCode::invalidArgument},
-        {"request_too_large", StatusCode::invalidArgument},   {"authentication_error", StatusCode::unauthenticated},
-        {"permission_error", StatusCode::permissionDenied},   {"not_found_error", StatusCode::notFound},
+        {"overloaded_error", StatusCode::unavailable},
+        {"rate_limit_error", StatusCode::resourceExhausted},
+        {"api_error", StatusCode::internal},
+        {"invalid_request_error", StatusCode::invalidArgument},
+        {"request_too_large", StatusCode::invalidArgument},
+        {"authentication_error", StatusCode::unauthenticated},
+        {"permission_error", StatusCode::permissionDenied},
+        {"not_found_error", StatusCode::notFound},
         {"timeout_error", StatusCode::deadlineExceeded},
     };
     for (const auto &[name, status] : statuses)

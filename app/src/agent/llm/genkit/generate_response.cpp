@@ -18,13 +18,20 @@ QString joined(const std::vector<Part> &parts, Part::Kind kind) {
 
 QString finishReasonName(FinishReason reason) {
     switch (reason) {
-    case FinishReason::stop: return QStringLiteral("stop");
-    case FinishReason::length: return QStringLiteral("length");
-    case FinishReason::blocked: return QStringLiteral("blocked");
-    case FinishReason::interrupted: return QStringLiteral("interrupted");
-    case FinishReason::other: return QStringLiteral("other");
-    case FinishReason::unknown: return QStringLiteral("unknown");
-    case FinishReason::failed: return QStringLiteral("failed");
+    case FinishReason::stop:
+        return QStringLiteral("stop");
+    case FinishReason::length:
+        return QStringLiteral("length");
+    case FinishReason::blocked:
+        return QStringLiteral("blocked");
+    case FinishReason::interrupted:
+        return QStringLiteral("interrupted");
+    case FinishReason::other:
+        return QStringLiteral("other");
+    case FinishReason::unknown:
+        return QStringLiteral("unknown");
+    case FinishReason::failed:
+        return QStringLiteral("failed");
     }
     return QStringLiteral("unknown");
 }
@@ -41,8 +48,8 @@ const GenerateResponse &throwIfFailed(const GenerateResponse &response) {
     if (response.error)
         std::rethrow_exception(response.error);
     throw ModelError(StatusCode::internal, response.finishMessage.isEmpty()
-                                              ? QStringLiteral("The model request failed.")
-                                              : response.finishMessage);
+                                               ? QStringLiteral("The model request failed.")
+                                               : response.finishMessage);
 }
 
 }  // namespace pelto::genkit

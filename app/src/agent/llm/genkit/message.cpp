@@ -6,10 +6,14 @@ namespace pelto::genkit {
 
 QString roleName(Role role) {
     switch (role) {
-    case Role::system: return QStringLiteral("system");
-    case Role::user: return QStringLiteral("user");
-    case Role::model: return QStringLiteral("model");
-    case Role::tool: return QStringLiteral("tool");
+    case Role::system:
+        return QStringLiteral("system");
+    case Role::user:
+        return QStringLiteral("user");
+    case Role::model:
+        return QStringLiteral("model");
+    case Role::tool:
+        return QStringLiteral("tool");
     }
     return QStringLiteral("user");
 }
@@ -111,9 +115,7 @@ Json Part::toJson() const {
     return j;
 }
 
-static QString stringAt(const Json &object, const char *key) {
-    return llm::textAt(object, key).value_or(QString());
-}
+static QString stringAt(const Json &object, const char *key) { return llm::textAt(object, key).value_or(QString()); }
 
 std::optional<Part> Part::fromJson(const Json &json) {
     if (!json.is_object())

@@ -21,16 +21,16 @@ struct Part {
     enum class Kind { text, media, toolRequest, toolResponse, reasoning };
     Kind kind = Kind::text;
 
-    QString text;                     // Text
-    QString contentType;              // Media (may be empty when the URL says it)
-    QString url;                      // Media: a data: URL or a remote one
-    QString ref;                      // ToolRequest / ToolResponse: the provider's call id, may be empty
-    QString name;                     // ToolRequest / ToolResponse: the tool's name
-    Json input;                       // ToolRequest: the arguments (null when none)
-    Json output;                      // ToolResponse: the result
-    std::vector<Part> content;        // ToolResponse: optional content parts (media a tool returned)
-    QString reasoning;                // Reasoning: the reasoning text
-    std::optional<Json> metadata;     // Reasoning (and others): provider data such as a signature
+    QString text;                  // Text
+    QString contentType;           // Media (may be empty when the URL says it)
+    QString url;                   // Media: a data: URL or a remote one
+    QString ref;                   // ToolRequest / ToolResponse: the provider's call id, may be empty
+    QString name;                  // ToolRequest / ToolResponse: the tool's name
+    Json input;                    // ToolRequest: the arguments (null when none)
+    Json output;                   // ToolResponse: the result
+    std::vector<Part> content;     // ToolResponse: optional content parts (media a tool returned)
+    QString reasoning;             // Reasoning: the reasoning text
+    std::optional<Json> metadata;  // Reasoning (and others): provider data such as a signature
 
     static Part makeText(const QString &text);
     static Part makeMedia(const QString &contentType, const QString &url);

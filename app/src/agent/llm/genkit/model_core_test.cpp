@@ -20,11 +20,11 @@ TEST(ModelError, StatusNamesAndHttpTable) {
     EXPECT_EQ(statusFromName("DEADLINE_EXCEEDED"), StatusCode::deadlineExceeded);
     EXPECT_EQ(statusFromName("deadline_exceeded"), std::nullopt);
     const std::pair<int, StatusCode> table[] = {
-        {400, StatusCode::invalidArgument}, {401, StatusCode::unauthenticated}, {403, StatusCode::permissionDenied},
-        {404, StatusCode::notFound},        {409, StatusCode::aborted},         {429, StatusCode::resourceExhausted},
-        {499, StatusCode::cancelled},       {500, StatusCode::internal},        {501, StatusCode::unimplemented},
+        {400, StatusCode::invalidArgument}, {401, StatusCode::unauthenticated},  {403, StatusCode::permissionDenied},
+        {404, StatusCode::notFound},        {409, StatusCode::aborted},          {429, StatusCode::resourceExhausted},
+        {499, StatusCode::cancelled},       {500, StatusCode::internal},         {501, StatusCode::unimplemented},
         {503, StatusCode::unavailable},     {504, StatusCode::deadlineExceeded}, {502, StatusCode::unknown},
-        {529, StatusCode::unknown},         {302, StatusCode::unknown},         {418, StatusCode::unknown},
+        {529, StatusCode::unknown},         {302, StatusCode::unknown},          {418, StatusCode::unknown},
     };
     for (const auto &[http, status] : table)
         EXPECT_EQ(statusForHttpStatus(http), status) << http;
@@ -56,10 +56,10 @@ TEST(GenerateResponse, ThrowIfFailed) {
 
 TEST(ToolRegistry, DefinesFindsAndRuns) {
     ToolRegistry registry;
-    registry.define(Tool{{"echo", "Says it back", Json{{"type", "object"}}},
-                         [](Json input, ToolContext context) -> QCoro::Task<Json> {
-                             co_return Json{{"said", input["text"]}, {"folder", std::any_cast<QString>(context["cwd"])}};
-                         }});
+    registry.define(Tool{
+        {"echo", "Says it back", Json{{"type", "object"}}}, [](Json input, ToolContext context) -> QCoro::Task<Json> {
+            co_return Json{{"said", input["text"]}, {"folder", std::any_cast<QString>(context["cwd"])}};
+        }});
     registry.define(Tool{{"noop", "", Json()}, [](Json, ToolContext) -> QCoro::Task<Json> { co_return Json(); }});
     EXPECT_THROW(registry.define(Tool{{"echo", "again", Json()}, {}}), DuplicateToolError);
     ASSERT_TRUE(registry.find("echo"));

@@ -45,27 +45,36 @@ std::optional<StatusCode> statusFromName(const QString &name) {
 
 StatusCode statusForHttpStatus(int httpStatus) {
     switch (httpStatus) {
-    case 400: return StatusCode::invalidArgument;
-    case 401: return StatusCode::unauthenticated;
-    case 403: return StatusCode::permissionDenied;
-    case 404: return StatusCode::notFound;
-    case 409: return StatusCode::aborted;
-    case 429: return StatusCode::resourceExhausted;
-    case 499: return StatusCode::cancelled;
-    case 500: return StatusCode::internal;
-    case 501: return StatusCode::unimplemented;
-    case 503: return StatusCode::unavailable;
-    case 504: return StatusCode::deadlineExceeded;
-    default: return StatusCode::unknown;
+    case 400:
+        return StatusCode::invalidArgument;
+    case 401:
+        return StatusCode::unauthenticated;
+    case 403:
+        return StatusCode::permissionDenied;
+    case 404:
+        return StatusCode::notFound;
+    case 409:
+        return StatusCode::aborted;
+    case 429:
+        return StatusCode::resourceExhausted;
+    case 499:
+        return StatusCode::cancelled;
+    case 500:
+        return StatusCode::internal;
+    case 501:
+        return StatusCode::unimplemented;
+    case 503:
+        return StatusCode::unavailable;
+    case 504:
+        return StatusCode::deadlineExceeded;
+    default:
+        return StatusCode::unknown;
     }
 }
 
 ModelError::ModelError(StatusCode status, const QString &message, std::optional<QString> details,
                        std::exception_ptr cause)
-    : std::runtime_error(message.toStdString()),
-      status_(status),
-      message_(message),
-      details_(std::move(details)),
+    : std::runtime_error(message.toStdString()), status_(status), message_(message), details_(std::move(details)),
       cause_(std::move(cause)) {}
 
 RequestCancelledError::RequestCancelledError()

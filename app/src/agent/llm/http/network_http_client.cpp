@@ -18,8 +18,7 @@ namespace {
 class ReplyReader {
 public:
     ReplyReader(QNetworkReply *reply, std::shared_ptr<CancelToken> cancel, NetworkTimeouts timeouts)
-        : reply_(reply),
-          cancel_(std::move(cancel)),
+        : reply_(reply), cancel_(std::move(cancel)),
           deadline_(reply, timeouts, [this](std::exception_ptr timeout) { expire(std::move(timeout)); }) {
         connections_.append(QObject::connect(reply_, &QNetworkReply::metaDataChanged, [this] {
             headersIn_ = true;
@@ -72,9 +71,10 @@ public:
         if (code == QNetworkReply::NoError)
             return nullptr;
         const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
-                                 (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
-                                 code == QNetworkReply::ProtocolInvalidOperationError;
+        const bool statusError =
+            (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+            (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
+            code == QNetworkReply::ProtocolInvalidOperationError;
         if (answered && statusError)
             return nullptr;
         if (code == QNetworkReply::TimeoutError)
@@ -151,9 +151,9 @@ QNetworkRequest networkRequestOf(const HttpRequest &request) {
     QNetworkRequest out(request.url);
     for (const auto &[name, value] : request.headers.fields())
         out.setRawHeader(name, value);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                             : QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.followRedirects
+                                                                   ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                   : QNetworkRequest::ManualRedirectPolicy);
     out.setMaximumRedirectsAllowed(request.maxRedirects);
     if (!request.persistentConnection)
         out.setRawHeader("Connection", "close");
@@ -217,8 +217,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
         if (name.compare("connection", Qt::CaseInsensitive) == 0 && value.trimmed().toLower() == "close")
             response.persistentConnection = false;
     }
-    response.isRedirect = response.status >= 300 && response.status < 400 &&
-                          response.headers.contains("location");
+    response.isRedirect = response.status >= 300 && response.status < 400 && response.headers.contains("location");
     response.request = std::move(request);
     response.body = bodyOf(std::move(reader));
     co_return response;

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Result {
-    QByteArray body;            // what arrived before the end or the failure
+    QByteArray body;  // what arrived before the end or the failure
     std::exception_ptr failure;
     qint64 elapsedMs = 0;
 };
@@ -74,8 +74,8 @@ TEST(NetworkHttpClient, StalledRepliesFailWithATimeOutOnceTheIdleLimitPasses) {
         {"the head, then nothing", stalling(ScriptedResponse::sse({}), &ScriptedResponse::hangAfterHeaders), ""},
         {"some events, then nothing", stalling(ScriptedResponse::sse(events), &ScriptedResponse::hangAfterChunks),
          events.join()},
-        {"events 100 ms apart, then nothing", stalling(ScriptedResponse::sse(events, 100), &ScriptedResponse::hangAfterChunks),
-         events.join()},
+        {"events 100 ms apart, then nothing",
+         stalling(ScriptedResponse::sse(events, 100), &ScriptedResponse::hangAfterChunks), events.join()},
     };
     int stalls = 0;
     for (const Case &c : cases) {

@@ -20,7 +20,8 @@ ReplyDeadline::ReplyDeadline(QNetworkReply *reply, NetworkTimeouts timeouts,
     : host_(reply->url().host()), timeouts_(timeouts), onExpired_(std::move(onExpired)) {
     timer_.setSingleShot(true);
     // Queued, so the owner may drop this deadline (and the timer) while handling the expiry.
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { expire(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &timer_, &QTimer::timeout, &timer_, [this] { expire(); }, Qt::QueuedConnection);
     // The timer is the context of every connection: they end with it, whichever of the two goes first.
     const auto idle = [this] { restart(Phase::idle); };
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &timer_, [this] { restart(Phase::connecting); });
