@@ -341,11 +341,10 @@ TEST(ToolCallTest, CutNeverSplitsASurrogatePair) {
         int cut;
     };
     const Case cases[] = {
-        {"a😀b", 2, "\"a", 4},  {"a😀b", 3, "\"a", 4},  // would end on the emoji's first half
-        {"a😀b", 4, "\"a😀", 2}, {"a😀b", 5, "\"a😀b", 1},  {"😀😀", 2, "\"", 5},    {"😀😀", 3, "\"😀", 3},
-        {"😀😀", 4, "\"😀", 3},   {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3}, {"é✓𝄞", 4, "\"é✓", 3},  // characters inside the BMP are single
-                                                                                // units
-        {"😀", 0, "", 4},
+        // A cut that would end on an emoji's first half moves before the emoji;
+        // characters inside the BMP are single units.
+        {"a😀b", 2, "\"a", 4}, {"a😀b", 3, "\"a", 4}, {"a😀b", 4, "\"a😀", 2},   {"a😀b", 5, "\"a😀b", 1}, {"😀😀", 2, "\"", 5},
+        {"😀😀", 3, "\"😀", 3},  {"😀😀", 4, "\"😀", 3},  {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3}, {"é✓𝄞", 4, "\"é✓", 3},  {"😀", 0, "", 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.output) + " at " + std::to_string(c.limit));
