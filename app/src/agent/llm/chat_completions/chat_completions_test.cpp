@@ -392,3 +392,15 @@ TEST(ChatCompletionsTransport, KeysGoOverHttpOnlyToThisComputer) {
     EXPECT_EQ(error->status(), StatusCode::FailedPrecondition);
     EXPECT_FALSE(error->message().contains("secret-key"));
 }
+
+TEST_F(ChatCompletionsServer, StreamEndingWithoutFinishKeepsTextAndCalls) {
+    QList<QByteArray> events = recordedEvents("chat_completions_stream.sse");
+    events = events.mid(0, events.size() - 3);  // no finish reason, no usage, no end marker
+    server.enqueue(ScriptedResponse::sse(events));
+    const GenerateResponse response = runTask(generate(*local.resolveModel("m"), weatherRequest()));
+    EXPECT_EQ(response.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(response.text(), "Let me check — one moment ☀️.");
+    ASSERT_EQ(response.message->content.size(), 4u);
+    EXPECT_EQ(response.message->content[2].input, Json({{"location", "Zürich"}, {"unit", "c"}}));
+    EXPECT_FALSE(response.usage);
+}

@@ -159,3 +159,17 @@ TEST_F(GeminiServer, HttpStatusesMapToModelErrors) {
         EXPECT_EQ(isRetryableError(failure), c.retryable) << c.status;
     }
 }
+
+TEST_F(GeminiServer, ErrorEventMidStreamAfterTextWasHandedOn) {
+    QList<QByteArray> events = recordedEvents("gemini_stream.sse").mid(0, 3);
+    events.append(R"(data: {"error":{"code":500,"message":"Internal error encountered.","status":"INTERNAL"}})"
+                  "\n\n");
+    server.enqueue(ScriptedResponse::sse(events));
+    std::vector<GenerateChunk> chunks;
+    const std::exception_ptr failure = failureWithin(collect(*plugin.resolveModel("gemini-3-pro"), weatherRequest(), chunks));
+    const std::optional<ModelError> error = as<ModelError>(failure);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->status(), StatusCode::Internal);
+    EXPECT_EQ(error->message(), "Gemini API error: Internal error encountered.");
+    EXPECT_EQ(chunks.back().text(), "Let me look ");
+}
