@@ -9,7 +9,7 @@ using genkit::GenerateChunk;
 
 void throwIfCancelled(const std::shared_ptr<CancelToken> &cancel) {
     if (cancel && cancel->isCancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
 }
 
 QCoro::Task<QByteArray> readAtMost(ByteStream &body, qsizetype limit) {

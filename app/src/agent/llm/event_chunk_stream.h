@@ -18,14 +18,14 @@ namespace pelto::llm {
 // Takes one JSON object event and appends the chunks it gives; may throw to fail the answer.
 using EventAssembler = std::function<void(const Json &event, std::vector<genkit::GenerateChunk> &chunks)>;
 
-// Events whose data is not a JSON object are skipped. Raises RequestCancelled once `cancel` is set.
+// Events whose data is not a JSON object are skipped. Raises RequestCancelledError once `cancel` is set.
 QCoro::AsyncGenerator<genkit::GenerateChunk> chunksOfEvents(HttpResponse response, EventAssembler add,
                                                             std::shared_ptr<CancelToken> cancel);
 
 // Reads at most `limit` bytes of a body (an error answer, which only goes into a message).
 QCoro::Task<QByteArray> readAtMost(ByteStream &body, qsizetype limit);
 
-// Raises RequestCancelled when the token is set.
+// Raises RequestCancelledError when the token is set.
 void throwIfCancelled(const std::shared_ptr<CancelToken> &cancel);
 
 }  // namespace pelto::llm

@@ -39,14 +39,14 @@ Json toolParameters(const Json &inputSchema) {
 }
 
 genkit::ModelError unreachableError(const QUrl &url, const QString &message, std::exception_ptr cause) {
-    return genkit::ModelError(genkit::StatusCode::Unavailable,
-                              QStringLiteral("Could not reach %1: %2").arg(url.toString(QUrl::RemoveUserInfo), message), message,
-                              std::move(cause));
+    return genkit::ModelError(genkit::StatusCode::unavailable,
+                              QStringLiteral("Could not reach %1: %2").arg(url.toString(QUrl::RemoveUserInfo), message),
+                              message, std::move(cause));
 }
 
 void requireSecretTransport(const QUrl &url) {
     if (!mayCarrySecrets(url))
-        throw genkit::ModelError(genkit::StatusCode::FailedPrecondition,
+        throw genkit::ModelError(genkit::StatusCode::failedPrecondition,
                                  QStringLiteral("The key is not sent to %1: use an https address (plain http only for "
                                                 "a server on this computer).")
                                      .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery)));

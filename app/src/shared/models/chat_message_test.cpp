@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "shared/models/chat_message.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto {
 namespace {
@@ -32,7 +32,7 @@ QString readFailure(const std::string &json) {
     try {
         ChatMessage::fromJson(Json::parse(json));
         return QStringLiteral("read");
-    } catch (const RecordFormatException &e) {
+    } catch (const RecordFormatError &e) {
         return e.message();
     }
 }
@@ -65,9 +65,9 @@ TEST(ChatMessageJsonTest, DefaultsAreLeftOut) {
     ToolCall plain;
     plain.request = Json::parse(R"({"toolRequest":{"name":"readFile"}})");
     plain.offset = 0;
-    plain.toolUses = 3;                                           // live only
-    plain.progress = QStringLiteral("working");                   // live only
-    plain.subCall = std::make_shared<const ToolCall>(plain);      // live only
+    plain.toolUses = 3;                                       // live only
+    plain.progress = QStringLiteral("working");               // live only
+    plain.subCall = std::make_shared<const ToolCall>(plain);  // live only
     ChatMessage withLiveCall{ChatRole::model, QStringLiteral("x")};
     withLiveCall.toolCalls = {plain};
     const Case cases[] = {
@@ -75,7 +75,8 @@ TEST(ChatMessageJsonTest, DefaultsAreLeftOut) {
         {changedNone, R"({"role":"user","text":"hi","changedFiles":{}})"},
         {beforeEpoch, R"({"role":"user","text":"","sentAt":-1501})"},
         {interrupted, R"({"role":"model","text":"","interruption":{"writing":true}})"},
-        {withLiveCall, R"({"role":"model","text":"x","toolCalls":[{"request":{"toolRequest":{"name":"readFile"}},"offset":0}]})"},
+        {withLiveCall,
+         R"({"role":"model","text":"x","toolCalls":[{"request":{"toolRequest":{"name":"readFile"}},"offset":0}]})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.written);
@@ -189,10 +190,11 @@ TEST(ChatMessageJsonTest, AttachmentHookReachesBranches) {
             return std::nullopt;
         return Json{{"name", a.name()}, {"mimeType", a.mimeType()}, {"file", "f-" + a.name().toStdString()}};
     };
-    EXPECT_EQ(message.toJson(storeBinary).dump(),
-              R"({"role":"user","text":"new","attachments":[{"name":"b.txt","mimeType":"text/plain","data":"hi"},)"
-              R"({"name":"a.png","mimeType":"image/png","file":"f-a.png"}],"otherBranches":[[{"role":"user",)"
-              R"("text":"old","attachments":[{"name":"a.png","mimeType":"image/png","file":"f-a.png"}]}]],"branchIndex":0})");
+    EXPECT_EQ(
+        message.toJson(storeBinary).dump(),
+        R"({"role":"user","text":"new","attachments":[{"name":"b.txt","mimeType":"text/plain","data":"hi"},)"
+        R"({"name":"a.png","mimeType":"image/png","file":"f-a.png"}],"otherBranches":[[{"role":"user",)"
+        R"("text":"old","attachments":[{"name":"a.png","mimeType":"image/png","file":"f-a.png"}]}]],"branchIndex":0})");
 }
 
 TEST(ChatMessageTest, LowercaseTextSeesChangesInPlace) {
@@ -257,7 +259,8 @@ TEST(ToolCallTest, MediaIsSplitFromTheOutput) {
 
     const ToolCall mixed = callWithOutput(
         R"({"mediaData":["data:image/gif;base64,R0","https://x/y.png","data:nosemicolon",7,"data:audio/wav;base64,UklG"]})");
-    EXPECT_EQ(mixed.mediaData(), (QStringList{QStringLiteral("data:image/gif;base64,R0"), QStringLiteral("data:audio/wav;base64,UklG")}));
+    EXPECT_EQ(mixed.mediaData(),
+              (QStringList{QStringLiteral("data:image/gif;base64,R0"), QStringLiteral("data:audio/wav;base64,UklG")}));
     EXPECT_EQ(mixed.textOutput()->dump(), "{}");
     EXPECT_TRUE(callWithOutput(R"(["imageData"])").mediaData().isEmpty());
     EXPECT_EQ(callWithOutput(R"("plain")").textOutput()->dump(), R"("plain")");
@@ -287,7 +290,7 @@ TEST(ToolCallTest, RequestFields) {
         EXPECT_EQ(damaged.ref(), QString::fromLatin1(c.ref));
         EXPECT_EQ(damaged.hasName(), c.named);
         if (!c.named)
-            EXPECT_THROW(damaged.name(), RecordFormatException);
+            EXPECT_THROW(damaged.name(), RecordFormatError);
     }
 }
 
@@ -338,15 +341,10 @@ TEST(ToolCallTest, CutNeverSplitsASurrogatePair) {
         int cut;
     };
     const Case cases[] = {
-        {"a😀b", 2, "\"a", 4},
-        {"a😀b", 3, "\"a", 4},  // would end on the emoji's first half
-        {"a😀b", 4, "\"a😀", 2},
-        {"a😀b", 5, "\"a😀b", 1},
-        {"😀😀", 2, "\"", 5},
-        {"😀😀", 3, "\"😀", 3},
-        {"😀😀", 4, "\"😀", 3},
-        {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3},
-        {"é✓𝄞", 4, "\"é✓", 3},  // characters inside the BMP are single units
+        {"a😀b", 2, "\"a", 4},  {"a😀b", 3, "\"a", 4},  // would end on the emoji's first half
+        {"a😀b", 4, "\"a😀", 2}, {"a😀b", 5, "\"a😀b", 1},  {"😀😀", 2, "\"", 5},    {"😀😀", 3, "\"😀", 3},
+        {"😀😀", 4, "\"😀", 3},   {"x𝄞𝄞𝄞", 7, "\"x𝄞𝄞", 3}, {"é✓𝄞", 4, "\"é✓", 3},  // characters inside the BMP are single
+                                                                                // units
         {"😀", 0, "", 4},
     };
     for (const Case &c : cases) {
@@ -367,13 +365,15 @@ TEST(WebSourceTest, MergeShownLabel) {
     EXPECT_EQ(WebSource::merge({bare, other}, {titled}),
               (std::vector<WebSource>{{bare.url, QStringLiteral("Title"), true}, other}));
     const WebSource firstTitle{bare.url, QStringLiteral("First"), false};
-    EXPECT_EQ(WebSource::merge({firstTitle}, {titled}), (std::vector<WebSource>{{bare.url, QStringLiteral("First"), true}}));
+    EXPECT_EQ(WebSource::merge({firstTitle}, {titled}),
+              (std::vector<WebSource>{{bare.url, QStringLiteral("First"), true}}));
     EXPECT_EQ(WebSource::merge({bare, firstTitle}, {}), (std::vector<WebSource>{firstTitle}));
 
     EXPECT_EQ(WebSource::shown({bare, titled, other}), (std::vector<WebSource>{titled}));
     EXPECT_EQ(WebSource::shown({bare, other}), (std::vector<WebSource>{bare, other}));
 
-    EXPECT_EQ((WebSource{QStringLiteral("not a url"), QStringLiteral("   "), false}).label(), QStringLiteral("not a url"));
+    EXPECT_EQ((WebSource{QStringLiteral("not a url"), QStringLiteral("   "), false}).label(),
+              QStringLiteral("not a url"));
     EXPECT_EQ(bare.label(), QStringLiteral("a.example"));
     EXPECT_EQ((WebSource{bare.url, QStringLiteral("  Spaced  "), false}).label(), QStringLiteral("Spaced"));
 }

@@ -168,7 +168,8 @@ QLabel { background: transparent; }
         {QStringLiteral("@track"), withAlpha(s.onSurface, s.dark ? 0.24 : 0.16)},
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
-    for (const auto &[name, color] : values) sheet.replace(name, css(color));
+    for (const auto &[name, color] : values)
+        sheet.replace(name, css(color));
     return sheet;
 }
 

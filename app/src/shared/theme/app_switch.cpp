@@ -47,7 +47,8 @@ void AppSwitch::paintEvent(QPaintEvent *) {
     const AppColorScheme &s = AppTheme::current().scheme();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.38);
+    if (!isEnabled())
+        p.setOpacity(0.38);
     const QRectF track = QRectF(0, 0, 40, 24).translated((width() - 40) / 2.0, (height() - 24) / 2.0);
     const QColor off = withAlpha(s.onSurface, s.dark ? 0.24 : 0.16);
     const QColor on = s.primary;

@@ -1,10 +1,10 @@
+#include "shared/theme/app_theme.h"
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/app_switch.h"
 #include "shared/theme/fade_page_stack.h"
-#include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
 
 #include <QAbstractItemView>
@@ -28,7 +28,8 @@ struct MotionFlags {
 QStringList differingRoles(const AppColorScheme &a, const AppColorScheme &b) {
     QStringList names;
     for (const auto &role : AppColorScheme::roles())
-        if (a.*(role.member) != b.*(role.member)) names << QString::fromLatin1(role.name);
+        if (a.*(role.member) != b.*(role.member))
+            names << QString::fromLatin1(role.name);
     return names;
 }
 
@@ -101,7 +102,8 @@ TEST(AppTheme, TextRolesChangeOnlyWhatTheTableSays) {
     EXPECT_NEAR(t.text(TextRole::labelMedium).font.letterSpacing(), 0.1, 1.0 / 64);  // Qt keeps 1/64 px
     EXPECT_DOUBLE_EQ(t.text(TextRole::labelLarge).font.letterSpacing(), 0);
     EXPECT_EQ(t.text(TextRole::headlineSmall).font.weight(), 400);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(t.text(TextRole(i)).color, t.scheme().onSurface);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(t.text(TextRole(i)).color, t.scheme().onSurface);
     const QFont display = AppTheme::display(t.text(TextRole::bodySmall).font);
     EXPECT_EQ(display.weight(), 600);
     EXPECT_NEAR(display.letterSpacing(), -0.6, 1.0 / 64);
@@ -211,9 +213,11 @@ TEST(AppIcons, EveryCodePointDrawsInTheColourAsked) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.alpha() < 255) continue;  // edge pixels blend; solid ones must be exactly the colour
+                if (c.alpha() < 255)
+                    continue;  // edge pixels blend; solid ones must be exactly the colour
                 ++inked;
-                if (c.red() != 10 || c.green() != 200 || c.blue() != 30) onlyThatColour = false;
+                if (c.red() != 10 || c.green() != 200 || c.blue() != 30)
+                    onlyThatColour = false;
             }
         EXPECT_GT(inked, 8) << std::hex << int(point);
         EXPECT_TRUE(onlyThatColour) << std::hex << int(point);
@@ -228,7 +232,8 @@ TEST(AppIcons, MirroredGlyphsAreFlipped) {
     auto difference = [](const QImage &a, const QImage &b) {
         int total = 0;
         for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+            for (int x = 0; x < a.width(); ++x)
+                total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
         return total;
     };
     EXPECT_LT(difference(plain.mirrored(true, false), mirrored), 255 * 3);
@@ -266,7 +271,8 @@ TEST(AppMark, LaysItselfOutAsASquareAndTakesTheAccentRedByDefault) {
     bool sawRed = false;
     for (int y = 0; y < image.height() && !sawRed; ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == AppTheme::current().accentRed().rgb()) sawRed = true;
+            if (image.pixelColor(x, y).rgb() == AppTheme::current().accentRed().rgb())
+                sawRed = true;
     EXPECT_TRUE(sawRed);
 }
 
@@ -285,13 +291,15 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
     QWidget host;
     auto *layout = new QHBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *stretch = new AppDropdown<int>(std::nullopt, {{1, "One"}}, [](int) {}, {}, "Pick");
+    auto *stretch = new AppDropdown<int>(
+        std::nullopt, {{1, "One"}}, [](int) {}, {}, "Pick");
     layout->addWidget(stretch);
     host.resize(500, 60);
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(stretch->width(), 500);
-    AppDropdown<int> fixed(std::nullopt, {{1, "A much longer label than fits"}}, [](int) {}, {}, {}, 140);
+    AppDropdown<int> fixed(
+        std::nullopt, {{1, "A much longer label than fits"}}, [](int) {}, {}, {}, 140);
     EXPECT_EQ(fixed.width(), 140);
     EXPECT_EQ(fixed.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
@@ -299,8 +307,9 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
 TEST(AppDropdown, ChoosingCallsBackWithTheValueButKeepsTheCallersValue) {
     QWidget host;
     QList<QString> chosen;
-    AppDropdown<QString> dropdown(QStringLiteral("a"), {{"a", "Alpha"}, {"b", "Beta"}},
-                                  [&chosen](QString v) { chosen << v; }, "Letter", {}, 200, &host);
+    AppDropdown<QString> dropdown(
+        QStringLiteral("a"), {{"a", "Alpha"}, {"b", "Beta"}}, [&chosen](QString v) { chosen << v; }, "Letter", {}, 200,
+        &host);
     host.show();
     QTest::mouseClick(&dropdown, Qt::LeftButton);
     ASSERT_TRUE(dropdown.menuOpen());
@@ -324,7 +333,8 @@ TEST(SearchPrefixIcon, LeavesRoomForTheGlyphBeforeTheText) {
     QApplication::processEvents();
     EXPECT_TRUE(field.styleSheet().contains("padding-left: 44px"));
     const QList<QWidget *> children = field.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    const auto glyph = std::find_if(children.begin(), children.end(), [](QWidget *w) { return w->size() == QSize(20, 20); });
+    const auto glyph =
+        std::find_if(children.begin(), children.end(), [](QWidget *w) { return w->size() == QSize(20, 20); });
     ASSERT_NE(glyph, children.end());
     EXPECT_EQ((*glyph)->x(), 16);
     EXPECT_EQ((*glyph)->y(), 10);

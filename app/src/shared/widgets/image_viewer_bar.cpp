@@ -130,18 +130,21 @@ void ImageViewer::buildBar() {
 }
 
 void ImageViewer::layOutChrome() {
-    if (!bar_) return;
+    if (!bar_)
+        return;
     bar_->setGeometry(0, 0, width(), kBarHeight);
     if (previous_) {
         previous_->move(16, (height() - previous_->height()) / 2);
         next_->move(width() - 16 - next_->width(), (height() - next_->height()) / 2);
     }
-    if (strip_) strip_->move((width() - strip_->width()) / 2, height() - 16 - strip_->height());
+    if (strip_)
+        strip_->move((width() - strip_->width()) / 2, height() - 16 - strip_->height());
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 
 void ImageViewer::refreshChrome() {
-    if (!bar_) return;
+    if (!bar_)
+        return;
     const ViewerImage *image = currentImage();
     const QString name = image ? image->name.value_or(QString()) : QString();
     name_->setVisible(!name.isEmpty());

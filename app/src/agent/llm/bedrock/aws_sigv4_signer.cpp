@@ -72,8 +72,7 @@ QByteArray awsCanonicalRequest(const HttpRequest &request, QByteArray *signedHea
     const QByteArray signedList = names.join(';');
     if (signedHeaders)
         *signedHeaders = signedList;
-    const QByteArray payloadHash =
-        request.headers.value("x-amz-content-sha256").value_or(sha256Hex(request.body));
+    const QByteArray payloadHash = request.headers.value("x-amz-content-sha256").value_or(sha256Hex(request.body));
     return request.method + '\n' + canonicalPath(request.url) + '\n' + canonicalQuery(request.url) + '\n' +
            canonicalHeaders + '\n' + signedList + '\n' + payloadHash;
 }

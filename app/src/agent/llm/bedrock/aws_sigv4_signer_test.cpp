@@ -5,7 +5,7 @@
 
 #include "agent/llm/bedrock/aws_sigv4_signer.h"
 #include "agent/llm/bedrock/bedrock_signing_client.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/model_test_support.h"
 #include "testing/loopback_http_server.h"
@@ -87,7 +87,7 @@ TEST(BedrockSigningClient, RefusesPlainHttpAwayFromThisComputer) {
     HttpRequest request;
     request.method = "POST";
     request.url = QUrl("http://bedrock.example.com/v1/messages");
-    const std::optional<HttpClientException> error = as<HttpClientException>(failureWithin(client.send(request)));
+    const std::optional<HttpClientError> error = as<HttpClientError>(failureWithin(client.send(request)));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->message().startsWith("Bedrock endpoints must use https"));
 }

@@ -30,15 +30,15 @@ Json argumentsOf(const QByteArray &text) {
 
 FinishReason finishReasonOf(const std::optional<QString> &reason) {
     if (!reason)
-        return FinishReason::Interrupted;
+        return FinishReason::interrupted;
     if (*reason == QLatin1String("stop") || *reason == QLatin1String("tool_calls") ||
         *reason == QLatin1String("function_call"))
-        return FinishReason::Stop;
+        return FinishReason::stop;
     if (*reason == QLatin1String("length"))
-        return FinishReason::Length;
+        return FinishReason::length;
     if (*reason == QLatin1String("content_filter"))
-        return FinishReason::Blocked;
-    return FinishReason::Other;
+        return FinishReason::blocked;
+    return FinishReason::other;
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ FinishReason finishReasonOf(const std::optional<QString> &reason) {
 void ChatCompletionStream::add(const Json &chunk, std::vector<GenerateChunk> &chunks) {
     if (auto error = chunk.find("error"); error != chunk.end() && !error->is_null())
         throw genkit::ModelError(
-            genkit::StatusCode::Unknown,
+            genkit::StatusCode::unknown,
             QStringLiteral("API error: ") + openAiMessageOf(chunk).value_or(QStringLiteral("the stream failed")),
             QString::fromUtf8(toJsonBytes(chunk)));
     if (const Json *usage = objectAt(chunk, "usage"))
@@ -113,7 +113,7 @@ void ChatCompletionStream::addToolCalls(const Json &calls) {
 }
 
 genkit::GenerateResponse ChatCompletionStream::toResponse() const {
-    genkit::Message message{genkit::Role::Model, {}};
+    genkit::Message message{genkit::Role::model, {}};
     if (!reasoning_.isEmpty())
         message.content.push_back(Part::makeReasoning(reasoning_));
     if (!text_.isEmpty())

@@ -3,7 +3,7 @@
 #include "agent/llm/chat_completions/chat_completion_stream.h"
 #include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/openai_style_wire.h"
 
 namespace pelto::llm {
@@ -52,7 +52,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamCompletions(QString modelId, ChatComp
     std::optional<HttpResponse> sent;
     try {
         sent.emplace(co_await settings.client->send(std::move(http)));
-    } catch (const HttpClientException &error) {
+    } catch (const HttpClientError &error) {
         throw unreachableError(url, error.message(), std::current_exception());
     }
     HttpResponse &response = *sent;
@@ -74,8 +74,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamCompletions(QString modelId, ChatComp
 
 }  // namespace
 
-ChatCompletionsModel::ChatCompletionsModel(QString pluginNamespace, QString modelId,
-                                           ChatCompletionsSettings settings)
+ChatCompletionsModel::ChatCompletionsModel(QString pluginNamespace, QString modelId, ChatCompletionsSettings settings)
     : namespace_(std::move(pluginNamespace)), modelId_(std::move(modelId)), settings_(std::move(settings)) {}
 
 genkit::GenerateStream ChatCompletionsModel::generate(genkit::GenerateRequest request) {

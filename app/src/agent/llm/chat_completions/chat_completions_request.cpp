@@ -26,21 +26,21 @@ Json textEntry(const QString &text) { return Json{{"type", "text"}, {"text", tex
 QString textOf(const Message &message, const QString &separator) {
     QStringList texts;
     for (const Part &part : message.content)
-        if (part.kind == Part::Kind::Text && !part.text.isEmpty())
+        if (part.kind == Part::Kind::text && !part.text.isEmpty())
             texts.append(part.text);
     return texts.join(separator);
 }
 
 Json userContent(const Message &message) {
     const bool allText = std::all_of(message.content.begin(), message.content.end(),
-                                     [](const Part &part) { return part.kind == Part::Kind::Text; });
+                                     [](const Part &part) { return part.kind == Part::Kind::text; });
     if (allText)
         return textOf(message, QStringLiteral("\n\n"));
     Json entries = Json::array();
     for (const Part &part : message.content) {
-        if (part.kind == Part::Kind::Text) {
+        if (part.kind == Part::Kind::text) {
             entries.push_back(textEntry(part.text));
-        } else if (part.kind == Part::Kind::Media) {
+        } else if (part.kind == Part::Kind::media) {
             if (isImage(part)) {
                 entries.push_back(imageEntry(part.url));
             } else {
@@ -56,13 +56,12 @@ Json userContent(const Message &message) {
 void appendToolMessages(const Message &message, Json &messages) {
     Json images = Json::array();
     for (const Part &part : message.content) {
-        if (part.kind != Part::Kind::ToolResponse)
+        if (part.kind != Part::Kind::toolResponse)
             continue;
-        messages.push_back(Json{{"role", "tool"},
-                                {"tool_call_id", part.ref},
-                                {"content", QString::fromUtf8(toJsonBytes(part.output))}});
+        messages.push_back(Json{
+            {"role", "tool"}, {"tool_call_id", part.ref}, {"content", QString::fromUtf8(toJsonBytes(part.output))}});
         for (const Part &inner : part.content)
-            if (inner.kind == Part::Kind::Media && isImage(inner))
+            if (inner.kind == Part::Kind::media && isImage(inner))
                 images.push_back(imageEntry(inner.url));
     }
     // Tool messages take only text, so the images tool results returned follow as a user turn.
@@ -78,7 +77,7 @@ void appendModelMessage(const Message &message, Json &messages) {
     const QString text = textOf(message, QString());
     Json calls = Json::array();
     for (const Part &part : message.content)
-        if (part.kind == Part::Kind::ToolRequest)
+        if (part.kind == Part::Kind::toolRequest)
             calls.push_back(Json{{"id", part.ref},
                                  {"type", "function"},
                                  {"function",
@@ -95,16 +94,16 @@ void appendModelMessage(const Message &message, Json &messages) {
 
 void appendMessages(const Message &message, Json &messages) {
     switch (message.role) {
-    case Role::System:
+    case Role::system:
         messages.push_back(Json{{"role", "system"}, {"content", textOf(message, QString())}});
         break;
-    case Role::User:
+    case Role::user:
         messages.push_back(Json{{"role", "user"}, {"content", userContent(message)}});
         break;
-    case Role::Tool:
+    case Role::tool:
         appendToolMessages(message, messages);
         break;
-    case Role::Model:
+    case Role::model:
         appendModelMessage(message, messages);
         break;
     }

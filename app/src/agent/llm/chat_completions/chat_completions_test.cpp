@@ -57,8 +57,8 @@ QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std
 
 GenerateRequest weatherRequest() {
     GenerateRequest request;
-    request.messages = {Message{Role::System, {Part::makeText("You are terse.")}},
-                        Message{Role::User, {Part::makeText("Weather in Zürich?")}}};
+    request.messages = {Message{Role::system, {Part::makeText("You are terse.")}},
+                        Message{Role::user, {Part::makeText("Weather in Zürich?")}}};
     request.tools = {ToolDefinition{"get_weather", "Current weather of a place",
                                     Json::parse(R"({"properties":{"location":{"type":"string"}},"type":"object"})")}};
     request.toolChoice = "auto";
@@ -103,16 +103,19 @@ TEST(ChatCompletionsRequest, UserContentTextImagesAndLeftOutMedia) {
         {"empty text parts are left out", {Part::makeText("a"), Part::makeText("")}, R"("a")"},
         {"texts join with a blank line", {Part::makeText("a"), Part::makeText("b")}, R"("a\n\nb")"},
         {"no parts", {}, R"("")"},
-        {"text and an image", {Part::makeText("look"), Part::makeMedia("", "data:image/png;base64,iVBO")},
+        {"text and an image",
+         {Part::makeText("look"), Part::makeMedia("", "data:image/png;base64,iVBO")},
          R"([{"type":"text","text":"look"},{"type":"image_url","image_url":{"url":"data:image/png;base64,iVBO"}}])"},
-        {"a pdf is replaced by a notice", {Part::makeText("read"), Part::makeMedia("application/pdf", "data:x")},
+        {"a pdf is replaced by a notice",
+         {Part::makeText("read"), Part::makeMedia("application/pdf", "data:x")},
          R"([{"type":"text","text":"read"},{"type":"text","text":)"
          R"("[An attached application/pdf was left out: this API takes only text and images.]"}])"},
-        {"untyped media is a file", {Part::makeMedia("", "https://example.com/a")},
+        {"untyped media is a file",
+         {Part::makeMedia("", "https://example.com/a")},
          R"([{"type":"text","text":"[An attached file was left out: this API takes only text and images.]"}])"},
     };
     for (const Case &c : cases) {
-        const Json messages = messagesFor({Message{Role::User, c.parts}});
+        const Json messages = messagesFor({Message{Role::user, c.parts}});
         ASSERT_EQ(messages.size(), 1u) << c.what;
         EXPECT_EQ(messages[0]["content"], Json::parse(c.content)) << c.what;
     }
@@ -120,17 +123,17 @@ TEST(ChatCompletionsRequest, UserContentTextImagesAndLeftOutMedia) {
 
 TEST(ChatCompletionsRequest, PastTurnsToolResultsAndImagesTheyReturned) {
     const Json messages = messagesFor({
-        Message{Role::System, {Part::makeText("Be brief.")}},
-        Message{Role::Model, {Part::makeReasoning("only thinking", Json{{"signature", "s"}})}},
-        Message{Role::Model,
+        Message{Role::system, {Part::makeText("Be brief.")}},
+        Message{Role::model, {Part::makeReasoning("only thinking", Json{{"signature", "s"}})}},
+        Message{Role::model,
                 {Part::makeReasoning("hmm"), Part::makeText("Check"), Part::makeText("ing."),
                  Part::makeToolRequest("c1", "read", Json{{"path", "a"}}), Part::makeToolRequest("", "list", Json())}},
-        Message{Role::Tool,
+        Message{Role::tool,
                 {Part::makeToolResponse("c1", "read", Json("text out")),
                  Part::makeToolResponse("", "list", Json{{"n", 1}},
                                         {Part::makeMedia("image/png", "data:image/png;base64,AA"),
                                          Part::makeMedia("application/pdf", "data:application/pdf;base64,BB")})}},
-        Message{Role::Model, {Part::makeToolRequest("c2", "read", Json())}},
+        Message{Role::model, {Part::makeToolRequest("c2", "read", Json())}},
     });
     const Json expected = Json::parse(R"([
       {"role":"system","content":"Be brief."},
@@ -163,7 +166,7 @@ TEST(ChatCompletionStream, ToolCallsAssembledByIndex) {
     EXPECT_EQ(out.response.message->content,
               (std::vector<Part>{Part::makeToolRequest("call_0", "positional", Json::object()),
                                  Part::makeToolRequest("call_2", "late", Json{{"a", 1}})}));
-    EXPECT_EQ(out.response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(out.response.finishReason, FinishReason::stop);
     EXPECT_EQ(out.response.finishMessage, "tool_calls");
 }
 
@@ -172,9 +175,9 @@ TEST(ChatCompletionStream, FinishReasonsAndUsageFixUps) {
         const char *reason;
         FinishReason finish;
     };
-    for (const Case &c : {Case{"stop", FinishReason::Stop}, Case{"function_call", FinishReason::Stop},
-                          Case{"length", FinishReason::Length}, Case{"content_filter", FinishReason::Blocked},
-                          Case{"weird", FinishReason::Other}}) {
+    for (const Case &c : {Case{"stop", FinishReason::stop}, Case{"function_call", FinishReason::stop},
+                          Case{"length", FinishReason::length}, Case{"content_filter", FinishReason::blocked},
+                          Case{"weird", FinishReason::other}}) {
         const std::string event = std::string(R"({"choices":[{"finish_reason":")") + c.reason + R"("}]})";
         EXPECT_EQ(assemble({event.c_str()}).response.finishReason, c.finish) << c.reason;
     }
@@ -209,7 +212,7 @@ TEST(ChatCompletionStream, StreamEndingEarlyKeepsWhatArrived) {
     EXPECT_EQ(out.chunks[3].text(), "lo");
     EXPECT_EQ(out.response.message->content,
               (std::vector<Part>{Part::makeReasoning("thinking more"), Part::makeText("Hello")}));
-    EXPECT_EQ(out.response.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(out.response.finishReason, FinishReason::interrupted);
     EXPECT_FALSE(out.response.usage);
 }
 
@@ -218,16 +221,16 @@ TEST(ChatCompletionStream, ErrorChunkFails) {
         const char *event;
         const char *message;
     };
-    for (const Case &c : {Case{R"({"error":{"message":"Provider returned error","code":502}})",
-                               "API error: Provider returned error"},
-                          Case{R"({"error":"quota gone"})", "API error: quota gone"},
-                          Case{R"({"error":{"code":1}})", "API error: the stream failed"}}) {
+    for (const Case &c :
+         {Case{R"({"error":{"message":"Provider returned error","code":502}})", "API error: Provider returned error"},
+          Case{R"({"error":"quota gone"})", "API error: quota gone"},
+          Case{R"({"error":{"code":1}})", "API error: the stream failed"}}) {
         try {
             assemble({c.event});
             ADD_FAILURE() << c.event;
         } catch (const ModelError &e) {
             EXPECT_EQ(e.message(), c.message);
-            EXPECT_EQ(e.status(), StatusCode::Unknown);
+            EXPECT_EQ(e.status(), StatusCode::unknown);
             EXPECT_EQ(e.details(), QString::fromUtf8(pelto::toJsonBytes(Json::parse(c.event))));
         }
     }
@@ -240,8 +243,8 @@ protected:
     std::shared_ptr<HttpClient> chain = chatHttpClient([] { return false; });
     // A user's local server at a custom base URL (with a trailing slash, as users type it).
     ChatCompletionsPlugin local{{QString(), server.baseUrl() + "/api/v1/", chain, {}, ReasoningForm::flatEffort}};
-    ChatCompletionsPlugin routed{{"sk-or-test", server.baseUrl() + "/api/v1", chain,
-                                  HttpHeaders{{"X-Title", "Pelto"}}, ReasoningForm::effortObject},
+    ChatCompletionsPlugin routed{{"sk-or-test", server.baseUrl() + "/api/v1", chain, HttpHeaders{{"X-Title", "Pelto"}},
+                                  ReasoningForm::effortObject},
                                  "openrouter"};
 };
 
@@ -267,17 +270,19 @@ TEST_F(ChatCompletionsServer, LocalServerAtCustomBaseUrlEndToEnd) {
     EXPECT_EQ(chunks[0].reasoning() + chunks[1].reasoning(), "The user wants the weather in Zürich.");
     EXPECT_EQ(chunks[2].text() + chunks[3].text(), "Let me check — one moment ☀️.");
     ASSERT_TRUE(response.message);
-    EXPECT_EQ(response.message->content,
-              (std::vector<Part>{Part::makeReasoning("The user wants the weather in Zürich."),
-                                 Part::makeText("Let me check — one moment ☀️."),
-                                 Part::makeToolRequest("call_A", "get_weather", Json{{"location", "Zürich"}, {"unit", "c"}}),
-                                 Part::makeToolRequest("call_B", "get_time", Json{{"zone", "CET"}})}));
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(
+        response.message->content,
+        (std::vector<Part>{Part::makeReasoning("The user wants the weather in Zürich."),
+                           Part::makeText("Let me check — one moment ☀️."),
+                           Part::makeToolRequest("call_A", "get_weather", Json{{"location", "Zürich"}, {"unit", "c"}}),
+                           Part::makeToolRequest("call_B", "get_time", Json{{"zone", "CET"}})}));
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
     EXPECT_EQ(response.usage, (GenerationUsage{100, 50, 30, 64, 0}));
 }
 
 TEST_F(ChatCompletionsServer, KeyAndExtraHeadersComeFirst) {
-    server.enqueue(ScriptedResponse::sse({dataEvent(R"({"choices":[{"index":0,"delta":{"content":"hi"},"finish_reason":"stop"}]})")}));
+    server.enqueue(ScriptedResponse::sse(
+        {dataEvent(R"({"choices":[{"index":0,"delta":{"content":"hi"},"finish_reason":"stop"}]})")}));
     auto model = routed.resolveModel("anthropic/claude-haiku-5.5");
     EXPECT_EQ(model->name(), "openrouter/anthropic/claude-haiku-5.5");
     GenerateRequest request = weatherRequest();
@@ -299,13 +304,13 @@ TEST_F(ChatCompletionsServer, HttpStatusesMapToModelErrors) {
         bool retryable;
     };
     const Case cases[] = {
-        {401, R"({"error":{"message":"Invalid API key","type":"auth"}})", StatusCode::Unauthenticated,
+        {401, R"({"error":{"message":"Invalid API key","type":"auth"}})", StatusCode::unauthenticated,
          "API error (401): Invalid API key", false},
-        {429, R"({"error":{"message":"Rate limited"}})", StatusCode::ResourceExhausted, "API error (429): Rate limited",
+        {429, R"({"error":{"message":"Rate limited"}})", StatusCode::resourceExhausted, "API error (429): Rate limited",
          true},
-        {500, "upstream crashed", StatusCode::Internal, "API error (500): upstream crashed", true},
-        {502, R"({"message":"bad gateway"})", StatusCode::Unknown, "API error (502): bad gateway", true},
-        {404, R"({"error":"model not found"})", StatusCode::NotFound, "API error (404): model not found", false},
+        {500, "upstream crashed", StatusCode::internal, "API error (500): upstream crashed", true},
+        {502, R"({"message":"bad gateway"})", StatusCode::unknown, "API error (502): bad gateway", true},
+        {404, R"({"error":"model not found"})", StatusCode::notFound, "API error (404): model not found", false},
     };
     auto model = local.resolveModel("m");
     for (const Case &c : cases) {
@@ -328,8 +333,7 @@ TEST_F(ChatCompletionsServer, ErrorEventMidStreamAfterTextWasHandedOn) {
     }));
     std::vector<GenerateChunk> chunks;
     auto model = local.resolveModel("m");
-    const std::optional<ModelError> error =
-        as<ModelError>(failureWithin(collect(*model, weatherRequest(), chunks)));
+    const std::optional<ModelError> error = as<ModelError>(failureWithin(collect(*model, weatherRequest(), chunks)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), "API error: Upstream overloaded");
     ASSERT_EQ(chunks.size(), 1u);
@@ -339,7 +343,8 @@ TEST_F(ChatCompletionsServer, ErrorEventMidStreamAfterTextWasHandedOn) {
 TEST_F(ChatCompletionsServer, RetriesPassingFailuresBeforeTheFirstChunk) {
     server.enqueue(ScriptedResponse::json(R"({"error":{"message":"slow down"}})", 429));
     server.enqueue(ScriptedResponse::text("boom", 503));
-    server.enqueue(ScriptedResponse::sse({dataEvent(R"({"choices":[{"delta":{"content":"ok"},"finish_reason":"stop"}]})")}));
+    server.enqueue(
+        ScriptedResponse::sse({dataEvent(R"({"choices":[{"delta":{"content":"ok"},"finish_reason":"stop"}]})")}));
     auto model = local.resolveModel("m");
     std::vector<int> retries;
     RetrySettings settings;
@@ -358,13 +363,17 @@ TEST(ChatCompletionsTransport, UnreachableServerIsUnavailable) {
         LoopbackHttpServer probe;
         port = probe.port();
     }
-    ChatCompletionsPlugin plugin{{"secret-key", QStringLiteral("http://127.0.0.1:%1/v1").arg(port),
-                                  std::make_shared<NetworkHttpClient>(), {}, ReasoningForm::flatEffort}};
+    ChatCompletionsPlugin plugin{{"secret-key",
+                                  QStringLiteral("http://127.0.0.1:%1/v1").arg(port),
+                                  std::make_shared<NetworkHttpClient>(),
+                                  {},
+                                  ReasoningForm::flatEffort}};
     const std::exception_ptr failure = failureWithin(generate(*plugin.resolveModel("m"), weatherRequest()));
     const std::optional<ModelError> error = as<ModelError>(failure);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->status(), StatusCode::Unavailable);
-    EXPECT_TRUE(error->message().startsWith(QStringLiteral("Could not reach http://127.0.0.1:%1/v1/chat/completions: ").arg(port)))
+    EXPECT_EQ(error->status(), StatusCode::unavailable);
+    EXPECT_TRUE(error->message().startsWith(
+        QStringLiteral("Could not reach http://127.0.0.1:%1/v1/chat/completions: ").arg(port)))
         << error->message().toStdString();
     EXPECT_FALSE(error->message().contains("secret-key"));
     EXPECT_TRUE(isRetryableError(failure));
@@ -384,12 +393,12 @@ TEST(ChatCompletionsTransport, KeysGoOverHttpOnlyToThisComputer) {
     LoopbackHttpServer server;
     server.setHandler([](const testing_support::RecordedRequest &) { return ScriptedResponse::text("never", 500); });
     // A keyless local server on the LAN is fine; the same server with a key is refused before sending.
-    ChatCompletionsPlugin keyed{{"secret-key", "http://192.0.2.1:1/v1", std::make_shared<NetworkHttpClient>(), {},
-                                 ReasoningForm::flatEffort}};
+    ChatCompletionsPlugin keyed{
+        {"secret-key", "http://192.0.2.1:1/v1", std::make_shared<NetworkHttpClient>(), {}, ReasoningForm::flatEffort}};
     const std::optional<ModelError> error =
         as<ModelError>(failureWithin(generate(*keyed.resolveModel("m"), weatherRequest())));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->status(), StatusCode::FailedPrecondition);
+    EXPECT_EQ(error->status(), StatusCode::failedPrecondition);
     EXPECT_FALSE(error->message().contains("secret-key"));
 }
 
@@ -398,7 +407,7 @@ TEST_F(ChatCompletionsServer, StreamEndingWithoutFinishKeepsTextAndCalls) {
     events = events.mid(0, events.size() - 3);  // no finish reason, no usage, no end marker
     server.enqueue(ScriptedResponse::sse(events));
     const GenerateResponse response = runTask(generate(*local.resolveModel("m"), weatherRequest()));
-    EXPECT_EQ(response.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(response.finishReason, FinishReason::interrupted);
     EXPECT_EQ(response.text(), "Let me check — one moment ☀️.");
     ASSERT_EQ(response.message->content.size(), 4u);
     EXPECT_EQ(response.message->content[2].input, Json({{"location", "Zürich"}, {"unit", "c"}}));

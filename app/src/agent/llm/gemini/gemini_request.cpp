@@ -35,26 +35,27 @@ Json partsOf(const Message &message) {
     Json parts = Json::array();
     for (const Part &part : message.content) {
         switch (part.kind) {
-        case Part::Kind::Text:
+        case Part::Kind::text:
             if (!part.text.isEmpty()) {
                 Json wire = {{"text", part.text}};
                 addSignature(part, wire);
                 parts.push_back(std::move(wire));
             }
             break;
-        case Part::Kind::Media:
+        case Part::Kind::media:
             if (auto wire = mediaPart(part))
                 parts.push_back(std::move(*wire));
             break;
-        case Part::Kind::ToolRequest: {
-            Json wire = {{"functionCall", {{"name", part.name}, {"args", part.input.is_object() ? part.input : Json::object()}}}};
+        case Part::Kind::toolRequest: {
+            Json wire = {{"functionCall",
+                          {{"name", part.name}, {"args", part.input.is_object() ? part.input : Json::object()}}}};
             if (!part.ref.isEmpty())
                 wire["functionCall"]["id"] = part.ref;
             addSignature(part, wire);
             parts.push_back(std::move(wire));
             break;
         }
-        case Part::Kind::ToolResponse: {
+        case Part::Kind::toolResponse: {
             // The API wants an object as the response; other outputs are wrapped.
             Json response = part.output.is_object() ? part.output : Json{{"output", part.output}};
             Json wire = {{"functionResponse", {{"name", part.name}, {"response", std::move(response)}}}};
@@ -62,14 +63,14 @@ Json partsOf(const Message &message) {
                 wire["functionResponse"]["id"] = part.ref;
             parts.push_back(std::move(wire));
             for (const Part &inner : part.content)
-                if (inner.kind == Part::Kind::Media)
+                if (inner.kind == Part::Kind::media)
                     if (auto media = mediaPart(inner))
                         parts.push_back(std::move(*media));
             break;
         }
-        case Part::Kind::Reasoning:
+        case Part::Kind::reasoning:
             // Thought summaries are not taken back; only a signature matters, and only on its part.
-            if (message.role == Role::Model && part.metadata && textAt(*part.metadata, kThoughtSignatureKey)) {
+            if (message.role == Role::model && part.metadata && textAt(*part.metadata, kThoughtSignatureKey)) {
                 Json wire = {{"text", part.reasoning}, {"thought", true}};
                 addSignature(part, wire);
                 parts.push_back(std::move(wire));
@@ -130,16 +131,16 @@ Json geminiRequestBody(const genkit::GenerateRequest &request) {
     Json system = Json::array();
     Json contents = Json::array();
     for (const Message &message : request.messages) {
-        if (message.role == Role::System) {
+        if (message.role == Role::system) {
             for (const Part &part : message.content)
-                if (part.kind == Part::Kind::Text && !part.text.isEmpty())
+                if (part.kind == Part::Kind::text && !part.text.isEmpty())
                     system.push_back(Json{{"text", part.text}});
             continue;
         }
         Json parts = partsOf(message);
         if (parts.empty())
             continue;
-        const char *role = message.role == Role::Model ? "model" : "user";
+        const char *role = message.role == Role::model ? "model" : "user";
         // Tool results travel as user turns; turns of one role in a row become one.
         if (!contents.empty() && contents.back()["role"] == role) {
             for (Json &part : parts)

@@ -26,17 +26,17 @@ std::optional<Json> signatureOf(const Json &part) {
 
 FinishReason finishReasonOf(const std::optional<QString> &reason) {
     if (!reason)
-        return FinishReason::Interrupted;
+        return FinishReason::interrupted;
     if (*reason == QLatin1String("STOP"))
-        return FinishReason::Stop;
+        return FinishReason::stop;
     if (*reason == QLatin1String("MAX_TOKENS"))
-        return FinishReason::Length;
-    static const char *const blocked[] = {"SAFETY", "RECITATION", "BLOCKLIST", "PROHIBITED_CONTENT", "SPII",
-                                          "IMAGE_SAFETY"};
+        return FinishReason::length;
+    static const char *const blocked[] = {"SAFETY", "RECITATION",  "BLOCKLIST", "PROHIBITED_CONTENT",
+                                          "SPII",   "IMAGE_SAFETY"};
     for (const char *name : blocked)
         if (*reason == QLatin1String(name))
-            return FinishReason::Blocked;
-    return FinishReason::Other;
+            return FinishReason::blocked;
+    return FinishReason::other;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ genkit::ModelError geminiError(const Json &error, std::optional<int> httpStatus,
         status = genkit::statusForHttpStatus(*httpStatus);
     const QString text = httpStatus ? QStringLiteral("Gemini API error (%1): %2").arg(*httpStatus).arg(message)
                                     : QStringLiteral("Gemini API error: %1").arg(message);
-    return genkit::ModelError(status.value_or(genkit::StatusCode::Unknown), text, details);
+    return genkit::ModelError(status.value_or(genkit::StatusCode::unknown), text, details);
 }
 
 void GeminiStreamAssembler::add(const Json &event, std::vector<GenerateChunk> &chunks) {
@@ -87,8 +87,8 @@ void GeminiStreamAssembler::addPart(const Json &part, std::vector<GenerateChunk>
         if (ref.isEmpty())
             ref = QStringLiteral("call_%1").arg(toolCalls_);
         ++toolCalls_;
-        Part request = Part::makeToolRequest(ref, textAt(*call, "name").value_or(QString()),
-                                             args ? *args : Json::object());
+        Part request =
+            Part::makeToolRequest(ref, textAt(*call, "name").value_or(QString()), args ? *args : Json::object());
         request.metadata = signatureOf(part);
         parts_.push_back(request);
         chunks.push_back(chunkOf(std::move(request)));
@@ -102,7 +102,7 @@ void GeminiStreamAssembler::addPart(const Json &part, std::vector<GenerateChunk>
     if (!text->isEmpty())
         chunks.push_back(chunkOf(thought ? Part::makeReasoning(*text) : Part::makeText(*text)));
     // Pieces of one kind in a row are one part; a signature, which comes on the last piece, ends it.
-    const Part::Kind kind = thought ? Part::Kind::Reasoning : Part::Kind::Text;
+    const Part::Kind kind = thought ? Part::Kind::reasoning : Part::Kind::text;
     if (!parts_.empty() && parts_.back().kind == kind && !parts_.back().metadata) {
         (thought ? parts_.back().reasoning : parts_.back().text) += *text;
         parts_.back().metadata = signature;
@@ -115,7 +115,7 @@ void GeminiStreamAssembler::addPart(const Json &part, std::vector<GenerateChunk>
 
 genkit::GenerateResponse GeminiStreamAssembler::toResponse() const {
     genkit::GenerateResponse response;
-    response.message = genkit::Message{genkit::Role::Model, parts_};
+    response.message = genkit::Message{genkit::Role::model, parts_};
     response.finishReason = finishReasonOf(finishReason_);
     response.finishMessage = finishReason_.value_or(QString());
     if (usage_)

@@ -26,8 +26,8 @@ QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std
 
 GenerateRequest weatherRequest() {
     GenerateRequest request;
-    request.messages = {Message{Role::System, {Part::makeText("You are terse.")}},
-                        Message{Role::User, {Part::makeText("Weather in Zürich?")}}};
+    request.messages = {Message{Role::system, {Part::makeText("You are terse.")}},
+                        Message{Role::user, {Part::makeText("Weather in Zürich?")}}};
     request.tools = {ToolDefinition{"get_weather", "Current weather of a place",
                                     Json::parse(R"({"type":"object","properties":{"location":{"type":"string"}}})")}};
     return request;
@@ -50,12 +50,12 @@ TEST(GeminiRequest, PastTurnsAndSignaturesGoBack) {
     request.config = options.toJson();
     Part call = Part::makeToolRequest("call_0", "get_weather", Json{{"location", "Bern"}});
     call.metadata = Json{{kThoughtSignatureKey, "sig-call"}};
-    request.messages.push_back(Message{Role::Model,
+    request.messages.push_back(Message{Role::model,
                                        {Part::makeReasoning("unsigned thought"),
                                         Part::makeReasoning("signed", Json{{kThoughtSignatureKey, "sig-t"}}), call}});
-    request.messages.push_back(Message{Role::Tool, {Part::makeToolResponse("call_0", "get_weather", Json("9 °C"))}});
+    request.messages.push_back(Message{Role::tool, {Part::makeToolResponse("call_0", "get_weather", Json("9 °C"))}});
     request.messages.push_back(
-        Message{Role::User, {Part::makeText("And this?"), Part::makeMedia("", "data:image/png;base64,AA")}});
+        Message{Role::user, {Part::makeText("And this?"), Part::makeMedia("", "data:image/png;base64,AA")}});
     const Json body = geminiRequestBody(request);
     EXPECT_EQ(body["systemInstruction"], Json::parse(R"({"parts":[{"text":"You are terse."}]})"));
     const Json expected = Json::parse(R"([
@@ -76,8 +76,9 @@ TEST(GeminiStreamAssembler, FinishReasonsAndErrorEvents) {
         const char *reason;
         FinishReason finish;
     };
-    for (const Case &c : {Case{"STOP", FinishReason::Stop}, Case{"MAX_TOKENS", FinishReason::Length},
-                          Case{"SAFETY", FinishReason::Blocked}, Case{"MALFORMED_FUNCTION_CALL", FinishReason::Other}}) {
+    for (const Case &c :
+         {Case{"STOP", FinishReason::stop}, Case{"MAX_TOKENS", FinishReason::length},
+          Case{"SAFETY", FinishReason::blocked}, Case{"MALFORMED_FUNCTION_CALL", FinishReason::other}}) {
         GeminiStreamAssembler assembler;
         std::vector<GenerateChunk> chunks;
         assembler.add(Json{{"candidates", {{{"finishReason", c.reason}}}}}, chunks);
@@ -86,11 +87,12 @@ TEST(GeminiStreamAssembler, FinishReasonsAndErrorEvents) {
     GeminiStreamAssembler assembler;
     std::vector<GenerateChunk> chunks;
     try {
-        assembler.add(Json::parse(R"({"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})"),
-                      chunks);
+        assembler.add(
+            Json::parse(R"({"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}})"),
+            chunks);
         ADD_FAILURE();
     } catch (const ModelError &e) {
-        EXPECT_EQ(e.status(), StatusCode::Unavailable);
+        EXPECT_EQ(e.status(), StatusCode::unavailable);
         EXPECT_EQ(e.message(), "Gemini API error: The model is overloaded.");
     }
 }
@@ -111,9 +113,10 @@ TEST_F(GeminiServer, StreamedAnswerWithThoughtsAndSignedToolCall) {
     Part call = Part::makeToolRequest("call_0", "get_weather", Json{{"location", "Zürich"}, {"unit", "c"}});
     call.metadata = Json{{kThoughtSignatureKey, "c2lnLWNhbGw="}};
     EXPECT_EQ(response.message->content,
-              (std::vector<Part>{Part::makeReasoning("Checking the forecast.", Json{{kThoughtSignatureKey, "c2lnLXRob3VnaHQ="}}),
-                                 Part::makeText("Let me look that up ☀️."), call}));
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+              (std::vector<Part>{
+                  Part::makeReasoning("Checking the forecast.", Json{{kThoughtSignatureKey, "c2lnLXRob3VnaHQ="}}),
+                  Part::makeText("Let me look that up ☀️."), call}));
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
     EXPECT_EQ(response.usage, (GenerationUsage{50, 12, 30, 20, 0}));
     QString streamedText;
     for (const auto &chunk : chunks)
@@ -126,7 +129,7 @@ TEST_F(GeminiServer, StreamEndingWithoutFinishReasonIsInterrupted) {
     events.removeLast();
     server.enqueue(ScriptedResponse::sse(events));
     const GenerateResponse response = runTask(generate(*plugin.resolveModel("gemini-3-pro"), weatherRequest()));
-    EXPECT_EQ(response.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(response.finishReason, FinishReason::interrupted);
     EXPECT_EQ(response.text(), "Let me look that up ☀️.");
 }
 
@@ -140,12 +143,12 @@ TEST_F(GeminiServer, HttpStatusesMapToModelErrors) {
     };
     const Case cases[] = {
         {400, R"({"error":{"code":400,"message":"API key not valid.","status":"INVALID_ARGUMENT"}})",
-         StatusCode::InvalidArgument, "Gemini API error (400): API key not valid.", false},
-        {401, R"({"error":{"code":401,"message":"Request had invalid credentials."}})", StatusCode::Unauthenticated,
+         StatusCode::invalidArgument, "Gemini API error (400): API key not valid.", false},
+        {401, R"({"error":{"code":401,"message":"Request had invalid credentials."}})", StatusCode::unauthenticated,
          "Gemini API error (401): Request had invalid credentials.", false},
         {429, R"([{"error":{"code":429,"message":"Quota exceeded","status":"RESOURCE_EXHAUSTED"}}])",
-         StatusCode::ResourceExhausted, "Gemini API error (429): Quota exceeded", true},
-        {500, "internal", StatusCode::Internal, "Gemini API error (500): internal", true},
+         StatusCode::resourceExhausted, "Gemini API error (429): Quota exceeded", true},
+        {500, "internal", StatusCode::internal, "Gemini API error (500): internal", true},
     };
     auto model = plugin.resolveModel("gemini-3-pro");
     for (const Case &c : cases) {
@@ -166,10 +169,11 @@ TEST_F(GeminiServer, ErrorEventMidStreamAfterTextWasHandedOn) {
                   "\n\n");
     server.enqueue(ScriptedResponse::sse(events));
     std::vector<GenerateChunk> chunks;
-    const std::exception_ptr failure = failureWithin(collect(*plugin.resolveModel("gemini-3-pro"), weatherRequest(), chunks));
+    const std::exception_ptr failure =
+        failureWithin(collect(*plugin.resolveModel("gemini-3-pro"), weatherRequest(), chunks));
     const std::optional<ModelError> error = as<ModelError>(failure);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->status(), StatusCode::Internal);
+    EXPECT_EQ(error->status(), StatusCode::internal);
     EXPECT_EQ(error->message(), "Gemini API error: Internal error encountered.");
     EXPECT_EQ(chunks.back().text(), "Let me look ");
 }

@@ -26,7 +26,7 @@ Json toolOutput(const Part &response) {
     const QString text = QString::fromUtf8(toJsonBytes(response.output));
     Json media = Json::array();
     for (const Part &inner : response.content)
-        if (inner.kind == Part::Kind::Media)
+        if (inner.kind == Part::Kind::media)
             media.push_back(mediaContent(inner));
     if (media.empty())
         return text;
@@ -60,9 +60,9 @@ void appendModelItems(const Message &message, Json &input) {
         pending.clear();
     };
     for (const Part &part : message.content) {
-        if (part.kind == Part::Kind::Text) {
+        if (part.kind == Part::Kind::text) {
             pending += part.text;
-        } else if (part.kind == Part::Kind::ToolRequest) {
+        } else if (part.kind == Part::Kind::toolRequest) {
             flush();
             input.push_back(Json{{"type", "function_call"},
                                  {"call_id", part.ref},
@@ -79,32 +79,32 @@ void appendModelItems(const Message &message, Json &input) {
 
 void appendInputItems(const Message &message, Json &input) {
     switch (message.role) {
-    case Role::System: {
+    case Role::system: {
         QString text;
         for (const Part &part : message.content)
-            if (part.kind == Part::Kind::Text)
+            if (part.kind == Part::Kind::text)
                 text += part.text;
         input.push_back(Json{{"role", "system"}, {"content", text}});
         break;
     }
-    case Role::User: {
+    case Role::user: {
         Json content = Json::array();
         for (const Part &part : message.content) {
-            if (part.kind == Part::Kind::Text)
+            if (part.kind == Part::Kind::text)
                 content.push_back(Json{{"type", "input_text"}, {"text", part.text}});
-            else if (part.kind == Part::Kind::Media)
+            else if (part.kind == Part::Kind::media)
                 content.push_back(mediaContent(part));
         }
         input.push_back(Json{{"role", "user"}, {"content", std::move(content)}});
         break;
     }
-    case Role::Tool:
+    case Role::tool:
         for (const Part &part : message.content)
-            if (part.kind == Part::Kind::ToolResponse)
+            if (part.kind == Part::Kind::toolResponse)
                 input.push_back(
                     Json{{"type", "function_call_output"}, {"call_id", part.ref}, {"output", toolOutput(part)}});
         break;
-    case Role::Model:
+    case Role::model:
         appendModelItems(message, input);
         break;
     }

@@ -42,8 +42,8 @@ QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std
 
 GenerateRequest weatherRequest() {
     GenerateRequest request;
-    request.messages = {Message{Role::System, {Part::makeText("You are terse.")}},
-                        Message{Role::User, {Part::makeText("Weather in Zürich?")}}};
+    request.messages = {Message{Role::system, {Part::makeText("You are terse.")}},
+                        Message{Role::user, {Part::makeText("Weather in Zürich?")}}};
     request.tools = {ToolDefinition{"get_weather", "Current weather of a place",
                                     Json::parse(R"({"properties":{"location":{"type":"string"}}})")}};
     return request;
@@ -58,18 +58,19 @@ TEST(OpenAiResponsesRequest, InputItemsCarryReasoningItemsBack) {
     withoutContent["encrypted_content"] = nullptr;
     GenerateRequest request;
     request.messages = {
-        Message{Role::User,
+        Message{Role::user,
                 {Part::makeText("Look"), Part::makeMedia("", "data:image/png;base64,AA"),
                  Part::makeMedia("application/pdf", "data:application/pdf;base64,BB"),
                  Part::makeMedia("", "https://example.com/notes.txt")}},
-        Message{Role::Model,
+        Message{Role::model,
                 {Part::makeReasoning("s", Json{{kOpenAiReasoningItemKey, item}}),
                  Part::makeReasoning("other", Json{{kOpenAiReasoningItemKey, withoutContent}}),
                  Part::makeReasoning("anthropic's", Json{{"signature", "x"}}), Part::makeText("Let "),
                  Part::makeText("me"), Part::makeToolRequest("call_1", "read", Json()), Part::makeText("Done.")}},
-        Message{Role::Tool,
+        Message{Role::tool,
                 {Part::makeToolResponse("call_1", "read", Json("ok")),
-                 Part::makeToolResponse("call_2", "shot", Json{{"n", 1}}, {Part::makeMedia("image/png", "data:image/png;base64,CC")})}},
+                 Part::makeToolResponse("call_2", "shot", Json{{"n", 1}},
+                                        {Part::makeMedia("image/png", "data:image/png;base64,CC")})}},
     };
     const Json body = responsesRequest("gpt-5", request, OpenAiResponsesOptions{});
     const Json expected = Json::parse(R"([
@@ -104,8 +105,9 @@ TEST(OpenAiResponsesRequest, OptionsAndToolsInOrder) {
     EXPECT_EQ(body["tools"][0].dump(),
               R"({"type":"function","name":"get_weather","description":"Current weather of a place",)"
               R"("parameters":{"type":"object","properties":{"location":{"type":"string"}}},"strict":false})");
-    EXPECT_EQ(OpenAiResponsesOptions::fromJson(OpenAiResponsesOptions{"low", std::nullopt, "k"}.toJson()).promptCacheKey,
-              "k");
+    EXPECT_EQ(
+        OpenAiResponsesOptions::fromJson(OpenAiResponsesOptions{"low", std::nullopt, "k"}.toJson()).promptCacheKey,
+        "k");
 }
 
 TEST(ResponseEventStream, FinishReasonsAndFallbackToFinishedItems) {
@@ -115,13 +117,13 @@ TEST(ResponseEventStream, FinishReasonsAndFallbackToFinishedItems) {
         const char *message;
     };
     const Case cases[] = {
-        {R"({"type":"response.completed","response":{"status":"completed","output":[]}})", FinishReason::Stop, ""},
+        {R"({"type":"response.completed","response":{"status":"completed","output":[]}})", FinishReason::stop, ""},
         {R"({"type":"response.incomplete","response":{"status":"incomplete","incomplete_details":{"reason":"max_output_tokens"}}})",
-         FinishReason::Length, "max_output_tokens"},
+         FinishReason::length, "max_output_tokens"},
         {R"({"type":"response.incomplete","response":{"status":"incomplete","incomplete_details":{"reason":"content_filter"}}})",
-         FinishReason::Blocked, "content_filter"},
-        {R"({"type":"response.completed","response":{"status":"cancelled"}})", FinishReason::Other, ""},
-        {R"({"type":"response.in_progress","response":{"status":"in_progress"}})", FinishReason::Interrupted, ""},
+         FinishReason::blocked, "content_filter"},
+        {R"({"type":"response.completed","response":{"status":"cancelled"}})", FinishReason::other, ""},
+        {R"({"type":"response.in_progress","response":{"status":"in_progress"}})", FinishReason::interrupted, ""},
     };
     const char *finished =
         R"({"type":"response.output_item.done","item":{"type":"function_call","call_id":"c9","name":"ls","arguments":"not json"}})";
@@ -142,14 +144,14 @@ TEST(ResponseEventStream, FailureEventsMapToStatuses) {
         const char *message;
     };
     const Case cases[] = {
-        {R"({"type":"error","code":"rate_limit_exceeded","message":"Slow down"})", StatusCode::ResourceExhausted,
+        {R"({"type":"error","code":"rate_limit_exceeded","message":"Slow down"})", StatusCode::resourceExhausted,
          "OpenAI API error: Slow down"},
-        {R"({"type":"error","error":{"code":"server_error","message":"Boom"}})", StatusCode::Unavailable,
+        {R"({"type":"error","error":{"code":"server_error","message":"Boom"}})", StatusCode::unavailable,
          "OpenAI API error: Boom"},
-        {R"({"type":"error","error":{"type":"invalid"}})", StatusCode::Unknown, "OpenAI API error: the stream failed"},
+        {R"({"type":"error","error":{"type":"invalid"}})", StatusCode::unknown, "OpenAI API error: the stream failed"},
         {R"({"type":"response.failed","response":{"status":"failed","error":{"message":"Model crashed"}}})",
-         StatusCode::Internal, "OpenAI API error: Model crashed"},
-        {R"({"type":"response.failed","response":{"status":"failed"}})", StatusCode::Internal,
+         StatusCode::internal, "OpenAI API error: Model crashed"},
+        {R"({"type":"response.failed","response":{"status":"failed"}})", StatusCode::internal,
          "OpenAI API error: the response failed"},
     };
     for (const Case &c : cases) {
@@ -196,12 +198,13 @@ TEST_F(OpenAiResponsesServer, StreamedAnswerWithReasoningAndToolCall) {
     EXPECT_EQ(parts[0].metadata->at(kOpenAiReasoningItemKey)["encrypted_content"], "gAAAAB-opaque==");
     EXPECT_EQ(parts[1], Part::makeText("One moment ☀️."));
     EXPECT_EQ(parts[2], Part::makeToolRequest("call_W1", "get_weather", Json{{"location", "Zürich"}}));
-    EXPECT_EQ(response.finishReason, FinishReason::Stop);
+    EXPECT_EQ(response.finishReason, FinishReason::stop);
     EXPECT_EQ(response.usage, (GenerationUsage{120, 40, 25, 100, 0}));
     EXPECT_EQ(response.raw["id"], "resp_1");
 
     // The next turn sends the reasoning item back whole (less its status) before the text.
-    server.enqueue(ScriptedResponse::sse({dataEvent(R"({"type":"response.completed","response":{"status":"completed"}})")}));
+    server.enqueue(
+        ScriptedResponse::sse({dataEvent(R"({"type":"response.completed","response":{"status":"completed"}})")}));
     GenerateRequest next = weatherRequest();
     next.messages.push_back(*response.message);
     runTask(generate(*model, next));
@@ -218,7 +221,7 @@ TEST_F(OpenAiResponsesServer, StreamEndingWithoutCompletionIsInterrupted) {
     events.removeLast();
     server.enqueue(ScriptedResponse::sse(events));
     const GenerateResponse response = runTask(generate(*plugin.resolveModel("gpt-5"), weatherRequest()));
-    EXPECT_EQ(response.finishReason, FinishReason::Interrupted);
+    EXPECT_EQ(response.finishReason, FinishReason::interrupted);
     EXPECT_FALSE(response.usage);
     EXPECT_EQ(response.message->content.size(), 3u);
 }
@@ -233,12 +236,12 @@ TEST_F(OpenAiResponsesServer, HttpStatusesMapToModelErrors) {
     };
     const Case cases[] = {
         {401, R"({"error":{"message":"Incorrect API key provided","type":"invalid_request_error"}})",
-         StatusCode::Unauthenticated, "OpenAI API error (401): Incorrect API key provided", false},
-        {429, R"({"error":{"message":"Rate limit reached"}})", StatusCode::ResourceExhausted,
+         StatusCode::unauthenticated, "OpenAI API error (401): Incorrect API key provided", false},
+        {429, R"({"error":{"message":"Rate limit reached"}})", StatusCode::resourceExhausted,
          "OpenAI API error (429): Rate limit reached", true},
-        {500, R"({"error":{"message":"The server had an error"}})", StatusCode::Internal,
+        {500, R"({"error":{"message":"The server had an error"}})", StatusCode::internal,
          "OpenAI API error (500): The server had an error", true},
-        {502, "Bad gateway", StatusCode::Unknown, "OpenAI API error (502): Bad gateway", true},
+        {502, "Bad gateway", StatusCode::unknown, "OpenAI API error (502): Bad gateway", true},
     };
     auto model = plugin.resolveModel("gpt-5");
     for (const Case &c : cases) {

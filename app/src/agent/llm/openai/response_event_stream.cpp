@@ -63,10 +63,10 @@ StatusCode statusForCode(const Json &event) {
         if (const Json *error = objectAt(event, "error"))
             code = textAt(*error, "code");
     if (code == QStringLiteral("rate_limit_exceeded"))
-        return StatusCode::ResourceExhausted;
+        return StatusCode::resourceExhausted;
     if (code == QStringLiteral("server_error") || code == QStringLiteral("overloaded"))
-        return StatusCode::Unavailable;
-    return StatusCode::Unknown;
+        return StatusCode::unavailable;
+    return StatusCode::unknown;
 }
 
 }  // namespace
@@ -94,9 +94,10 @@ void ResponseEventStream::add(const Json &event, std::vector<GenerateChunk> &chu
             std::optional<QString> message;
             if (const Json *error = objectAt(*response, "error"))
                 message = textAt(*error, "message");
-            throw ModelError(StatusCode::Internal,
-                             QStringLiteral("OpenAI API error: ") + message.value_or(QStringLiteral("the response failed")),
-                             QString::fromUtf8(toJsonBytes(*response)));
+            throw ModelError(
+                StatusCode::internal,
+                QStringLiteral("OpenAI API error: ") + message.value_or(QStringLiteral("the response failed")),
+                QString::fromUtf8(toJsonBytes(*response)));
         }
     } else if (type == QLatin1String("error")) {
         auto error = event.find("error");
@@ -118,14 +119,14 @@ genkit::GenerateResponse ResponseEventStream::toResponse() const {
     if (items.empty())
         items = finishedItems_;
 
-    genkit::Message message{genkit::Role::Model, {}};
+    genkit::Message message{genkit::Role::model, {}};
     for (const Json &item : items)
         appendPartsOf(item, message.content);
 
     genkit::GenerateResponse response;
     response.message = std::move(message);
     if (!finalResponse_) {
-        response.finishReason = FinishReason::Interrupted;
+        response.finishReason = FinishReason::interrupted;
         return response;
     }
     const std::optional<QString> status = textAt(*finalResponse_, "status");
@@ -133,15 +134,15 @@ genkit::GenerateResponse ResponseEventStream::toResponse() const {
     if (const Json *details = objectAt(*finalResponse_, "incomplete_details"))
         reason = textAt(*details, "reason");
     if (!status)
-        response.finishReason = FinishReason::Interrupted;
+        response.finishReason = FinishReason::interrupted;
     else if (*status == QLatin1String("completed"))
-        response.finishReason = FinishReason::Stop;
+        response.finishReason = FinishReason::stop;
     else if (*status == QLatin1String("incomplete") && reason == QStringLiteral("max_output_tokens"))
-        response.finishReason = FinishReason::Length;
+        response.finishReason = FinishReason::length;
     else if (*status == QLatin1String("incomplete") && reason == QStringLiteral("content_filter"))
-        response.finishReason = FinishReason::Blocked;
+        response.finishReason = FinishReason::blocked;
     else
-        response.finishReason = FinishReason::Other;
+        response.finishReason = FinishReason::other;
     response.finishMessage = reason.value_or(QString());
     if (const Json *usage = objectAt(*finalResponse_, "usage"))
         response.usage = responsesUsage(*usage);

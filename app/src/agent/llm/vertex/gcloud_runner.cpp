@@ -30,7 +30,7 @@ QCoro::Task<QString> runGcloud(QStringList arguments, std::chrono::milliseconds 
     // A program that can't be found is told at once: a failed start is not reported to a waiter.
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gcloud"));
     if (program.isEmpty())
-        throw ModelError(StatusCode::FailedPrecondition, QString::fromLatin1(kNotFound));
+        throw ModelError(StatusCode::failedPrecondition, QString::fromLatin1(kNotFound));
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
@@ -39,18 +39,18 @@ QCoro::Task<QString> runGcloud(QStringList arguments, std::chrono::milliseconds 
     auto coProcess = qCoro(*process);
     const bool started = co_await coProcess.start(QIODevice::ReadOnly, limit);
     if (!started)
-        throw ModelError(StatusCode::FailedPrecondition, QString::fromLatin1(kNotFound));
+        throw ModelError(StatusCode::failedPrecondition, QString::fromLatin1(kNotFound));
     const bool finished = co_await coProcess.waitForFinished(limit);
     if (!finished) {
         // The caller stops waiting; the overrunning program must not linger behind it.
         process->kill();
         co_await coProcess.waitForFinished(std::chrono::milliseconds(1000));
-        throw ModelError(StatusCode::DeadlineExceeded, commandText(arguments) + QStringLiteral(" didn't finish."));
+        throw ModelError(StatusCode::deadlineExceeded, commandText(arguments) + QStringLiteral(" didn't finish."));
     }
     const QByteArray output = process->readAllStandardOutput().left(kMaxOutput);
     if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
         const QString error = QString::fromUtf8(process->readAllStandardError().left(kMaxOutput)).trimmed();
-        throw ModelError(StatusCode::Unauthenticated, commandText(arguments) + QStringLiteral(" failed: ") + error);
+        throw ModelError(StatusCode::unauthenticated, commandText(arguments) + QStringLiteral(" failed: ") + error);
     }
     co_return QString::fromUtf8(output);
 }

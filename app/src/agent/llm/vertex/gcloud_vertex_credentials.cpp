@@ -18,7 +18,9 @@ constexpr char kNoProject[] =
     "PROJECT_ID`.";
 
 // Built outside the coroutines: g++ 12 cannot put a braced list of literals into a coroutine frame.
-QStringList projectArguments() { return {QStringLiteral("config"), QStringLiteral("get-value"), QStringLiteral("project")}; }
+QStringList projectArguments() {
+    return {QStringLiteral("config"), QStringLiteral("get-value"), QStringLiteral("project")};
+}
 QStringList tokenArguments() { return {QStringLiteral("auth"), QStringLiteral("print-access-token")}; }
 
 bool hasHttpScheme(const QString &text) {
@@ -47,11 +49,10 @@ QUrl vertexEndpoint(const QString &projectAndRegion) {
     return url;
 }
 
-GcloudVertexCredentials::GcloudVertexCredentials(QString accessToken, QString project, GcloudRunner runner,
-                                                 Clock clock)
-    : project_(project.trimmed()),
-      accessToken_(accessToken.trimmed()),
-      runner_(runner ? std::move(runner) : GcloudRunner([](QStringList arguments) { return runGcloud(std::move(arguments)); })),
+GcloudVertexCredentials::GcloudVertexCredentials(QString accessToken, QString project, GcloudRunner runner, Clock clock)
+    : project_(project.trimmed()), accessToken_(accessToken.trimmed()),
+      runner_(runner ? std::move(runner)
+                     : GcloudRunner([](QStringList arguments) { return runGcloud(std::move(arguments)); })),
       clock_(clock ? std::move(clock) : Clock(steadyNowMs)) {}
 
 QCoro::Task<void> GcloudVertexCredentials::runLookup(std::shared_ptr<SharedLookup> lookup, QCoro::Task<QString> task) {
@@ -74,7 +75,7 @@ QCoro::Task<QString> GcloudVertexCredentials::resolveEndpoint() {
         co_return vertexEndpoint(project_).toString();
     const QString project = (co_await runner_(projectArguments())).trimmed();
     if (project.isEmpty() || project == QLatin1String("(unset)"))
-        throw genkit::ModelError(genkit::StatusCode::FailedPrecondition, QString::fromLatin1(kNoProject));
+        throw genkit::ModelError(genkit::StatusCode::failedPrecondition, QString::fromLatin1(kNoProject));
     co_return vertexEndpoint(project).toString();
 }
 

@@ -1,7 +1,7 @@
 #include "agent/llm/vertex/vertex_claude_client.h"
 
 #include "agent/llm/anthropic_endpoints.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/http/secret_transport.h"
 #include "agent/llm/json_body.h"
 #include "agent/llm/wire_json.h"
@@ -13,9 +13,9 @@ namespace {
 // A rejected answer's body is only drained; it is not read past this.
 constexpr qsizetype kMaxDrainedBody = 1024 * 1024;
 
-HttpClientException notMessages(const QUrl &url) {
-    return HttpClientException(QStringLiteral("Vertex AI serves only Messages API requests. (%1)")
-                                   .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+HttpClientError notMessages(const QUrl &url) {
+    return HttpClientError(QStringLiteral("Vertex AI serves only Messages API requests. (%1)")
+                               .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
 }
 
 QUrl targetUrl(const QUrl &endpoint, const QString &modelId, bool stream) {
@@ -56,7 +56,7 @@ QCoro::Task<HttpResponse> VertexClaudeClient::send(HttpRequest request) {
     const QUrl endpoint = co_await credentials->endpoint();
     const QUrl target = targetUrl(endpoint, *modelId, stream);
     if (!mayCarrySecrets(target))
-        throw HttpClientException(
+        throw HttpClientError(
             QStringLiteral("Vertex AI endpoints must use https (plain http only on this computer): %1")
                 .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
 

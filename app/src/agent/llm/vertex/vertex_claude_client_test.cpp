@@ -10,7 +10,7 @@
 #include "agent/llm/anthropic_endpoints.h"
 #include "agent/llm/chat_http_client.h"
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/model_test_support.h"
 #include "agent/llm/vertex/gcloud_vertex_credentials.h"
@@ -34,15 +34,16 @@ public:
         const QString script = dir_.filePath("gcloud");
         QFile file(script);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n"
-                   "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n" +
-                   behaviour +
-                   "case \"$1 $2\" in\n"
-                   "  'auth print-access-token') n=$(grep -c print-access-token \"$(dirname \"$0\")/calls\"); "
-                   "echo \"ya29.token-$n\" ;;\n"
-                   "  'config get-value') echo 'fake-project' ;;\n"
-                   "  *) echo \"unknown: $*\" >&2; exit 2 ;;\n"
-                   "esac\n");
+        file.write(
+            "#!/bin/sh\n"
+            "echo \"$*\" >> \"$(dirname \"$0\")/calls\"\n" +
+            behaviour +
+            "case \"$1 $2\" in\n"
+            "  'auth print-access-token') n=$(grep -c print-access-token \"$(dirname \"$0\")/calls\"); "
+            "echo \"ya29.token-$n\" ;;\n"
+            "  'config get-value') echo 'fake-project' ;;\n"
+            "  *) echo \"unknown: $*\" >&2; exit 2 ;;\n"
+            "esac\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         savedPath_ = qgetenv("PATH");
@@ -64,15 +65,20 @@ private:
 
 GenerateRequest helloRequest() {
     GenerateRequest request;
-    request.messages = {Message{Role::User, {Part::makeText("Hello")}}};
+    request.messages = {Message{Role::user, {Part::makeText("Hello")}}};
     return request;
 }
 
 QByteArray messagesAnswer() {
-    return "event: message_start\ndata: {\"type\":\"message_start\",\"message\":{\"id\":\"m\",\"usage\":{\"input_tokens\":3}}}\n\n"
-           "event: content_block_start\ndata: {\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"text\",\"text\":\"\"}}\n\n"
-           "event: content_block_delta\ndata: {\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hi there\"}}\n\n"
-           "event: message_delta\ndata: {\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"},\"usage\":{\"output_tokens\":2}}\n\n";
+    return "event: message_start\ndata: "
+           "{\"type\":\"message_start\",\"message\":{\"id\":\"m\",\"usage\":{\"input_tokens\":3}}}\n\n"
+           "event: content_block_start\ndata: "
+           "{\"type\":\"content_block_start\",\"index\":0,\"content_block\":{\"type\":\"text\",\"text\":\"\"}}\n\n"
+           "event: content_block_delta\ndata: "
+           "{\"type\":\"content_block_delta\",\"index\":0,\"delta\":{\"type\":\"text_delta\",\"text\":\"Hi "
+           "there\"}}\n\n"
+           "event: message_delta\ndata: "
+           "{\"type\":\"message_delta\",\"delta\":{\"stop_reason\":\"end_turn\"},\"usage\":{\"output_tokens\":2}}\n\n";
 }
 
 }  // namespace
@@ -84,7 +90,8 @@ TEST(VertexEndpoint, ProjectAndRegionForms) {
     };
     for (const Case &c : {
              Case{"my-proj", "https://aiplatform.googleapis.com/v1/projects/my-proj/locations/global"},
-             Case{"my-proj/ us-east5 ", "https://us-east5-aiplatform.googleapis.com/v1/projects/my-proj/locations/us-east5"},
+             Case{"my-proj/ us-east5 ",
+                  "https://us-east5-aiplatform.googleapis.com/v1/projects/my-proj/locations/us-east5"},
              Case{"my-proj/eu", "https://aiplatform.eu.rep.googleapis.com/v1/projects/my-proj/locations/eu"},
              Case{"my-proj/", "https://aiplatform.googleapis.com/v1/projects/my-proj/locations/global"},
          })
@@ -123,9 +130,10 @@ TEST(GcloudVertexCredentials, ProjectFromGcloudAndItsFailures) {
     GcloudVertexCredentials noProject("", "");
     std::optional<ModelError> error = as<ModelError>(failureWithin(noProject.endpoint()));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->status(), StatusCode::FailedPrecondition);
-    EXPECT_EQ(error->message(), "No Google Cloud project is set. Enter one in the Vertex AI settings, or run "
-                                "`gcloud config set project PROJECT_ID`.");
+    EXPECT_EQ(error->status(), StatusCode::failedPrecondition);
+    EXPECT_EQ(error->message(),
+              "No Google Cloud project is set. Enter one in the Vertex AI settings, or run "
+              "`gcloud config set project PROJECT_ID`.");
     // A failed lookup is not kept.
     failureWithin(noProject.endpoint());
     EXPECT_EQ(unset.calls().size(), 2);
@@ -136,17 +144,19 @@ TEST(RunGcloud, MissingFailingAndOverrunningProgram) {
         const QByteArray saved = qgetenv("PATH");
         QTemporaryDir empty;
         qputenv("PATH", QFile::encodeName(empty.path()));
-        const std::optional<ModelError> error = as<ModelError>(failureWithin(runGcloud({"auth", "print-access-token"})));
+        const std::optional<ModelError> error =
+            as<ModelError>(failureWithin(runGcloud({"auth", "print-access-token"})));
         qputenv("PATH", saved);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->status(), StatusCode::FailedPrecondition);
+        EXPECT_EQ(error->status(), StatusCode::failedPrecondition);
         EXPECT_TRUE(error->message().startsWith("The Google Cloud CLI (gcloud) wasn't found."));
     }
     {
         FakeGcloud gcloud("echo 'ERROR: not logged in' >&2; exit 1\n");
-        const std::optional<ModelError> error = as<ModelError>(failureWithin(runGcloud({"auth", "print-access-token"})));
+        const std::optional<ModelError> error =
+            as<ModelError>(failureWithin(runGcloud({"auth", "print-access-token"})));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->status(), StatusCode::Unauthenticated);
+        EXPECT_EQ(error->status(), StatusCode::unauthenticated);
         EXPECT_EQ(error->message(), "`gcloud auth print-access-token` failed: ERROR: not logged in");
     }
     {
@@ -154,7 +164,7 @@ TEST(RunGcloud, MissingFailingAndOverrunningProgram) {
         const std::optional<ModelError> error =
             as<ModelError>(failureWithin(runGcloud({"auth", "print-access-token"}, 300ms)));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->status(), StatusCode::DeadlineExceeded);
+        EXPECT_EQ(error->status(), StatusCode::deadlineExceeded);
         EXPECT_EQ(error->message(), "`gcloud auth print-access-token` didn't finish.");
     }
 }
@@ -163,11 +173,12 @@ class VertexChain : public ::testing::Test {
 protected:
     LoopbackHttpServer server;
     FakeGcloud gcloud;
-    std::shared_ptr<GcloudVertexCredentials> credentials = std::make_shared<GcloudVertexCredentials>(
-        "", server.baseUrl() + "/v1/projects/p/locations/us-east5//");
+    std::shared_ptr<GcloudVertexCredentials> credentials =
+        std::make_shared<GcloudVertexCredentials>("", server.baseUrl() + "/v1/projects/p/locations/us-east5//");
     std::shared_ptr<HttpClient> chain = chatHttpClient(
         [] { return false; }, std::make_shared<VertexClaudeClient>(std::make_shared<NetworkHttpClient>(), credentials));
-    AnthropicModel model{"vertex-claude", "claude-sonnet-5@2026", {"", QString::fromLatin1(kVertexPlaceholderBaseUrl), chain}};
+    AnthropicModel model{
+        "vertex-claude", "claude-sonnet-5@2026", {"", QString::fromLatin1(kVertexPlaceholderBaseUrl), chain}};
 };
 
 TEST_F(VertexChain, RejectedTokenIsRenewedOnceAndTheCallRepeated) {
@@ -179,7 +190,8 @@ TEST_F(VertexChain, RejectedTokenIsRenewedOnceAndTheCallRepeated) {
     ASSERT_EQ(server.requests().size(), 2);
     const auto first = server.requests().at(0);
     const auto second = server.requests().at(1);
-    EXPECT_EQ(first.path, "/v1/projects/p/locations/us-east5/publishers/anthropic/models/claude-sonnet-5%402026:streamRawPredict");
+    EXPECT_EQ(first.path,
+              "/v1/projects/p/locations/us-east5/publishers/anthropic/models/claude-sonnet-5%402026:streamRawPredict");
     EXPECT_EQ(first.headers.value("authorization"), "Bearer ya29.token-1");
     EXPECT_EQ(second.headers.value("authorization"), "Bearer ya29.token-2");
     EXPECT_FALSE(second.headers.contains("x-api-key"));
@@ -202,18 +214,19 @@ TEST_F(VertexChain, SecondRejectionReachesTheCaller) {
     server.enqueue(ScriptedResponse::json(R"({"error":{"message":"still no"}})", 401));
     const std::optional<ModelError> error = as<ModelError>(failureWithin(generate(model, helloRequest())));
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->status(), StatusCode::Unauthenticated);
+    EXPECT_EQ(error->status(), StatusCode::unauthenticated);
     EXPECT_FALSE(error->message().contains("ya29"));
     EXPECT_EQ(server.requests().size(), 2);
 }
 
 TEST(VertexClaudeClient, RefusesOtherRequestsAndTokensInTheClear) {
     LoopbackHttpServer server;
-    auto client = std::make_shared<VertexClaudeClient>(
-        std::make_shared<NetworkHttpClient>(), std::make_shared<GcloudVertexCredentials>("tok", "http://example.com/v1"));
+    auto client =
+        std::make_shared<VertexClaudeClient>(std::make_shared<NetworkHttpClient>(),
+                                             std::make_shared<GcloudVertexCredentials>("tok", "http://example.com/v1"));
     HttpRequest list;
     list.url = QUrl(QString::fromLatin1(kVertexPlaceholderBaseUrl) + "/models");
-    std::optional<HttpClientException> error = as<HttpClientException>(failureWithin(client->send(list)));
+    std::optional<HttpClientError> error = as<HttpClientError>(failureWithin(client->send(list)));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->message().startsWith("Vertex AI serves only Messages API requests."));
 
@@ -221,7 +234,7 @@ TEST(VertexClaudeClient, RefusesOtherRequestsAndTokensInTheClear) {
     messages.method = "POST";
     messages.url = QUrl(QString::fromLatin1(kVertexPlaceholderBaseUrl) + "/messages");
     messages.body = R"({"model":"claude","stream":true})";
-    error = as<HttpClientException>(failureWithin(client->send(messages)));
+    error = as<HttpClientError>(failureWithin(client->send(messages)));
     ASSERT_TRUE(error);
     EXPECT_TRUE(error->message().contains("must use https"));
 }
