@@ -3,8 +3,8 @@
 #include "agent/llm/anthropic/anthropic_request.h"
 #include "agent/llm/anthropic/anthropic_stream_assembler.h"
 #include "agent/llm/anthropic_endpoints.h"
+#include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/sse_decoder.h"
 #include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
@@ -23,13 +23,6 @@ QUrl messagesUrl(const QString &baseUrl) {
     return QUrl(base + QStringLiteral("/v1/messages"));
 }
 
-QCoro::Task<QByteArray> errorBodyOf(ByteStream &body) {
-    QByteArray text;
-    for (auto it = co_await body.begin(); it != body.end() && text.size() < kMaxErrorBody; co_await ++it)
-        text += *it;
-    co_return text.left(kMaxErrorBody);
-}
-
 genkit::ModelError httpError(int status, const QByteArray &body) {
     QString message;
     if (const std::optional<Json> json = parseJson(body))
@@ -42,15 +35,10 @@ genkit::ModelError httpError(int status, const QByteArray &body) {
                               QStringLiteral("Anthropic API error (%1): %2").arg(status).arg(message), bodyText);
 }
 
-void throwIfCancelled(const genkit::GenerateRequest &request) {
-    if (request.cancel && request.cancel->isCancelled())
-        throw genkit::RequestCancelledError();
-}
-
 QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSettings settings,
                                                     genkit::GenerateRequest request,
                                                     std::shared_ptr<genkit::GenerateResponse> out) {
-    throwIfCancelled(request);
+    throwIfCancelled(request.cancel);
     HttpRequest http;
     http.method = "POST";
     http.url = messagesUrl(settings.baseUrl);
@@ -66,59 +54,19 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
 
     HttpResponse response = co_await settings.client->send(std::move(http));
     if (response.status >= 300) {
-        const QByteArray body = co_await errorBodyOf(response.body);
+        const QByteArray body = co_await readAtMost(response.body, kMaxErrorBody);
         throw httpError(response.status, body);
     }
 
-    SseDecoder decoder;
-    AnthropicStreamAssembler assembler;
-    std::vector<SseEvent> events;
-    std::vector<GenerateChunk> chunks;
-    // An error event or malformed bytes fail the answer, but only after the chunks of the events
-    // before them were handed on, wherever the network happened to cut the stream.
-    std::exception_ptr failure;
-    std::exception_ptr malformed;
-    auto take = [&](std::vector<SseEvent> &batch) {
-        for (const SseEvent &event : batch) {
-            const std::optional<Json> json = parseJson(event.data);
-            if (!json || !json->is_object())
-                continue;
-            try {
-                assembler.add(*json, chunks);
-            } catch (...) {
-                failure = std::current_exception();
-                break;
-            }
-        }
-        batch.clear();
+    // The assembler outlives the event stream: the whole answer is read from it at the end.
+    auto assembler = std::make_shared<AnthropicStreamAssembler>();
+    EventAssembler add = [assembler](const Json &event, std::vector<GenerateChunk> &chunks) {
+        assembler->add(event, chunks);
     };
-    for (auto it = co_await response.body.begin(); it != response.body.end(); co_await ++it) {
-        try {
-            decoder.feed(*it, events);
-        } catch (const SseFormatError &) {
-            malformed = std::current_exception();
-        }
-        take(events);
-        for (GenerateChunk &chunk : chunks) {
-            co_yield chunk;
-            throwIfCancelled(request);
-        }
-        chunks.clear();
-        if (failure || malformed)
-            std::rethrow_exception(failure ? failure : malformed);
-        throwIfCancelled(request);
-    }
-    try {
-        decoder.finish(events);
-    } catch (const SseFormatError &) {
-        malformed = std::current_exception();
-    }
-    take(events);
-    for (GenerateChunk &chunk : chunks)
-        co_yield chunk;
-    if (failure || malformed)
-        std::rethrow_exception(failure ? failure : malformed);
-    *out = assembler.toResponse();
+    auto chunks = chunksOfEvents(std::move(response), std::move(add), request.cancel);
+    for (auto it = co_await chunks.begin(); it != chunks.end(); co_await ++it)
+        co_yield *it;
+    *out = assembler->toResponse();
 }
 
 }  // namespace
