@@ -168,7 +168,7 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     const QFontMetrics labelMetrics(labelFont);
     // The top keeps room for the floating label, which sits on the frame's upper side.
     QRectF frame = QRectF(rect()).adjusted(0.5, kLabelRoom + 0.5, -0.5, -0.5);
-    QColor border = !isEnabled() ? withAlpha(s.onSurface, 0.12) : (menuOpen_ || hasFocus() ? s.primary : s.outline);
+    QColor border = !isEnabled() ? theme.interaction().disabledLine : (menuOpen_ || hasFocus() ? s.primary : s.outline);
     QPainterPath outline;
     outline.addRoundedRect(frame, 10, 10);
     p.setPen(QPen(border, 1));
@@ -192,14 +192,14 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
         p.drawPath(outline);
     }
 
-    const QColor foreground = isEnabled() ? s.onSurface : withAlpha(s.onSurface, 0.38);
+    const QColor foreground = isEnabled() ? s.onSurface : theme.interaction().disabledText;
     const QRectF textRect = QRectF(rect()).adjusted(kPadding, kLabelRoom, -(kPadding + kArrowSize + 8), 0);
     p.setFont(theme.text(TextRole::bodyMedium).font);
     QString shown = text;
     QColor color = foreground;
     if (shown.isEmpty()) {
         shown = (!label_.isEmpty() && !menuOpen_) ? label_ : hint_;
-        color = isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38);
+        color = isEnabled() ? s.onSurfaceVariant : theme.interaction().disabledText;
     }
     p.setPen(color);
     const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
@@ -209,7 +209,7 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     const QRectF arrow(width() - kPadding - kArrowSize, kLabelRoom + (height() - kLabelRoom - kArrowSize) / 2.0,
                        kArrowSize, kArrowSize);
     AppIcons::paint(p, arrow, menuOpen_ ? AppIcons::arrowUp : AppIcons::arrowDown,
-                    isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
+                    isEnabled() ? s.onSurfaceVariant : theme.interaction().disabledText);
 }
 
 void searchPrefixIcon(QLineEdit *field, char16_t icon, int size, int start) {

@@ -36,7 +36,7 @@ QPalette AppStyleSheet::palette(const ThemeData &theme) {
     all(QPalette::Mid, s.outline);
     all(QPalette::Dark, s.outline);
     all(QPalette::Shadow, s.shadow);
-    const QColor disabled = withAlpha(s.onSurface, 0.38);
+    const QColor disabled = theme.interaction().disabledText;
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     return p;
@@ -93,12 +93,12 @@ QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox:disabled { color: @disabledText; border-color: @disabledLine; }
 QComboBox::drop-down { border: none; width: 0; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
-QComboBoxPrivateContainer { background: @surfaceContainerLowest; border: none; }
-QComboBox QAbstractItemView { background: @surfaceContainerLowest; border: 1px solid @outlineVariant;
+QComboBoxPrivateContainer { background: @menuSurface; border: none; }
+QComboBox QAbstractItemView { background: @menuSurface; border: 1px solid @outlineVariant;
   border-radius: 12px; padding: 4px; outline: none; selection-background-color: @highlight; selection-color: @onSurface; }
 QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface; }
 QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected { background: @highlight; }
-QMenu { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 12px; padding: 4px; }
+QMenu { background: @menuSurface; border: 1px solid @outlineVariant; border-radius: 12px; padding: 4px; }
 QMenu::item { min-width: 156px; min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface;
   background: transparent; }
 QMenu::item:selected { background: @highlight; }
@@ -114,6 +114,7 @@ QScrollBar::handle:hover { background: @scrollThumbHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QAbstractScrollArea { background: transparent; border: none; }
+QAbstractScrollArea::corner { background: transparent; border: none; }
 QAbstractScrollArea > QWidget > QWidget { background: transparent; }
 QListView, QTreeView, QListWidget, QTreeWidget { background: transparent; border: none; outline: none;
   color: @onSurface; show-decoration-selected: 1; }
@@ -137,7 +138,11 @@ QSlider::sub-page:horizontal { background: @primary; border-radius: 2px; }
 QSlider::handle:horizontal { background: @primary; width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; }
 QLabel { background: transparent; }
 )");
+    // Menus float above cards; in the dark a raised surface is a lighter one, so they take the next
+    // step up instead of the card's own fill and don't melt into the page.
+    const QColor menuSurface = s.dark ? s.surfaceContainerHigh : s.surfaceContainerLowest;
     const QList<std::pair<QString, QColor>> values = {
+        {QStringLiteral("@menuSurface"), menuSurface},
         {QStringLiteral("@surfaceContainerLowest"), s.surfaceContainerLowest},
         {QStringLiteral("@surfaceContainerHighest"), s.surfaceContainerHighest},
         {QStringLiteral("@onInverseSurface"), s.onInverseSurface},
@@ -159,13 +164,13 @@ QLabel { background: transparent; }
         {QStringLiteral("@highlight"), ix.highlight},
         {QStringLiteral("@focus"), ix.focus},
         {QStringLiteral("@selection"), ix.selection},
-        {QStringLiteral("@disabledText"), withAlpha(s.onSurface, 0.38)},
+        {QStringLiteral("@disabledText"), ix.disabledText},
         {QStringLiteral("@disabledIcon"), withAlpha(s.onSurface, 0.3)},
-        {QStringLiteral("@disabledLine"), withAlpha(s.onSurface, 0.12)},
+        {QStringLiteral("@disabledLine"), ix.disabledLine},
         {QStringLiteral("@disabledFill"), withAlpha(s.onSurface, 0.12)},
         {QStringLiteral("@scrollThumbHover"), withAlpha(s.onSurface, 0.3)},
         {QStringLiteral("@scrollThumb"), withAlpha(s.onSurface, 0.18)},
-        {QStringLiteral("@track"), withAlpha(s.onSurface, s.dark ? 0.24 : 0.16)},
+        {QStringLiteral("@track"), ix.track},
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
     for (const auto &[name, color] : values) sheet.replace(name, css(color));
