@@ -391,7 +391,8 @@ QWidget *GalleryWindow::buildContent() {
     header->addWidget(languagePicker, 0, Qt::AlignVCenter);
     auto *headerIcons = new QWidget;
     auto *headerIconsRow = new QHBoxLayout(headerIcons);
-    headerIconsRow->setContentsMargins(0, 0, 0, 0);
+    // Centred on the dropdowns' frames, not on their label room.
+    headerIconsRow->setContentsMargins(0, AppDropdownField::kLabelRoom, 0, 0);
     headerIconsRow->setSpacing(2);
     headerIconsRow->addWidget(new IconButton(0xE044, tr2("New chat", "新對話")));
     headerIconsRow->addWidget(new IconButton(0xE043, tr2("More", "更多")));

@@ -17,8 +17,9 @@ constexpr int kArrowSize = 18;
 constexpr int kPadding = 12;
 constexpr int kMenuRowHeight = 34;
 constexpr int kMenuMaxHeight = 320;
-constexpr int kLabelRoom = 7;
-constexpr int kFieldHeight = 44;
+constexpr int kLabelRoom = AppDropdownField::kLabelRoom;
+// The outlined frame, as tall as the app's other standard controls; the label's room comes on top.
+constexpr int kFieldHeight = 36;
 
 // The glyph a search field shows before its text; it repaints itself in the theme's colour.
 class PrefixIcon : public QWidget {

@@ -45,28 +45,30 @@ QPalette AppStyleSheet::palette(const ThemeData &theme) {
 QString AppStyleSheet::build(const ThemeData &theme) {
     const AppColorScheme &s = theme.scheme();
     const InteractionColors &ix = theme.interaction();
+    // Two control heights: 36 for buttons, fields, drop-downs and segments, 32 for chips; min-height
+    // counts inside the border, so bordered controls ask for 2 less.
     QString sheet = QStringLiteral(R"(
 QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; border-radius: 6px;
   padding: 5px 8px; font-size: 12px; font-weight: 500; }
 QMainWindow, QDialog { background: @surface; }
 QPushButton { color: @onSurface; background: transparent; border: 1px solid @outline60; border-radius: 10px;
-  min-height: 36px; min-width: 36px; padding: 0 14px; font-size: 14px; font-weight: 500; }
+  min-height: 34px; min-width: 36px; padding: 0 14px; font-size: 14px; font-weight: 500; }
 QPushButton:hover { background: @hover; }
 QPushButton:pressed { background: @highlight; }
 QPushButton:focus { border-color: @outline; }
 QPushButton:disabled { color: @disabledText; border-color: @disabledLine; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; padding: 0 16px;
-  min-height: 38px; font-weight: 600; }
+  min-height: 36px; font-weight: 600; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:pressed { background: @primaryPressed; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
 QPushButton[variant="danger"] { background: @error; color: @onError; border: none; padding: 0 16px;
-  min-height: 38px; font-weight: 600; }
+  min-height: 36px; font-weight: 600; }
 QPushButton[variant="danger"]:hover { background: @errorHover; }
-QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 38px; }
+QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 36px; }
 QPushButton[variant="text"]:focus { background: @focus; }
 QPushButton[variant="chip"] { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 16px;
-  min-height: 30px; max-height: 32px; padding: 0 12px; font-weight: 500; }
+  min-height: 30px; max-height: 30px; padding: 0 12px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: @surfaceContainerHighest; }
 QPushButton[variant="chip"]:hover { border-color: @outline; }
 QPushButton[segment] { background: transparent; border: 1px solid @outlineVariant; border-radius: 0; min-height: 34px;
@@ -83,12 +85,12 @@ QToolButton:checked { background: @surfaceContainerHighest; color: @onSurface; }
 QToolButton:disabled { color: @disabledIcon; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox {
   background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
-  padding: 7px 11px; selection-background-color: @selection; selection-color: @onSurface; font-size: 14px; }
+  padding: 7px 11px; min-height: 20px; selection-background-color: @selection; selection-color: @onSurface; font-size: 14px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus { border-color: @primary; }
 QLineEdit:disabled { color: @disabledText; border-color: @disabledLine; }
 QLineEdit[frameless="true"] { border: none; border-radius: 0; background: transparent; font-size: 16px; }
 QComboBox { background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
-  padding: 0 12px; min-height: 40px; font-size: 14px; }
+  padding: 0 12px; min-height: 34px; font-size: 14px; }
 QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox:disabled { color: @disabledText; border-color: @disabledLine; }
 QComboBox::drop-down { border: none; width: 0; }

@@ -1,5 +1,6 @@
 #include "shared/theme/app_theme.h"
 
+#include "shared/theme/app_mark.h"
 #include "shared/theme/app_style.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/focus_ring.h"
@@ -243,6 +244,7 @@ void AppTheme::install(const ThemeData &theme) {
     if (!styled) {
         QApplication::setStyle(new AppStyle);
         app->installEventFilter(new FocusRing(app));
+        QApplication::setWindowIcon(AppMark::windowIcon());
         styled = true;
     }
     QFont font = theme.text(TextRole::bodyMedium).font;

@@ -9,6 +9,7 @@
 #include "shared/theme/system_appearance.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDBusVariant>
 #include <QFocusFrame>
@@ -522,4 +523,42 @@ TEST(FocusRing, FollowsKeyboardFocusAroundTheControlAndHidesForThePointer) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->widget(), filled);
     EXPECT_TRUE(frame->isVisible());
+}
+
+// The check box is drawn from the theme like the switch beside it.
+TEST(AppStyle, CheckBoxTakesTheThemesColours) {
+    AppTheme::install(AppTheme::light());
+    const AppColorScheme &s = AppTheme::light().scheme();
+    QWidget window;
+    window.setFixedSize(300, 200);
+    window.setAutoFillBackground(true);
+    auto *check = new QCheckBox(QStringLiteral("Ask"), &window);
+    check->setChecked(true);
+    check->move(10, 10);
+    check->adjustSize();
+    window.show();
+    QApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+
+    // The indicator's middle is filled with primary, its tick in onPrimary.
+    // The indicator leads the label, centred on the control's height.
+    const int side = check->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, check);
+    const QRect indicator(0, (check->height() - side) / 2, side, side);
+    int primary = 0, total = 0;
+    for (int y = indicator.top() + 3; y <= indicator.bottom() - 3; ++y)
+        for (int x = indicator.left() + 3; x <= indicator.right() - 3; ++x, ++total)
+            if (shot.pixelColor(check->mapTo(&window, QPoint(x, y))).rgb() == s.primary.rgb()) ++primary;
+    EXPECT_GT(primary, total / 2) << primary << " of " << total;
+}
+
+TEST(AppTheme, InstallingGivesWindowsTheMarkAsIcon) {
+    AppTheme::install(AppTheme::light());
+    const QPixmap pixmap = QApplication::windowIcon().pixmap(QSize(32, 32));
+    ASSERT_FALSE(pixmap.isNull());
+    const QImage image = pixmap.toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == AppTheme::light().accentRed().rgb()) ++red;
+    EXPECT_GT(red, 20);
 }
