@@ -189,6 +189,11 @@ bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
     const bool menu = window->inherits("QMenu");
     const qreal radius = menu ? 12 : 6;  // as the style sheet rounds them
     if (window->testAttribute(Qt::WA_TranslucentBackground)) {
+        if (menu && event->type() == QEvent::Show) {
+            // The shadow's room is transparent: place the visible body where the menu was asked to open.
+            const QMargins m = popupShadowMargins();
+            window->move(window->pos() - QPoint(m.left(), m.top()));
+        }
         if (menu && event->type() == QEvent::Paint) {
             // The shadow goes first, into the menu's transparent margin; the menu paints over it.
             QPainter painter(window);
