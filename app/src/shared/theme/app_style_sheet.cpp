@@ -58,12 +58,12 @@ QPushButton:pressed { background: @highlight; }
 QPushButton:focus { border-color: @outline; }
 QPushButton:disabled { color: @disabledText; border-color: @disabledLine; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; padding: 0 16px;
-  min-height: 36px; font-weight: 600; }
+  min-height: 36px; font-weight: @strongWeight; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:pressed { background: @primaryPressed; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
 QPushButton[variant="danger"] { background: @error; color: @onError; border: none; padding: 0 16px;
-  min-height: 36px; font-weight: 600; }
+  min-height: 36px; font-weight: @strongWeight; }
 QPushButton[variant="danger"]:hover { background: @errorHover; }
 QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 36px; }
 QPushButton[variant="text"]:focus { background: @focus; }
@@ -176,6 +176,7 @@ QLabel { background: transparent; }
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
     for (const auto &[name, color] : values) sheet.replace(name, css(color));
+    sheet.replace(QStringLiteral("@strongWeight"), QString::number(AppTheme::textWeight(600)));
     return sheet;
 }
 

@@ -4,6 +4,7 @@
 #include "shared/theme/app_style.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/focus_ring.h"
+#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -186,6 +187,7 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast)
     change(TextRole::titleSmall, 600, 0, 0);
     change(TextRole::labelLarge, std::nullopt, 0, 0);
     change(TextRole::labelMedium, std::nullopt, 0.1, 0);
+    for (TextStyle &style : text_) style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight())));
 
     interaction_.hover = withAlpha(scheme.onSurface, 0.05);
     interaction_.highlight = withAlpha(scheme.onSurface, 0.06);
@@ -274,9 +276,14 @@ void AppTheme::setMotionFlags(bool disableAnimations, bool reduceMotion) {
 }
 
 QFont AppTheme::display(QFont font) {
-    font.setWeight(QFont::DemiBold);
+    font.setWeight(QFont::Weight(textWeight(QFont::DemiBold)));
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     return font;
+}
+
+int AppTheme::textWeight(int weight) {
+    const bool chinese = AppLocalizations::language() == AppLocalizations::Language::chinese;
+    return chinese && weight > QFont::Medium && weight < QFont::Bold ? int(QFont::Medium) : weight;
 }
 
 QColor AppTheme::warning(const AppColorScheme &scheme) { return scheme.dark ? hex("#F0883E") : hex("#B24C00"); }

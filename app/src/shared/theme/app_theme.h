@@ -118,6 +118,10 @@ public:
     static void setMotionFlags(bool disableAnimations, bool reduceMotion);
 
     static QFont display(QFont font);
+    // The weight to ask for in place of `weight`: Chinese text asks for Medium instead of SemiBold,
+    // because the CJK faces have no SemiBold and a SemiBold request rounds up to Bold, which smears
+    // at label sizes.
+    static int textWeight(int weight);
     static QColor warning(const AppColorScheme &scheme);
     // The one corner shape: continuous (superellipse) corners; a radius of 999 or more gives a pill.
     static QPainterPath continuous(const QRectF &rect, qreal radius);

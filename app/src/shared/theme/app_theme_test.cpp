@@ -1,3 +1,4 @@
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
@@ -561,4 +562,23 @@ TEST(AppTheme, InstallingGivesWindowsTheMarkAsIcon) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y).rgb() == AppTheme::light().accentRed().rgb()) ++red;
     EXPECT_GT(red, 20);
+}
+
+// Chinese labels ask for Medium where English ones ask for SemiBold: the CJK faces have no SemiBold,
+// and the request would round up to Bold.
+TEST(AppTheme, ChineseTextAsksForMediumInsteadOfSemiBold) {
+    struct Case {
+        AppLocalizations::Language language;
+        int strong;
+    };
+    for (const Case &c : {Case{AppLocalizations::Language::english, 600}, Case{AppLocalizations::Language::chinese, 500}}) {
+        AppLocalizations::setLanguage(c.language);
+        const ThemeData theme(AppTheme::light().scheme());
+        EXPECT_EQ(theme.text(TextRole::titleMedium).font.weight(), c.strong);
+        EXPECT_EQ(theme.text(TextRole::bodyMedium).font.weight(), 400);
+        EXPECT_EQ(theme.text(TextRole::labelLarge).font.weight(), 500);
+        EXPECT_EQ(AppTheme::display(theme.text(TextRole::bodySmall).font).weight(), c.strong);
+        EXPECT_TRUE(AppStyleSheet::build(theme).contains(QStringLiteral("font-weight: %1;").arg(c.strong)));
+    }
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
 }
