@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <ftw.h>
 
 namespace testing_support {
 
@@ -16,6 +18,15 @@ TestEnvironment::TestEnvironment() {
 }
 
 TestEnvironment::~TestEnvironment() {
+    // QTemporaryDir cannot remove files whose names are not UTF-8 (tests of file-name handling
+    // make them), so the tree goes by its bytes first.
+    ::nftw(
+        QFile::encodeName(dir_.path()).constData(),
+        [](const char *path, const struct stat *, int, struct FTW *) {
+            std::remove(path);
+            return 0;
+        },
+        32, FTW_DEPTH | FTW_PHYS);
     for (const auto &[name, old] : saved_) {
         if (old.first)
             qputenv(name.constData(), old.second);

@@ -1,4 +1,5 @@
-// pelto-tools: runs one subcommand and exits with its code.
+// pelto-tools SUBCOMMAND [ARGUMENTS]: runs one headless capability of the App library and prints
+// its result.
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +7,7 @@
 
 #include "subcommand.h"
 
-namespace pelto::tools {
+namespace pelto::tools_program {
 
 namespace {
 
@@ -15,10 +16,18 @@ std::vector<Subcommand> &registry() {
     return all;
 }
 
-void printUsage(FILE *to) {
-    std::fprintf(to, "usage: pelto-tools SUBCOMMAND [ARGUMENTS]\n\nsubcommands:\n");
+void printError(const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+QString usage() {
+    QString text = QStringLiteral("usage: pelto-tools SUBCOMMAND [ARGUMENTS]\n\nsubcommands:\n");
     for (const Subcommand &subcommand : subcommands())
-        std::fprintf(to, "  %s %s\n      %s\n", subcommand.name, subcommand.usage, subcommand.summary);
+        text += QStringLiteral("  %1 %2\n      %3\n")
+                    .arg(QLatin1StringView(subcommand.name), QLatin1StringView(subcommand.usage),
+                         QLatin1StringView(subcommand.summary));
+    return text;
 }
 
 }  // namespace
@@ -34,26 +43,41 @@ RegisterSubcommand::RegisterSubcommand(const Subcommand &subcommand) {
 }
 
 int usageError(const Subcommand &subcommand) {
-    std::fprintf(stderr, "usage: pelto-tools %s %s\n", subcommand.name, subcommand.usage);
+    printError(QStringLiteral("usage: pelto-tools %1 %2\n")
+                   .arg(QLatin1StringView(subcommand.name), QLatin1StringView(subcommand.usage)));
     return 2;
 }
 
-}  // namespace pelto::tools
+void writeOutput(const QByteArray &bytes) {
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) ||
+        std::fflush(stdout) != 0)
+        throw AppError(QStringLiteral("Couldn't write the output."));
+}
+
+}  // namespace pelto::tools_program
 
 int main(int argc, char **argv) {
-    using namespace pelto::tools;
-    QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.isEmpty() || arguments.first() == QLatin1String("--help")) {
-        printUsage(arguments.isEmpty() ? stderr : stdout);
-        return arguments.isEmpty() ? 2 : 0;
+    using namespace pelto::tools_program;
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments().mid(1);
+    const Subcommand *chosen = nullptr;
+    for (const Subcommand &subcommand : subcommands())
+        if (!arguments.isEmpty() && arguments.first() == QLatin1StringView(subcommand.name))
+            chosen = &subcommand;
+    if (!chosen) {
+        if (!arguments.isEmpty())
+            printError(QStringLiteral("pelto-tools: there is no subcommand %1.\n").arg(arguments.first()));
+        printError(usage());
+        return 2;
     }
-    const QString name = arguments.takeFirst();
-    for (const Subcommand &subcommand : subcommands()) {
-        if (name == QLatin1String(subcommand.name))
-            return subcommand.run(arguments);
+    const QString prefix = QStringLiteral("pelto-tools %1: ").arg(QLatin1StringView(chosen->name));
+    try {
+        return chosen->run(arguments.mid(1));
+    } catch (const UsageError &error) {
+        printError(prefix + error.message() + u'\n');
+        return usageError(*chosen);
+    } catch (const pelto::AppError &error) {
+        printError(prefix + error.message() + u'\n');
+        return 1;
     }
-    std::fprintf(stderr, "pelto-tools: unknown subcommand \"%s\".\n", qPrintable(name));
-    printUsage(stderr);
-    return 2;
 }

@@ -1,0 +1,71 @@
+#include "testing/test_environment.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ran {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Ran peltoTools(const QStringList &arguments, const QString &folder) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QCoreApplication::applicationDirPath() + "/pelto-tools", arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(PeltoTools, NamesItsSubcommandsWhenNotGivenOne) {
+    testing_support::TestEnvironment environment;
+    for (const QStringList &arguments : {QStringList{}, QStringList{"frobnicate", "x"}}) {
+        const Ran ran = peltoTools(arguments, environment.root());
+        EXPECT_EQ(ran.exitCode, 2);
+        EXPECT_TRUE(ran.out.isEmpty());
+        EXPECT_TRUE(ran.err.contains("usage: pelto-tools SUBCOMMAND [ARGUMENTS]")) << ran.err.toStdString();
+        EXPECT_TRUE(ran.err.contains("  diff OLD NEW\n")) << ran.err.toStdString();
+    }
+    EXPECT_TRUE(peltoTools({"frobnicate"}, environment.root()).err.startsWith("pelto-tools: there is no subcommand "
+                                                                               "frobnicate.\n"));
+}
+
+TEST(PeltoToolsDiff, PrintsAPatchOrSaysWhyNot) {
+    testing_support::TestEnvironment environment;
+    environment.writeFile("old.txt", "a\nb\nc\n");
+    environment.writeFile("new.txt", "a\nB\nc");
+    environment.writeFile("same.txt", "a\r\nb\r\nc\r\n");
+    environment.writeFile("binary.bin", QByteArray("a\0b", 3));
+    environment.writeFile("latin1.txt", "caf\xe9\n");
+    environment.writeFile("folder/x", "");
+    struct Case { const char *name; QStringList arguments; int exitCode; QString out; QString err; };
+    const Case cases[] = {
+        {"differing files", {"diff", "old.txt", "new.txt"}, 0,
+         "--- a/old.txt\n+++ b/new.txt\n@@ -1,3 +1,3 @@\n a\n-b\n-c\n+B\n+c\n\\ No newline at end of file\n", ""},
+        {"equal but for line ends", {"diff", "old.txt", "same.txt"}, 0, "", ""},
+        {"absolute paths, named as git names them", {"diff", environment.root() + "/new.txt", "old.txt"}, 0,
+         "--- a" + environment.root() + "/new.txt\n+++ b/old.txt\n@@ -1,3 +1,3 @@\n a\n-B\n-c\n"
+         "\\ No newline at end of file\n+b\n+c\n",
+         ""},
+        {"one file", {"diff", "old.txt"}, 2, "",
+         "pelto-tools diff: diff compares two files, OLD and NEW.\nusage: pelto-tools diff OLD NEW\n"},
+        {"missing file", {"diff", "old.txt", "gone.txt"}, 1, "", "pelto-tools diff: gone.txt doesn't exist.\n"},
+        {"folder", {"diff", "folder", "old.txt"}, 1, "", "pelto-tools diff: folder is a directory.\n"},
+        {"binary file", {"diff", "old.txt", "binary.bin"}, 1, "",
+         "pelto-tools diff: binary.bin looks like a binary file.\n"},
+        {"not UTF-8", {"diff", "latin1.txt", "old.txt"}, 1, "", "pelto-tools diff: latin1.txt isn't UTF-8 text.\n"},
+    };
+    for (const Case &c : cases) {
+        const Ran ran = peltoTools(c.arguments, environment.root());
+        EXPECT_EQ(ran.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(ran.out.toStdString(), c.out.toStdString()) << c.name;
+        EXPECT_EQ(ran.err.toStdString(), c.err.toStdString()) << c.name;
+    }
+}
+
+}  // namespace
