@@ -21,8 +21,8 @@ QByteArray recordedStream() {
 }
 
 std::string sentence(int seed) {
-    static const char *const words[] = {"build", "linker", "função", "module", "テスト", "cache",
-                                        "pointer", "thread", "✓", "window", "symbol", "queue"};
+    static const char *const words[] = {"build",   "linker", "função", "module", "テスト", "cache",
+                                        "pointer", "thread", "✓",      "window", "symbol", "queue"};
     std::string text;
     for (int w = 0; w < 14; ++w)
         text += std::string(words[(seed * 7 + w * 3) % 12]) + (w == 13 ? ".\n" : " ");
@@ -32,16 +32,15 @@ std::string sentence(int seed) {
 Json message(int i) {
     Json toolCalls = Json::array();
     for (int k = 0; k < i % 3; ++k)
-        toolCalls.push_back({{"ref", "toolu_" + std::to_string(1000 + i * 3 + k)},
-                             {"name", "readFile"},
-                             {"input", {{"path", "src/file_" + std::to_string(k) + ".cpp"}, {"offset", 1}, {"limit", 200}}},
-                             {"output", {{"content", sentence(i + k) + sentence(i - k)}, {"totalLines", 180}}}});
-    return {{"role", i % 2 ? "model" : "user"},
-            {"text", sentence(i) + sentence(i + 1) + sentence(i + 2)},
-            {"sentAt", 1765957699123 + i * 1000},
-            {"usage", {{"input", 20000 + i}, {"output", 800}, {"cacheRead", 18000}}},
-            {"cost", 0.0125 * (i % 7 + 1)},
-            {"toolCalls", toolCalls}};
+        toolCalls.push_back(
+            {{"ref", "toolu_" + std::to_string(1000 + i * 3 + k)},
+             {"name", "readFile"},
+             {"input", {{"path", "src/file_" + std::to_string(k) + ".cpp"}, {"offset", 1}, {"limit", 200}}},
+             {"output", {{"content", sentence(i + k) + sentence(i - k)}, {"totalLines", 180}}}});
+    return {
+        {"role", i % 2 ? "model" : "user"},   {"text", sentence(i) + sentence(i + 1) + sentence(i + 2)},
+        {"sentAt", 1765957699123 + i * 1000}, {"usage", {{"input", 20000 + i}, {"output", 800}, {"cacheRead", 18000}}},
+        {"cost", 0.0125 * (i % 7 + 1)},       {"toolCalls", toolCalls}};
 }
 
 struct Input {
@@ -60,7 +59,8 @@ const std::vector<Input> &inputs() {
 
         Json settings = Json::object();
         for (int i = 0; i < 40; ++i)
-            settings["modelPrices"]["model-" + std::to_string(i)] = {{"input", 1.0 + i}, {"output", 2.0 + i}, {"cached", 0.1}};
+            settings["modelPrices"]["model-" + std::to_string(i)] = {
+                {"input", 1.0 + i}, {"output", 2.0 + i}, {"cached", 0.1}};
         settings["instructions"] = std::string(2000, 'x');
         out.push_back({"settings file", {pelto::toJsonBytes(settings, 2)}});
 
@@ -119,7 +119,8 @@ void BM_FastParserOnly(benchmark::State &state) {
     simdjson::dom::parser parser;
     run(state, [&parser](const QByteArray &text) {
         simdjson::dom::element root;
-        const bool parsed = parser.parse(text.constData(), static_cast<size_t>(text.size())).get(root) == simdjson::SUCCESS;
+        const bool parsed =
+            parser.parse(text.constData(), static_cast<size_t>(text.size())).get(root) == simdjson::SUCCESS;
         benchmark::DoNotOptimize(root);
         return parsed;
     });

@@ -16,13 +16,11 @@ using namespace pelto::genkit;
 namespace {
 
 QByteArray eventOf(const Json &data) {
-    return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) + "\ndata: " +
-           pelto::toJsonBytes(data) + "\n\n";
+    return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) +
+           "\ndata: " + pelto::toJsonBytes(data) + "\n\n";
 }
 
-Json jsonOf(const char *text) {
-    return pelto::parseJson(text).value();
-}
+Json jsonOf(const char *text) { return pelto::parseJson(text).value(); }
 
 // A streamed answer of `deltas` text deltas, cut into network-sized pieces.
 QList<QByteArray> answerOf(int deltas, qsizetype pieceSize) {
@@ -34,7 +32,8 @@ QList<QByteArray> answerOf(int deltas, qsizetype pieceSize) {
                             {"index", 0},
                             {"delta", {{"type", "text_delta"}, {"text", "a few words of the answer, "}}}});
     all += eventOf(jsonOf(R"({"type":"content_block_stop","index":0})"));
-    all += eventOf(jsonOf(R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":900}})"));
+    all +=
+        eventOf(jsonOf(R"({"type":"message_delta","delta":{"stop_reason":"end_turn"},"usage":{"output_tokens":900}})"));
     all += eventOf(jsonOf(R"({"type":"message_stop"})"));
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < all.size(); at += pieceSize)
@@ -70,7 +69,7 @@ void BM_ChainPerEvent(benchmark::State &state) {
     auto chain = chatHttpClient([] { return false; }, std::make_shared<MemoryClient>(answerOf(deltas, state.range(0))));
     AnthropicModel model("anthropic", "claude-opus-4-7", {"key", "https://api.anthropic.com", chain});
     GenerateRequest request;
-    request.messages = {Message{Role::User, {Part::makeText("Hello")}}};
+    request.messages = {Message{Role::user, {Part::makeText("Hello")}}};
     qint64 cacheRead = 0;
     std::size_t sources = 0;
     request.scope = RequestScope::withSources(

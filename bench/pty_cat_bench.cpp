@@ -27,11 +27,14 @@ const QString &bigFile() {
     static const QString path = [] {
         const QString p = dir.filePath("big.txt");
         QFile f(p);
-        if (!f.open(QIODevice::WriteOnly)) std::abort();
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
         QByteArray block;
-        while (block.size() < 1024 * 1024) block += "pseudo-terminal throughput 0123456789 ";
+        while (block.size() < 1024 * 1024)
+            block += "pseudo-terminal throughput 0123456789 ";
         block.truncate(1024 * 1024);
-        for (qint64 n = 0; n < kFileBytes; n += block.size()) f.write(block);
+        for (qint64 n = 0; n < kFileBytes; n += block.size())
+            f.write(block);
         return p;
     }();
     return path;
@@ -48,15 +51,17 @@ void BM_CatThroughPty(benchmark::State &state) {
                          [&](const QString &s) { chars += s.size(); });
         QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::outClosed, [&] {
             closed = true;
-            if (exited) loop.quit();
+            if (exited)
+                loop.quit();
         });
-        QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::exitCodeReady,
-                         [&](int) {
-                             exited = true;
-                             if (closed) loop.quit();
-                         });
+        QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::exitCodeReady, [&](int) {
+            exited = true;
+            if (closed)
+                loop.quit();
+        });
         loop.exec();
-        if (chars != kFileBytes) state.SkipWithError("output incomplete");
+        if (chars != kFileBytes)
+            state.SkipWithError("output incomplete");
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
@@ -66,21 +71,25 @@ void BM_CatIntoPipe(benchmark::State &state) {
     std::vector<char> buffer(81920);
     for (auto _ : state) {
         int fds[2];
-        if (pipe(fds) != 0) std::abort();
+        if (pipe(fds) != 0)
+            std::abort();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         char *argv[] = {const_cast<char *>("cat"), const_cast<char *>(path.constData()), nullptr};
         pid_t pid = 0;
-        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0) std::abort();
+        if (posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ) != 0)
+            std::abort();
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         qint64 total = 0;
-        for (ssize_t n; (n = read(fds[0], buffer.data(), buffer.size())) > 0;) total += n;
+        for (ssize_t n; (n = read(fds[0], buffer.data(), buffer.size())) > 0;)
+            total += n;
         close(fds[0]);
         waitpid(pid, nullptr, 0);
-        if (total != kFileBytes) state.SkipWithError("output incomplete");
+        if (total != kFileBytes)
+            state.SkipWithError("output incomplete");
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
@@ -93,15 +102,17 @@ void BM_CatThroughBarePty(benchmark::State &state) {
     for (auto _ : state) {
         char *argv[] = {const_cast<char *>("cat"), const_cast<char *>(path.constData()), nullptr};
         int ptm = -1, statusFd = -1, monitor = -1;
-        const int pid = ffi.spawnUnix("/bin/cat", argv, envp, nullptr, 80, 20, 0, &ptm, &statusFd,
-                                      &monitor);
-        if (pid <= 0) std::abort();
+        const int pid = ffi.spawnUnix("/bin/cat", argv, envp, nullptr, 80, 20, 0, &ptm, &statusFd, &monitor);
+        if (pid <= 0)
+            std::abort();
         qint64 total = 0;
-        for (ssize_t n; (n = ffi.read(ptm, buffer.data(), buffer.size())) > 0;) total += n;
+        for (ssize_t n; (n = ffi.read(ptm, buffer.data(), buffer.size())) > 0;)
+            total += n;
         void *mainState = ffi.allocMainState(0, ptm, statusFd, monitor, pid);
         ffi.reapStatus(mainState, 1, nullptr);
         ffi.disposeMainState(mainState);
-        if (total != kFileBytes) state.SkipWithError("output incomplete");
+        if (total != kFileBytes)
+            state.SkipWithError("output incomplete");
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }

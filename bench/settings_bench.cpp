@@ -49,4 +49,3 @@ static void BM_PreferencesUpdate(benchmark::State &state) {
         file.update({{QStringLiteral("counter.v1"), Json(++n)}});
 }
 BENCHMARK(BM_PreferencesUpdate)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
-

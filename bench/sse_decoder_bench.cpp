@@ -59,4 +59,3 @@ void BM_Utf8Validation(benchmark::State &state) {
 BENCHMARK(BM_Utf8Validation);
 
 }  // namespace
-

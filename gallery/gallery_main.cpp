@@ -1,5 +1,6 @@
 // pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
-//               [--overlay viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
+//               [--overlay
+//               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--tab N]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
@@ -11,8 +12,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPainter>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 
 int main(int argc, char **argv) {
@@ -27,7 +28,8 @@ int main(int argc, char **argv) {
     QCommandLineOption size(QStringLiteral("size"), QStringLiteral("window size WxH"), QStringLiteral("size"),
                             QStringLiteral("1440x960"));
     QCommandLineOption overlay(QStringLiteral("overlay"), QStringLiteral("an overlay to open"), QStringLiteral("name"));
-    QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("save a screenshot and quit"), QStringLiteral("file"));
+    QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("save a screenshot and quit"),
+                            QStringLiteral("file"));
     QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("draw the app mark at 400 px to FILE and quit"),
                             QStringLiteral("file"));
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
@@ -57,7 +59,8 @@ int main(int argc, char **argv) {
                                                                 : ThemeChoice::light;
     if (parser.value(lang) == QLatin1String("zh"))
         pelto::AppLocalizations::setLanguage(pelto::AppLocalizations::Language::chinese);
-    if (parser.isSet(reduce)) pelto::AppTheme::setMotionFlags(false, true);
+    if (parser.isSet(reduce))
+        pelto::AppTheme::setMotionFlags(false, true);
 
     // "system" asks the desktop portal; without one the answer stays light.
     pelto::SystemAppearance appearance;
@@ -68,17 +71,20 @@ int main(int argc, char **argv) {
     }
     pelto::gallery::GalleryWindow window(choice);
     if (followed) {
-        QObject::connect(&appearance, &pelto::SystemAppearance::changed, &window, [&window](const pelto::Appearance &a) {
-            const pelto::ThemeData &theme = pelto::SystemAppearance::themeFor(pelto::ThemeMode::system, a);
-            const ThemeChoice next = &theme == &pelto::AppTheme::dark()               ? ThemeChoice::dark
-                                     : &theme == &pelto::AppTheme::highContrastLight() ? ThemeChoice::highContrastLight
-                                     : &theme == &pelto::AppTheme::highContrastDark()  ? ThemeChoice::highContrastDark
-                                                                                        : ThemeChoice::light;
-            window.showTheme(next);
-        });
+        QObject::connect(
+            &appearance, &pelto::SystemAppearance::changed, &window, [&window](const pelto::Appearance &a) {
+                const pelto::ThemeData &theme = pelto::SystemAppearance::themeFor(pelto::ThemeMode::system, a);
+                const ThemeChoice next =
+                    &theme == &pelto::AppTheme::dark()                ? ThemeChoice::dark
+                    : &theme == &pelto::AppTheme::highContrastLight() ? ThemeChoice::highContrastLight
+                    : &theme == &pelto::AppTheme::highContrastDark()  ? ThemeChoice::highContrastDark
+                                                                      : ThemeChoice::light;
+                window.showTheme(next);
+            });
     }
     const QStringList wh = parser.value(size).split(QLatin1Char('x'));
-    window.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1440, wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 960);
+    window.resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 1440,
+                  wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 960);
     window.show();
     if (parser.isSet(overlay)) {
         const QString name = parser.value(overlay);

@@ -2,13 +2,13 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_fields.h"
-#include "shared/widgets/centred_flow_layout.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_switch.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
+#include "shared/widgets/centred_flow_layout.h"
 #include "shared/widgets/confirm_destructive.h"
 #include "shared/widgets/content_unavailable.h"
 #include "shared/widgets/count_badge.h"
@@ -55,10 +55,14 @@ QString tr2(const char *english, const char *chinese) {
 
 const ThemeData &themeData(ThemeChoice choice) {
     switch (choice) {
-    case ThemeChoice::dark: return AppTheme::dark();
-    case ThemeChoice::highContrastLight: return AppTheme::highContrastLight();
-    case ThemeChoice::highContrastDark: return AppTheme::highContrastDark();
-    case ThemeChoice::light: break;
+    case ThemeChoice::dark:
+        return AppTheme::dark();
+    case ThemeChoice::highContrastLight:
+        return AppTheme::highContrastLight();
+    case ThemeChoice::highContrastDark:
+        return AppTheme::highContrastDark();
+    case ThemeChoice::light:
+        break;
     }
     return AppTheme::light();
 }
@@ -81,7 +85,8 @@ public:
         column->addWidget(styledLabel(title, TextRole::titleMedium));
         if (!subtitle.isEmpty()) {
             column->addSpacing(2);
-            column->addWidget(styledLabel(subtitle, TextRole::bodySmall, AppTheme::current().scheme().onSurfaceVariant));
+            column->addWidget(
+                styledLabel(subtitle, TextRole::bodySmall, AppTheme::current().scheme().onSurfaceVariant));
         }
         column->addSpacing(16);
         body_ = new QVBoxLayout();
@@ -113,7 +118,8 @@ QHBoxLayout *row(QWidget *parent = nullptr, int spacing = 8) {
 
 QPushButton *button(const QString &text, const char *variant = nullptr) {
     auto *b = new QPushButton(text);
-    if (variant) b->setProperty("variant", QString::fromLatin1(variant));
+    if (variant)
+        b->setProperty("variant", QString::fromLatin1(variant));
     b->setCursor(Qt::PointingHandCursor);
     return b;
 }
@@ -135,7 +141,8 @@ QByteArray samplePicture(QSize size, int hue) {
         hills.moveTo(0, size.height());
         const qreal base = size.height() * (0.55 + 0.13 * layer);
         for (int x = 0; x <= size.width(); x += std::max(1, size.width() / 40))
-            hills.lineTo(x, base - std::sin(x / qreal(size.width()) * 6.28 * (1 + layer) + layer) * size.height() * 0.07);
+            hills.lineTo(x,
+                         base - std::sin(x / qreal(size.width()) * 6.28 * (1 + layer) + layer) * size.height() * 0.07);
         hills.lineTo(size.width(), size.height());
         p.setBrush(QColor::fromHsv((hue + 160 + layer * 10) % 360, 110 + layer * 40, 150 - layer * 35));
         p.drawPath(hills);
@@ -155,7 +162,8 @@ QList<ViewerImage> sampleImages() {
         const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                                  .filePath(QStringLiteral("pelto-gallery-lake.png"));
         QFile out(file);
-        if (out.open(QIODevice::WriteOnly)) out.write(samplePicture({1200, 900}, 150));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(samplePicture({1200, 900}, 150));
         out.close();
         list << ViewerImage::fromFile(file);
         list << ViewerImage::fromBytes(samplePicture({400, 300}, 20), QStringLiteral("thumbnail.png"));
@@ -213,7 +221,8 @@ private:
 
 class ShapeSample : public QWidget {
 public:
-    ShapeSample(qreal radius, bool lifted, QWidget *parent = nullptr) : QWidget(parent), radius_(radius), lifted_(lifted) {
+    ShapeSample(qreal radius, bool lifted, QWidget *parent = nullptr)
+        : QWidget(parent), radius_(radius), lifted_(lifted) {
         setFixedSize(120, 96);
     }
 
@@ -228,7 +237,8 @@ protected:
         p.setPen(theme.scheme().onSurfaceVariant);
         p.setFont(theme.text(TextRole::labelSmall).font);
         const QString label = radius_ >= 999 ? QStringLiteral("999 (pill)") : QString::number(radius_);
-        p.drawText(QRectF(0, height() - 18, width(), 16), Qt::AlignCenter, label + (lifted_ ? QStringLiteral(" · lifted") : QString()));
+        p.drawText(QRectF(0, height() - 18, width(), 16), Qt::AlignCenter,
+                   label + (lifted_ ? QStringLiteral(" · lifted") : QString()));
     }
 
 private:
@@ -298,7 +308,8 @@ void GalleryWindow::rebuild() {
             sidebarWidth_ = std::clamp(int(sidebarWidth_ + delta), 180, 420);
             sidebar->setFixedWidth(sidebarWidth_);
         },
-        {}, [this, sidebar] {
+        {},
+        [this, sidebar] {
             sidebarWidth_ = 232;
             sidebar->setFixedWidth(sidebarWidth_);
         });
@@ -331,9 +342,9 @@ QWidget *GalleryWindow::buildSidebar() {
     auto *list = new QListWidget;
     list->setIconSize(QSize(18, 18));
     const QList<std::pair<char16_t, QString>> sections = {
-        {0xE03F, tr2("Overview", "總覽")},         {0xE036, tr2("Image viewer", "圖片檢視器")},
-        {0xE02D, tr2("Fields", "欄位")},            {0xE033, tr2("Feedback", "回饋")},
-        {0xE043, tr2("Icons", "圖示")},             {0xE04C, tr2("Shapes and shadows", "形狀與陰影")},
+        {0xE03F, tr2("Overview", "總覽")}, {0xE036, tr2("Image viewer", "圖片檢視器")},
+        {0xE02D, tr2("Fields", "欄位")},   {0xE033, tr2("Feedback", "回饋")},
+        {0xE043, tr2("Icons", "圖示")},    {0xE04C, tr2("Shapes and shadows", "形狀與陰影")},
     };
     for (const auto &[glyph, text] : sections) {
         auto *item = new QListWidgetItem(AppIcons::icon(glyph, theme.scheme().onSurfaceVariant, 18), text);
@@ -381,11 +392,13 @@ private:
     static constexpr int kTwoColumnWidth = 1040;
 
     void place() {
-        for (const auto &[card, wide] : cards_) grid_->removeWidget(card);
+        for (const auto &[card, wide] : cards_)
+            grid_->removeWidget(card);
         int row = 0, column = 0;
         for (const auto &[card, wide] : cards_) {
             if (columns_ == 1 || wide) {
-                if (column > 0) ++row;
+                if (column > 0)
+                    ++row;
                 grid_->addWidget(card, row++, 0, 1, columns_);
                 column = 0;
             } else {
@@ -429,14 +442,18 @@ QWidget *GalleryWindow::buildContent() {
     using ThemeDropdown = AppDropdown<int>;
     auto *themePicker = new ThemeDropdown(
         int(theme_),
-        {{0, tr2("Light", "淺色")}, {1, tr2("Dark", "深色")}, {2, tr2("High contrast light", "高對比淺色")},
+        {{0, tr2("Light", "淺色")},
+         {1, tr2("Dark", "深色")},
+         {2, tr2("High contrast light", "高對比淺色")},
          {3, tr2("High contrast dark", "高對比深色")}},
-        [this](int v) { QTimer::singleShot(0, this, [this, v] { applyTheme(ThemeChoice(v)); }); },
-        tr2("Theme", "主題"), QString(), 200);
+        [this](int v) { QTimer::singleShot(0, this, [this, v] { applyTheme(ThemeChoice(v)); }); }, tr2("Theme", "主題"),
+        QString(), 200);
     auto *languagePicker = new AppDropdown<int>(
-        AppLocalizations::current().isChinese() ? 1 : 0, {{0, QStringLiteral("English")}, {1, QStringLiteral("繁體中文")}},
+        AppLocalizations::current().isChinese() ? 1 : 0,
+        {{0, QStringLiteral("English")}, {1, QStringLiteral("繁體中文")}},
         [this](int v) {
-            AppLocalizations::setLanguage(v == 1 ? AppLocalizations::Language::chinese : AppLocalizations::Language::english);
+            AppLocalizations::setLanguage(v == 1 ? AppLocalizations::Language::chinese
+                                                 : AppLocalizations::Language::english);
             QTimer::singleShot(0, this, [this] { rebuild(); });
         },
         tr2("Language", "語言"), QString(), 160);
@@ -468,7 +485,8 @@ QWidget *GalleryWindow::buildContent() {
     grid->setColumnStretch(1, 1);
 
     // Buttons
-    auto *buttons = new Card(tr2("Buttons", "按鈕"), tr2("Filled, outlined, text and icon buttons", "實心、外框、文字與圖示按鈕"));
+    auto *buttons =
+        new Card(tr2("Buttons", "按鈕"), tr2("Filled, outlined, text and icon buttons", "實心、外框、文字與圖示按鈕"));
     auto *r1 = row();
     r1->addWidget(button(tr2("Continue", "繼續"), "filled"));
     r1->addWidget(button(tr2("Open folder", "開啟資料夾")));
@@ -479,7 +497,8 @@ QWidget *GalleryWindow::buildContent() {
     r1->addStretch();
     buttons->body()->addLayout(r1);
     auto *r2 = row(nullptr, 4);
-    for (char16_t g : {char16_t(0xE02D), char16_t(0xE033), char16_t(0xE065), char16_t(0xE032)}) r2->addWidget(new IconButton(g));
+    for (char16_t g : {char16_t(0xE02D), char16_t(0xE033), char16_t(0xE065), char16_t(0xE032)})
+        r2->addWidget(new IconButton(g));
     auto *selected = new IconButton(0xE05F, tr2("Hide inspector", "隱藏檢查器"));
     selected->setCheckable(true);
     selected->setChecked(true);
@@ -532,7 +551,8 @@ QWidget *GalleryWindow::buildContent() {
     cards->add(buttons, false);
 
     // Fields
-    auto *fields = new Card(tr2("Fields", "欄位"), tr2("Text fields, search and dropdowns", "文字欄位、搜尋與下拉選單"));
+    auto *fields =
+        new Card(tr2("Fields", "欄位"), tr2("Text fields, search and dropdowns", "文字欄位、搜尋與下拉選單"));
     auto *name = new QLineEdit(tr2("Refactor the parser", "重構剖析器"));
     fields->body()->addWidget(name);
     auto *find = new QLineEdit;
@@ -540,13 +560,15 @@ QWidget *GalleryWindow::buildContent() {
     searchPrefixIcon(find, AppIcons::search);
     fields->body()->addWidget(find);
     auto *f2 = row(nullptr, 12);
-    f2->addWidget(new AppDropdown<QString>(QStringLiteral("sonnet"),
-                                           {{QStringLiteral("sonnet"), QStringLiteral("Claude Sonnet 5.5")},
-                                            {QStringLiteral("opus"), QStringLiteral("Claude Opus 5.5")},
-                                            {QStringLiteral("gpt"), QStringLiteral("GPT-6.2")}},
-                                           [](QString) {}, tr2("Model", "模型")));
-    f2->addWidget(new AppDropdown<QString>(std::nullopt, {{QStringLiteral("a"), QStringLiteral("A")}}, [](QString) {},
-                                           QString(), tr2("Effort", "推理強度"), 140));
+    f2->addWidget(new AppDropdown<QString>(
+        QStringLiteral("sonnet"),
+        {{QStringLiteral("sonnet"), QStringLiteral("Claude Sonnet 5.5")},
+         {QStringLiteral("opus"), QStringLiteral("Claude Opus 5.5")},
+         {QStringLiteral("gpt"), QStringLiteral("GPT-6.2")}},
+        [](QString) {}, tr2("Model", "模型")));
+    f2->addWidget(new AppDropdown<QString>(
+        std::nullopt, {{QStringLiteral("a"), QStringLiteral("A")}}, [](QString) {}, QString(),
+        tr2("Effort", "推理強度"), 140));
     f2->addWidget(new AppDropdown<QString>(QStringLiteral("ro"), {{QStringLiteral("ro"), tr2("Read only", "唯讀")}},
                                            nullptr, tr2("Access", "權限"), QString(), 140));
     fields->body()->addLayout(f2);
@@ -554,14 +576,16 @@ QWidget *GalleryWindow::buildContent() {
     cards->add(fields, false);
 
     // Images
-    auto *images = new Card(tr2("Images", "圖片"), tr2("Thumbnails open the full-screen viewer", "縮圖會開啟全螢幕檢視器"));
+    auto *images =
+        new Card(tr2("Images", "圖片"), tr2("Thumbnails open the full-screen viewer", "縮圖會開啟全螢幕檢視器"));
     auto *thumbs = row(nullptr, 10);
     const QList<ViewerImage> samples = sampleImages();
     for (int i = 0; i < 3; ++i) {
         QByteArray bytes = samples[i].bytes.value_or(QByteArray());
         if (samples[i].file) {
             QFile in(*samples[i].file);
-            if (in.open(QIODevice::ReadOnly)) bytes = in.readAll();
+            if (in.open(QIODevice::ReadOnly))
+                bytes = in.readAll();
         }
         thumbs->addWidget(new ImageViewerTapTarget(samples, i, 10, true, new Thumbnail(bytes)));
     }
@@ -601,10 +625,11 @@ QWidget *GalleryWindow::buildContent() {
     r5->addWidget(pick);
     r5->addStretch();
     feedback->body()->addLayout(r5);
-    feedback->body()->addWidget(new BalancedText(
-        tr2("Balanced text wraps a long sentence into lines of about the same length, so a heading never ends on a lonely word.",
-            "平衡文字會把較長的句子斷成長度相近的幾行，讓標題不會只剩一個字孤零零地落在最後一行。"),
-        theme.text(TextRole::bodyMedium).font, s.onSurfaceVariant, 1.45));
+    feedback->body()->addWidget(
+        new BalancedText(tr2("Balanced text wraps a long sentence into lines of about the same length, so a heading "
+                             "never ends on a lonely word.",
+                             "平衡文字會把較長的句子斷成長度相近的幾行，讓標題不會只剩一個字孤零零地落在最後一行。"),
+                         theme.text(TextRole::bodyMedium).font, s.onSurfaceVariant, 1.45));
     cards->add(feedback, false);
 
     // Empty states
@@ -615,9 +640,9 @@ QWidget *GalleryWindow::buildContent() {
     auto *plain = new ContentUnavailable(0xE033, tr2("Nothing to go back to", "沒有可返回的位置"),
                                          tr2("Restore points appear here after the agent changes files in this chat.",
                                              "代理程式在此對話中修改檔案後，還原點會顯示在這裡。"));
-    auto *failed = new ContentUnavailable(0xE026, tr2("Couldn't load the repository", "無法載入儲存庫"),
-                                          tr2("git exited with code 128.", "git 以代碼 128 結束。"), {retry, details},
-                                          true, true);
+    auto *failed =
+        new ContentUnavailable(0xE026, tr2("Couldn't load the repository", "無法載入儲存庫"),
+                               tr2("git exited with code 128.", "git 以代碼 128 結束。"), {retry, details}, true, true);
     plain->setMinimumHeight(250);
     failed->setMinimumHeight(250);
     r6->addWidget(plain, 1);
@@ -664,11 +689,10 @@ QWidget *GalleryWindow::buildContent() {
     typeGrid->setHorizontalSpacing(24);
     typeGrid->setVerticalSpacing(6);
     for (int i = 0; i < typeRoles.size(); ++i) {
-        typeGrid->addWidget(styledLabel(QString::fromLatin1(typeRoles[i].second), TextRole::labelMedium, s.onSurfaceVariant),
-                            i, 0);
-        typeGrid->addWidget(styledLabel(tr2("The quick brown fox reviews the diff", "敏捷的狐狸檢閱了差異"),
-                                        typeRoles[i].first),
-                            i, 1);
+        typeGrid->addWidget(
+            styledLabel(QString::fromLatin1(typeRoles[i].second), TextRole::labelMedium, s.onSurfaceVariant), i, 0);
+        typeGrid->addWidget(
+            styledLabel(tr2("The quick brown fox reviews the diff", "敏捷的狐狸檢閱了差異"), typeRoles[i].first), i, 1);
     }
     typeGrid->setColumnStretch(1, 1);
     type->body()->addLayout(typeGrid);
@@ -692,10 +716,12 @@ QWidget *GalleryWindow::buildContent() {
     cards->add(shapes, false);
 
     // Icons
-    auto *icons = new Card(tr2("Icons", "圖示"), tr2("Every glyph of the icon font by code point", "圖示字型的每個字符，依碼位排列"));
+    auto *icons = new Card(tr2("Icons", "圖示"),
+                           tr2("Every glyph of the icon font by code point", "圖示字型的每個字符，依碼位排列"));
     auto *iconBox = new QWidget;
     auto *iconGrid = new CentredFlowLayout(iconBox, 4, 4);
-    for (char16_t point : AppIcons::codePoints()) iconGrid->addWidget(new IconCell(point));
+    for (char16_t point : AppIcons::codePoints())
+        iconGrid->addWidget(new IconCell(point));
     icons->body()->addWidget(iconBox);
     cards->add(icons, true);
 
@@ -712,7 +738,9 @@ void GalleryWindow::openOverlay(const QString &name) {
         QList<ViewerImage> shown = name == QLatin1String("viewer-single") ? QList<ViewerImage>{images[2]} : images;
         auto *viewer = new ImageViewer(this, shown, start);
         if (name == QLatin1String("viewer-zoomed"))
-            QTimer::singleShot(600, viewer, [viewer] { viewer->zoomTo(2.5, QPointF(viewer->width() * 0.4, viewer->height() * 0.45)); });
+            QTimer::singleShot(600, viewer, [viewer] {
+                viewer->zoomTo(2.5, QPointF(viewer->width() * 0.4, viewer->height() * 0.45));
+            });
         return;
     }
     if (name == QLatin1String("tooltip")) {
@@ -735,14 +763,16 @@ void GalleryWindow::openOverlay(const QString &name) {
     }
     if (name == QLatin1String("menu")) {
         const QList<AppDropdownField *> fields = findChildren<AppDropdownField *>();
-        if (fields.size() > 2) fields[2]->showPopup();  // the model field, after the two pickers
+        if (fields.size() > 2)
+            fields[2]->showPopup();  // the model field, after the two pickers
         return;
     }
     if (name == QLatin1String("dialog")) {
-        confirmDestructive(this, tr2("Delete this chat?", "要刪除這個對話嗎？"),
-                           tr2("The chat and its restore points are removed for good. Files the agent changed stay as they are.",
-                               "對話與其還原點將永久移除。代理程式修改過的檔案會維持現狀。"),
-                           tr2("Delete", "刪除"));
+        confirmDestructive(
+            this, tr2("Delete this chat?", "要刪除這個對話嗎？"),
+            tr2("The chat and its restore points are removed for good. Files the agent changed stay as they are.",
+                "對話與其還原點將永久移除。代理程式修改過的檔案會維持現狀。"),
+            tr2("Delete", "刪除"));
         return;
     }
     if (name == QLatin1String("toast")) {

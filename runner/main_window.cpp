@@ -8,8 +8,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setMinimumSize(640, 420);
 }
 
-void MainWindow::setRootView(QWidget *view) {
-    setCentralWidget(view);
-}
+void MainWindow::setRootView(QWidget *view) { setCentralWidget(view); }
 
 }  // namespace runner

@@ -37,38 +37,44 @@ typedef struct pty2_main_state {
 
 /* The write buffer follows the header, aligned for any use the caller makes of it. */
 #define HEADER_SIZE \
-    ((sizeof(pty2_main_state) + _Alignof(max_align_t) - 1) / _Alignof(max_align_t) * \
-     _Alignof(max_align_t))
+    ((sizeof(pty2_main_state) + _Alignof(max_align_t) - 1) / _Alignof(max_align_t) * _Alignof(max_align_t))
 
 static int neg_errno(int e) { return e > 0 ? -e : -1; }
 
 static int descriptor_limit(void) {
     struct rlimit rl;
-    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return 4096;
-    if (rl.rlim_cur > 65536) return 65536;
+    if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY)
+        return 4096;
+    if (rl.rlim_cur > 65536)
+        return 65536;
     return (int)rl.rlim_cur;
 }
 
 /* Closes every descriptor in [first, limit) except `keep` (-1 keeps none). */
 static void close_from(int first, int limit, int keep) {
-    if (first >= limit) return;
+    if (first >= limit)
+        return;
     if (keep >= first && keep < limit) {
         close_from(first, keep, -1);
         close_from(keep + 1, limit, -1);
         return;
     }
-    if (close_range((unsigned)first, (unsigned)(limit - 1), 0) == 0) return;
-    for (int fd = first; fd < limit; fd++) close(fd);
+    if (close_range((unsigned)first, (unsigned)(limit - 1), 0) == 0)
+        return;
+    for (int fd = first; fd < limit; fd++)
+        close(fd);
 }
 
 static void set_cloexec(int fd) {
     int flags = fcntl(fd, F_GETFD);
-    if (flags >= 0) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    if (flags >= 0)
+        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
 static int mark_cloexec(int fd) {
     int flags = fcntl(fd, F_GETFD);
-    if (flags < 0) return -1;
+    if (flags < 0)
+        return -1;
     return fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
 }
 
@@ -76,8 +82,10 @@ static int write_exact(int fd, const void *buf, size_t len) {
     const char *p = buf;
     while (len > 0) {
         ssize_t n = write(fd, p, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
         p += n;
         len -= (size_t)n;
     }
@@ -90,46 +98,54 @@ static size_t read_exact(int fd, void *buf, size_t len) {
     size_t done = 0;
     while (done < len) {
         ssize_t n = read(fd, p + done, len - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         done += (size_t)n;
     }
     return done;
 }
 
 static void wait_blocking(pid_t pid) {
-    if (pid <= 0) return;
+    if (pid <= 0)
+        return;
     while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
     }
 }
 
 static int dup2_retry(int from, int to) {
     int r;
-    do r = dup2(from, to);
+    do
+        r = dup2(from, to);
     while (r < 0 && errno == EINTR);
     return r;
 }
 
 /* The program: becomes a session leader on the slave and replaces itself. Never returns. */
-static void run_program(int slave, int ptm, int status_write, int limit, const char *path,
-                        char *const *argv, char *const *envp, const char *cwd) {
+static void run_program(int slave, int ptm, int status_write, int limit, const char *path, char *const *argv,
+                        char *const *envp, const char *cwd) {
     close(status_write);
     close(ptm);
-    if (setsid() < 0) _exit(1);
-    if (ioctl(slave, TIOCSCTTY, 0) < 0) _exit(1);
+    if (setsid() < 0)
+        _exit(1);
+    if (ioctl(slave, TIOCSCTTY, 0) < 0)
+        _exit(1);
     for (int fd = 0; fd <= 2; fd++)
-        if (dup2_retry(slave, fd) < 0) _exit(1);
-    if (slave > 2) close(slave);
+        if (dup2_retry(slave, fd) < 0)
+            _exit(1);
+    if (slave > 2)
+        close(slave);
     close_from(3, limit, -1);
-    if (cwd && chdir(cwd) != 0) _exit(1);
+    if (cwd && chdir(cwd) != 0)
+        _exit(1);
     execve(path, argv, envp);
     _exit(1);
 }
 
 /* The monitor: forks the program, reports its pid, waits for it and reports its status. */
-static void run_monitor(int slave, int ptm, int status_read, int status_write, int limit,
-                        const char *path, char *const *argv, char *const *envp,
-                        const char *cwd) {
+static void run_monitor(int slave, int ptm, int status_read, int status_write, int limit, const char *path,
+                        char *const *argv, char *const *envp, const char *cwd) {
     close(status_read);
     sigset_t all;
     sigemptyset(&all);
@@ -139,7 +155,8 @@ static void run_monitor(int slave, int ptm, int status_read, int status_write, i
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig = 1; sig <= 31; sig++)
-        if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, NULL);
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, NULL);
 
     pid_t program = fork();
     if (program < 0) {
@@ -151,7 +168,8 @@ static void run_monitor(int slave, int ptm, int status_read, int status_write, i
         close(ptm);
         _exit(1);
     }
-    if (program == 0) run_program(slave, ptm, status_write, limit, path, argv, envp, cwd);
+    if (program == 0)
+        run_program(slave, ptm, status_write, limit, path, argv, envp, cwd);
 
     setpgid(0, 0);
     struct sigaction ign = dfl;
@@ -169,20 +187,23 @@ static void run_monitor(int slave, int ptm, int status_read, int status_write, i
         }
     }
     for (int fd = 0; fd <= 2; fd++)
-        if (fd != status_write) close(fd);
+        if (fd != status_write)
+            close(fd);
     close_from(3, limit, status_write);
 
     int32_t pid_value = program;
     if (write_exact(status_write, &pid_value, sizeof pid_value) != 0) {
         close(status_write);
-        if (program >= 2) kill(-program, SIGKILL);
+        if (program >= 2)
+            kill(-program, SIGKILL);
         kill(program, SIGKILL);
         wait_blocking(program);
         _exit(1);
     }
     int status = 0;
     pid_t r;
-    do r = waitpid(program, &status, 0);
+    do
+        r = waitpid(program, &status, 0);
     while (r < 0 && errno == EINTR);
     int32_t status_value = r == program ? status : -1;
     write_exact(status_write, &status_value, sizeof status_value);
@@ -190,15 +211,16 @@ static void run_monitor(int slave, int ptm, int status_read, int status_write, i
     _exit(0);
 }
 
-TESSEL_API int pty2_spawn_unix(const char *path, char *const *argv, char *const *envp,
-                               const char *cwd, int cols, int rows, int raw, int *out_ptm,
-                               int *out_status_fd, int *out_monitor_pid) {
-    if (!path || !argv || !envp || !out_ptm || !out_status_fd || !out_monitor_pid) return -1;
+TESSEL_API int pty2_spawn_unix(const char *path, char *const *argv, char *const *envp, const char *cwd, int cols,
+                               int rows, int raw, int *out_ptm, int *out_status_fd, int *out_monitor_pid) {
+    if (!path || !argv || !envp || !out_ptm || !out_status_fd || !out_monitor_pid)
+        return -1;
     *out_ptm = *out_status_fd = *out_monitor_pid = -1;
 
     int ptm = -1, slave = -1;
     struct winsize size = {(unsigned short)rows, (unsigned short)cols, 0, 0};
-    if (openpty(&ptm, &slave, NULL, NULL, &size) != 0) return -2;
+    if (openpty(&ptm, &slave, NULL, NULL, &size) != 0)
+        return -2;
     set_cloexec(ptm);
     set_cloexec(slave);
     if (raw) {
@@ -241,8 +263,7 @@ TESSEL_API int pty2_spawn_unix(const char *path, char *const *argv, char *const 
     close(slave);
     close(pipe_fds[1]);
     int32_t pid_value = 0;
-    if (read_exact(pipe_fds[0], &pid_value, sizeof pid_value) != sizeof pid_value ||
-        pid_value <= 0) {
+    if (read_exact(pipe_fds[0], &pid_value, sizeof pid_value) != sizeof pid_value || pid_value <= 0) {
         close(pipe_fds[0]);
         close(ptm);
         wait_blocking(monitor);
@@ -256,7 +277,8 @@ TESSEL_API int pty2_spawn_unix(const char *path, char *const *argv, char *const 
 
 TESSEL_API int pty2_dup_cloexec(int fd) {
     int d = dup(fd);
-    if (d < 0) return neg_errno(errno);
+    if (d < 0)
+        return neg_errno(errno);
     if (mark_cloexec(d) != 0) {
         int saved = errno;
         close(d);
@@ -267,7 +289,8 @@ TESSEL_API int pty2_dup_cloexec(int fd) {
 
 TESSEL_API ssize_t pty2_read(int fd, void *buf, size_t len) {
     ssize_t n;
-    do n = read(fd, buf, len);
+    do
+        n = read(fd, buf, len);
     while (n < 0 && errno == EINTR);
     return n < 0 ? neg_errno(errno) : n;
 }
@@ -283,30 +306,35 @@ TESSEL_API int pty2_poll(struct pollfd *fds, unsigned count, int timeout_ms) {
 }
 
 TESSEL_API int pty2_waitpid(int pid, int *status, int flags) {
-    if (status) *status = 0;
+    if (status)
+        *status = 0;
     int st = 0;
     pid_t r;
     for (;;) {
         r = waitpid(pid, &st, flags);
-        if (r < 0 && errno == EINTR && !(flags & WNOHANG)) continue;
+        if (r < 0 && errno == EINTR && !(flags & WNOHANG))
+            continue;
         break;
     }
-    if (r < 0) return neg_errno(errno);
-    if (r > 0 && status) *status = st;
+    if (r < 0)
+        return neg_errno(errno);
+    if (r > 0 && status)
+        *status = st;
     return r;
 }
 
 TESSEL_API int pty2_resize(int fd, int cols, int rows, int xpixel, int ypixel) {
-    struct winsize size = {(unsigned short)rows, (unsigned short)cols, (unsigned short)xpixel,
-                           (unsigned short)ypixel};
+    struct winsize size = {(unsigned short)rows, (unsigned short)cols, (unsigned short)xpixel, (unsigned short)ypixel};
     return ioctl(fd, TIOCSWINSZ, &size) == 0 ? 0 : neg_errno(errno);
 }
 
-TESSEL_API void *pty2_alloc_main_state(size_t write_buffer_len, int ptm, int status_fd,
-                                       int monitor_pid, int shell_pid) {
-    if (write_buffer_len > SIZE_MAX - HEADER_SIZE) return NULL;
+TESSEL_API void *pty2_alloc_main_state(size_t write_buffer_len, int ptm, int status_fd, int monitor_pid,
+                                       int shell_pid) {
+    if (write_buffer_len > SIZE_MAX - HEADER_SIZE)
+        return NULL;
     pty2_main_state *s = calloc(1, HEADER_SIZE + write_buffer_len);
-    if (!s) return NULL;
+    if (!s)
+        return NULL;
     s->ptm = ptm;
     s->status_fd = status_fd;
     s->monitor_pid = monitor_pid;
@@ -321,9 +349,7 @@ TESSEL_API void *pty2_alloc_main_state(size_t write_buffer_len, int ptm, int sta
     return s;
 }
 
-TESSEL_API void *pty2_main_state_write_buffer(void *state) {
-    return state ? (char *)state + HEADER_SIZE : NULL;
-}
+TESSEL_API void *pty2_main_state_write_buffer(void *state) { return state ? (char *)state + HEADER_SIZE : NULL; }
 
 /* `ptm` and `stopped` are also read without the mutex, so they are accessed atomically. */
 static int load_ptm(pty2_main_state *s) { return __atomic_load_n(&s->ptm, __ATOMIC_ACQUIRE); }
@@ -337,18 +363,18 @@ static void stop_and_close_ptm(pty2_main_state *s) {
     }
 }
 
-TESSEL_API int pty2_get_ptm(void *state) {
-    return state ? load_ptm((pty2_main_state *)state) : -1;
-}
+TESSEL_API int pty2_get_ptm(void *state) { return state ? load_ptm((pty2_main_state *)state) : -1; }
 
 TESSEL_API int pty2_is_stopped(void *state) {
-    if (!state) return 1;
+    if (!state)
+        return 1;
     return __atomic_load_n(&((pty2_main_state *)state)->stopped, __ATOMIC_ACQUIRE) ? 1 : 0;
 }
 
 TESSEL_API void pty2_close_ptm(void *state) {
     pty2_main_state *s = state;
-    if (!s) return;
+    if (!s)
+        return;
     pthread_mutex_lock(&s->mutex);
     stop_and_close_ptm(s);
     pthread_mutex_unlock(&s->mutex);
@@ -365,7 +391,8 @@ static void close_status_fd(pty2_main_state *s) {
 
 /* A blocking reaper may be polling the descriptor without the mutex; it must stay open. */
 static void close_status_fd_unless_waited(pty2_main_state *s) {
-    if (s->waiters == 0) close_status_fd(s);
+    if (s->waiters == 0)
+        close_status_fd(s);
 }
 
 static void settle_unknown(pty2_main_state *s) {
@@ -383,7 +410,8 @@ static void hand_out_monitor(pty2_main_state *s, int *handed) {
 }
 
 static int check_status(pty2_main_state *s, int *handed) {
-    if (s->status_known) return s->status_valid ? 1 : -1;
+    if (s->status_known)
+        return s->status_valid ? 1 : -1;
     if (s->status_fd < 0) {
         settle_unknown(s);
         hand_out_monitor(s, handed);
@@ -391,7 +419,8 @@ static int check_status(pty2_main_state *s, int *handed) {
     }
     struct pollfd p = {s->status_fd, POLLIN, 0};
     int ready;
-    do ready = poll(&p, 1, 0);
+    do
+        ready = poll(&p, 1, 0);
     while (ready < 0 && errno == EINTR);
     if (ready < 0) {
         settle_unknown(s);
@@ -399,7 +428,8 @@ static int check_status(pty2_main_state *s, int *handed) {
         hand_out_monitor(s, handed);
         return -1;
     }
-    if (ready == 0) return 0;
+    if (ready == 0)
+        return 0;
     int32_t value = 0;
     if (read_exact(s->status_fd, &value, sizeof value) == sizeof value) {
         s->wait_status = value;
@@ -416,7 +446,8 @@ static int check_status(pty2_main_state *s, int *handed) {
 
 static void finish_reap(int handed, int valid, int wait_status, int *out_wait_status) {
     wait_blocking(handed);
-    if (out_wait_status) *out_wait_status = valid ? wait_status : -1;
+    if (out_wait_status)
+        *out_wait_status = valid ? wait_status : -1;
 }
 
 static void free_state(pty2_main_state *s) {
@@ -425,9 +456,11 @@ static void free_state(pty2_main_state *s) {
 }
 
 TESSEL_API int pty2_reap_status(void *state, int block, int *out_wait_status) {
-    if (out_wait_status) *out_wait_status = 0;
+    if (out_wait_status)
+        *out_wait_status = 0;
     pty2_main_state *s = state;
-    if (!s) return -1;
+    if (!s)
+        return -1;
     int handed = -1;
     pthread_mutex_lock(&s->mutex);
     int result = check_status(s, &handed);
@@ -442,7 +475,8 @@ TESSEL_API int pty2_reap_status(void *state, int block, int *out_wait_status) {
     s->refs++;
     for (;;) {
         if (s->status_fd < 0 || s->refs == 1) {
-            if (!s->status_known) settle_unknown(s);
+            if (!s->status_known)
+                settle_unknown(s);
             close_status_fd_unless_waited(s);
             hand_out_monitor(s, &handed);
             result = -1;
@@ -452,13 +486,15 @@ TESSEL_API int pty2_reap_status(void *state, int block, int *out_wait_status) {
         struct pollfd p = {s->status_fd, POLLIN, 0};
         pthread_mutex_unlock(&s->mutex);
         int ready;
-        do ready = poll(&p, 1, -1);
+        do
+            ready = poll(&p, 1, -1);
         while (ready < 0 && errno == EINTR);
         pthread_mutex_lock(&s->mutex);
         s->waiters--;
         if (ready >= 0 || s->status_known) {
             result = check_status(s, &handed);
-            if (result != 0) break;
+            if (result != 0)
+                break;
             continue;
         }
         settle_unknown(s);
@@ -468,7 +504,8 @@ TESSEL_API int pty2_reap_status(void *state, int block, int *out_wait_status) {
         break;
     }
 
-    if (s->status_known && s->waiters == 0) close_status_fd(s);
+    if (s->status_known && s->waiters == 0)
+        close_status_fd(s);
     s->refs--;
     int ws = s->wait_status, valid = s->status_valid;
     if (s->refs > 0) {
@@ -486,7 +523,8 @@ TESSEL_API int pty2_reap_status(void *state, int block, int *out_wait_status) {
 
 TESSEL_API int pty2_kill_shell(void *state, int sig) {
     pty2_main_state *s = state;
-    if (!s || sig <= 0) return 0;
+    if (!s || sig <= 0)
+        return 0;
     int handed = -1, sent = 0;
     pthread_mutex_lock(&s->mutex);
     if (check_status(s, &handed) == 0 && s->shell_pid >= 2) {
@@ -503,10 +541,13 @@ TESSEL_API int pty2_kill_shell(void *state, int sig) {
 
 TESSEL_API void pty2_dispose_main_state(void *state) {
     pty2_main_state *s = state;
-    if (!s) return;
+    if (!s)
+        return;
     if (!s->mutex_ready) {
-        if (s->ptm >= 0) close(s->ptm);
-        if (s->status_fd >= 0) close(s->status_fd);
+        if (s->ptm >= 0)
+            close(s->ptm);
+        if (s->status_fd >= 0)
+            close(s->status_fd);
         free(s);
         return;
     }
@@ -521,6 +562,7 @@ TESSEL_API void pty2_dispose_main_state(void *state) {
     int monitor = -1;
     hand_out_monitor(s, &monitor);
     pthread_mutex_unlock(&s->mutex);
-    if (monitor > 0) waitpid(monitor, NULL, WNOHANG);
+    if (monitor > 0)
+        waitpid(monitor, NULL, WNOHANG);
     free_state(s);
 }

@@ -15,9 +15,8 @@ extern "C" {
 
 /* Returns the program's pid; -1 for a null argument, -2 when openpty fails, -3 when the status
  * pipe, a fork or the hand-shake with the monitor fails. */
-int pty2_spawn_unix(const char *path, char *const *argv, char *const *envp, const char *cwd,
-                    int cols, int rows, int raw, int *out_ptm, int *out_status_fd,
-                    int *out_monitor_pid);
+int pty2_spawn_unix(const char *path, char *const *argv, char *const *envp, const char *cwd, int cols, int rows,
+                    int raw, int *out_ptm, int *out_status_fd, int *out_monitor_pid);
 int pty2_dup_cloexec(int fd);
 ssize_t pty2_read(int fd, void *buf, size_t len);
 ssize_t pty2_write(int fd, const void *buf, size_t len);
@@ -25,8 +24,7 @@ int pty2_poll(struct pollfd *fds, unsigned count, int timeout_ms);
 int pty2_waitpid(int pid, int *status, int flags);
 int pty2_resize(int fd, int cols, int rows, int xpixel, int ypixel);
 
-void *pty2_alloc_main_state(size_t write_buffer_len, int ptm, int status_fd, int monitor_pid,
-                            int shell_pid);
+void *pty2_alloc_main_state(size_t write_buffer_len, int ptm, int status_fd, int monitor_pid, int shell_pid);
 void pty2_dispose_main_state(void *state);
 void *pty2_main_state_write_buffer(void *state);
 int pty2_get_ptm(void *state);

@@ -4,11 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sys/syscall.h>
-#include <csignal>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,17 +30,14 @@ struct Spawned {
 };
 
 Spawned spawnShell(const char *script, const char *cwd = nullptr, const char *path = "/bin/sh") {
-    std::vector<char *> argv = {const_cast<char *>("sh"), const_cast<char *>("-c"),
-                                const_cast<char *>(script), nullptr};
+    std::vector<char *> argv = {const_cast<char *>("sh"), const_cast<char *>("-c"), const_cast<char *>(script),
+                                nullptr};
     Spawned s;
-    s.pid = pty2_spawn_unix(path, argv.data(), kEnv, cwd, 80, 20, 0, &s.ptm, &s.statusFd,
-                            &s.monitor);
+    s.pid = pty2_spawn_unix(path, argv.data(), kEnv, cwd, 80, 20, 0, &s.ptm, &s.statusFd, &s.monitor);
     return s;
 }
 
-void *stateOf(const Spawned &s) {
-    return pty2_alloc_main_state(64, s.ptm, s.statusFd, s.monitor, s.pid);
-}
+void *stateOf(const Spawned &s) { return pty2_alloc_main_state(64, s.ptm, s.statusFd, s.monitor, s.pid); }
 
 // Blocks until the program ends; returns the reap result and its wait status.
 std::pair<int, int> reapBlocking(void *state) {
@@ -55,7 +52,8 @@ std::string readUntil(int fd, const std::string &wanted) {
     pollfd p{fd, POLLIN, 0};
     while (out.find(wanted) == std::string::npos && pty2_poll(&p, 1, 5000) > 0) {
         ssize_t n = pty2_read(fd, buf, sizeof buf);
-        if (n <= 0) break;
+        if (n <= 0)
+            break;
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
@@ -72,7 +70,8 @@ bool inPoll(pid_t tid) {
 bool waitForCensus(const ProcessCensus &expected, ProcessCensus &now) {
     for (int i = 0; i < 500; ++i) {
         now = ProcessCensus::take();
-        if (now.within(expected)) return true;
+        if (now.within(expected))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -97,9 +96,7 @@ TEST(Tessel, SpawnRefusesNullArgumentsBeforeCreatingAnything) {
         {"out_monitor_pid", "/bin/sh", argv, kEnv, &a, &b, nullptr},
     };
     for (const Case &k : cases) {
-        EXPECT_EQ(pty2_spawn_unix(k.path, k.argv, k.envp, nullptr, 80, 20, 0, k.outPtm,
-                                  k.outStatus, k.outMonitor),
-                  -1)
+        EXPECT_EQ(pty2_spawn_unix(k.path, k.argv, k.envp, nullptr, 80, 20, 0, k.outPtm, k.outStatus, k.outMonitor), -1)
             << k.name;
     }
     const ProcessCensus after = ProcessCensus::take();
@@ -231,7 +228,8 @@ TEST(Tessel, DisposeDuringBlockingReapLeavesNothingBehind) {
         });
         // Checked every few milliseconds: a hot spin here starves the freshly started program
         // (a new session) on a busy machine, and the reap then waits for it.
-        while (tid == 0 || !inPoll(tid)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (tid == 0 || !inPoll(tid))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         pty2_dispose_main_state(state);
         reaper.join();
         EXPECT_EQ(reaped.first, 1);
@@ -239,7 +237,8 @@ TEST(Tessel, DisposeDuringBlockingReapLeavesNothingBehind) {
     // The first round may start helper threads of the runtime (a sanitizer's, for one).
     disposeWhileReaping();
     const ProcessCensus before = ProcessCensus::take();
-    for (int i = 0; i < 200; ++i) disposeWhileReaping();
+    for (int i = 0; i < 200; ++i)
+        disposeWhileReaping();
     ProcessCensus after;
     EXPECT_TRUE(waitForCensus(before, after)) << before << " -> " << after;
 }

@@ -9,10 +9,10 @@ namespace testing_support {
 
 struct LoopbackHttpServer::Connection {
     QByteArray buffer;
-    bool answering = false;     // a response is being sent
-    QList<BodyChunk> pending;   // streamed pieces still to send
+    bool answering = false;    // a response is being sent
+    QList<BodyChunk> pending;  // streamed pieces still to send
     bool closeAfter = false;
-    bool hangAtEnd = false;     // the stream is never ended
+    bool hangAtEnd = false;  // the stream is never ended
     bool hanging = false;
     QPointer<QTimer> timer;
 };

@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <deque>
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -36,12 +36,12 @@ struct ScriptedResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QList<BodyChunk> chunks;
-    bool streamed = false;            // true: use `chunks`
-    bool closeAfter = false;          // close the connection once sent
-    bool hangBeforeHeaders = false;   // read the request, then send nothing (a server that stalls)
-    bool hangAfterHeaders = false;    // send the head, then nothing more (a stalled stream)
-    bool hangAfterChunks = false;     // stream the chunks, then neither more nor the end (a stream
-                                      // that stalls midway)
+    bool streamed = false;           // true: use `chunks`
+    bool closeAfter = false;         // close the connection once sent
+    bool hangBeforeHeaders = false;  // read the request, then send nothing (a server that stalls)
+    bool hangAfterHeaders = false;   // send the head, then nothing more (a stalled stream)
+    bool hangAfterChunks = false;    // stream the chunks, then neither more nor the end (a stream
+                                     // that stalls midway)
 
     static ScriptedResponse json(const QByteArray &body, int status = 200);
     static ScriptedResponse text(const QByteArray &body, int status = 200,

@@ -66,7 +66,7 @@ int diff(const QStringList &arguments) {
 
 }  // namespace
 
-const RegisterSubcommand registration(
-    {"diff", "OLD NEW", "the line diff of two text files, as a patch that git apply takes", diff});
+const RegisterSubcommand registration({"diff", "OLD NEW",
+                                       "the line diff of two text files, as a patch that git apply takes", diff});
 
 }  // namespace pelto::tools_program

@@ -31,8 +31,9 @@ TEST(PeltoTools, NamesItsSubcommandsWhenNotGivenOne) {
         EXPECT_TRUE(ran.err.contains("usage: pelto-tools SUBCOMMAND [ARGUMENTS]")) << ran.err.toStdString();
         EXPECT_TRUE(ran.err.contains("  diff OLD NEW\n")) << ran.err.toStdString();
     }
-    EXPECT_TRUE(peltoTools({"frobnicate"}, environment.root()).err.startsWith("pelto-tools: there is no subcommand "
-                                                                               "frobnicate.\n"));
+    EXPECT_TRUE(peltoTools({"frobnicate"}, environment.root())
+                    .err.startsWith("pelto-tools: there is no subcommand "
+                                    "frobnicate.\n"));
 }
 
 TEST(PeltoToolsDiff, PrintsAPatchOrSaysWhyNot) {
@@ -43,20 +44,38 @@ TEST(PeltoToolsDiff, PrintsAPatchOrSaysWhyNot) {
     environment.writeFile("binary.bin", QByteArray("a\0b", 3));
     environment.writeFile("latin1.txt", "caf\xe9\n");
     environment.writeFile("folder/x", "");
-    struct Case { const char *name; QStringList arguments; int exitCode; QString out; QString err; };
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        QString out;
+        QString err;
+    };
     const Case cases[] = {
-        {"differing files", {"diff", "old.txt", "new.txt"}, 0,
-         "--- a/old.txt\n+++ b/new.txt\n@@ -1,3 +1,3 @@\n a\n-b\n-c\n+B\n+c\n\\ No newline at end of file\n", ""},
-        {"equal but for line ends", {"diff", "old.txt", "same.txt"}, 0, "", ""},
-        {"absolute paths, named as git names them", {"diff", environment.root() + "/new.txt", "old.txt"}, 0,
-         "--- a" + environment.root() + "/new.txt\n+++ b/old.txt\n@@ -1,3 +1,3 @@\n a\n-B\n-c\n"
-         "\\ No newline at end of file\n+b\n+c\n",
+        {"differing files",
+         {"diff", "old.txt", "new.txt"},
+         0,
+         "--- a/old.txt\n+++ b/new.txt\n@@ -1,3 +1,3 @@\n a\n-b\n-c\n+B\n+c\n\\ No newline at end of file\n",
          ""},
-        {"one file", {"diff", "old.txt"}, 2, "",
+        {"equal but for line ends", {"diff", "old.txt", "same.txt"}, 0, "", ""},
+        {"absolute paths, named as git names them",
+         {"diff", environment.root() + "/new.txt", "old.txt"},
+         0,
+         "--- a" + environment.root() +
+             "/new.txt\n+++ b/old.txt\n@@ -1,3 +1,3 @@\n a\n-B\n-c\n"
+             "\\ No newline at end of file\n+b\n+c\n",
+         ""},
+        {"one file",
+         {"diff", "old.txt"},
+         2,
+         "",
          "pelto-tools diff: diff compares two files, OLD and NEW.\nusage: pelto-tools diff OLD NEW\n"},
         {"missing file", {"diff", "old.txt", "gone.txt"}, 1, "", "pelto-tools diff: gone.txt doesn't exist.\n"},
         {"folder", {"diff", "folder", "old.txt"}, 1, "", "pelto-tools diff: folder is a directory.\n"},
-        {"binary file", {"diff", "old.txt", "binary.bin"}, 1, "",
+        {"binary file",
+         {"diff", "old.txt", "binary.bin"},
+         1,
+         "",
          "pelto-tools diff: binary.bin looks like a binary file.\n"},
         {"not UTF-8", {"diff", "latin1.txt", "old.txt"}, 1, "", "pelto-tools diff: latin1.txt isn't UTF-8 text.\n"},
     };

@@ -12,7 +12,8 @@ AppLocalizations::Language gLanguage = AppLocalizations::Language::english;
 const AppLocalizations &AppLocalizations::current() {
     static const AppLocalizationsEn english;
     static const AppLocalizationsZh chinese;
-    if (gLanguage == Language::chinese) return chinese;
+    if (gLanguage == Language::chinese)
+        return chinese;
     return english;
 }
 

@@ -19,10 +19,12 @@ void runReader(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker> wor
     try {
         while (std::optional<QByteArray> chunk = worker->read()) {
             const QString text = decoder.decode(*chunk);
-            if (!text.isEmpty()) mailbox->sendText(text);
+            if (!text.isEmpty())
+                mailbox->sendText(text);
         }
         const QString rest = decoder.flush();
-        if (!rest.isEmpty()) mailbox->sendText(rest);
+        if (!rest.isEmpty())
+            mailbox->sendText(rest);
     } catch (const std::exception &) {
         // A failing library call ends the output like a hang-up does.
     }
@@ -47,23 +49,15 @@ void runExitWaiter(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker>
 
 }  // namespace
 
-BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core)
-    : core_(std::move(core)) {}
+BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core) : core_(std::move(core)) {}
 
-void BasePseudoTerminal::write(const QString &text) {
-    core_->write(text.toUtf8());
-}
+void BasePseudoTerminal::write(const QString &text) { core_->write(text.toUtf8()); }
 
-void BasePseudoTerminal::resize(int columns, int rows) {
-    core_->resize(columns, rows);
-}
+void BasePseudoTerminal::resize(int columns, int rows) { core_->resize(columns, rows); }
 
-bool BasePseudoTerminal::kill(int signal) {
-    return core_->kill(signal);
-}
+bool BasePseudoTerminal::kill(int signal) { return core_->kill(signal); }
 
-BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core,
-                                               std::shared_ptr<PtyMailbox> mailbox)
+BlockingPseudoTerminal::BlockingPseudoTerminal(std::shared_ptr<PtyCore> core, std::shared_ptr<PtyMailbox> mailbox)
     : BasePseudoTerminal(std::move(core)), mailbox_(std::move(mailbox)) {
     wakeNotifier_ = new QSocketNotifier(mailbox_->wakeFd(), QSocketNotifier::Read, this);
     connect(wakeNotifier_, &QSocketNotifier::activated, this, &BlockingPseudoTerminal::deliver);
@@ -87,22 +81,22 @@ void BlockingPseudoTerminal::startWorkers() {
     }
 }
 
-void BlockingPseudoTerminal::cancelOut() {
-    outCancelled_ = true;
-}
+void BlockingPseudoTerminal::cancelOut() { outCancelled_ = true; }
 
 void BlockingPseudoTerminal::deliver() {
     PtyMailbox::Delivery delivery = mailbox_->take();
     QPointer<BlockingPseudoTerminal> self(this);
     if (!delivery.text.isEmpty() && !outCancelled_) {
         emit out(delivery.text);
-        if (!self) return;
+        if (!self)
+            return;
     }
     if (delivery.ended && !outClosed_) {
         outClosed_ = true;
         core_->onReaderClosed();
         emit outClosed();
-        if (!self) return;
+        if (!self)
+            return;
     }
     if (delivery.exitCode && !exitCode_) {
         exitCode_ = delivery.exitCode;
@@ -110,15 +104,14 @@ void BlockingPseudoTerminal::deliver() {
     }
 }
 
-std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(
-    const QString &executable, const QStringList &arguments,
-    const QMap<QString, QString> &environment, const QString &workingDirectory) {
+std::unique_ptr<BlockingPseudoTerminal> PseudoTerminal::start(const QString &executable, const QStringList &arguments,
+                                                              const QMap<QString, QString> &environment,
+                                                              const QString &workingDirectory) {
     auto mailbox = std::make_shared<PtyMailbox>();
-    if (mailbox->wakeFd() < 0) throw PtyException("alloc failed");
-    std::shared_ptr<PtyCore> core =
-        PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
-    std::unique_ptr<BlockingPseudoTerminal> terminal(
-        new BlockingPseudoTerminal(std::move(core), std::move(mailbox)));
+    if (mailbox->wakeFd() < 0)
+        throw PtyError("alloc failed");
+    std::shared_ptr<PtyCore> core = PtyCoreUnix::start(executable, arguments, environment, workingDirectory);
+    std::unique_ptr<BlockingPseudoTerminal> terminal(new BlockingPseudoTerminal(std::move(core), std::move(mailbox)));
     terminal->startWorkers();
     return terminal;
 }

@@ -68,10 +68,10 @@ class PseudoTerminal {
 public:
     // Starts `executable` (looked up on PATH unless it holds a "/") with `arguments` on a new
     // pseudo-terminal of 80 by 20 in `workingDirectory` (the current one when empty). Raises
-    // PtyException when it cannot be started, PtyBindingException when libtessel is missing.
-    static std::unique_ptr<BlockingPseudoTerminal> start(
-        const QString &executable, const QStringList &arguments = {},
-        const QMap<QString, QString> &environment = {}, const QString &workingDirectory = {});
+    // PtyError when it cannot be started, PtyBindingError when libtessel is missing.
+    static std::unique_ptr<BlockingPseudoTerminal> start(const QString &executable, const QStringList &arguments = {},
+                                                         const QMap<QString, QString> &environment = {},
+                                                         const QString &workingDirectory = {});
 };
 
 }  // namespace pelto::pty2

@@ -6,15 +6,15 @@
 namespace pelto::pty2 {
 
 // Raised when a program could not be started on a pseudo-terminal.
-class PtyException : public std::runtime_error {
+class PtyError : public std::runtime_error {
 public:
-    explicit PtyException(const std::string &message) : std::runtime_error(message) {}
+    explicit PtyError(const std::string &message) : std::runtime_error(message) {}
 };
 
 // Raised when the pseudo-terminal library, or one of its entry points, cannot be found.
-class PtyBindingException : public std::runtime_error {
+class PtyBindingError : public std::runtime_error {
 public:
-    explicit PtyBindingException(const std::string &message) : std::runtime_error(message) {}
+    explicit PtyBindingError(const std::string &message) : std::runtime_error(message) {}
 };
 
 }  // namespace pelto::pty2

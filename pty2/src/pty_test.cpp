@@ -38,14 +38,11 @@ struct Session {
             text += s;
             ++chunks;
         });
-        QObject::connect(terminal.get(), &BlockingPseudoTerminal::outClosed,
-                         [this] { closed = true; });
-        QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady,
-                         [this](int code) { exitCode = code; });
+        QObject::connect(terminal.get(), &BlockingPseudoTerminal::outClosed, [this] { closed = true; });
+        QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady, [this](int code) { exitCode = code; });
     }
 
-    static Session shell(const QString &script, const QString &cwd = {},
-                         const QMap<QString, QString> &env = {}) {
+    static Session shell(const QString &script, const QString &cwd = {}, const QMap<QString, QString> &env = {}) {
         return Session(PseudoTerminal::start("sh", {"-c", script}, env, cwd));
     }
 
@@ -83,8 +80,8 @@ TEST(PseudoTerminal, OutputArrivesAsText) {
         QString expected;
     } cases[] = {
         {"buffered when the program exits", "printf 'bye'", "bye"},
-        {"character split across two reads",
-         "printf 'a\\342\\202'; sleep 0.3; printf '\\254b'", QString::fromUtf8("a\u20acb")},
+        {"character split across two reads", "printf 'a\\342\\202'; sleep 0.3; printf '\\254b'",
+         QString::fromUtf8("a\u20acb")},
         {"incomplete character at the very end", "printf 'z\\342\\202'",
          QString("z") + QChar(QChar::ReplacementCharacter)},
     };
@@ -97,9 +94,10 @@ TEST(PseudoTerminal, OutputArrivesAsText) {
 
 TEST(PseudoTerminal, EnvironmentIsSmallAndTheCallersEntriesWin) {
     qputenv("PELTO_PTY_NOT_PASSED", "leak");
-    Session s = Session::shell("printf '%s|%s|%s|%s' \"$TERM\" \"$LANG\" \"$FOO\" "
-                               "\"$PELTO_PTY_NOT_PASSED\"",
-                               {}, {{"TERM", "dumb"}, {"FOO", "bar"}});
+    Session s = Session::shell(
+        "printf '%s|%s|%s|%s' \"$TERM\" \"$LANG\" \"$FOO\" "
+        "\"$PELTO_PTY_NOT_PASSED\"",
+        {}, {{"TERM", "dumb"}, {"FOO", "bar"}});
     ASSERT_TRUE(s.finish());
     EXPECT_EQ(s.text, "dumb|en_US.UTF-8|bar|");
     qunsetenv("PELTO_PTY_NOT_PASSED");
@@ -107,8 +105,7 @@ TEST(PseudoTerminal, EnvironmentIsSmallAndTheCallersEntriesWin) {
 
 TEST(PseudoTerminal, WrittenTextReachesTheProgramAndResizeIsSeen) {
     QTemporaryDir dir;
-    Session s = Session::shell("read line; printf 'got:%s ' \"$line\"; pwd; stty size",
-                               dir.path());
+    Session s = Session::shell("read line; printf 'got:%s ' \"$line\"; pwd; stty size", dir.path());
     s.terminal->resize(100, 37);
     s.terminal->write(QString::fromUtf8("h\u00e9llo\n"));
     ASSERT_TRUE(s.finish());
@@ -155,8 +152,7 @@ TEST(PseudoTerminal, LargeOutputArrivesComplete) {
         const QString blockText = QString::fromUtf8(block);
         for (qint64 written = 0; written < megabytes * 1024 * 1024; written += block.size()) {
             f.write(block);
-            hash.addData(QByteArrayView(reinterpret_cast<const char *>(blockText.utf16()),
-                                        blockText.size() * 2));
+            hash.addData(QByteArrayView(reinterpret_cast<const char *>(blockText.utf16()), blockText.size() * 2));
             expectedChars += blockText.size();
         }
         expectedHash = hash.result();
@@ -172,8 +168,7 @@ TEST(PseudoTerminal, LargeOutputArrivesComplete) {
         chars += s.size();
     });
     QObject::connect(terminal.get(), &BlockingPseudoTerminal::outClosed, [&] { closed = true; });
-    QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady,
-                     [&](int code) { exitCode = code; });
+    QObject::connect(terminal.get(), &BlockingPseudoTerminal::exitCodeReady, [&](int code) { exitCode = code; });
     ASSERT_TRUE(waitUntil([&] { return closed && exitCode; }, 600000));
     EXPECT_EQ(chars, expectedChars);
     EXPECT_EQ(hash.result(), expectedHash);
@@ -211,7 +206,8 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     low.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(highest + 1 + 32), saved.rlim_max);
     std::vector<int> fillers;
     const auto restoreDescriptors = [&] {
-        for (int fd : fillers) ::close(fd);
+        for (int fd : fillers)
+            ::close(fd);
         fillers.clear();
         return setrlimit(RLIMIT_NOFILE, &saved) == 0;
     };
@@ -219,7 +215,8 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     // early must not leave the rest of the program (and the leak checker at exit) starved.
     const auto restoreOnExit = qScopeGuard(restoreDescriptors);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
     ASSERT_GE(fillers.size(), 8u) << "too few descriptors below the limit for the walk";
     // The walk relies on a freed descriptor being handed out again at once.
     ::close(fillers.back());
@@ -229,8 +226,7 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
         GTEST_SKIP() << "this system does not hand a freed descriptor out again at once";
     fillers.push_back(probe);
 
-    const std::vector<std::string> stages = {"alloc failed", "openpty failed", "fork failed.",
-                                             "dup failed", "started"};
+    const std::vector<std::string> stages = {"alloc failed", "openpty failed", "fork failed.", "dup failed", "started"};
     std::vector<std::string> seen;
     std::unique_ptr<BlockingPseudoTerminal> started;
     for (int attempt = 0; attempt < 64 && !started; ++attempt) {
@@ -238,10 +234,11 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
         try {
             started = PseudoTerminal::start("sh", {"-c", "exit 0"});
             message = "started";
-        } catch (const PtyException &e) {
+        } catch (const PtyError &e) {
             message = e.what();
         }
-        if (seen.empty() || seen.back() != message) seen.push_back(message);
+        if (seen.empty() || seen.back() != message)
+            seen.push_back(message);
         if (!started && !fillers.empty()) {
             ::close(fillers.back());
             fillers.pop_back();
@@ -250,7 +247,8 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
     ASSERT_TRUE(restoreDescriptors());
 
     std::string walk;
-    for (const std::string &m : seen) walk += "[" + m + "] ";
+    for (const std::string &m : seen)
+        walk += "[" + m + "] ";
     std::vector<size_t> ranks;
     for (const std::string &m : seen) {
         const auto at = std::find(stages.begin(), stages.end(), m);
@@ -280,7 +278,8 @@ TEST(PseudoTerminal, StartFailuresAreTypedAndCleanedUp) {
 TEST(PseudoTerminal, DisposeDuringBlockingReapLeavesNothingBehind) {
     auto disposeWhileReaping = [](bool waitForProgram) {
         Session s = Session::shell("echo ready; read line");
-        if (waitForProgram) ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
+        if (waitForProgram)
+            ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
         s.terminal.reset();
     };
     // The first round may start helper threads of the runtime (a sanitizer's, for one).

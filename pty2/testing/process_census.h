@@ -20,15 +20,16 @@ struct ProcessCensus {
 
     // Holds nothing beyond `before`. Less is fine: work of an earlier test may end meanwhile.
     bool within(const ProcessCensus &before) const {
-        return descriptors <= before.descriptors && threads <= before.threads &&
-               children <= before.children && zombies <= before.zombies;
+        return descriptors <= before.descriptors && threads <= before.threads && children <= before.children &&
+               zombies <= before.zombies;
     }
 
     static int countEntries(const char *folder) {
         int n = 0;
         if (DIR *d = opendir(folder)) {
             while (dirent *e = readdir(d))
-                if (e->d_name[0] != '.') ++n;
+                if (e->d_name[0] != '.')
+                    ++n;
             closedir(d);
         }
         return n;
@@ -41,20 +42,25 @@ struct ProcessCensus {
         const pid_t self = getpid();
         if (DIR *d = opendir("/proc")) {
             while (dirent *e = readdir(d)) {
-                if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+                if (e->d_name[0] < '0' || e->d_name[0] > '9')
+                    continue;
                 std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
                 std::string line;
-                if (!std::getline(stat, line)) continue;
+                if (!std::getline(stat, line))
+                    continue;
                 // pid (comm) state ppid ...; comm may hold spaces and parentheses.
                 const auto close = line.rfind(')');
-                if (close == std::string::npos) continue;
+                if (close == std::string::npos)
+                    continue;
                 std::istringstream rest(line.substr(close + 1));
                 char state = 0;
                 int ppid = 0;
                 rest >> state >> ppid;
-                if (ppid != self) continue;
+                if (ppid != self)
+                    continue;
                 ++c.children;
-                if (state == 'Z') ++c.zombies;
+                if (state == 'Z')
+                    ++c.zombies;
             }
             closedir(d);
         }
@@ -63,8 +69,8 @@ struct ProcessCensus {
 };
 
 inline std::ostream &operator<<(std::ostream &os, const ProcessCensus &c) {
-    return os << "{descriptors " << c.descriptors << ", threads " << c.threads << ", children "
-              << c.children << ", zombies " << c.zombies << "}";
+    return os << "{descriptors " << c.descriptors << ", threads " << c.threads << ", children " << c.children
+              << ", zombies " << c.zombies << "}";
 }
 
 }  // namespace pty2_testing

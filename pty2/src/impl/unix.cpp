@@ -28,7 +28,8 @@ void setVariable(Environment &env, const QString &name, const QString &value) {
 
 const QString *findVariable(const Environment &env, const QString &name) {
     for (const auto &[key, value] : env)
-        if (key == name) return &value;
+        if (key == name)
+            return &value;
     return nullptr;
 }
 
@@ -38,19 +39,22 @@ Environment shellEnvironment(const QMap<QString, QString> &given) {
     Environment env{{"TERM", "xterm-256color"}, {"LANG", "en_US.UTF-8"}};
     const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LOGNAME", "USER", "DISPLAY", "LC_CTYPE", "HOME", "PATH"})
-        if (own.contains(name)) setVariable(env, name, own.value(name));
-    for (auto it = given.begin(); it != given.end(); ++it) setVariable(env, it.key(), it.value());
+        if (own.contains(name))
+            setVariable(env, name, own.value(name));
+    for (auto it = given.begin(); it != given.end(); ++it)
+        setVariable(env, it.key(), it.value());
     return env;
 }
 
 QString resolveProgram(const QString &executable, const Environment &env) {
-    if (executable.contains('/')) return executable;
+    if (executable.contains('/'))
+        return executable;
     const QString *path = findVariable(env, "PATH");
-    const QString searchPath =
-        path ? *path : QProcessEnvironment::systemEnvironment().value("PATH");
+    const QString searchPath = path ? *path : QProcessEnvironment::systemEnvironment().value("PATH");
     for (const QString &entry : searchPath.split(':', Qt::SkipEmptyParts)) {
         const QString candidate = entry + '/' + executable;
-        if (QFileInfo(candidate).isFile()) return candidate;
+        if (QFileInfo(candidate).isFile())
+            return candidate;
     }
     return executable;
 }
@@ -58,12 +62,11 @@ QString resolveProgram(const QString &executable, const Environment &env) {
 // Null-terminated arrays of C strings over byte arrays that stay alive beside them.
 class CStringArray {
 public:
-    void append(QByteArray bytes) {
-        storage_.push_back(std::move(bytes));
-    }
+    void append(QByteArray bytes) { storage_.push_back(std::move(bytes)); }
     char *const *data() {
         pointers_.clear();
-        for (auto &s : storage_) pointers_.push_back(s.data());
+        for (auto &s : storage_)
+            pointers_.push_back(s.data());
         pointers_.push_back(nullptr);
         return pointers_.data();
     }
@@ -75,25 +78,26 @@ private:
 
 void cleanUpFailedStart(int workerFd, int ptm, int statusFd, int shellPid, int monitorPid) {
     for (int fd : {workerFd, ptm, statusFd})
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     if (shellPid > 1) {
         ::kill(-shellPid, SIGKILL);
         ::kill(shellPid, SIGKILL);
     }
-    if (monitorPid > 0) UnixFfi::instance().waitpid(monitorPid, nullptr, 0);
+    if (monitorPid > 0)
+        UnixFfi::instance().waitpid(monitorPid, nullptr, 0);
 }
 
 int signalAccepted(int signal) {
-    for (int s : {consts.sigterm, consts.sigkill, consts.sighup, consts.sigint, consts.sigusr1,
-                  consts.sigusr2})
-        if (s == signal) return signal;
+    for (int s : {consts.sigterm, consts.sigkill, consts.sighup, consts.sigint, consts.sigusr1, consts.sigusr2})
+        if (s == signal)
+            return signal;
     return consts.sigterm;
 }
 
 }  // namespace
 
-std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable,
-                                                const QStringList &arguments,
+std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable, const QStringList &arguments,
                                                 const QMap<QString, QString> &environment,
                                                 const QString &workingDirectory) {
     UnixFfi &ffi = UnixFfi::instance();
@@ -102,48 +106,51 @@ std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable,
     const QByteArray cwd = workingDirectory.toUtf8();
     CStringArray argv;
     argv.append(executable.toUtf8());
-    for (const QString &a : arguments) argv.append(a.toUtf8());
+    for (const QString &a : arguments)
+        argv.append(a.toUtf8());
     CStringArray envp;
-    for (const auto &[name, value] : env) envp.append((name + '=' + value).toUtf8());
+    for (const auto &[name, value] : env)
+        envp.append((name + '=' + value).toUtf8());
 
     // Every terminal starts at 80 by 20; its user resizes it right afterwards.
     int ptm = -1, statusFd = -1, monitorPid = -1;
     const int shellPid =
         ffi.spawnUnix(path.constData(), argv.data(), envp.data(),
-                      workingDirectory.isEmpty() ? nullptr : cwd.constData(), 80, 20, 0, &ptm,
-                      &statusFd, &monitorPid);
-    if (shellPid == -2) throw PtyException("openpty failed");
-    if (shellPid < 0) throw PtyException("fork failed.");
+                      workingDirectory.isEmpty() ? nullptr : cwd.constData(), 80, 20, 0, &ptm, &statusFd, &monitorPid);
+    if (shellPid == -2)
+        throw PtyError("openpty failed");
+    if (shellPid < 0)
+        throw PtyError("fork failed.");
 
     const int workerFd = ffi.dupCloexec(ptm);
     if (workerFd < 0) {
         cleanUpFailedStart(-1, ptm, statusFd, shellPid, monitorPid);
-        throw PtyException("dup failed");
+        throw PtyError("dup failed");
     }
     void *state = ffi.allocMainState(kPtyChunkSize, ptm, statusFd, monitorPid, shellPid);
     if (!state) {
         cleanUpFailedStart(workerFd, ptm, statusFd, shellPid, monitorPid);
-        throw PtyException("alloc failed");
+        throw PtyError("alloc failed");
     }
     return std::shared_ptr<PtyCoreUnix>(new PtyCoreUnix(state, workerFd));
 }
 
 PtyCoreUnix::PtyCoreUnix(void *nativeMem, int workerFd)
-    : nativeMem_(nativeMem),
-      writeBuffer_(static_cast<char *>(UnixFfi::instance().mainStateWriteBuffer(nativeMem))),
+    : nativeMem_(nativeMem), writeBuffer_(static_cast<char *>(UnixFfi::instance().mainStateWriteBuffer(nativeMem))),
       worker_(workerFd, nativeMem) {}
 
 PtyCoreUnix::~PtyCoreUnix() {
     try {
         UnixFfi::instance().disposeMainState(nativeMem_);
-    } catch (const PtyBindingException &) {
+    } catch (const PtyBindingError &) {
         // Without the entry point the state cannot be released; nothing else is safe to do.
     }
 }
 
 void PtyCoreUnix::write(QByteArrayView bytes) {
     UnixFfi &ffi = UnixFfi::instance();
-    if (ffi.getPtm(nativeMem_) < 0) return;
+    if (ffi.getPtm(nativeMem_) < 0)
+        return;
     qsizetype offset = 0;
     while (offset < bytes.size()) {
         const qsizetype chunk = std::min<qsizetype>(kPtyChunkSize, bytes.size() - offset);
@@ -151,9 +158,9 @@ void PtyCoreUnix::write(QByteArrayView bytes) {
         qsizetype written = 0;
         while (written < chunk) {
             const int ptm = ffi.getPtm(nativeMem_);
-            if (ptm < 0) return;
-            const ssize_t n =
-                ffi.write(ptm, writeBuffer_ + written, static_cast<size_t>(chunk - written));
+            if (ptm < 0)
+                return;
+            const ssize_t n = ffi.write(ptm, writeBuffer_ + written, static_cast<size_t>(chunk - written));
             if (n > 0) {
                 written += n;
             } else if (n == -consts.eintr) {
@@ -172,7 +179,8 @@ void PtyCoreUnix::write(QByteArrayView bytes) {
 void PtyCoreUnix::resize(int columns, int rows) {
     UnixFfi &ffi = UnixFfi::instance();
     const int ptm = ffi.getPtm(nativeMem_);
-    if (ptm < 0) return;
+    if (ptm < 0)
+        return;
     ffi.resize(ptm, std::clamp(columns, 0, 65535), std::clamp(rows, 0, 65535), 0, 0);
 }
 
@@ -191,22 +199,23 @@ bool PtyCoreUnix::kill(int signal) {
     return reached;
 }
 
-std::unique_ptr<PtyCoreWorker> PtyCoreUnix::worker() const {
-    return std::make_unique<PtyCoreUnixWorker>(worker_);
-}
+std::unique_ptr<PtyCoreWorker> PtyCoreUnix::worker() const { return std::make_unique<PtyCoreUnixWorker>(worker_); }
 
-void PtyCoreUnix::onReaderClosed() {
-    UnixFfi::instance().closePtm(nativeMem_);
-}
+void PtyCoreUnix::onReaderClosed() { UnixFfi::instance().closePtm(nativeMem_); }
 
 std::optional<QByteArray> PtyCoreUnixWorker::read() {
     UnixFfi &ffi = UnixFfi::instance();
-    if (closed_ || fd_ < 0 || !mainState_ || ffi.isStopped(mainState_)) return std::nullopt;
-    if (buffer_.empty()) buffer_.assign(kPtyChunkSize + 1, 0);
-    if (!pollRecord_) pollRecord_ = std::make_unique<pollfd>();
-    if (!waitUntilReadable()) return std::nullopt;
+    if (closed_ || fd_ < 0 || !mainState_ || ffi.isStopped(mainState_))
+        return std::nullopt;
+    if (buffer_.empty())
+        buffer_.assign(kPtyChunkSize + 1, 0);
+    if (!pollRecord_)
+        pollRecord_ = std::make_unique<pollfd>();
+    if (!waitUntilReadable())
+        return std::nullopt;
     const ssize_t n = ffi.read(fd_, buffer_.data(), kPtyChunkSize);
-    if (n <= 0) return std::nullopt;
+    if (n <= 0)
+        return std::nullopt;
     return QByteArray(buffer_.data(), static_cast<qsizetype>(n));
 }
 
@@ -215,14 +224,19 @@ bool PtyCoreUnixWorker::waitUntilReadable() {
     pollfd &p = *pollRecord_;
     const short ends = consts.pollerr | consts.pollhup | consts.pollnval;
     while (mainState_) {
-        if (ffi.isStopped(mainState_)) return false;
+        if (ffi.isStopped(mainState_))
+            return false;
         p = {fd_, consts.pollin, 0};
         const int ready = ffi.poll(&p, 1, 50);
-        if (ready == -consts.eintr) continue;
-        if (ready < 0) return false;
+        if (ready == -consts.eintr)
+            continue;
+        if (ready < 0)
+            return false;
         if (ready > 0) {
-            if (p.revents & consts.pollin) return true;
-            if (p.revents & ends) return false;
+            if (p.revents & consts.pollin)
+                return true;
+            if (p.revents & ends)
+                return false;
             continue;
         }
         // Quiet for a while: once the program has ended, only what is still buffered is left.
@@ -235,15 +249,19 @@ bool PtyCoreUnixWorker::waitUntilReadable() {
 }
 
 int PtyCoreUnixWorker::exitCodeBlocking() {
-    if (!mainState_) return -1;
+    if (!mainState_)
+        return -1;
     int status = 0;
-    if (UnixFfi::instance().reapStatus(mainState_, 1, &status) != 1) return -1;
-    if ((status & 0x7f) != 0) return 128 + (status & 0x7f);
+    if (UnixFfi::instance().reapStatus(mainState_, 1, &status) != 1)
+        return -1;
+    if ((status & 0x7f) != 0)
+        return 128 + (status & 0x7f);
     return (status >> 8) & 0xff;
 }
 
 void PtyCoreUnixWorker::free() {
-    if (!closed_ && fd_ >= 0) ::close(fd_);
+    if (!closed_ && fd_ >= 0)
+        ::close(fd_);
     closed_ = true;
     buffer_ = {};
     pollRecord_.reset();

@@ -18,8 +18,8 @@ namespace pelto::pty2 {
 class PtyCoreUnixWorker : public PtyCoreWorker {
 public:
     PtyCoreUnixWorker(int fd, void *mainState) : fd_(fd), mainState_(mainState) {}
-    PtyCoreUnixWorker(const PtyCoreUnixWorker &other) : fd_(other.fd_), mainState_(other.mainState_),
-                                                        closed_(other.closed_) {}
+    PtyCoreUnixWorker(const PtyCoreUnixWorker &other)
+        : fd_(other.fd_), mainState_(other.mainState_), closed_(other.closed_) {}
     PtyCoreUnixWorker &operator=(const PtyCoreUnixWorker &) = delete;
 
     std::optional<QByteArray> read() override;
@@ -41,10 +41,9 @@ private:
 // it when destroyed.
 class PtyCoreUnix : public PtyCore {
 public:
-    // Raises PtyException when the program cannot be started, PtyBindingException when the
+    // Raises PtyError when the program cannot be started, PtyBindingError when the
     // library is missing.
-    static std::shared_ptr<PtyCoreUnix> start(const QString &executable,
-                                              const QStringList &arguments,
+    static std::shared_ptr<PtyCoreUnix> start(const QString &executable, const QStringList &arguments,
                                               const QMap<QString, QString> &environment,
                                               const QString &workingDirectory);
     ~PtyCoreUnix() override;

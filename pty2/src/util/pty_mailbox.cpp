@@ -9,7 +9,8 @@ namespace pelto::pty2 {
 PtyMailbox::PtyMailbox() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PtyMailbox::~PtyMailbox() {
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void PtyMailbox::detach() {
@@ -20,7 +21,8 @@ void PtyMailbox::detach() {
 
 // Called with the mutex held; one wake-up stands for everything sent until the next take.
 void PtyMailbox::wake() {
-    if (woken_ || wakeFd_ < 0) return;
+    if (woken_ || wakeFd_ < 0)
+        return;
     woken_ = true;
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
@@ -28,21 +30,24 @@ void PtyMailbox::wake() {
 
 void PtyMailbox::sendText(const QString &text) {
     std::lock_guard lock(mutex_);
-    if (detached_) return;
+    if (detached_)
+        return;
     text_ += text;
     wake();
 }
 
 void PtyMailbox::sendEnd() {
     std::lock_guard lock(mutex_);
-    if (detached_) return;
+    if (detached_)
+        return;
     ended_ = true;
     wake();
 }
 
 void PtyMailbox::sendExitCode(int code) {
     std::lock_guard lock(mutex_);
-    if (detached_) return;
+    if (detached_)
+        return;
     exitCode_ = code;
     wake();
 }

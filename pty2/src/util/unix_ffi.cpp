@@ -19,7 +19,8 @@ std::string besideThisModule() {
         return {};
     std::string path = info.dli_fname;
     auto slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
+    if (slash == std::string::npos)
+        return {};
     return path.substr(0, slash + 1) + kLibraryName;
 }
 
@@ -33,35 +34,35 @@ UnixFfi &UnixFfi::instance() {
 
 void *UnixFfi::library() {
     std::lock_guard lock(loadMutex_);
-    if (handle_) return handle_;
+    if (handle_)
+        return handle_;
     std::string beside = besideThisModule();
-    if (!beside.empty()) handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) handle_ = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!beside.empty())
+        handle_ = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
-        throw PtyBindingException("The pseudo-terminal library libtessel.so could not be loaded.");
+        handle_ = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
+        throw PtyBindingError("The pseudo-terminal library libtessel.so could not be loaded.");
     return handle_;
 }
 
 void *UnixFfi::lookup(std::atomic<void *> &slot, const char *name) {
-    if (void *address = slot.load(std::memory_order_acquire)) return address;
+    if (void *address = slot.load(std::memory_order_acquire))
+        return address;
     void *address = dlsym(library(), name);
     if (!address)
-        throw PtyBindingException(std::string("The pseudo-terminal library has no entry point ") +
-                                  name + ".");
+        throw PtyBindingError(std::string("The pseudo-terminal library has no entry point ") + name + ".");
     slot.store(address, std::memory_order_release);
     return address;
 }
 
-int UnixFfi::spawnUnix(const char *path, char *const *argv, char *const *envp, const char *cwd,
-                       int cols, int rows, int raw, int *outPtm, int *outStatusFd,
-                       int *outMonitorPid) {
-    return bound<decltype(pty2_spawn_unix)>(spawnUnix_, "pty2_spawn_unix")(
-        path, argv, envp, cwd, cols, rows, raw, outPtm, outStatusFd, outMonitorPid);
+int UnixFfi::spawnUnix(const char *path, char *const *argv, char *const *envp, const char *cwd, int cols, int rows,
+                       int raw, int *outPtm, int *outStatusFd, int *outMonitorPid) {
+    return bound<decltype(pty2_spawn_unix)>(spawnUnix_, "pty2_spawn_unix")(path, argv, envp, cwd, cols, rows, raw,
+                                                                           outPtm, outStatusFd, outMonitorPid);
 }
 
-int UnixFfi::dupCloexec(int fd) {
-    return bound<decltype(pty2_dup_cloexec)>(dupCloexec_, "pty2_dup_cloexec")(fd);
-}
+int UnixFfi::dupCloexec(int fd) { return bound<decltype(pty2_dup_cloexec)>(dupCloexec_, "pty2_dup_cloexec")(fd); }
 
 ssize_t UnixFfi::read(int fd, void *buf, size_t len) {
     return bound<decltype(pty2_read)>(read_, "pty2_read")(fd, buf, len);
@@ -83,8 +84,7 @@ int UnixFfi::resize(int fd, int cols, int rows, int xpixel, int ypixel) {
     return bound<decltype(pty2_resize)>(resize_, "pty2_resize")(fd, cols, rows, xpixel, ypixel);
 }
 
-void *UnixFfi::allocMainState(size_t writeBufferLen, int ptm, int statusFd, int monitorPid,
-                              int shellPid) {
+void *UnixFfi::allocMainState(size_t writeBufferLen, int ptm, int statusFd, int monitorPid, int shellPid) {
     return bound<decltype(pty2_alloc_main_state)>(allocMainState_, "pty2_alloc_main_state")(
         writeBufferLen, ptm, statusFd, monitorPid, shellPid);
 }
@@ -94,25 +94,17 @@ void UnixFfi::disposeMainState(void *state) {
 }
 
 void *UnixFfi::mainStateWriteBuffer(void *state) {
-    return bound<decltype(pty2_main_state_write_buffer)>(mainStateWriteBuffer_,
-                                                         "pty2_main_state_write_buffer")(state);
+    return bound<decltype(pty2_main_state_write_buffer)>(mainStateWriteBuffer_, "pty2_main_state_write_buffer")(state);
 }
 
-int UnixFfi::getPtm(void *state) {
-    return bound<decltype(pty2_get_ptm)>(getPtm_, "pty2_get_ptm")(state);
-}
+int UnixFfi::getPtm(void *state) { return bound<decltype(pty2_get_ptm)>(getPtm_, "pty2_get_ptm")(state); }
 
-void UnixFfi::closePtm(void *state) {
-    bound<decltype(pty2_close_ptm)>(closePtm_, "pty2_close_ptm")(state);
-}
+void UnixFfi::closePtm(void *state) { bound<decltype(pty2_close_ptm)>(closePtm_, "pty2_close_ptm")(state); }
 
-int UnixFfi::isStopped(void *state) {
-    return bound<decltype(pty2_is_stopped)>(isStopped_, "pty2_is_stopped")(state);
-}
+int UnixFfi::isStopped(void *state) { return bound<decltype(pty2_is_stopped)>(isStopped_, "pty2_is_stopped")(state); }
 
 int UnixFfi::reapStatus(void *state, int block, int *outWaitStatus) {
-    return bound<decltype(pty2_reap_status)>(reapStatus_, "pty2_reap_status")(state, block,
-                                                                              outWaitStatus);
+    return bound<decltype(pty2_reap_status)>(reapStatus_, "pty2_reap_status")(state, block, outWaitStatus);
 }
 
 int UnixFfi::killShell(void *state, int sig) {

@@ -10,7 +10,8 @@ qsizetype incompleteTailStart(QByteArrayView data) {
     const qsizetype n = data.size();
     for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
         const auto b = static_cast<unsigned char>(data[n - k]);
-        if ((b & 0xC0) == 0x80) continue;
+        if ((b & 0xC0) == 0x80)
+            continue;
         int need = 1;
         if (b >= 0xF0 && b <= 0xF4)
             need = 4;
@@ -40,7 +41,8 @@ QString Utf8StreamDecoder::decode(QByteArrayView chunk) {
 }
 
 QString Utf8StreamDecoder::flush() {
-    if (pending_.isEmpty()) return {};
+    if (pending_.isEmpty())
+        return {};
     pending_.clear();
     return QString(QChar::ReplacementCharacter);
 }

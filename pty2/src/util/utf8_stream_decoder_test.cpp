@@ -8,11 +8,13 @@ namespace {
 // Every split of the input into two reads decodes to the same text as decoding it whole.
 TEST(Utf8StreamDecoder, CharactersSplitBetweenReadsArriveWhole) {
     const QByteArray inputs[] = {
-        QString::fromUtf8("a\u00e9b").toUtf8(),          // two bytes
-        QString::fromUtf8("\u20ac uro").toUtf8(),        // three bytes
-        QString::fromUtf8("x\U0001F600y").toUtf8(),      // four bytes
-        QByteArray("ok\xff\xfe" "done"),                  // malformed in the middle
-        QByteArray("\xe2\x82" "A"),                       // broken sequence before ASCII
+        QString::fromUtf8("a\u00e9b").toUtf8(),      // two bytes
+        QString::fromUtf8("\u20ac uro").toUtf8(),    // three bytes
+        QString::fromUtf8("x\U0001F600y").toUtf8(),  // four bytes
+        QByteArray("ok\xff\xfe"
+                   "done"),  // malformed in the middle
+        QByteArray("\xe2\x82"
+                   "A"),  // broken sequence before ASCII
     };
     for (const QByteArray &input : inputs) {
         const QString whole = QString::fromUtf8(input);

@@ -20,7 +20,7 @@ bool hasNonSpace(QStringView text) {
 }
 
 std::vector<Message> userMessage(const ChatMessage &m) {
-    Message message{Role::User, {}};
+    Message message{Role::user, {}};
     auto &parts = message.content;
     if (m.contextSummary)
         parts.push_back(Part::makeText(m.contextSummary->prompt()));
@@ -74,7 +74,7 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
         finalReasoning = reasoning.rbegin()->second;
 
     if (!withToolMessages) {
-        Message message{Role::Model, std::move(finalReasoning)};
+        Message message{Role::model, std::move(finalReasoning)};
         message.content.push_back(Part::makeText(m.textWithCallsDescribed()));
         return {std::move(message)};
     }
@@ -87,7 +87,7 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
         size_t end = i + 1;
         while (end < answered.size() && answered[end]->offset == first.offset && answered[end]->round == first.round)
             ++end;
-        Message request{Role::Model, {}};
+        Message request{Role::model, {}};
         if (first.round) {
             if (auto it = reasoning.find(*first.round); it != reasoning.end()) {
                 request.content = std::move(it->second);
@@ -99,7 +99,7 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
         const QStringView segment = text.mid(position, offset - position);
         if (hasNonSpace(segment))
             request.content.push_back(Part::makeText(segment.toString()));
-        Message responses{Role::Tool, {}};
+        Message responses{Role::tool, {}};
         for (size_t k = i; k < end; ++k) {
             request.content.push_back(toolRequestPart(*answered[k]));
             responses.content.push_back(toolResponsePart(*answered[k]));
@@ -112,7 +112,7 @@ std::vector<Message> replyMessages(const ChatMessage &m, const QString &modelId,
     const QStringView rest = text.mid(position);
     if (!result.empty() && !hasNonSpace(rest))
         return result;
-    Message last{Role::Model, std::move(finalReasoning)};
+    Message last{Role::model, std::move(finalReasoning)};
     last.content.push_back(Part::makeText(rest.toString()));
     result.push_back(std::move(last));
     return result;
@@ -125,7 +125,7 @@ std::vector<Message> requestMessages(const ChatMessage &message, const QString &
 }
 
 Part toolRequestPart(const ToolCall &call) {
-    if (auto part = Part::fromJson(call.request); part && part->kind == Part::Kind::ToolRequest)
+    if (auto part = Part::fromJson(call.request); part && part->kind == Part::Kind::toolRequest)
         return *part;
     return Part::makeToolRequest(QString(), call.name(), call.input());
 }
@@ -141,14 +141,16 @@ Part toolResponsePart(const ToolCall &call) {
 Part attachmentPart(const Attachment &attachment) {
     const QString &data = attachment.data();
     if (attachment.isBinary())
-        return Part::makeMedia(attachment.mimeType(), QStringLiteral("data:%1;base64,").arg(attachment.mimeType()) + data);
+        return Part::makeMedia(attachment.mimeType(),
+                               QStringLiteral("data:%1;base64,").arg(attachment.mimeType()) + data);
     if (attachment.isCommandOutput())
         return Part::makeText(QStringLiteral("The user ran this in their terminal:\n<command-output>\n") + data +
                               QStringLiteral("\n</command-output>"));
     if (attachment.isProcess())
-        return Part::makeText(QStringLiteral("The user mentioned this process running on their computer, as it was "
-                                             "then; `controlProcess` can look at it again and control it:\n<process>\n") +
-                              data + QStringLiteral("\n</process>"));
+        return Part::makeText(
+            QStringLiteral("The user mentioned this process running on their computer, as it was "
+                           "then; `controlProcess` can look at it again and control it:\n<process>\n") +
+            data + QStringLiteral("\n</process>"));
     return Part::makeText(QStringLiteral("<file name=\"") + attachment.name() + QStringLiteral("\">\n") + data +
                           QStringLiteral("\n</file>"));
 }

@@ -17,8 +17,7 @@ namespace pelto::llm {
 // its text. A reply keeps the reasoning `modelId` can be sent back; with `withToolMessages` every
 // group of answered calls becomes a model message with the requests and a tool message with the
 // results, else the calls are written into the text as sentences.
-std::vector<genkit::Message> requestMessages(const ChatMessage &message, const QString &modelId,
-                                             bool withToolMessages);
+std::vector<genkit::Message> requestMessages(const ChatMessage &message, const QString &modelId, bool withToolMessages);
 
 // The call's request as the model made it, and its result with any media the tool returned.
 genkit::Part toolRequestPart(const ToolCall &call);

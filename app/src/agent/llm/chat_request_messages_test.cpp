@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/llm/chat_request_messages.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto::llm {
 namespace {
@@ -25,7 +25,7 @@ ToolCall callWithOutput(const char *output, bool cleared = false) {
 TEST(ChatRequestMessagesTest, ToolPartsCarryRefNameAndMedia) {
     const char *const withImage = R"({"title":"Home","imageData":"data:image/png;base64,QUJD"})";
     const genkit::Part response = toolResponsePart(callWithOutput(withImage));
-    EXPECT_EQ(response.kind, genkit::Part::Kind::ToolResponse);
+    EXPECT_EQ(response.kind, genkit::Part::Kind::toolResponse);
     EXPECT_EQ(response.ref, QStringLiteral("r1"));
     EXPECT_EQ(response.name, QStringLiteral("screenshot"));
     EXPECT_EQ(response.output.dump(), R"({"title":"Home"})");
@@ -40,18 +40,19 @@ TEST(ChatRequestMessagesTest, ToolPartsCarryRefNameAndMedia) {
 
     const ToolCall mixed = callWithOutput(R"({"mediaData":["data:image/gif;base64,R0","https://x/y.png",7]})");
     EXPECT_EQ(toolResponsePart(mixed).content,
-              std::vector<genkit::Part>{genkit::Part::makeMedia(QStringLiteral("image/gif"), QStringLiteral("data:image/gif;base64,R0"))});
+              std::vector<genkit::Part>{
+                  genkit::Part::makeMedia(QStringLiteral("image/gif"), QStringLiteral("data:image/gif;base64,R0"))});
     EXPECT_EQ(toolRequestPart(mixed), genkit::Part::makeToolRequest(QStringLiteral("r1"), QStringLiteral("screenshot"),
                                                                     Json::parse(R"({"app":"x"})")));
 
     // A stored request that isn't a part object of its own is rebuilt from its name and input.
     ToolCall bare;
     bare.request = Json::parse(R"({"toolRequest":"x","other":1})");
-    EXPECT_THROW(toolRequestPart(bare), RecordFormatException);
+    EXPECT_THROW(toolRequestPart(bare), RecordFormatError);
     ToolCall nameless;
     nameless.request = Json::parse(R"({"toolRequest":{"name":5}})");
     nameless.output = Json("done");
-    EXPECT_THROW(toolResponsePart(nameless), RecordFormatException);
+    EXPECT_THROW(toolResponsePart(nameless), RecordFormatError);
 }
 
 TEST(ChatRequestMessagesTest, AttachmentParts) {
@@ -91,23 +92,25 @@ TEST(ChatRequestMessagesTest, UserMessagePartsInOrder) {
     m.attachments = {Attachment(QStringLiteral("a.png"), QStringLiteral("image/png"), QStringLiteral("QUJD"))};
     const auto messages = requestMessages(m, QStringLiteral("any"), true);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].role, genkit::Role::User);
+    EXPECT_EQ(messages[0].role, genkit::Role::user);
     const auto &parts = messages[0].content;
     ASSERT_EQ(parts.size(), 8u);
     EXPECT_EQ(parts[0].text, QStringLiteral("The conversation so far was summarized to save space. Continue from this "
                                             "summary:\n\n<conversation_summary>\nS\n</conversation_summary>"));
     EXPECT_EQ(parts[1].text, QStringLiteral("On branch main"));
-    EXPECT_EQ(parts[2].text, QStringLiteral("<system-reminder>\nThe user's hooks added this context to the message:\n\nH\n"
-                                            "</system-reminder>"));
-    EXPECT_EQ(parts[3].text,
-              QStringLiteral("<system-reminder>\nSince you last read or changed them, these files were changed outside "
-                             "this conversation, by the user or by a command like a formatter:\n- a.c\n- b.c (deleted)\n"
-                             "The changes were meant, so take them into account and don't undo them. What you read of "
-                             "these files before may be out of date: read them again before relying on it. Don't "
-                             "mention this reminder to the user.\n</system-reminder>"));
+    EXPECT_EQ(parts[2].text,
+              QStringLiteral("<system-reminder>\nThe user's hooks added this context to the message:\n\nH\n"
+                             "</system-reminder>"));
+    EXPECT_EQ(
+        parts[3].text,
+        QStringLiteral("<system-reminder>\nSince you last read or changed them, these files were changed outside "
+                       "this conversation, by the user or by a command like a formatter:\n- a.c\n- b.c (deleted)\n"
+                       "The changes were meant, so take them into account and don't undo them. What you read of "
+                       "these files before may be out of date: read them again before relying on it. Don't "
+                       "mention this reminder to the user.\n</system-reminder>"));
     EXPECT_EQ(parts[4].text, QStringLiteral("Report"));
     EXPECT_EQ(parts[5].text, QStringLiteral("Skill"));
-    EXPECT_EQ(parts[6].kind, genkit::Part::Kind::Media);
+    EXPECT_EQ(parts[6].kind, genkit::Part::Kind::media);
     EXPECT_EQ(parts[7].text, QStringLiteral("Fix it"));
 }
 
@@ -127,12 +130,14 @@ TEST(ChatRequestMessagesTest, UserMessageEdges) {
     ChatMessage emptyChanges(ChatRole::user, QStringLiteral("x"));
     emptyChanges.changedFiles = ChangedFiles{};
     ChatMessage attachmentOnly(ChatRole::user, QString());
-    attachmentOnly.attachments = {Attachment(QStringLiteral("n.txt"), QStringLiteral("text/plain"), QStringLiteral("hi"))};
+    attachmentOnly.attachments = {
+        Attachment(QStringLiteral("n.txt"), QStringLiteral("text/plain"), QStringLiteral("hi"))};
     ChatMessage reportsOnly(ChatRole::user, QString());
     reportsOnly.agentReports = {AgentReport{QStringLiteral("a"), {}, {}, {}, QStringLiteral("R")}};
     const Case cases[] = {
         {"empty changed files", emptyChanges, R"({"role":"user","content":[{"text":"x"}]})"},
-        {"attachment only", attachmentOnly, R"({"role":"user","content":[{"text":"<file name=\"n.txt\">\nhi\n</file>"}]})"},
+        {"attachment only", attachmentOnly,
+         R"({"role":"user","content":[{"text":"<file name=\"n.txt\">\nhi\n</file>"}]})"},
         {"reports only", reportsOnly, R"({"role":"user","content":[{"text":"R"}]})"},
         {"nothing", ChatMessage(ChatRole::user, QString()), R"({"role":"user","content":[{"text":""}]})"},
     };
@@ -152,15 +157,17 @@ ToolCall answered(const char *ref, qint64 offset, std::optional<qint64> round) {
 }
 
 Reasoning thought(const char *text, qint64 round, const char *model = "m1") {
-    return Reasoning{QString::fromUtf8(text), 0, round, {Json{{"reasoning", text}, {"metadata", {{"signature", "s"}}}}},
-                     QString::fromUtf8(model), std::nullopt};
+    return Reasoning{
+        QString::fromUtf8(text),  0,           round, {Json{{"reasoning", text}, {"metadata", {{"signature", "s"}}}}},
+        QString::fromUtf8(model), std::nullopt};
 }
 
 // "A " call 1 "B " call 2 " C"
 ChatMessage threeSegmentReply(const QString &closing = QStringLiteral(" C")) {
     ChatMessage m(ChatRole::model, QStringLiteral("A B") + closing);
     m.toolCalls = {answered("c1", 1, 1), answered("c2", 3, 2)};
-    m.reasoning = {thought("early", 1), thought("r1", 1), thought("r2", 2), thought("other", 3, "m2"), thought("final", 3)};
+    m.reasoning = {thought("early", 1), thought("r1", 1), thought("r2", 2), thought("other", 3, "m2"),
+                   thought("final", 3)};
     return m;
 }
 
@@ -182,7 +189,7 @@ TEST(ChatRequestMessagesTest, ReplyWithToolMessages) {
     // Only white space after the last call: the request ends with the tool message.
     const auto trailing = requestMessages(threeSegmentReply(QStringLiteral(" \n ")), QStringLiteral("m1"), true);
     ASSERT_EQ(trailing.size(), 4u);
-    EXPECT_EQ(trailing.back().role, genkit::Role::Tool);
+    EXPECT_EQ(trailing.back().role, genkit::Role::tool);
 
     // Reasoning of another model is never sent.
     const std::string otherModel = dump(requestMessages(threeSegmentReply(), QStringLiteral("m3"), true));
@@ -250,18 +257,19 @@ TEST(ChatRequestMessagesTest, DamagedStoredRepliesStaySendable) {
     ChatMessage m(ChatRole::model, QStringLiteral("abc"));
     ToolCall unnamed = answered("u", 1, 1);
     unnamed.request = Json::parse(R"({"toolRequest":{"input":{}}})");
-    ToolCall beyond = answered("b", 99, 2);  // past the end of the text
+    ToolCall beyond = answered("b", 99, 2);    // past the end of the text
     ToolCall backwards = answered("k", 0, 3);  // before the previous call
     m.toolCalls = {unnamed, beyond, backwards};
-    EXPECT_EQ(dump(requestMessages(m, QStringLiteral("m1"), true)),
-              R"({"role":"model","content":[{"text":"abc"},{"toolRequest":{"ref":"b","name":"readFile","input":{"path":"b"}}}]})"
-              "\n"
-              R"({"role":"tool","content":[{"toolResponse":{"ref":"b","name":"readFile","output":"out-b"}}]})"
-              "\n"
-              R"({"role":"model","content":[{"toolRequest":{"ref":"k","name":"readFile","input":{"path":"k"}}}]})"
-              "\n"
-              R"({"role":"tool","content":[{"toolResponse":{"ref":"k","name":"readFile","output":"out-k"}}]})"
-              "\n");
+    EXPECT_EQ(
+        dump(requestMessages(m, QStringLiteral("m1"), true)),
+        R"({"role":"model","content":[{"text":"abc"},{"toolRequest":{"ref":"b","name":"readFile","input":{"path":"b"}}}]})"
+        "\n"
+        R"({"role":"tool","content":[{"toolResponse":{"ref":"b","name":"readFile","output":"out-b"}}]})"
+        "\n"
+        R"({"role":"model","content":[{"toolRequest":{"ref":"k","name":"readFile","input":{"path":"k"}}}]})"
+        "\n"
+        R"({"role":"tool","content":[{"toolResponse":{"ref":"k","name":"readFile","output":"out-k"}}]})"
+        "\n");
     EXPECT_EQ(m.textWithCallsDescribed(),
               QStringLiteral("abc\n\n[Called readFile with {\"path\":\"b\"}; result: \"out-b\"]\n\n"
                              "\n\n[Called readFile with {\"path\":\"k\"}; result: \"out-k\"]\n\n"));

@@ -122,7 +122,8 @@ QCoro::Task<HttpResponse> ClaudeRequestClient::send(HttpRequest request) {
     }
     HttpRequest rebuilt = withJsonBody(request, withDefaults);
     if (present(withDefaults, "fallbacks") && !present(*body, "fallbacks"))
-        rebuilt.headers.set("anthropic-beta", withBetaValue(rebuilt.headers.value("anthropic-beta"), kServerFallbackBeta));
+        rebuilt.headers.set("anthropic-beta",
+                            withBetaValue(rebuilt.headers.value("anthropic-beta"), kServerFallbackBeta));
     co_return co_await inner().send(std::move(rebuilt));
 }
 

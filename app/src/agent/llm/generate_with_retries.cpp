@@ -59,7 +59,7 @@ struct CancellableWait {
     void await_suspend(std::coroutine_handle<> handle) { state->start(handle); }
     void await_resume() const {
         if (state->cancelled())
-            throw genkit::RequestCancelled();
+            throw genkit::RequestCancelledError();
     }
 };
 
@@ -75,7 +75,7 @@ QCoro::Task<genkit::GenerateResponse> generateWithRetries(genkit::Model &model, 
                                                           std::function<void(const genkit::GenerateChunk &)> onChunk,
                                                           RetrySettings settings) {
     const ScopePtr outer = request.scope;
-    for (int retries = 0;; ) {
+    for (int retries = 0;;) {
         auto hint = std::make_shared<std::optional<RetryHint>>();
         genkit::GenerateRequest attempt = request;
         attempt.scope = RequestScope::withHints(outer, [hint](const RetryHint &h) { *hint = h; });

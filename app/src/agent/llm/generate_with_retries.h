@@ -22,12 +22,12 @@ struct RetrySettings {
 };
 
 // The server's `x-should-retry`, when it sent one, decides in place of isRetryableError. A stop of
-// the request's token ends the waits too, with RequestCancelled.
+// the request's token ends the waits too, with RequestCancelledError.
 QCoro::Task<genkit::GenerateResponse> generateWithRetries(genkit::Model &model, genkit::GenerateRequest request,
                                                           std::function<void(const genkit::GenerateChunk &)> onChunk,
                                                           RetrySettings settings = {});
 
-// Waits (brought into a timer's range), or raises RequestCancelled as soon as `cancel` (when given)
+// Waits (brought into a timer's range), or raises RequestCancelledError as soon as `cancel` (when given)
 // is set.
 QCoro::Task<> waitUnlessCancelled(std::chrono::milliseconds wait, std::shared_ptr<CancelToken> cancel);
 

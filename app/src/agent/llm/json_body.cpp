@@ -11,9 +11,7 @@ namespace {
 constexpr qsizetype kMaxCollectedBody = 64 * 1024 * 1024;
 
 // The text is only read during the call, so it is wrapped, not copied.
-std::optional<Json> jsonOf(QByteArrayView text) {
-    return parseJson(QByteArray::fromRawData(text.data(), text.size()));
-}
+std::optional<Json> jsonOf(QByteArrayView text) { return parseJson(QByteArray::fromRawData(text.data(), text.size())); }
 
 // Copies of the body's chunks go here; it turns them into JSON values for the reader.
 class JsonTap {
@@ -108,7 +106,8 @@ HttpRequest withJsonBody(const HttpRequest &request, const Json &body) {
 }
 
 HttpResponse readingJson(HttpResponse response, std::function<void(const Json &)> reader) {
-    const bool eventStream = response.headers.value("content-type").value_or(QByteArray()).contains("text/event-stream");
+    const bool eventStream =
+        response.headers.value("content-type").value_or(QByteArray()).contains("text/event-stream");
     response.body = tapped(std::move(response.body), std::make_unique<JsonTap>(eventStream, std::move(reader)));
     return response;
 }

@@ -47,8 +47,8 @@ Json withCacheBreakpoints(const Json &body) {
     if (hasCacheControl(body))
         return body;
     Json out = body;
-    if (auto tools = out.find("tools"); tools != out.end() && tools->is_array() && !tools->empty() &&
-                                        tools->back().is_object())
+    if (auto tools = out.find("tools");
+        tools != out.end() && tools->is_array() && !tools->empty() && tools->back().is_object())
         tools->back()["cache_control"] = breakpoint();
     if (auto system = out.find("system"); system != out.end())
         if (auto marked = markedContent(*system))

@@ -45,8 +45,6 @@ const SourcesCallback &RequestScope::sourcesCallback(const ScopePtr &scope) {
     return scope ? scope->onSources_ : none;
 }
 
-bool RequestScope::isSearching(const ScopePtr &scope) {
-    return scope && scope->searching_;
-}
+bool RequestScope::isSearching(const ScopePtr &scope) { return scope && scope->searching_; }
 
 }  // namespace pelto::llm

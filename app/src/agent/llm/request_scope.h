@@ -14,8 +14,8 @@
 #include <memory>
 
 #include "agent/llm/cache_usage.h"
-#include "agent/llm/web_sources_in.h"
 #include "agent/llm/retry_hint.h"
+#include "agent/llm/web_sources_in.h"
 
 namespace pelto::llm {
 

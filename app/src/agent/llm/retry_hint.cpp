@@ -2,8 +2,8 @@
 
 #include <QDateTime>
 #include <QLocale>
-#include <QTimeZone>
 #include <QStringList>
+#include <QTimeZone>
 #include <cmath>
 
 namespace pelto::llm {

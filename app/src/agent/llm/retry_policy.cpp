@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/timer_interval.h"
 
 namespace pelto::llm {
@@ -15,7 +15,7 @@ namespace {
 bool isTransportFailure(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
-    } catch (const HttpClientException &) {
+    } catch (const HttpClientError &) {
         return true;  // every kind: socket, protocol, time-out, others of the client
     } catch (...) {
         return false;
@@ -25,9 +25,9 @@ bool isTransportFailure(const std::exception_ptr &error) {
 bool modelErrorIsPassing(const genkit::ModelError &error) {
     using genkit::StatusCode;
     switch (error.status()) {
-    case StatusCode::Unavailable:
-    case StatusCode::ResourceExhausted:
-    case StatusCode::DeadlineExceeded:
+    case StatusCode::unavailable:
+    case StatusCode::resourceExhausted:
+    case StatusCode::deadlineExceeded:
         return true;
     default:
         break;
@@ -35,7 +35,8 @@ bool modelErrorIsPassing(const genkit::ModelError &error) {
     const QString text = error.message() + QLatin1Char(' ') + error.details().value_or(QString());
     if (text.toLower().contains(QLatin1String("overloaded")))
         return true;
-    static const QRegularExpression serverErrorStatus(QStringLiteral("(?:ApiException|API error) ?\\((5(?!01)\\d\\d)\\)"));
+    static const QRegularExpression serverErrorStatus(
+        QStringLiteral("(?:ApiException|API error) ?\\((5(?!01)\\d\\d)\\)"));
     return serverErrorStatus.match(text).hasMatch();
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/retry_hint.h"
 #include "agent/llm/sse_decoder.h"
 #include "agent/llm/timer_interval.h"
@@ -34,23 +34,24 @@ TEST(RetryPolicy, IsRetryableErrorTable) {
         bool retryable;
     };
     const Case cases[] = {
-        {"socket failure", error(SocketException("Connection reset")), true},
-        {"protocol failure", error(HttpProtocolException("Bad chunk")), true},
-        {"time-out", error(HttpTimeoutException("Timed out")), true},
-        {"other client failure", error(HttpClientException("Aborted")), true},
-        {"unavailable", error(modelError(StatusCode::Unavailable, "down")), true},
-        {"resource exhausted", error(modelError(StatusCode::ResourceExhausted, "slow down")), true},
-        {"deadline exceeded", error(modelError(StatusCode::DeadlineExceeded, "late")), true},
-        {"overloaded in capitals", error(modelError(StatusCode::Internal, "Server OVERLOADED")), true},
-        {"overloaded in the details", error(modelError(StatusCode::Unknown, "failed", "{\"type\":\"overloaded_error\"}")), true},
-        {"ApiException(503)", error(modelError(StatusCode::Unknown, "ApiException(503): busy")), true},
-        {"API error (529)", error(modelError(StatusCode::Unknown, "Anthropic API error (529): busy")), true},
-        {"API error (501)", error(modelError(StatusCode::Unknown, "API error (501): no")), false},
-        {"lower-case api error (503)", error(modelError(StatusCode::Unknown, "api error (503): no")), false},
-        {"invalid argument", error(modelError(StatusCode::InvalidArgument, "bad request")), false},
-        {"cancelled", error(pelto::genkit::RequestCancelled()), false},
-        {"cause is a time-out", error(modelError(StatusCode::InvalidArgument, "x", std::nullopt,
-                                                  error(HttpTimeoutException("t")))), true},
+        {"socket failure", error(SocketError("Connection reset")), true},
+        {"protocol failure", error(HttpProtocolError("Bad chunk")), true},
+        {"time-out", error(HttpTimeoutError("Timed out")), true},
+        {"other client failure", error(HttpClientError("Aborted")), true},
+        {"unavailable", error(modelError(StatusCode::unavailable, "down")), true},
+        {"resource exhausted", error(modelError(StatusCode::resourceExhausted, "slow down")), true},
+        {"deadline exceeded", error(modelError(StatusCode::deadlineExceeded, "late")), true},
+        {"overloaded in capitals", error(modelError(StatusCode::internal, "Server OVERLOADED")), true},
+        {"overloaded in the details",
+         error(modelError(StatusCode::unknown, "failed", "{\"type\":\"overloaded_error\"}")), true},
+        {"ApiException(503)", error(modelError(StatusCode::unknown, "ApiException(503): busy")), true},
+        {"API error (529)", error(modelError(StatusCode::unknown, "Anthropic API error (529): busy")), true},
+        {"API error (501)", error(modelError(StatusCode::unknown, "API error (501): no")), false},
+        {"lower-case api error (503)", error(modelError(StatusCode::unknown, "api error (503): no")), false},
+        {"invalid argument", error(modelError(StatusCode::invalidArgument, "bad request")), false},
+        {"cancelled", error(pelto::genkit::RequestCancelledError()), false},
+        {"cause is a time-out",
+         error(modelError(StatusCode::invalidArgument, "x", std::nullopt, error(HttpTimeoutError("t")))), true},
         {"plain argument error", error(std::invalid_argument("bad")), false},
         {"broken event stream", error(SseFormatError("not UTF-8")), false},
         {"no error", nullptr, false},
@@ -80,12 +81,16 @@ TEST(RetryPolicy, RetryHintInHeaders) {
     };
     const Case cases[] = {
         {"milliseconds with a fraction, any case, over retry-after",
-         {{"Retry-After-MS", " 250.5 "}, {"retry-after", "30"}}, RetryHint{250500us, std::nullopt}},
-        {"negative milliseconds fall back to retry-after", {{"retry-after-ms", "-5"}, {"retry-after", "2"}},
+         {{"Retry-After-MS", " 250.5 "}, {"retry-after", "30"}},
+         RetryHint{250500us, std::nullopt}},
+        {"negative milliseconds fall back to retry-after",
+         {{"retry-after-ms", "-5"}, {"retry-after", "2"}},
          RetryHint{2s, std::nullopt}},
         {"seconds", {{"retry-after", "1.5"}}, RetryHint{1500ms, std::nullopt}},
         {"a date in the future", {{"retry-after", "Thu, 17 Dec 2026 10:00:30 GMT"}}, RetryHint{30s, std::nullopt}},
-        {"a date in the past gives zero", {{"retry-after", "Wed, 16 Dec 2026 10:00:00 GMT"}}, RetryHint{0us, std::nullopt}},
+        {"a date in the past gives zero",
+         {{"retry-after", "Wed, 16 Dec 2026 10:00:00 GMT"}},
+         RetryHint{0us, std::nullopt}},
         {"the obsolete date form", {{"retry-after", "Thursday, 17-Dec-26 10:01:00 GMT"}}, RetryHint{60s, std::nullopt}},
         {"the asctime form", {{"retry-after", "Thu Dec 17 10:00:05 2026"}}, RetryHint{5s, std::nullopt}},
         {"not a date", {{"retry-after", "soon"}}, std::nullopt},

@@ -55,7 +55,7 @@ bool isValidUtf8(QByteArrayView bytes) {
 }
 
 SseFormatError::SseFormatError(const QString &problem)
-    : genkit::ModelError(genkit::StatusCode::DataLoss,
+    : genkit::ModelError(genkit::StatusCode::dataLoss,
                          QStringLiteral("The model's answer could not be read: %1").arg(problem)) {}
 
 SseLineSplitter::SseLineSplitter(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes) {}

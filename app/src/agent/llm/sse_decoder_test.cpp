@@ -56,7 +56,10 @@ TEST(SseDecoder, FramingCases) {
         {"the end marker is dropped", "data: first\n\ndata: [DONE]\n\n", {"first"}},
         {"a missing final blank line still ends the event", "data: a\n\ndata: last", {"a", "last"}},
         {"an event cut after its data line ends at the end", "data: tail\n", {"tail"}},
-        {"a byte-order mark at the start is dropped", "\xEF\xBB\xBF" "data: bom\n\n", {"bom"}},
+        {"a byte-order mark at the start is dropped",
+         "\xEF\xBB\xBF"
+         "data: bom\n\n",
+         {"bom"}},
         {"a field without colon counts as empty data", "data\n\n", {""}},
     };
     for (const Case &c : cases)
@@ -77,11 +80,11 @@ TEST(SseDecoder, ReportsTheEndMarker) {
 }
 
 TEST(SseDecoder, RejectsMalformedUtf8AndOversizedInput) {
-    EXPECT_THROW(decode("data: \xC3\x28\n\n"), SseFormatError);        // bad continuation
-    EXPECT_THROW(decode("data: \xE0\x80\xAF\n\n"), SseFormatError);    // overlong
-    EXPECT_THROW(decode("data: \xED\xA0\x80\n\n"), SseFormatError);    // surrogate
+    EXPECT_THROW(decode("data: \xC3\x28\n\n"), SseFormatError);          // bad continuation
+    EXPECT_THROW(decode("data: \xE0\x80\xAF\n\n"), SseFormatError);      // overlong
+    EXPECT_THROW(decode("data: \xED\xA0\x80\n\n"), SseFormatError);      // surrogate
     EXPECT_THROW(decode("data: \xF4\x90\x80\x80\n\n"), SseFormatError);  // past U+10FFFF
-    EXPECT_THROW(decode("data: \xE2\x82"), SseFormatError);            // cut at the very end
+    EXPECT_THROW(decode("data: \xE2\x82"), SseFormatError);              // cut at the very end
 
     SseDecoder small(64);
     std::vector<SseEvent> events;
@@ -95,9 +98,9 @@ TEST(SseDecoder, RejectsMalformedUtf8AndOversizedInput) {
     bounded.feed(many, fine);
     EXPECT_EQ(fine.size(), 50u);
     SseDecoder joined(64);
-    EXPECT_THROW(joined.feed(QByteArray("data: ") + QByteArray(40, 'x') + "\ndata: " + QByteArray(40, 'y') + "\n",
-                             events),
-                 SseFormatError);
+    EXPECT_THROW(
+        joined.feed(QByteArray("data: ") + QByteArray(40, 'x') + "\ndata: " + QByteArray(40, 'y') + "\n", events),
+        SseFormatError);
 }
 
 TEST(SseDecoder, Utf8Validation) {
@@ -147,10 +150,18 @@ TEST(SseDecoder, FuzzedSplitsAndCorruptions) {
             std::uniform_int_distribution<qsizetype> at(0, broken.size() - 1);
             const qsizetype i = at(random);
             switch (random() % 4) {
-            case 0: broken[i] = static_cast<char>(random() % 256); break;
-            case 1: broken.remove(i, 1 + random() % 16); break;
-            case 2: broken.insert(i, QByteArray(1 + random() % 4, static_cast<char>(random() % 256))); break;
-            case 3: broken.truncate(i); break;
+            case 0:
+                broken[i] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                broken.remove(i, 1 + random() % 16);
+                break;
+            case 2:
+                broken.insert(i, QByteArray(1 + random() % 4, static_cast<char>(random() % 256)));
+                break;
+            case 3:
+                broken.truncate(i);
+                break;
             }
             if (broken.isEmpty())
                 break;

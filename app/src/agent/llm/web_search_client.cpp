@@ -3,16 +3,14 @@
 #include <QRegularExpression>
 
 #include "agent/llm/anthropic_endpoints.h"
-#include "agent/llm/web_sources_in.h"
 #include "agent/llm/json_body.h"
+#include "agent/llm/web_sources_in.h"
 
 namespace pelto::llm {
 
 namespace {
 
-Json searchTool(const char *type) {
-    return Json{{"type", type}, {"name", "web_search"}, {"max_uses", 5}};
-}
+Json searchTool(const char *type) { return Json{{"type", type}, {"name", "web_search"}, {"max_uses", 5}}; }
 
 Json withToolAdded(Json body, const Json &tool) {
     Json tools = body.contains("tools") && body.at("tools").is_array() ? body.at("tools") : Json::array();
@@ -27,7 +25,8 @@ Json anthropicWebSearchTool(const Json &model, bool vertex) {
     const Json older = searchTool("web_search_20250305");
     if (vertex || !model.is_string())
         return older;
-    static const QRegularExpression pattern(QStringLiteral("claude-(opus|sonnet|fable|mythos)-(\\d+)(?:[-.](\\d))?(?!\\d)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("claude-(opus|sonnet|fable|mythos)-(\\d+)(?:[-.](\\d))?(?!\\d)"));
     const auto match = pattern.match(model.get<QString>().toLower());
     if (!match.hasMatch())
         return older;

@@ -8,11 +8,11 @@
 namespace pelto::tools {
 
 struct FileChange {
-    QString path;                        // absolute
-    std::optional<QString> oldContent;   // the text before; none when the file does not exist yet
-    QString content;                     // the text after; empty for a deletion
+    QString path;                       // absolute
+    std::optional<QString> oldContent;  // the text before; none when the file does not exist yet
+    QString content;                    // the text after; empty for a deletion
     bool deleted = false;
-    std::optional<QString> movedFrom;    // on the destination of a move: the source path
+    std::optional<QString> movedFrom;  // on the destination of a move: the source path
     bool operator==(const FileChange &) const = default;
 };
 

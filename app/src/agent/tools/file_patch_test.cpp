@@ -35,40 +35,58 @@ public:
     QString missingFileMessage(const QString &path) const override { return path + " doesn't exist."; }
 };
 
-QString patch(const QString &body) {
-    return "*** Begin Patch\n" + body + "\n*** End Patch";
-}
+QString patch(const QString &body) { return "*** Begin Patch\n" + body + "\n*** End Patch"; }
 
-Json input(const QString &patchText) {
-    return Json{{"patch", patchText}};
-}
+Json input(const QString &patchText) { return Json{{"patch", patchText}}; }
 
 TEST(PlanPatch, TurnsAPatchIntoFileChanges) {
-    struct Case { const char *name; QString patch; std::vector<FileChange> changes; QStringList edited; };
+    struct Case {
+        const char *name;
+        QString patch;
+        std::vector<FileChange> changes;
+        QStringList edited;
+    };
     const QString a = "one\ntwo\n";
     const Case cases[] = {
         {"add", patch("*** Add File: new.txt\n+x\n+y"), {{"/p/new.txt", std::nullopt, "x\ny\n", false, {}}}, {}},
         {"add without lines", patch("*** Add File: empty.txt"), {{"/p/empty.txt", std::nullopt, "", false, {}}}, {}},
-        {"add an empty line by absolute path", patch("*** Add File: /elsewhere/n\n+"),
-         {{"/elsewhere/n", std::nullopt, "\n", false, {}}}, {}},
+        {"add an empty line by absolute path",
+         patch("*** Add File: /elsewhere/n\n+"),
+         {{"/elsewhere/n", std::nullopt, "\n", false, {}}},
+         {}},
         {"delete", patch("*** Delete File: b.txt"), {{"/p/b.txt", "b\n", "", true, {}}}, {}},
-        {"update", patch("*** Update File: a.txt\n@@\n-two\n+2"), {{"/p/a.txt", a, "one\n2\n", false, {}}},
+        {"update",
+         patch("*** Update File: a.txt\n@@\n-two\n+2"),
+         {{"/p/a.txt", a, "one\n2\n", false, {}}},
          {"/p/a.txt"}},
-        {"move unchanged", patch("*** Update File: a.txt\n*** Move to: sub/c.txt"),
-         {{"/p/a.txt", a, "", true, {}}, {"/p/sub/c.txt", std::nullopt, a, false, "/p/a.txt"}}, {}},
-        {"move with a hunk", patch("*** Update File: a.txt\n*** Move to: c.txt\n@@ one\n-two\n+2"),
-         {{"/p/a.txt", a, "", true, {}}, {"/p/c.txt", std::nullopt, "one\n2\n", false, "/p/a.txt"}}, {"/p/a.txt"}},
+        {"move unchanged",
+         patch("*** Update File: a.txt\n*** Move to: sub/c.txt"),
+         {{"/p/a.txt", a, "", true, {}}, {"/p/sub/c.txt", std::nullopt, a, false, "/p/a.txt"}},
+         {}},
+        {"move with a hunk",
+         patch("*** Update File: a.txt\n*** Move to: c.txt\n@@ one\n-two\n+2"),
+         {{"/p/a.txt", a, "", true, {}}, {"/p/c.txt", std::nullopt, "one\n2\n", false, "/p/a.txt"}},
+         {"/p/a.txt"}},
         {"blank lines between parts and inside a hunk",
          patch("\n*** Update File: gap.txt\n@@\n x\n\n-y\n+Y\n\n*** Delete File: b.txt\n\n"),
-         {{"/p/gap.txt", "x\n\ny\n", "x\n\nY\n", false, {}}, {"/p/b.txt", "b\n", "", true, {}}}, {"/p/gap.txt"}},
-        {"in a Markdown fence", "```diff\n" + patch("*** Delete File: b.txt") + "\n```",
-         {{"/p/b.txt", "b\n", "", true, {}}}, {}},
-        {"in a here-document", "apply_patch <<'EOF'\n" + patch("*** Delete File: b.txt") + "\nEOF\n",
-         {{"/p/b.txt", "b\n", "", true, {}}}, {}},
-        {"in a bare here-document", "<< PATCH\n" + patch("*** Delete File: b.txt") + "\nPATCH",
-         {{"/p/b.txt", "b\n", "", true, {}}}, {}},
-        {"blank lines and spaces around", "\n\n  *** Begin Patch  \r\n*** Delete File: b.txt\r\n\t*** End Patch \n\n",
-         {{"/p/b.txt", "b\n", "", true, {}}}, {}},
+         {{"/p/gap.txt", "x\n\ny\n", "x\n\nY\n", false, {}}, {"/p/b.txt", "b\n", "", true, {}}},
+         {"/p/gap.txt"}},
+        {"in a Markdown fence",
+         "```diff\n" + patch("*** Delete File: b.txt") + "\n```",
+         {{"/p/b.txt", "b\n", "", true, {}}},
+         {}},
+        {"in a here-document",
+         "apply_patch <<'EOF'\n" + patch("*** Delete File: b.txt") + "\nEOF\n",
+         {{"/p/b.txt", "b\n", "", true, {}}},
+         {}},
+        {"in a bare here-document",
+         "<< PATCH\n" + patch("*** Delete File: b.txt") + "\nPATCH",
+         {{"/p/b.txt", "b\n", "", true, {}}},
+         {}},
+        {"blank lines and spaces around",
+         "\n\n  *** Begin Patch  \r\n*** Delete File: b.txt\r\n\t*** End Patch \n\n",
+         {{"/p/b.txt", "b\n", "", true, {}}},
+         {}},
     };
     for (const Case &c : cases) {
         try {
@@ -82,9 +100,14 @@ TEST(PlanPatch, TurnsAPatchIntoFileChanges) {
 }
 
 TEST(PlanPatch, RefusesTheWholePatchWithOneSentence) {
-    struct Case { const char *name; Json input; QString sentence; };
-    const QString hunkSyntax = "each line of a hunk starts with a space (unchanged), `-` (removed) or `+` (added), "
-                               "but this is `*two`. Lines that start a file's part of the patch start with `*** `.";
+    struct Case {
+        const char *name;
+        Json input;
+        QString sentence;
+    };
+    const QString hunkSyntax =
+        "each line of a hunk starts with a space (unchanged), `-` (removed) or `+` (added), "
+        "but this is `*two`. Lines that start a file's part of the patch start with `*** `.";
     const QString expected = "expected `*** Add File: …`, `*** Delete File: …` or `*** Update File: …`, but this is ";
     const Case cases[] = {
         {"no object", Json::array(), "`patch` is required."},
@@ -121,8 +144,9 @@ TEST(PlanPatch, RefusesTheWholePatchWithOneSentence) {
         {"no operations", input(patch("\n \n")), "The patch changes no files."},
         {"same file in other letter case", input(patch("*** Update File: a.txt\n@@\n-two\n+2\n*** Delete File: A.TXT")),
          "Patch line 6: /p/A.TXT comes up more than once; change each file in one part."},
-        {"move destination named again", input(patch("*** Update File: a.txt\n*** Move to: new.txt\n"
-                                                     "*** Add File: NEW.txt\n+x")),
+        {"move destination named again",
+         input(patch("*** Update File: a.txt\n*** Move to: new.txt\n"
+                     "*** Add File: NEW.txt\n+x")),
          "Patch line 4: /p/NEW.txt comes up more than once; change each file in one part."},
         {"move onto itself in other letter case", input(patch("*** Update File: a.txt\n*** Move to: A.txt")),
          "Patch line 2: /p/A.txt comes up more than once; change each file in one part."},
@@ -159,21 +183,24 @@ TEST(PlanPatch, RefusesTheWholePatchWithOneSentence) {
 TEST(ParsePatch, ReadsHunksWithTheirAnchorsLinesAndEndMarks) {
     using pelto::tools::PatchChunk;
     using pelto::tools::UpdateOp;
-    const auto ops = pelto::tools::parsePatch(patch("*** Update File: src/m.c\n"
-                                                    " kept\n"
-                                                    "-gone\n"
-                                                    "+new\n"
-                                                    "@@ int main() {\n"
-                                                    "@@   return 0;  \n"
-                                                    "-  return 0;\n"
-                                                    "+  return 1;\n"
-                                                    "\n"
-                                                    " }\n"
-                                                    "*** End of File\n"
-                                                    "*** Add File: x"));
+    const auto ops =
+        pelto::tools::parsePatch(patch("*** Update File: src/m.c\n"
+                                       " kept\n"
+                                       "-gone\n"
+                                       "+new\n"
+                                       "@@ int main() {\n"
+                                       "@@   return 0;  \n"
+                                       "-  return 0;\n"
+                                       "+  return 1;\n"
+                                       "\n"
+                                       " }\n"
+                                       "*** End of File\n"
+                                       "*** Add File: x"));
     ASSERT_EQ(ops.size(), size_t(2));
     const UpdateOp expected{
-        "src/m.c", 2, std::nullopt,
+        "src/m.c",
+        2,
+        std::nullopt,
         {PatchChunk{std::nullopt, 3, {"kept", "gone"}, {"kept", "new"}, {0, std::nullopt}, false},
          PatchChunk{"return 0;", 7, {"  return 0;", "", "}"}, {"  return 1;", "", "}"}, {std::nullopt, 1, 2}, true}}};
     EXPECT_EQ(std::get<UpdateOp>(ops[0]), expected);

@@ -10,8 +10,7 @@ namespace pelto::tools {
 
 namespace {
 
-constexpr MatchLevel matchLevels[] = {MatchLevel::exact, MatchLevel::trimEnd, MatchLevel::trim,
-                                      MatchLevel::normalised};
+constexpr MatchLevel matchLevels[] = {MatchLevel::exact, MatchLevel::trimEnd, MatchLevel::trim, MatchLevel::normalised};
 
 // The forms of `lines` compared at `level`. Only the last level makes new text; `storage` keeps it
 // alive behind the views.

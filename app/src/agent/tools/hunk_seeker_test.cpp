@@ -24,11 +24,19 @@ TEST(SeekLines, PrefersTheStrictestLevelThenTheEarliestPlace) {
     const Case cases[] = {
         {"exact, earliest", {"a", "b", "a", "b"}, {"a", "b"}, 0, false, LinesFound{0, MatchLevel::exact}},
         {"from a later line", {"a", "b", "a", "b"}, {"a", "b"}, 1, false, LinesFound{2, MatchLevel::exact}},
-        {"exact later beats loose earlier", {"a  ", "b", "a", "b"}, {"a", "b"}, 0, false,
+        {"exact later beats loose earlier",
+         {"a  ", "b", "a", "b"},
+         {"a", "b"},
+         0,
+         false,
          LinesFound{2, MatchLevel::exact}},
         {"trailing blanks", {"x", "a \t", "b"}, {"a", "b  "}, 0, false, LinesFound{1, MatchLevel::trimEnd}},
         {"blanks at both ends", {"x", "  a", "\tb"}, {"a", "b"}, 0, false, LinesFound{1, MatchLevel::trim}},
-        {"typographic file", {"say \u201chi\u201d \u2014 it\u2019s\u00a0ok"}, {"say \"hi\" - it's ok"}, 0, false,
+        {"typographic file",
+         {"say \u201chi\u201d \u2014 it\u2019s\u00a0ok"},
+         {"say \"hi\" - it's ok"},
+         0,
+         false,
          LinesFound{0, MatchLevel::normalised}},
         {"typographic hunk", {"  a - b"}, {"a \u2212 b\u3000"}, 0, false, LinesFound{0, MatchLevel::normalised}},
         {"end of file goes first", {"}", "x", "}"}, {"}"}, 0, true, LinesFound{2, MatchLevel::exact}},
@@ -47,11 +55,17 @@ std::vector<pelto::tools::PatchChunk> hunksOf(const QString &body) {
     return std::get<pelto::tools::UpdateOp>(ops.front()).chunks;
 }
 
-const QString notFoundTail = " The unchanged and `-` lines of a hunk are the file's lines as they are, in order, after "
-                             "the hunks before it.";
+const QString notFoundTail =
+    " The unchanged and `-` lines of a hunk are the file's lines as they are, in order, after "
+    "the hunks before it.";
 
 TEST(ApplyChunks, AppliesHunksWhereTheyAreFoundAndKeepsTheFilesForm) {
-    struct Case { const char *name; QString file; QString hunks; QString result; };
+    struct Case {
+        const char *name;
+        QString file;
+        QString hunks;
+        QString result;
+    };
     const Case cases[] = {
         {"replace", "a\nb\nc\n", "@@\n a\n-b\n+B", "a\nB\nc\n"},
         {"closing blank line the file lacks", "a\nb", "@@\n-a\n+A\n", "A\nb"},
@@ -83,7 +97,12 @@ TEST(ApplyChunks, AppliesHunksWhereTheyAreFoundAndKeepsTheFilesForm) {
 }
 
 TEST(ApplyChunks, RefusesHunksItCannotPlace) {
-    struct Case { const char *name; QString file; QString hunks; QString sentence; };
+    struct Case {
+        const char *name;
+        QString file;
+        QString hunks;
+        QString sentence;
+    };
     const Case cases[] = {
         {"unified hunk header as anchor", "a\nb\n", "@@ -1,2 +1,2 @@\n-a\n+A",
          "Patch line 3: `@@ -1,2 +1,2 @@` isn't a line of /p/f after the hunks before it. Read the file again and "
@@ -98,7 +117,8 @@ TEST(ApplyChunks, RefusesHunksItCannotPlace) {
              notFoundTail},
         {"nothing similar", "a\n", "@@\n-zzz\n+y\n",
          "Patch line 3: The hunk's text isn't in /p/f. Read the file again and copy the text exactly, including "
-         "whitespace." + notFoundTail},
+         "whitespace." +
+             notFoundTail},
     };
     for (const Case &c : cases) {
         try {

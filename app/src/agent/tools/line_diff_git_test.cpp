@@ -97,9 +97,16 @@ std::vector<FilePair> filePairs() {
         {"lines that look like diff syntax", "+a\n-b\n@@ c\n d\ndiff --git x\n\\ e\n",
          "-a\n+b\n@@ c @@\n d\ndiff --git y\n\\ e\n"},
         {"blank and repeated lines", "}\n\n}\n\n}\n", "}\n}\n\n\n}\n}\n"},
-        {"tabs and non-ASCII text", "\tfoo();\n  \xe2\x80\x9c" "bar\xe2\x80\x9d \xe2\x80\x94 baz\n",
-         "\tfoo(1);\n  \xe2\x80\x9c" "bar\xe2\x80\x9d \xe2\x80\x94 baz\n\tqux\n"},
-        {"byte order mark", "\xef\xbb\xbf" "a\nb\n", "\xef\xbb\xbf" "a\nc\n"},
+        {"tabs and non-ASCII text",
+         "\tfoo();\n  \xe2\x80\x9c"
+         "bar\xe2\x80\x9d \xe2\x80\x94 baz\n",
+         "\tfoo(1);\n  \xe2\x80\x9c"
+         "bar\xe2\x80\x9d \xe2\x80\x94 baz\n\tqux\n"},
+        {"byte order mark",
+         "\xef\xbb\xbf"
+         "a\nb\n",
+         "\xef\xbb\xbf"
+         "a\nc\n"},
         {"whole rewrite", "a\nb\nc\n", "x\ny\nz\n"},
         {"identical", "same\n", "same\n"},
     };

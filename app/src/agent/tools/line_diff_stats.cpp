@@ -76,9 +76,7 @@ private:
 
 // A string without its own allocation (a literal, or raw data the caller owns) can change or go
 // away behind a reference, so it is counted afresh each time.
-bool hasOwnData(const QString &text) {
-    return text.data_ptr().isMutable();
-}
+bool hasOwnData(const QString &text) { return text.data_ptr().isMutable(); }
 
 }  // namespace
 

@@ -8,8 +8,8 @@ namespace {
 
 using pelto::tools::DiffCounts;
 using pelto::tools::DiffLine;
-using pelto::tools::DiffOp;
 using pelto::tools::diffLines;
+using pelto::tools::DiffOp;
 using pelto::tools::diffStats;
 using pelto::tools::lineChangeCounts;
 using pelto::tools::unifiedDiff;
@@ -30,7 +30,12 @@ QStringList withReplaced(QStringList lines, std::initializer_list<int> oneBased)
 TEST(UnifiedDiff, WritesHunksAsTheChatShowsThem) {
     const QStringList twenty = numbered("l", 1, 20).split(u'\n', Qt::SkipEmptyParts);
     const QString text = twenty.join(u'\n') + u'\n';
-    struct Case { const char *name; QString oldText; QString newText; QString diff; };
+    struct Case {
+        const char *name;
+        QString oldText;
+        QString newText;
+        QString diff;
+    };
     const Case cases[] = {
         {"equal", "a\nb\n", "a\nb\n", ""},
         {"both empty", "", "", ""},
@@ -101,8 +106,8 @@ TEST(DiffLines, SearchesUpToTheEditCapAndNoFurther) {
 // On a cheap edit graph too wide for the search: nothing in common, one side longer than the cap.
 TEST(DiffLines, ShowsAMiddleWithoutPartnersAsRemovedThenAdded) {
     const QStringList oldLines = numbered("a", 1, 3000).split(u'\n', Qt::SkipEmptyParts);
-    const QStringList newLines = QStringList{"a1"} + numbered("b", 1, 3000).split(u'\n', Qt::SkipEmptyParts) +
-                                 QStringList{"a3000"};
+    const QStringList newLines =
+        QStringList{"a1"} + numbered("b", 1, 3000).split(u'\n', Qt::SkipEmptyParts) + QStringList{"a3000"};
     const std::vector<DiffLine> diff = diffLines(oldLines, newLines);
     ASSERT_EQ(diff.size(), size_t(2 + 2998 + 3000));
     EXPECT_EQ(diff.front(), (DiffLine{DiffOp::same, "a1"}));
@@ -116,9 +121,9 @@ int commonLength(const QStringList &a, const QStringList &b) {
     std::vector<std::vector<int>> table(size_t(a.size() + 1), std::vector<int>(size_t(b.size() + 1), 0));
     for (qsizetype i = a.size() - 1; i >= 0; --i)
         for (qsizetype j = b.size() - 1; j >= 0; --j)
-            table[size_t(i)][size_t(j)] = a[i] == b[j] ? table[size_t(i + 1)][size_t(j + 1)] + 1
-                                                        : std::max(table[size_t(i + 1)][size_t(j)],
-                                                                   table[size_t(i)][size_t(j + 1)]);
+            table[size_t(i)][size_t(j)] =
+                a[i] == b[j] ? table[size_t(i + 1)][size_t(j + 1)] + 1
+                             : std::max(table[size_t(i + 1)][size_t(j)], table[size_t(i)][size_t(j + 1)]);
     return table[0][0];
 }
 
@@ -178,12 +183,17 @@ TEST(DiffLines, GivesAShortestScriptThatRebuildsBothSides) {
 }
 
 TEST(DiffStats, CountsChangedLinesButNoFileHeaders) {
-    struct Case { const char *name; QString diff; DiffCounts counts; };
+    struct Case {
+        const char *name;
+        QString diff;
+        DiffCounts counts;
+    };
     const Case cases[] = {
         {"empty", "", {0, 0}},
         {"new file headers", "--- /dev/null\n+++ b/x\n@@ -0,0 +1,2 @@\n+a\n++b", {2, 0}},
-        {"headers of every file", "diff --git a/x b/x\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n-a\n+b\n"
-                                  "diff --git a/y b/y\n--- a/y\n+++ b/y\n@@ -1 +1 @@\n-c\n--d\n+e",
+        {"headers of every file",
+         "diff --git a/x b/x\n--- a/x\n+++ b/x\n@@ -1 +1 @@\n-a\n+b\n"
+         "diff --git a/y b/y\n--- a/y\n+++ b/y\n@@ -1 +1 @@\n-c\n--d\n+e",
          {2, 3}},
         {"context and markers", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b", {1, 1}},
         {"text before the first hunk", "-x\n+y\n@@ -1 +1 @@\n-x\n+y\n", {1, 1}},

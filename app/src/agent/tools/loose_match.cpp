@@ -29,9 +29,7 @@ qsizetype indentationOf(QStringView line) {
 // them can backtrack into another match, so one forward pass per start is exact.
 
 // [ \t]*
-qsizetype afterBlanks(QStringView text, qsizetype at) {
-    return at + indentationOf(text.sliced(at));
-}
+qsizetype afterBlanks(QStringView text, qsizetype at) { return at + indentationOf(text.sliced(at)); }
 
 // [ \t]*\r?\n: the position after the line break, or -1.
 qsizetype afterLineBreak(QStringView text, qsizetype at) {
@@ -46,8 +44,8 @@ qsizetype afterLineBreak(QStringView text, qsizetype at) {
 // [ \t]*(?=\r?\n|\z): the position after the blanks when a line break or the end follows, or -1.
 qsizetype atLineEnd(QStringView text, qsizetype at) {
     at = afterBlanks(text, at);
-    const bool ends = at == text.size() || text[at] == u'\n' ||
-                      (at + 1 < text.size() && text[at] == u'\r' && text[at + 1] == u'\n');
+    const bool ends =
+        at == text.size() || text[at] == u'\n' || (at + 1 < text.size() && text[at] == u'\r' && text[at + 1] == u'\n');
     return ends ? at : -1;
 }
 

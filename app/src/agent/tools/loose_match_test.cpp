@@ -5,8 +5,8 @@
 
 namespace {
 
-using pelto::tools::LooseRange;
 using pelto::tools::looseMatches;
+using pelto::tools::LooseRange;
 
 TEST(LooseMatches, FindsWhatTheModelMeantAndWritesItTheFilesWay) {
     struct Case {
@@ -22,22 +22,43 @@ TEST(LooseMatches, FindsWhatTheModelMeantAndWritesItTheFilesWay) {
         {"inside a line, as an exact match", "foo   ", "foo", "bar", {{0, 3, "bar"}}},
         {"a copied line end runs to the line's end", "foo bar\nfoo\t\n", "foo  ", "baz", {{8, 12, "baz"}}},
         {"two places", "x \ny\nx\ny", "x\ny", "z", {{0, 4, "z"}, {5, 8, "z"}}},
-        {"indented deeper", "    if (x) {\n      y();\n    }\n", "if (x) {\n  y();\n}", "if (x) {\n  z();\n}",
+        {"indented deeper",
+         "    if (x) {\n      y();\n    }\n",
+         "if (x) {\n  y();\n}",
+         "if (x) {\n  z();\n}",
          {{0, 29, "    if (x) {\n      z();\n    }"}}},
-        {"indented with a tab, blank lines in between", "\tf(\n\n\t  g\n\t)\n", "  f(\n\n    g\n  )\n",
-         "  f(\n\n    h\n   \n  )\n", {{0, 13, "\tf(\n\n\t  h\n   \n\t)\n"}}},
+        {"indented with a tab, blank lines in between",
+         "\tf(\n\n\t  g\n\t)\n",
+         "  f(\n\n    g\n  )\n",
+         "  f(\n\n    h\n   \n  )\n",
+         {{0, 13, "\tf(\n\n\t  h\n   \n\t)\n"}}},
         {"relative indentation differs", "if (x) {\n y();\n}", "if (x) {\n  y();\n}", "z", {}},
         {"starts with an empty line", "b\n    a\n", "\n  a", "z", {}},
         {"only blanks", "a \n b", " \n\t", "z", {}},
-        {"file curly, model straight", "say \u201chi\u201d\n", "say \"hi\"", "say \"it's\"",
+        {"file curly, model straight",
+         "say \u201chi\u201d\n",
+         "say \"hi\"",
+         "say \"it's\"",
          {{0, 8, "say \u201cit\u2019s\u201d"}}},
-        {"file straight, model curly", "say \"hi\"\n", "say \u201chi\u201d", "say \u201cbye\u201d",
+        {"file straight, model curly",
+         "say \"hi\"\n",
+         "say \u201chi\u201d",
+         "say \u201cbye\u201d",
          {{0, 8, "say \"bye\""}}},
-        {"curly in the file, within a line", "  x = \u2018a\u2019\n", "x = 'a'\n", "x = 'b'\n",
+        {"curly in the file, within a line",
+         "  x = \u2018a\u2019\n",
+         "x = 'a'\n",
+         "x = 'b'\n",
          {{2, 10, "x = \u2018b\u2019\n"}}},
-        {"curly in the file, indented", "  x = \u2018a\u2019\n  y\n", "x = 'a'\ny\n", "x = 'b'\ny\n",
+        {"curly in the file, indented",
+         "  x = \u2018a\u2019\n  y\n",
+         "x = 'a'\ny\n",
+         "x = 'b'\ny\n",
          {{0, 14, "  x = \u2018b\u2019\n  y\n"}}},
-        {"the first strategy keeps the new text as written", "  p(\"a\")\n", "p(\"a\")", "q(\u201ca\u201d)",
+        {"the first strategy keeps the new text as written",
+         "  p(\"a\")\n",
+         "p(\"a\")",
+         "q(\u201ca\u201d)",
          {{2, 8, "q(\u201ca\u201d)"}}},
     };
     for (const Case &c : cases)
@@ -48,8 +69,8 @@ TEST(LooseMatches, FindsWhatTheModelMeantAndWritesItTheFilesWay) {
 // engine to compile, and the match would be silently lost.
 TEST(LooseMatches, HandleLongOldTexts) {
     QStringList fileLines;
-    QStringList copiedLines;    // without the spaces at the line ends
-    QStringList shallowerLines; // and indented by 2 where the file has 4
+    QStringList copiedLines;     // without the spaces at the line ends
+    QStringList shallowerLines;  // and indented by 2 where the file has 4
     for (int i = 0; i < 6000; ++i) {
         fileLines << QStringLiteral("    statement_number_%1();  ").arg(i);
         copiedLines << QStringLiteral("    statement_number_%1();").arg(i);
@@ -76,7 +97,11 @@ TEST(QuoteForms, TurnQuotesByWhatStandsBeforeThem) {
 }
 
 TEST(CopiedLineNumbers, AreRemovedOnlyWhenEveryLineHasOne) {
-    struct Case { const char *name; QString text; std::optional<QString> plain; };
+    struct Case {
+        const char *name;
+        QString text;
+        std::optional<QString> plain;
+    };
     const Case cases[] = {
         {"every line", "    12\tfoo\n    13\t  bar", "foo\n  bar"},
         {"final break", "     1\ta\n", "a\n"},

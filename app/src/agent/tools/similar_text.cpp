@@ -120,8 +120,9 @@ QString notFoundMessage(const QString &fileText, const QString &sought, const QS
     if (similar->text.size() <= longestQuote)
         return missing + QStringLiteral(" The most similar text in it, at ") + where + QStringLiteral(", is:\n```\n") +
                similar->text +
-               QStringLiteral("\n```\nIf that's the text you meant, copy it exactly, including whitespace; otherwise "
-                              "read the file again.");
+               QStringLiteral(
+                   "\n```\nIf that's the text you meant, copy it exactly, including whitespace; otherwise "
+                   "read the file again.");
     return missing + QStringLiteral(" The most similar text in it is at ") + where +
            QStringLiteral("; read those lines again and copy the text exactly, including whitespace.");
 }

@@ -20,7 +20,12 @@ QString repeated(const QString &line, int times) {
 
 TEST(MostSimilarLines, FindsTheStretchTheModelMeant) {
     const QString alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-    struct Case { const char *name; QString file; QString sought; std::optional<SimilarStretch> found; };
+    struct Case {
+        const char *name;
+        QString file;
+        QString sought;
+        std::optional<SimilarStretch> found;
+    };
     const Case cases[] = {
         {"indentation and trailing blanks only", "a\n  foo(1);\n  bar(2);\nz\n", "foo(1);   \nbar(2);",
          SimilarStretch{2, 3, "  foo(1);\n  bar(2);"}},

@@ -214,7 +214,7 @@ QCoro::Task<QHash<QString, std::optional<qint64>>> GitClient::untrackedLines(QSt
     UntrackedLineMap counts;
     try {
         counts = co_await counting;
-    } catch (const IsolateStopped &) {
+    } catch (const IsolateStoppedError &) {
         // Too slow: the files stay uncounted this time, and nothing stale is remembered.
     }
     QHash<QString, std::optional<qint64>> lines;

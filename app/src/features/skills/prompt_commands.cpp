@@ -226,12 +226,14 @@ const std::vector<Skill> &builtInCommands() {
 
 const QStringList &composerAppCommands() {
     static const QStringList names = {
-        QStringLiteral("compact"), QStringLiteral("new"),     QStringLiteral("clear"),       QStringLiteral("review"),
-        QStringLiteral("export"),  QStringLiteral("rename"),  QStringLiteral("copy"),        QStringLiteral("diff"),
-        QStringLiteral("undo"),    QStringLiteral("resume"),  QStringLiteral("memory"),      QStringLiteral("status"),
-        QStringLiteral("context"), QStringLiteral("output-style"), QStringLiteral("mcp"),    QStringLiteral("lsp"),
-        QStringLiteral("hooks"),   QStringLiteral("skills"),  QStringLiteral("permissions"), QStringLiteral("loop"),
-        QStringLiteral("schedule"), QStringLiteral("model"),  QStringLiteral("doctor"),      QStringLiteral("help"),
+        QStringLiteral("compact"),     QStringLiteral("new"),          QStringLiteral("clear"),
+        QStringLiteral("review"),      QStringLiteral("export"),       QStringLiteral("rename"),
+        QStringLiteral("copy"),        QStringLiteral("diff"),         QStringLiteral("undo"),
+        QStringLiteral("resume"),      QStringLiteral("memory"),       QStringLiteral("status"),
+        QStringLiteral("context"),     QStringLiteral("output-style"), QStringLiteral("mcp"),
+        QStringLiteral("lsp"),         QStringLiteral("hooks"),        QStringLiteral("skills"),
+        QStringLiteral("permissions"), QStringLiteral("loop"),         QStringLiteral("schedule"),
+        QStringLiteral("model"),       QStringLiteral("doctor"),       QStringLiteral("help"),
     };
     return names;
 }

@@ -7,7 +7,8 @@ using namespace pelto;
 namespace {
 
 Skill named(const char *name, const char *description = "") {
-    return Skill{QString::fromUtf8(name), QString::fromUtf8(description), QStringLiteral("body of ") + name, {}, {}, {}, {}};
+    return Skill{
+        QString::fromUtf8(name), QString::fromUtf8(description), QStringLiteral("body of ") + name, {}, {}, {}, {}};
 }
 
 QStringList namesOf(const std::vector<Skill> &commands) {
@@ -25,13 +26,21 @@ const Skill &find(const std::vector<Skill> &commands, const QString &name) {
 }
 
 TEST(PromptCommands, BuiltInBodies) {
-    struct Case { const char *name; const char *description; const char *firstLine; const char *whenNothing; };
+    struct Case {
+        const char *name;
+        const char *description;
+        const char *firstLine;
+        const char *whenNothing;
+    };
     const Case cases[] = {
-        {"feat", "Build a new feature", "Build this feature: $ARGUMENTS", "If no feature is described, ask what to build and stop."},
-        {"fix", "Find and fix a bug at its root cause", "Fix this bug: $ARGUMENTS", "If no bug is described, ask what goes wrong and stop."},
+        {"feat", "Build a new feature", "Build this feature: $ARGUMENTS",
+         "If no feature is described, ask what to build and stop."},
+        {"fix", "Find and fix a bug at its root cause", "Fix this bug: $ARGUMENTS",
+         "If no bug is described, ask what goes wrong and stop."},
         {"docs", "Write or update documentation", "Write or update documentation: $ARGUMENTS",
          "If nothing is named, document what the uncommitted changes (`git diff HEAD`) leave undocumented."},
-        {"style", "Fix formatting and code style without changing behaviour", "Fix the formatting and code style of: $ARGUMENTS",
+        {"style", "Fix formatting and code style without changing behaviour",
+         "Fix the formatting and code style of: $ARGUMENTS",
          "If nothing is named, work on the files the uncommitted changes (`git diff HEAD`) touch."},
         {"refactor", "Restructure code without changing behaviour", "Refactor: $ARGUMENTS",
          "If nothing is named, ask what to restructure and why, and stop."},
@@ -60,7 +69,8 @@ TEST(PromptCommands, BuiltInBodies) {
         const bool isCommitType = i < 7;
         EXPECT_EQ(command.body.contains("## Finish"), isCommitType) << c.name;
         if (isCommitType) {
-            EXPECT_TRUE(command.body.contains(QStringLiteral("   %1(optional scope): imperative summary").arg(c.name))) << c.name;
+            EXPECT_TRUE(command.body.contains(QStringLiteral("   %1(optional scope): imperative summary").arg(c.name)))
+                << c.name;
             EXPECT_TRUE(command.body.contains(QStringLiteral("The first line is the type `%1`").arg(c.name))) << c.name;
             EXPECT_TRUE(command.body.contains("## Approach")) << c.name;
         }
@@ -83,16 +93,27 @@ TEST(PromptCommands, SkillsReplaceBuiltInsAndNamesSortByCodeUnits) {
 
 TEST(PromptCommands, ComposerCommands) {
     const std::vector<Skill> skills = {named("help", "project help"), named("deploy")};
-    const std::vector<Skill> agent = {named("deploy", "agent deploy"), named("feat", "agent feat"), named("plan", "first"),
-                                      named("plan", "second"), named("Agent")};
+    const std::vector<Skill> agent = {named("deploy", "agent deploy"), named("feat", "agent feat"),
+                                      named("plan", "first"), named("plan", "second"), named("Agent")};
     const QStringList unavailable = {"review", "diff", "memory", "export", "rename", "copy", "undo"};
 
     const std::vector<Skill> result = composerCommands(skills, agent, unavailable);
     const QStringList names = namesOf(result);
-    EXPECT_EQ(names, QStringList({"Agent", "chore", "clear", "compact", "context", "deploy", "docs", "doctor",
-                                  "explain", "feat", "fix", "help", "hooks", "init", "loop", "lsp", "mcp", "model",
-                                  "new", "output-style", "permissions", "plan", "refactor", "resume", "schedule",
-                                  "security-review", "skills", "status", "style", "test"}));
+    EXPECT_EQ(names, QStringList({"Agent",       "chore",
+                                  "clear",       "compact",
+                                  "context",     "deploy",
+                                  "docs",        "doctor",
+                                  "explain",     "feat",
+                                  "fix",         "help",
+                                  "hooks",       "init",
+                                  "loop",        "lsp",
+                                  "mcp",         "model",
+                                  "new",         "output-style",
+                                  "permissions", "plan",
+                                  "refactor",    "resume",
+                                  "schedule",    "security-review",
+                                  "skills",      "status",
+                                  "style",       "test"}));
     EXPECT_EQ(find(result, "help").description, "project help");
     EXPECT_EQ(find(result, "deploy").body, "body of deploy");
     EXPECT_EQ(find(result, "feat").body, builtInCommands()[0].body);
@@ -112,8 +133,9 @@ TEST(SkillPrompt, ArgumentsAndPlaceholders) {
               "Fix: a $1 b ($1/$2/$3, $10)\n</skill>");
 
     skill.commandFile = "/p/.claude/commands/fix.md";
-    EXPECT_EQ(skill.prompt("one  two"), "The user ran the `/fix` command. Follow its instructions.\n\n"
-                                        "<skill name=\"fix\">\nFix: one  two (one/two/, $10)\n</skill>");
+    EXPECT_EQ(skill.prompt("one  two"),
+              "The user ran the `/fix` command. Follow its instructions.\n\n"
+              "<skill name=\"fix\">\nFix: one  two (one/two/, $10)\n</skill>");
 
     Skill folder = named("pdf");
     folder.body = "Read $ARGUMENTS";
@@ -121,7 +143,8 @@ TEST(SkillPrompt, ArgumentsAndPlaceholders) {
     folder.referencedFiles = {{"ref.md", "a"}, {"b.md", "b\n"}};
     EXPECT_EQ(folder.prompt("x"),
               "The user ran the `/pdf` skill. Follow its instructions; any files they mention are in `/skills/pdf`.\n\n"
-              "<skill name=\"pdf\">\nRead x\n</skill>\n\n<file path=\"ref.md\">\na\n</file>\n\n<file path=\"b.md\">\nb\n</file>");
+              "<skill name=\"pdf\">\nRead x\n</skill>\n\n<file path=\"ref.md\">\na\n</file>\n\n<file "
+              "path=\"b.md\">\nb\n</file>");
 }
 
 }  // namespace

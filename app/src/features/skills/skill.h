@@ -11,8 +11,8 @@ namespace pelto {
 
 struct Skill {
     QString name;
-    QString description;  // empty when not given
-    QString body;         // "$ARGUMENTS" stands for what the user typed after the command
+    QString description;                 // empty when not given
+    QString body;                        // "$ARGUMENTS" stands for what the user typed after the command
     std::optional<QString> folder;       // folder skills only
     std::optional<QString> commandFile;  // command files only
     std::optional<QString> argumentHint;

@@ -10,14 +10,14 @@ namespace pelto {
 
 class AppError : public std::exception {
 public:
-    explicit AppError(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    explicit AppError(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
 
-    const QString &message() const { return m_message; }
-    const char *what() const noexcept override { return m_utf8.c_str(); }
+    const QString &message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.c_str(); }
 
 private:
-    QString m_message;
-    std::string m_utf8;
+    QString message_;
+    std::string utf8_;
 };
 
 }  // namespace pelto

@@ -8,9 +8,7 @@ namespace pelto {
 
 Q_LOGGING_CATEGORY(peltoLog, "pelto")
 
-void defaultAppLog(const QString &line) {
-    qCInfo(peltoLog).noquote() << line;
-}
+void defaultAppLog(const QString &line) { qCInfo(peltoLog).noquote() << line; }
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-using pelto::AppLogFunction;
 using pelto::appLog;
+using pelto::AppLogFunction;
 using pelto::replaceAppLog;
 
 namespace {

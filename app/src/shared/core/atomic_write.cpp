@@ -1,6 +1,6 @@
 #include "shared/core/atomic_write.h"
 
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace pelto {
@@ -41,7 +41,7 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileSystemException::fromErrno(QStringLiteral("write"), path, errno);
+            throw FileSystemError::fromErrno(QStringLiteral("write"), path, errno);
         }
         data += n;
         left -= n;
@@ -66,18 +66,18 @@ void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
     std::error_code madeFolder;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), madeFolder);
     if (madeFolder)
-        throw FileSystemException::fromErrno(QStringLiteral("create the folder"), folder, madeFolder.value());
+        throw FileSystemError::fromErrno(QStringLiteral("create the folder"), folder, madeFolder.value());
 
     const QString temporary = temporaryFileFor(file);
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw FileSystemException::fromErrno(QStringLiteral("create"), temporary, errno);
+        throw FileSystemError::fromErrno(QStringLiteral("create"), temporary, errno);
     std::exception_ptr failure;
     try {
         writeAll(fd, bytes, temporary);
         if (::fsync(fd) != 0)
-            throw FileSystemException::fromErrno(QStringLiteral("flush"), temporary, errno);
+            throw FileSystemError::fromErrno(QStringLiteral("flush"), temporary, errno);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -85,7 +85,7 @@ void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
     // fails, and a second close could hit a descriptor another thread has opened under that number.
     if (::close(fd) != 0 && !failure) {
         const int error = errno;
-        failure = std::make_exception_ptr(FileSystemException::fromErrno(QStringLiteral("close"), temporary, error));
+        failure = std::make_exception_ptr(FileSystemError::fromErrno(QStringLiteral("close"), temporary, error));
     }
     if (failure) {
         ::unlink(temporaryName.constData());
@@ -94,7 +94,7 @@ void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
     if (::rename(temporaryName.constData(), QFile::encodeName(file).constData()) != 0) {
         const int error = errno;
         ::unlink(temporaryName.constData());
-        throw FileSystemException::fromErrno(QStringLiteral("replace"), file, error);
+        throw FileSystemError::fromErrno(QStringLiteral("replace"), file, error);
     }
     syncFolder(folder);
 }

@@ -18,7 +18,7 @@ const QRegularExpression &temporarySuffix();
 
 // Writes `bytes` to `file` atomically; creates missing parent folders. The data is flushed to the
 // disk before the rename and the folder is synced after it, so a finished write survives a power
-// cut. Throws FileSystemException; the target then keeps its old content and no temporary is left.
+// cut. Throws FileSystemError; the target then keeps its old content and no temporary is left.
 void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes);
 void writeStringAtomicallySync(const QString &file, const QString &text);
 

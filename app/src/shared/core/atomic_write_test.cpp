@@ -1,5 +1,5 @@
 #include "shared/core/atomic_write.h"
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -79,15 +79,16 @@ TEST(TemporaryFile, NameIsASiblingWithPidAndEightHexDigits) {
 }
 
 TEST(TemporaryFile, SuffixPattern) {
-    struct Case { const char *name; bool matches; };
+    struct Case {
+        const char *name;
+        bool matches;
+    };
     const Case cases[] = {
-        {"index.json.4711-0a3f9c1e.tmp", true},
-        {"a.b.1-00000000.tmp", true},
-        {"index.json.4711-0a3f9c1.tmp", false},    // seven digits
-        {"index.json.4711-0A3F9C1E.tmp", false},   // capitals
-        {"index.json.-0a3f9c1e.tmp", false},       // no pid
-        {"index.json.4711-0a3f9c1e.tmp.bak", false},
-        {"index.json", false},
+        {"index.json.4711-0a3f9c1e.tmp", true},      {"a.b.1-00000000.tmp", true},
+        {"index.json.4711-0a3f9c1.tmp", false},   // seven digits
+        {"index.json.4711-0A3F9C1E.tmp", false},  // capitals
+        {"index.json.-0a3f9c1e.tmp", false},      // no pid
+        {"index.json.4711-0a3f9c1e.tmp.bak", false}, {"index.json", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(pelto::temporarySuffix().match(QString::fromUtf8(c.name)).hasMatch(), c.matches) << c.name;
@@ -110,7 +111,7 @@ TEST(AtomicWrite, FailedRenameLeavesNoTemporaryAndReportsTheError) {
     try {
         pelto::writeStringAtomicallySync(target, "x");
         FAIL() << "the write should fail";
-    } catch (const pelto::FileSystemException &e) {
+    } catch (const pelto::FileSystemError &e) {
         EXPECT_EQ(e.operation(), "replace");
         EXPECT_EQ(e.path(), target);
         EXPECT_EQ(e.osError(), EISDIR);
@@ -133,7 +134,7 @@ TEST(AtomicWrite, AsyncFormsCompleteAndPassFailuresOn) {
     blocker.close();
     // The parent "folder" is a file: making it fails before anything is written.
     EXPECT_THROW(testing_support::runTask(pelto::writeStringAtomically(env.root() + "/file/child", "x")),
-                 pelto::FileSystemException);
+                 pelto::FileSystemError);
 }
 
 TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
@@ -145,11 +146,12 @@ TEST(AtomicWrite, FailedCloseIsReportedAndClosesNoOtherDescriptor) {
     try {
         pelto::writeStringAtomicallySync(target, "new");
         ADD_FAILURE() << "the write should fail";
-    } catch (const pelto::FileSystemException &e) {
+    } catch (const pelto::FileSystemError &e) {
         EXPECT_EQ(e.operation(), "close");
         EXPECT_EQ(e.osError(), EIO);
         const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
-        EXPECT_EQ(e.message().toStdString(), QStringLiteral("Could not close %1: %2.").arg(e.path(), reason).toStdString());
+        EXPECT_EQ(e.message().toStdString(),
+                  QStringLiteral("Could not close %1: %2.").arg(e.path(), reason).toStdString());
     }
     closeFault.armed = false;
     ASSERT_GE(closeFault.bystander, 0) << "the temporary was never closed";
@@ -180,7 +182,7 @@ TEST(AtomicWrite, FolderThatCannotBeMadeIsReportedWithTheSystemsReason) {
         try {
             pelto::writeStringAtomicallySync(c.folder + "/x.json", "x");
             ADD_FAILURE() << c.name << ": the write should fail";
-        } catch (const pelto::FileSystemException &e) {
+        } catch (const pelto::FileSystemError &e) {
             EXPECT_EQ(e.operation(), "create the folder") << c.name;
             EXPECT_EQ(e.path(), c.folder) << c.name;
             EXPECT_EQ(e.osError(), c.error) << c.name;

@@ -94,14 +94,13 @@ Json treeOf(dom::element element) {
     return Json(nullptr);
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether an integer written with these digits (its sign apart) is too large for the 64-bit type
 // that holds it: unsigned for a positive number, signed for a negative one.
 bool beyond64Bits(std::string_view digits, bool negative) {
-    const std::string_view limit = negative ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
+    const std::string_view limit =
+        negative ? std::string_view("9223372036854775808") : std::string_view("18446744073709551615");
     return digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit);
 }
 

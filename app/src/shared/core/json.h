@@ -6,8 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 using Json = nlohmann::ordered_json;
 

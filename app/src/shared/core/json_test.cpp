@@ -100,9 +100,9 @@ std::string printable(QByteArrayView text) {
     const std::optional<Json> got = pelto::parseJson(text);
     const std::optional<Json> want = referenceParse(text);
     if (got.has_value() != want.has_value())
-        return ::testing::AssertionFailure() << "\"" << printable(text) << "\" is "
-                                             << (got ? "JSON " + got->dump() : std::string("not JSON")) << " but was "
-                                             << (want ? "JSON " + want->dump() : std::string("not JSON"));
+        return ::testing::AssertionFailure()
+               << "\"" << printable(text) << "\" is " << (got ? "JSON " + got->dump() : std::string("not JSON"))
+               << " but was " << (want ? "JSON " + want->dump() : std::string("not JSON"));
     if (!got)
         return ::testing::AssertionSuccess();
     if (auto same = sameTree(*got, *want); !same)
@@ -125,42 +125,151 @@ QByteArray wideObjectWithRepeats() {
 TEST(ParseJson, OddInputsGiveTheReferenceTreeOrNone) {
     const QByteArray cases[] = {
         // Nothing, and only whitespace or a byte order mark (skipped only at the very start).
-        "", " \n\t\r ", "\xEF\xBB\xBF", "\xEF\xBB\xBF{\"a\":1}", "\xEF\xBB\xBF \"x\"", "\xEF\xBB{}", "{}\xEF\xBB\xBF",
-        " \xEF\xBB\xBF{}", "\xEF\xBB\xBF\xEF\xBB\xBF{}",
+        "",
+        " \n\t\r ",
+        "\xEF\xBB\xBF",
+        "\xEF\xBB\xBF{\"a\":1}",
+        "\xEF\xBB\xBF \"x\"",
+        "\xEF\xBB{}",
+        "{}\xEF\xBB\xBF",
+        " \xEF\xBB\xBF{}",
+        "\xEF\xBB\xBF\xEF\xBB\xBF{}",
         // Scalars at the top, and words that are almost literals.
-        "null", "true", "false", " false ", "nul", "truex", "True", "\"top\"", "\"\"",
+        "null",
+        "true",
+        "false",
+        " false ",
+        "nul",
+        "truex",
+        "True",
+        "\"top\"",
+        "\"\"",
         // Numbers: sign, zero, leading zeros, fractions, exponents, overflow and underflow.
-        "0", "-0", "-0.0", "[-0,0,-0.0,0.0]", "01", "-01", "1.", ".5", "-", "+1", "1e5", "1E+2", "1e-2", "1e", "2.5E-3",
-        "1e400", "-1e400", "1e-400", "-1e-400", "4.9e-324", "2.2250738585072014e-308", "1.7976931348623157e308",
-        "1.7976931348623159e308", "0.1000000000000000055511151231257827021181583404541015625",
-        "[100000000000000000000000000000e-10]", "[1e99999999999999999999]", "[0.1e-2147483649]",
+        "0",
+        "-0",
+        "-0.0",
+        "[-0,0,-0.0,0.0]",
+        "01",
+        "-01",
+        "1.",
+        ".5",
+        "-",
+        "+1",
+        "1e5",
+        "1E+2",
+        "1e-2",
+        "1e",
+        "2.5E-3",
+        "1e400",
+        "-1e400",
+        "1e-400",
+        "-1e-400",
+        "4.9e-324",
+        "2.2250738585072014e-308",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "0.1000000000000000055511151231257827021181583404541015625",
+        "[100000000000000000000000000000e-10]",
+        "[1e99999999999999999999]",
+        "[0.1e-2147483649]",
         // Integers at and past the 64-bit limits, where the tree holds the nearest double.
-        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
-        "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
-        "-123456789012345678901234567890", "[18446744073709551616,\"18446744073709551616\",1]",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "123456789012345678901234567890",
+        "-123456789012345678901234567890",
+        "[18446744073709551616,\"18446744073709551616\",1]",
         "{\"big\":99999999999999999999999,\"a\\\"99999999999999999999999\":-99999999999999999999999e0}",
-        "[00000000000000000000000001]", "[-00000000000000000000000001]", "[99999999999999999999999.]",
-        "[" + QByteArray("1").repeated(400) + "]", "[18446744073709551616, 1e400]", "[18446744073709551616 1]",
+        "[00000000000000000000000001]",
+        "[-00000000000000000000000001]",
+        "[99999999999999999999999.]",
+        "[" + QByteArray("1").repeated(400) + "]",
+        "[18446744073709551616, 1e400]",
+        "[18446744073709551616 1]",
         // Words other parsers allow.
-        "NaN", "[NaN]", "Infinity", "[-Infinity]", "[undefined]", "'single'", "/* c */ 1", "// c\n1", "[1,]",
-        "{\"a\":1,}", "[,1]", "{,}",
+        "NaN",
+        "[NaN]",
+        "Infinity",
+        "[-Infinity]",
+        "[undefined]",
+        "'single'",
+        "/* c */ 1",
+        "// c\n1",
+        "[1,]",
+        "{\"a\":1,}",
+        "[,1]",
+        "{,}",
         // Structure.
-        "[1 2]", "{\"a\" 1}", "{\"a\":}", "{1:2}", "{\"a\":1}}", "[[]", "[]]", "[[[]]]", "{\"a\":[{}]}", "[\"a\"\"b\"]",
-        "[1] x", "1 2", "[1]\n\t\r ", "\f[1]", "[1]\f", "[1]\v", QByteArray("[1]\0", 4), QByteArray("\0[1]", 4),
-        QByteArray("\0", 1), "[1]\x1a",
+        "[1 2]",
+        "{\"a\" 1}",
+        "{\"a\":}",
+        "{1:2}",
+        "{\"a\":1}}",
+        "[[]",
+        "[]]",
+        "[[[]]]",
+        "{\"a\":[{}]}",
+        "[\"a\"\"b\"]",
+        "[1] x",
+        "1 2",
+        "[1]\n\t\r ",
+        "\f[1]",
+        "[1]\f",
+        "[1]\v",
+        QByteArray("[1]\0", 4),
+        QByteArray("\0[1]", 4),
+        QByteArray("\0", 1),
+        "[1]\x1a",
         // Repeated keys: the first place and the last value, also when one is spelled with escapes.
-        "{\"a\":1,\"a\":2}", "{\"a\":1,\"b\":2,\"a\":3}", "{\"a\":{\"x\":1},\"a\":[2]}", "{\"ab\":1,\"a\\u0062\":2}",
-        "{\"\":1,\"\":2}", wideObjectWithRepeats(),
+        "{\"a\":1,\"a\":2}",
+        "{\"a\":1,\"b\":2,\"a\":3}",
+        "{\"a\":{\"x\":1},\"a\":[2]}",
+        "{\"ab\":1,\"a\\u0062\":2}",
+        "{\"\":1,\"\":2}",
+        wideObjectWithRepeats(),
         // Strings: escapes, surrogates, control characters and broken UTF-8.
-        "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]", "[\"\\u0000\"]", "\"\\u00e9\\u00E9\"", "[\"\\ud83d\\ude00\"]", "[\"\\ud800\"]",
-        "[\"\\udc00\"]", "[\"\\ud800\\u0041\"]", "[\"\\ud800\\ud800\"]", "[\"\\udbff\\udfff\"]", "[\"\\x\"]", "[\"\\u12\"]",
-        "[\"\\u12g4\"]", "[\"\\'\"]", "\"unterminated", "\"a\\\"", "[\"a\x01\"]", "[\"a\tb\"]", "[\"a\nb\"]",
-        "[\"\x7f\"]", "[\"\xff\"]", "[\"\xc3\"]", "[\"\xc3\xa9\"]", "[\"\xed\xa0\x80\"]", "[\"\xf4\x8f\xbf\xbf\"]",
-        "[\"\xf4\x90\x80\x80\"]", "[\"\xc0\xaf\"]", "[\"\xe0\x80\xaf\"]", "[\"\xef\xbf\xbe\"]", "[\"é\",\"世界\",\"😀\"]",
-        "[1,\xff]", "{\"\xff\":1}", "{\"k\\u0000\":1}",
+        "[\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"]",
+        "[\"\\u0000\"]",
+        "\"\\u00e9\\u00E9\"",
+        "[\"\\ud83d\\ude00\"]",
+        "[\"\\ud800\"]",
+        "[\"\\udc00\"]",
+        "[\"\\ud800\\u0041\"]",
+        "[\"\\ud800\\ud800\"]",
+        "[\"\\udbff\\udfff\"]",
+        "[\"\\x\"]",
+        "[\"\\u12\"]",
+        "[\"\\u12g4\"]",
+        "[\"\\'\"]",
+        "\"unterminated",
+        "\"a\\\"",
+        "[\"a\x01\"]",
+        "[\"a\tb\"]",
+        "[\"a\nb\"]",
+        "[\"\x7f\"]",
+        "[\"\xff\"]",
+        "[\"\xc3\"]",
+        "[\"\xc3\xa9\"]",
+        "[\"\xed\xa0\x80\"]",
+        "[\"\xf4\x8f\xbf\xbf\"]",
+        "[\"\xf4\x90\x80\x80\"]",
+        "[\"\xc0\xaf\"]",
+        "[\"\xe0\x80\xaf\"]",
+        "[\"\xef\xbf\xbe\"]",
+        "[\"é\",\"世界\",\"😀\"]",
+        "[1,\xff]",
+        "{\"\xff\":1}",
+        "{\"k\\u0000\":1}",
         // Nesting up to the limit parseJson keeps.
-        nested(1023, "[", "]"), nested(1024, "[", "]"), nested(1023, "{\"a\":", "}"), nested(1024, "{\"a\":", "}"),
-        nested(100, "[", "]", "") + "]", nested(100, "[", "]", "[") + "]",
+        nested(1023, "[", "]"),
+        nested(1024, "[", "]"),
+        nested(1023, "{\"a\":", "}"),
+        nested(1024, "{\"a\":", "}"),
+        nested(100, "[", "]", "") + "]",
+        nested(100, "[", "]", "[") + "]",
     };
     for (const QByteArray &text : cases)
         EXPECT_TRUE(parsesLikeReference(text));
@@ -175,8 +284,8 @@ TEST(ParseJson, EachDocumentStandsAlone) {
         large += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i) + "\"},";
     large += "{\"id\":18446744073709551616,\"id\":-1}]";
     ASSERT_GT(large.size(), 64 * 1024);
-    const QByteArray sequence[] = {"123456789", "1", "\"abcdefgh\"", "7", "[1,", "2", large, "3", "{\"a\":\"b", "true",
-                                   large.chopped(1), "[\"x\"]"};
+    const QByteArray sequence[] = {"123456789",  "1",    "\"abcdefgh\"",   "7",      "[1,", "2", large, "3",
+                                   "{\"a\":\"b", "true", large.chopped(1), "[\"x\"]"};
     for (const QByteArray &text : sequence)
         EXPECT_TRUE(parsesLikeReference(text));
 }
@@ -208,11 +317,28 @@ private:
     }
 
     std::string number() {
-        static const char *const spelled[] = {
-            "0", "-0", "-0.0", "1", "-1", "0.5", "1e5", "1E+2", "2.5e-3", "1e400", "1e-400", "9223372036854775807",
-            "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
-            "18446744073709551616", "123456789012345678901234567890", "-123456789012345678901234567890", "4.9e-324",
-            "1.7976931348623157e308", "0.1000000000000000055511151231257827021181583404541015625"};
+        static const char *const spelled[] = {"0",
+                                              "-0",
+                                              "-0.0",
+                                              "1",
+                                              "-1",
+                                              "0.5",
+                                              "1e5",
+                                              "1E+2",
+                                              "2.5e-3",
+                                              "1e400",
+                                              "1e-400",
+                                              "9223372036854775807",
+                                              "9223372036854775808",
+                                              "-9223372036854775808",
+                                              "-9223372036854775809",
+                                              "18446744073709551615",
+                                              "18446744073709551616",
+                                              "123456789012345678901234567890",
+                                              "-123456789012345678901234567890",
+                                              "4.9e-324",
+                                              "1.7976931348623157e308",
+                                              "0.1000000000000000055511151231257827021181583404541015625"};
         if (pick(3) == 0)
             return oneOf(spelled);
         std::string out = pick(3) == 0 ? "-" : "";
@@ -231,9 +357,10 @@ private:
     }
 
     std::string string() {
-        static const char *const pieces[] = {"a",      "key",    " ",       "é",      "世界",   "😀",      "\\\"",
-                                             "\\\\",   "\\/",    "\\n",     "\\t",    "\\b\\f\\r", "\\u0000", "\\u00e9",
-                                             "\\u4E16", "\\ud83d\\ude00", "\\u001f", "\x7f",  "0123456789"};
+        static const char *const pieces[] = {
+            "a",       "key",  " ",         "é",         "世界",    "😀",       "\\\"",    "\\\\",
+            "\\/",     "\\n",  "\\t",       "\\b\\f\\r", "\\u0000", "\\u00e9", "\\u4E16", "\\ud83d\\ude00",
+            "\\u001f", "\x7f", "0123456789"};
         std::string out = "\"";
         for (int i = 0, n = pick(6); i < n; ++i)
             out += oneOf(pieces);
@@ -369,7 +496,8 @@ TEST(ParseJson, ThreadsParseAtOnce) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t, &wrong] {
             for (int i = 0; i < 2000; ++i) {
-                const Json want = {{"thread", t}, {"i", i}, {"text", std::string(static_cast<size_t>(i % 300), 'a' + t)}};
+                const Json want = {
+                    {"thread", t}, {"i", i}, {"text", std::string(static_cast<size_t>(i % 300), 'a' + t)}};
                 const std::optional<Json> got = pelto::parseJson(pelto::toJsonBytes(want));
                 if (!got || *got != want)
                     ++wrong;

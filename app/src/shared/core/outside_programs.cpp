@@ -19,9 +19,7 @@ const std::vector<DoctorToolInfo> &doctorTools() {
     return table;
 }
 
-const DoctorToolInfo &doctorToolInfo(DoctorTool tool) {
-    return doctorTools().at(static_cast<size_t>(tool));
-}
+const DoctorToolInfo &doctorToolInfo(DoctorTool tool) { return doctorTools().at(static_cast<size_t>(tool)); }
 
 QString doctorToolName(DoctorTool tool) {
     static const char *const names[] = {"git", "ffmpeg", "poppler", "node", "uv", "python", "gcloud", "adb", "xcrun"};

@@ -22,8 +22,8 @@ struct PathFixture {
         env.writeFile("real/git", "#!/bin/sh\n");
         env.writeFile("one/node", "");  // not executable: still found
         QFile::link(env.root() + "/real/git", two + "/git");
-        QDir().mkpath(one + "/python3");                  // a folder is not a program
-        QFile::link(env.root() + "/real", two + "/npx");  // link to a folder
+        QDir().mkpath(one + "/python3");                     // a folder is not a program
+        QFile::link(env.root() + "/real", two + "/npx");     // link to a folder
         QFile::link(env.root() + "/nowhere", two + "/adb");  // dangling link
     }
 };

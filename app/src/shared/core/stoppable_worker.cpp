@@ -9,10 +9,11 @@
 
 namespace pelto {
 
-IsolateStopped::IsolateStopped(bool timedOut) : timedOut_(timedOut), what_(message().toUtf8()) {}
+IsolateStoppedError::IsolateStoppedError(bool timedOut) : timedOut_(timedOut), what_(message().toUtf8()) {}
 
-QString IsolateStopped::message() const {
-    return timedOut_ ? QStringLiteral("The work took too long and was stopped.") : QStringLiteral("The work was stopped.");
+QString IsolateStoppedError::message() const {
+    return timedOut_ ? QStringLiteral("The work took too long and was stopped.")
+                     : QStringLiteral("The work was stopped.");
 }
 
 RemoteError::RemoteError(QString description, QString stackTrace)
@@ -70,12 +71,11 @@ QCoro::Task<std::any> runStoppableAny(std::function<std::any(const StopToken &)>
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, &guard,
-                     [run] { run->finish([](QPromise<std::any> &p) { p.setException(IsolateStopped(true)); }); });
+                     [run] { run->finish([](QPromise<std::any> &p) { p.setException(IsolateStoppedError(true)); }); });
     timer->start(limit);
     if (stop) {
-        stop->then(&guard, [run] {
-            run->finish([](QPromise<std::any> &p) { p.setException(IsolateStopped(false)); });
-        });
+        stop->then(&guard,
+                   [run] { run->finish([](QPromise<std::any> &p) { p.setException(IsolateStoppedError(false)); }); });
     }
 
     co_return co_await result;

@@ -19,15 +19,15 @@
 namespace pelto {
 
 // The failure of a worker that was stopped, by its time limit or by the caller.
-class IsolateStopped : public QException {
+class IsolateStoppedError : public QException {
 public:
-    explicit IsolateStopped(bool timedOut);
+    explicit IsolateStoppedError(bool timedOut);
     bool timedOut() const { return timedOut_; }
     // "The work took too long and was stopped." or "The work was stopped."
     QString message() const;
     const char *what() const noexcept override { return what_.constData(); }
     void raise() const override { throw *this; }
-    IsolateStopped *clone() const override { return new IsolateStopped(*this); }
+    IsolateStoppedError *clone() const override { return new IsolateStoppedError(*this); }
 
 private:
     bool timedOut_;
@@ -69,7 +69,7 @@ QCoro::Task<std::any> runStoppableAny(std::function<std::any(const StopToken &)>
 }
 
 // Runs `work` in a new background thread. Completes with its value, throws RemoteError when the
-// work threw, or IsolateStopped when the limit passed or `stop` completed first (a `stop` that fails
+// work threw, or IsolateStoppedError when the limit passed or `stop` completed first (a `stop` that fails
 // is ignored). T must be copyable.
 template <typename T>
 QCoro::Task<T> runStoppable(std::function<T(const StopToken &)> work, std::optional<QFuture<void>> stop = std::nullopt,

@@ -1,15 +1,15 @@
 #include "shared/core/stoppable_worker.h"
 
+#include "testing/wait.h"
 #include <QElapsedTimer>
 #include <QPromise>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include "testing/wait.h"
 #include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
-using pelto::IsolateStopped;
+using pelto::IsolateStoppedError;
 using pelto::RemoteError;
 using pelto::StopToken;
 
@@ -17,17 +17,18 @@ namespace {
 
 TEST(RunStoppable, ReturnsTheWorksValueFromAnotherThread) {
     const auto caller = std::this_thread::get_id();
-    const int value = testing_support::runTask(pelto::runStoppable<int>([caller](const StopToken &) {
-        return std::this_thread::get_id() == caller ? -1 : 42;
-    }));
+    const int value = testing_support::runTask(pelto::runStoppable<int>(
+        [caller](const StopToken &) { return std::this_thread::get_id() == caller ? -1 : 42; }));
     EXPECT_EQ(value, 42);
-    const QString text = testing_support::runTask(pelto::runStoppable<QString>([](const StopToken &) { return QStringLiteral("ok"); }));
+    const QString text =
+        testing_support::runTask(pelto::runStoppable<QString>([](const StopToken &) { return QStringLiteral("ok"); }));
     EXPECT_EQ(text, "ok");
 }
 
 TEST(RunStoppable, WorkThatThrowsComesBackWithItsText) {
     try {
-        testing_support::runTask(pelto::runStoppable<int>([](const StopToken &) -> int { throw std::runtime_error("bad regex"); }));
+        testing_support::runTask(
+            pelto::runStoppable<int>([](const StopToken &) -> int { throw std::runtime_error("bad regex"); }));
         FAIL();
     } catch (const RemoteError &e) {
         EXPECT_EQ(e.description(), "bad regex");
@@ -58,7 +59,7 @@ TEST(RunStoppable, TooLongWorkEndsWithTheTimeOutWithinASecond) {
                 },
                 std::nullopt, 300ms));
             FAIL() << "should have timed out";
-        } catch (const IsolateStopped &e) {
+        } catch (const IsolateStoppedError &e) {
             EXPECT_TRUE(e.timedOut());
             EXPECT_EQ(e.message(), "The work took too long and was stopped.");
         }
@@ -87,7 +88,7 @@ TEST(RunStoppable, CompletedStopEndsTheWorkAndAFailedStopDoesNothing) {
             },
             stop.future(), 5s));
         FAIL();
-    } catch (const IsolateStopped &e) {
+    } catch (const IsolateStoppedError &e) {
         EXPECT_FALSE(e.timedOut());
         EXPECT_EQ(e.message(), "The work was stopped.");
     }

@@ -5,7 +5,10 @@
 namespace {
 
 TEST(TextLines, SplitsAtEveryKindOfLineEnd) {
-    struct Case { QString text; QStringList lines; };
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
     const Case cases[] = {
         {"", {}},
         {"a\r\nb\n", {"a", "b"}},

@@ -6,7 +6,11 @@
 namespace {
 
 TEST(TextTrim, RemovesEveryBlankOfTheSetAndNothingElse) {
-    struct Case { QString text; QString trimmed; QString trimmedEnd; };
+    struct Case {
+        QString text;
+        QString trimmed;
+        QString trimmedEnd;
+    };
     const QString bom(QChar(0xfeff));
     const QString nbsp(QChar(0xa0));
     const QString ideographic(QChar(0x3000));

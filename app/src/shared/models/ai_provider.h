@@ -11,9 +11,9 @@ namespace pelto {
 enum class AiProvider { gemini, openAI, anthropic, openAICompatible, openRouter, xAI, deepSeek, bedrock, vertexAI };
 
 inline constexpr std::array<AiProvider, 9> allAiProviders = {
-    AiProvider::gemini,     AiProvider::openAI,   AiProvider::anthropic, AiProvider::openAICompatible,
-    AiProvider::openRouter, AiProvider::xAI,      AiProvider::deepSeek,  AiProvider::bedrock,
-    AiProvider::vertexAI,
+    AiProvider::gemini,           AiProvider::openAI,     AiProvider::anthropic,
+    AiProvider::openAICompatible, AiProvider::openRouter, AiProvider::xAI,
+    AiProvider::deepSeek,         AiProvider::bedrock,    AiProvider::vertexAI,
 };
 
 // One built-in model of a provider.

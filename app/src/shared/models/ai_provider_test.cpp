@@ -109,7 +109,8 @@ TEST(ModelChoiceTest, EqualityAndHashIgnoreOptionOrder) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(qHash(first), qHash(second));
     EXPECT_NE(first, other);
-    EXPECT_NE(ModelChoice::ofAgent(QStringLiteral("x")), ModelChoice::ofModel({AiProvider::gemini, QStringLiteral("x")}));
+    EXPECT_NE(ModelChoice::ofAgent(QStringLiteral("x")),
+              ModelChoice::ofModel({AiProvider::gemini, QStringLiteral("x")}));
 }
 
 TEST(AppLanguageTest, NamesAndLocales) {

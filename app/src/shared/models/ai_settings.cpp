@@ -6,22 +6,24 @@ namespace pelto {
 
 const QStringList &AiSettings::defaultAllowedCommands() {
     static const QStringList commands = {
-        QStringLiteral("ls"),         QStringLiteral("pwd"),        QStringLiteral("cat"),
-        QStringLiteral("head"),       QStringLiteral("tail"),       QStringLiteral("wc"),
-        QStringLiteral("grep"),       QStringLiteral("rg"),         QStringLiteral("which"),
-        QStringLiteral("echo"),       QStringLiteral("find"),       QStringLiteral("stat"),
-        QStringLiteral("nl"),         QStringLiteral("du"),         QStringLiteral("git status"),
-        QStringLiteral("git diff"),   QStringLiteral("git log"),    QStringLiteral("git show"),
-        QStringLiteral("git blame"),  QStringLiteral("git ls-files"), QStringLiteral("git rev-parse"),
+        QStringLiteral("ls"),        QStringLiteral("pwd"),          QStringLiteral("cat"),
+        QStringLiteral("head"),      QStringLiteral("tail"),         QStringLiteral("wc"),
+        QStringLiteral("grep"),      QStringLiteral("rg"),           QStringLiteral("which"),
+        QStringLiteral("echo"),      QStringLiteral("find"),         QStringLiteral("stat"),
+        QStringLiteral("nl"),        QStringLiteral("du"),           QStringLiteral("git status"),
+        QStringLiteral("git diff"),  QStringLiteral("git log"),      QStringLiteral("git show"),
+        QStringLiteral("git blame"), QStringLiteral("git ls-files"), QStringLiteral("git rev-parse"),
     };
     return commands;
 }
 
 const QStringList &AiSettings::defaultAskCommands() {
     static const QStringList commands = {
-        QStringLiteral("rm"),        QStringLiteral("sudo"),  QStringLiteral("git push"),
-        QStringLiteral("git reset --hard"), QStringLiteral("git clean"), QStringLiteral("chmod"),
-        QStringLiteral("chown"),     QStringLiteral("dd"),    QStringLiteral("mkfs"),
+        QStringLiteral("rm"),        QStringLiteral("sudo"),
+        QStringLiteral("git push"),  QStringLiteral("git reset --hard"),
+        QStringLiteral("git clean"), QStringLiteral("chmod"),
+        QStringLiteral("chown"),     QStringLiteral("dd"),
+        QStringLiteral("mkfs"),
     };
     return commands;
 }

@@ -49,12 +49,12 @@ struct AiSettings {
     std::map<QString, QString> modelNames;  // the user's display names by model id
     qint64 autoCompactTokens = 400000;      // 0: never summarise
     bool clearOldToolOutputs = true;
-    double spendLimit = 0;                   // dollars; 0: off
+    double spendLimit = 0;  // dollars; 0: off
     bool computerUse = false;
-    std::set<QString> computerUseApps;       // ordered by code units
+    std::set<QString> computerUseApps;  // ordered by code units
     bool generativeUi = true;
-    ExternalAgentSetups externalAgents;      // only setups that differ from the standard one
-    std::optional<QString> agent;            // the default outside agent
+    ExternalAgentSetups externalAgents;  // only setups that differ from the standard one
+    std::optional<QString> agent;        // the default outside agent
     std::optional<ModelChoice> lightModel;
 
     static const QStringList &defaultAllowedCommands();
@@ -63,7 +63,7 @@ struct AiSettings {
     // Keys in a fixed order; a value equal to its default is left out.
     Json toJson() const;
     // Tolerant where a wrong value has an obvious default, strict on types otherwise: throws
-    // RecordFormatException when a present key has the wrong JSON type. `basePrompt` is the text that
+    // RecordFormatError when a present key has the wrong JSON type. `basePrompt` is the text that
     // opens every system prompt, used to migrate a legacy stored `systemPrompt`.
     static AiSettings fromJson(const Json &json, const QString &basePrompt = QString());
 

@@ -44,12 +44,12 @@ std::optional<QDateTime> parseDateTime(const QString &text) {
 // Reads the keys of the stored record; every failure names the key at fault.
 class SettingsReader {
 public:
-    explicit SettingsReader(const Json &json) : m_reader(json, "the AI settings") {}
+    explicit SettingsReader(const Json &json) : reader_(json, "the AI settings") {}
 
     const Json *object(const char *key) const {
-        const Json *value = m_reader.find(key);
+        const Json *value = reader_.find(key);
         if (value && !value->is_object())
-            m_reader.fail(key, "is not an object");
+            reader_.fail(key, "is not an object");
         return value;
     }
 
@@ -67,28 +67,28 @@ public:
 
     QString text(const char *key, const Json &value) const {
         if (!value.is_string())
-            m_reader.fail(key, "holds a value that is not a string");
+            reader_.fail(key, "holds a value that is not a string");
         return value.get<QString>();
     }
 
     QStringList texts(const char *key, const Json &value) const {
         if (!value.is_array())
-            m_reader.fail(key, "holds a value that is not a list of strings");
+            reader_.fail(key, "holds a value that is not a list of strings");
         QStringList list;
         for (const Json &item : value) {
             if (!item.is_string())
-                m_reader.fail(key, "holds a list item that is not a string");
+                reader_.fail(key, "holds a list item that is not a string");
             list.append(item.get<QString>());
         }
         return list;
     }
 
     std::optional<QStringList> textList(const char *key) const {
-        const Json *value = m_reader.find(key);
+        const Json *value = reader_.find(key);
         if (!value)
             return std::nullopt;
         if (!value->is_array())
-            m_reader.fail(key, "is not a list of strings");
+            reader_.fail(key, "is not a list of strings");
         return texts(key, *value);
     }
 
@@ -100,23 +100,21 @@ public:
         return prices;
     }
 
-    bool flag(const char *key, bool fallback) const {
-        return m_reader.find(key) ? m_reader.flag(key) : fallback;
-    }
+    bool flag(const char *key, bool fallback) const { return reader_.find(key) ? reader_.flag(key) : fallback; }
 
     // Trimmed text, or none when absent, not text or blank.
     std::optional<QString> nonBlank(const char *key) const {
-        const Json *value = m_reader.find(key);
+        const Json *value = reader_.find(key);
         if (!value || !value->is_string())
             return std::nullopt;
         const QString trimmed = value->get<QString>().trimmed();
         return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
     }
 
-    const RecordReader &reader() const { return m_reader; }
+    const RecordReader &reader() const { return reader_; }
 
 private:
-    RecordReader m_reader;
+    RecordReader reader_;
 };
 
 }  // namespace

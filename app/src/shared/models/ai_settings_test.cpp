@@ -1,5 +1,5 @@
 #include "shared/models/ai_settings.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,10 @@ std::string written(const AiSettings &settings) { return settings.toJson().dump(
 // What a stored value reads as, shown by what the record writes back: keys equal to their default
 // are left out, clamps and migrations are applied, unknown keys are gone.
 TEST(AiSettingsJson, ReadAndWrittenBack) {
-    struct Case { const char *stored; const char *writtenBack; };
+    struct Case {
+        const char *stored;
+        const char *writtenBack;
+    };
     const Case cases[] = {
         {R"({})", R"({"provider":"gemini"})"},
         {R"({"provider":"anthropic","models":{"anthropic":"claude-sonnet-5-5"}})", R"({"provider":"anthropic"})"},
@@ -23,23 +26,30 @@ TEST(AiSettingsJson, ReadAndWrittenBack) {
         {R"({"thinking":"xhigh","maxToolTurns":0})", R"({"provider":"gemini","thinking":"xhigh","maxToolTurns":1})"},
         {R"({"maxToolTurns":250})", R"({"provider":"gemini","maxToolTurns":100})"},
         {R"({"maxToolTurns":7.9})", R"({"provider":"gemini","maxToolTurns":7})"},
-        {R"({"maxToolTurns":50,"commandTimeoutSeconds":600.5})", R"({"provider":"gemini","commandTimeoutSeconds":600})"},
+        {R"({"maxToolTurns":50,"commandTimeoutSeconds":600.5})",
+         R"({"provider":"gemini","commandTimeoutSeconds":600})"},
         {R"({"autoCompactTokens":-5,"spendLimit":-1})", R"({"provider":"gemini","autoCompactTokens":0})"},
         {R"({"spendLimit":0.5})", R"({"provider":"gemini","spendLimit":0.5})"},
         {R"({"spendLimit":0})", R"({"provider":"gemini"})"},
-        {R"({"computerUseApps":["Safari","Finder",3,"Safari"]})", R"({"provider":"gemini","computerUseApps":["Finder","Safari"]})"},
-        {R"({"agent":"codex"})", R"({"provider":"gemini","externalAgents":{"codex":{"enabled":true}},"agent":"codex"})"},
-        {R"({"agent":"  ","externalAgents":{"codex":{},"kiro":{"enabled":false,"executable":"   "},"fx":"x"}})", R"({"provider":"gemini"})"},
+        {R"({"computerUseApps":["Safari","Finder",3,"Safari"]})",
+         R"({"provider":"gemini","computerUseApps":["Finder","Safari"]})"},
+        {R"({"agent":"codex"})",
+         R"({"provider":"gemini","externalAgents":{"codex":{"enabled":true}},"agent":"codex"})"},
+        {R"({"agent":"  ","externalAgents":{"codex":{},"kiro":{"enabled":false,"executable":"   "},"fx":"x"}})",
+         R"({"provider":"gemini"})"},
         {R"({"agent":"fx","externalAgents":{"codex":{"executable":" /bin/codex ","options":{"model":"o","n":1}},"fx":{"options":{"a":"b"}}}})",
          R"({"provider":"gemini","externalAgents":{"codex":{"executable":"/bin/codex","options":{"model":"o"}},"fx":{"enabled":true,"options":{"a":"b"}}},"agent":"fx"})"},
-        {R"({"outputStyle":"  learning ","instructions":"  mine \n"})", R"({"provider":"gemini","instructions":"mine","outputStyle":"learning"})"},
+        {R"({"outputStyle":"  learning ","instructions":"  mine \n"})",
+         R"({"provider":"gemini","instructions":"mine","outputStyle":"learning"})"},
         {R"({"outputStyle":"   ","webSearch":true,"futureKey":{"a":1}})", R"({"provider":"gemini"})"},
-        {R"({"allowedCommands":[],"askCommands":["rm"]})", R"({"provider":"gemini","allowedCommands":[],"askCommands":["rm"]})"},
+        {R"({"allowedCommands":[],"askCommands":["rm"]})",
+         R"({"provider":"gemini","allowedCommands":[],"askCommands":["rm"]})"},
         {R"({"models":{"nowhere":5,"openAI":"gpt-6-luna"},"customModels":{"xAI":[],"zz":1},"baseUrls":{"x":2}})",
          R"({"provider":"gemini","models":{"openAI":"gpt-6-luna"},"customModels":{"xAI":[]}})"},
         {R"({"hiddenModels":["b","a","b"]})", R"({"provider":"gemini","hiddenModels":["b","a"]})"},
         {R"({"catalogFetchedAt":"not a date","lightModel":{"provider":"nope"}})", R"({"provider":"gemini"})"},
-        {R"({"catalogFetchedAt":"2026-03-04T05:06:07.089"})", R"({"provider":"gemini","catalogFetchedAt":"2026-03-04T05:06:07.089"})"},
+        {R"({"catalogFetchedAt":"2026-03-04T05:06:07.089"})",
+         R"({"provider":"gemini","catalogFetchedAt":"2026-03-04T05:06:07.089"})"},
         {R"({"modelPrices":{"m":{"input":1,"output":2.5,"cacheRead":null}},"catalogPrices":{"c":{"input":0.1,"output":1,"cacheRead":0}}})",
          R"({"provider":"gemini","modelPrices":{"m":{"input":1.0,"output":2.5}},"catalogPrices":{"c":{"input":0.1,"output":1.0,"cacheRead":0.0}}})"},
         {R"({"terminal":false,"sandbox":false,"sandboxNetwork":true,"generativeUi":false,"clearOldToolOutputs":false,"computerUse":true,"updateModelPrices":true})",
@@ -84,12 +94,13 @@ TEST(AiSettingsJson, WrongTypesFailTheWholeRecord) {
         R"({"externalAgents":{"codex":{"executable":5}}})",
     };
     for (const char *c : cases)
-        EXPECT_THROW(AiSettings::fromJson(parse(c)), RecordFormatException) << c;
+        EXPECT_THROW(AiSettings::fromJson(parse(c)), RecordFormatError) << c;
 
     try {
         AiSettings::fromJson(parse(R"({"models":{"openAI":5}})"));
-    } catch (const RecordFormatException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("The key \"models\" of the AI settings holds a value that is not a string."));
+    } catch (const RecordFormatError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("The key \"models\" of the AI settings holds a value that is not a string."));
     }
 }
 
@@ -124,11 +135,30 @@ TEST(AiSettingsJson, KeysAreWrittenInTheirFixedOrder) {
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    const std::vector<std::string> expected = {
-        "provider", "models", "customModels", "hiddenModels", "baseUrls", "instructions", "outputStyle", "thinking",
-        "sandbox", "sandboxNetwork", "maxToolTurns", "modelPrices", "updateModelPrices", "catalogPrices",
-        "catalogFetchedAt", "modelNames", "autoCompactTokens", "spendLimit", "computerUseApps", "generativeUi",
-        "clearOldToolOutputs", "externalAgents", "agent", "lightModel"};
+    const std::vector<std::string> expected = {"provider",
+                                               "models",
+                                               "customModels",
+                                               "hiddenModels",
+                                               "baseUrls",
+                                               "instructions",
+                                               "outputStyle",
+                                               "thinking",
+                                               "sandbox",
+                                               "sandboxNetwork",
+                                               "maxToolTurns",
+                                               "modelPrices",
+                                               "updateModelPrices",
+                                               "catalogPrices",
+                                               "catalogFetchedAt",
+                                               "modelNames",
+                                               "autoCompactTokens",
+                                               "spendLimit",
+                                               "computerUseApps",
+                                               "generativeUi",
+                                               "clearOldToolOutputs",
+                                               "externalAgents",
+                                               "agent",
+                                               "lightModel"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(json["catalogFetchedAt"], "2026-01-02T03:04:05.006");
     EXPECT_EQ(AiSettings::fromJson(json), s);
@@ -137,7 +167,10 @@ TEST(AiSettingsJson, KeysAreWrittenInTheirFixedOrder) {
 const char *kBase = "You are a coding agent.\n\nFollow the rules:\n- Be careful.\n- Be brief.";
 
 TEST(AiSettingsJson, LegacySystemPromptBecomesTheUsersInstructions) {
-    struct Case { const char *stored; const char *instructions; };
+    struct Case {
+        const char *stored;
+        const char *instructions;
+    };
     const Case cases[] = {
         // The base prompt followed by two lines of the user's: only the user's lines remain.
         {"You are a coding agent.\n\nFollow the rules:\n- Be careful.\n- Be brief.\n\nUse tabs.\nAnswer in French.",
@@ -189,7 +222,12 @@ TEST(AiSettings, ModelsLabelsAndPickers) {
 }
 
 TEST(AiSettings, CompactAtTokens) {
-    struct Case { AiProvider provider; const char *model; qint64 autoCompact; qint64 expected; };
+    struct Case {
+        AiProvider provider;
+        const char *model;
+        qint64 autoCompact;
+        qint64 expected;
+    };
     const Case cases[] = {
         {AiProvider::openAICompatible, "gpt-oss:20b", 400000, 104857},
         {AiProvider::xAI, "grok-4", 400000, 204800},

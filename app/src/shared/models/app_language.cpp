@@ -4,9 +4,12 @@ namespace pelto {
 
 QString appLanguageName(AppLanguage language) {
     switch (language) {
-    case AppLanguage::system: return QStringLiteral("system");
-    case AppLanguage::english: return QStringLiteral("english");
-    case AppLanguage::traditionalChinese: return QStringLiteral("traditionalChinese");
+    case AppLanguage::system:
+        return QStringLiteral("system");
+    case AppLanguage::english:
+        return QStringLiteral("english");
+    case AppLanguage::traditionalChinese:
+        return QStringLiteral("traditionalChinese");
     }
     return QStringLiteral("system");
 }
@@ -20,8 +23,10 @@ std::optional<AppLanguage> appLanguageFromName(const QString &name) {
 
 std::optional<QLocale> appLanguageLocale(AppLanguage language) {
     switch (language) {
-    case AppLanguage::system: return std::nullopt;
-    case AppLanguage::english: return QLocale(QLocale::English);
+    case AppLanguage::system:
+        return std::nullopt;
+    case AppLanguage::english:
+        return QLocale(QLocale::English);
     case AppLanguage::traditionalChinese:
         return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::AnyTerritory);
     }

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "shared/models/record_reader.h"
-#include "shared/models/trimmed_end.h"
 #include "shared/models/record_writer.h"
+#include "shared/models/trimmed_end.h"
 
 namespace pelto {
 
@@ -64,7 +64,7 @@ int countPageObjects(const QByteArray &pdf) {
 }  // namespace
 
 Attachment::Attachment(QString name, QString mimeType, QString data)
-    : m_name(std::move(name)), m_mimeType(std::move(mimeType)), m_data(std::move(data)) {}
+    : name_(std::move(name)), mimeType_(std::move(mimeType)), data_(std::move(data)) {}
 
 Attachment Attachment::fromBytes(const QString &name, const QByteArray &bytes) {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -72,21 +72,21 @@ Attachment Attachment::fromBytes(const QString &name, const QByteArray &bytes) {
     // The name decides before the content: a file named as an image is taken as that image.
     if (auto imageType = imageTypeOf(extension)) {
         if (bytes.size() > imageLimit)
-            throw AttachmentTooLarge(name, imageLimit);
+            throw AttachmentTooLargeError(name, imageLimit);
         return Attachment(name, *imageType, QString::fromLatin1(bytes.toBase64()));
     }
     if (extension == u"pdf" || bytes.startsWith("%PDF-")) {
         if (bytes.size() > pdfLimit)
-            throw AttachmentTooLarge(name, pdfLimit);
+            throw AttachmentTooLargeError(name, pdfLimit);
         return Attachment(name, pdfType, QString::fromLatin1(bytes.toBase64()));
     }
     if (bytes.size() > textLimit)
-        throw AttachmentTooLarge(name, textLimit);
+        throw AttachmentTooLargeError(name, textLimit);
     if (bytes.contains('\0'))
-        throw AttachmentUnsupported(name);
+        throw AttachmentUnsupportedError(name);
     auto text = decodeUtf8Strictly(bytes);
     if (!text)
-        throw AttachmentUnsupported(name);
+        throw AttachmentUnsupportedError(name);
     return Attachment(name, QStringLiteral("text/plain"), *text);
 }
 
@@ -116,30 +116,29 @@ bool Attachment::isBinaryType(const QString &mimeType) {
     return mimeType.startsWith(QStringLiteral("image/")) || mimeType == pdfType;
 }
 
-bool Attachment::isProcess() const { return m_mimeType == processType; }
-bool Attachment::isCommandOutput() const { return m_mimeType == commandOutputType; }
+bool Attachment::isProcess() const { return mimeType_ == processType; }
+bool Attachment::isCommandOutput() const { return mimeType_ == commandOutputType; }
 
 const QByteArray &Attachment::bytes() const {
     Decoded &decoded = *decoded_;
-    std::call_once(decoded.bytesOnce, [&] {
-        decoded.bytes = isBinary() ? QByteArray::fromBase64(m_data.toLatin1()) : m_data.toUtf8();
-    });
+    std::call_once(decoded.bytesOnce,
+                   [&] { decoded.bytes = isBinary() ? QByteArray::fromBase64(data_.toLatin1()) : data_.toUtf8(); });
     return decoded.bytes;
 }
 
 int Attachment::pdfPageCount() const {
     Decoded &decoded = *decoded_;
     std::call_once(decoded.pageCountOnce, [&] {
-        decoded.pageCount = m_mimeType == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
+        decoded.pageCount = mimeType_ == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
     });
     return decoded.pageCount;
 }
 
 Json Attachment::toJson() const {
     Json json = recordObject(3);
-    json["name"] = m_name;
-    json["mimeType"] = m_mimeType;
-    json["data"] = m_data;
+    json["name"] = name_;
+    json["mimeType"] = mimeType_;
+    json["data"] = data_;
     return json;
 }
 
@@ -149,7 +148,7 @@ Attachment Attachment::fromJson(const Json &json) {
 }
 
 bool Attachment::operator==(const Attachment &o) const {
-    return m_name == o.m_name && m_mimeType == o.m_mimeType && m_data == o.m_data;
+    return name_ == o.name_ && mimeType_ == o.mimeType_ && data_ == o.data_;
 }
 
 }  // namespace pelto

@@ -21,34 +21,34 @@ public:
     // `data` is Base64 for binary types, the text itself for every other type.
     Attachment(QString name, QString mimeType, QString data);
 
-    // The attachment for a file's content; throws AttachmentTooLarge or AttachmentUnsupported.
+    // The attachment for a file's content; throws AttachmentTooLargeError or AttachmentUnsupportedError.
     static Attachment fromBytes(const QString &name, const QByteArray &bytes);
     // The attachment for a command the user ran; `result` is the terminal tool's result object.
     static Attachment commandOutput(const QString &command, const Json &result);
 
     static bool isBinaryType(const QString &mimeType);
-    bool isBinary() const { return isBinaryType(m_mimeType); }
+    bool isBinary() const { return isBinaryType(mimeType_); }
     bool isProcess() const;
     bool isCommandOutput() const;
 
-    const QString &name() const { return m_name; }
-    const QString &mimeType() const { return m_mimeType; }
-    const QString &data() const { return m_data; }
+    const QString &name() const { return name_; }
+    const QString &mimeType() const { return mimeType_; }
+    const QString &data() const { return data_; }
 
     // The content's bytes and, for a PDF, its page count; both made once, on first use.
     const QByteArray &bytes() const;
     int pdfPageCount() const;
 
     Json toJson() const;
-    // Throws RecordFormatException when `name`, `mimeType` or `data` is missing or not a string.
+    // Throws RecordFormatError when `name`, `mimeType` or `data` is missing or not a string.
     static Attachment fromJson(const Json &json);
 
     bool operator==(const Attachment &other) const;
 
 private:
-    QString m_name;
-    QString m_mimeType;
-    QString m_data;
+    QString name_;
+    QString mimeType_;
+    QString data_;
     // Decoded once, on first use, by whichever thread asks first; copies share it, since the
     // content it is made from never changes after construction.
     struct Decoded {

@@ -2,14 +2,13 @@
 
 namespace pelto {
 
-AttachmentError::AttachmentError(QString name, const QString &sentence)
-    : AppError(sentence), m_name(std::move(name)) {}
+AttachmentError::AttachmentError(QString name, const QString &sentence) : AppError(sentence), name_(std::move(name)) {}
 
-AttachmentTooLarge::AttachmentTooLarge(QString name, qint64 limit)
+AttachmentTooLargeError::AttachmentTooLargeError(QString name, qint64 limit)
     : AttachmentError(name, QStringLiteral("%1 is larger than %2 MB.").arg(name).arg(limit / (1024 * 1024))),
-      m_limit(limit) {}
+      limit_(limit) {}
 
-AttachmentUnsupported::AttachmentUnsupported(QString name)
+AttachmentUnsupportedError::AttachmentUnsupportedError(QString name)
     : AttachmentError(name, QStringLiteral("%1 isn't an image, a PDF or a text file.").arg(name)) {}
 
 }  // namespace pelto

@@ -7,27 +7,27 @@ namespace pelto {
 
 class AttachmentError : public AppError {
 public:
-    const QString &name() const { return m_name; }
+    const QString &name() const { return name_; }
 
 protected:
     AttachmentError(QString name, const QString &sentence);
 
 private:
-    QString m_name;
+    QString name_;
 };
 
-class AttachmentTooLarge : public AttachmentError {
+class AttachmentTooLargeError : public AttachmentError {
 public:
-    AttachmentTooLarge(QString name, qint64 limit);
-    qint64 limit() const { return m_limit; }
+    AttachmentTooLargeError(QString name, qint64 limit);
+    qint64 limit() const { return limit_; }
 
 private:
-    qint64 m_limit;
+    qint64 limit_;
 };
 
-class AttachmentUnsupported : public AttachmentError {
+class AttachmentUnsupportedError : public AttachmentError {
 public:
-    explicit AttachmentUnsupported(QString name);
+    explicit AttachmentUnsupportedError(QString name);
 };
 
 }  // namespace pelto

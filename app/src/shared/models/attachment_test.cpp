@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
 #include <atomic>
 #include <barrier>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
 #include "shared/models/attachment.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto {
 namespace {
@@ -22,9 +22,9 @@ QByteArray sized(const QByteArray &head, qint64 size, char fill = 'a') {
 QString outcome(const QString &name, const QByteArray &bytes) {
     try {
         return Attachment::fromBytes(name, bytes).mimeType();
-    } catch (const AttachmentTooLarge &e) {
+    } catch (const AttachmentTooLargeError &e) {
         return QStringLiteral("too large %1").arg(e.limit());
-    } catch (const AttachmentUnsupported &) {
+    } catch (const AttachmentUnsupportedError &) {
         return QStringLiteral("unsupported");
     }
 }
@@ -114,8 +114,8 @@ TEST(AttachmentTest, PdfPageCount) {
     EXPECT_EQ(pdf("/Type /Page").pdfPageCount(), 1);
     EXPECT_EQ(pdf("/Type /PageLabel /Type /Page2").pdfPageCount(), 1);
     EXPECT_EQ(Attachment::fromBytes(QStringLiteral("a.png"), pngHeader).pdfPageCount(), 0);
-    EXPECT_EQ(Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(),
-              0);
+    EXPECT_EQ(
+        Attachment(QStringLiteral("t"), QStringLiteral("text/plain"), QStringLiteral("/Type /Page")).pdfPageCount(), 0);
 }
 
 // Many threads reading one attachment's decoded content at once all see the whole, same content;
@@ -154,11 +154,11 @@ TEST(AttachmentTest, Json) {
     for (const char *bad : {R"({"name":"a","mimeType":"text/plain"})", R"({"name":"a","mimeType":1,"data":""})",
                             R"({"name":null,"mimeType":"text/plain","data":""})", R"([])"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(Attachment::fromJson(Json::parse(bad)), RecordFormatException);
+        EXPECT_THROW(Attachment::fromJson(Json::parse(bad)), RecordFormatError);
     }
     try {
         Attachment::fromJson(Json::parse(R"({"name":"a","mimeType":1,"data":""})"));
-    } catch (const RecordFormatException &e) {
+    } catch (const RecordFormatError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The key \"mimeType\" of an attachment is missing or not a string."));
     }
 }

@@ -191,13 +191,13 @@ QString ChatMessage::textWithCallsDescribed(std::optional<qsizetype> outputLimit
 }
 
 const QString &ChatMessage::lowercaseText() const {
-    const std::lock_guard guard(m_lowercase.lock);
-    if (m_lowercase.source.constData() != text.constData() || m_lowercase.source.size() != text.size() ||
-        (m_lowercase.lower.isNull() && !text.isNull())) {
-        m_lowercase.source = text;
-        m_lowercase.lower = text.toLower();
+    const std::lock_guard guard(lowercase_.lock);
+    if (lowercase_.source.constData() != text.constData() || lowercase_.source.size() != text.size() ||
+        (lowercase_.lower.isNull() && !text.isNull())) {
+        lowercase_.source = text;
+        lowercase_.lower = text.toLower();
     }
-    return m_lowercase.lower;
+    return lowercase_.lower;
 }
 
 bool ChatMessage::operator==(const ChatMessage &o) const {
@@ -205,10 +205,10 @@ bool ChatMessage::operator==(const ChatMessage &o) const {
            hookContext == o.hookContext && changedFiles == o.changedFiles && gitHead == o.gitHead &&
            agentReports == o.agentReports && toolCalls == o.toolCalls && reasoning == o.reasoning &&
            sources == o.sources && attachments == o.attachments && otherBranches == o.otherBranches &&
-           branchIndex == o.branchIndex && usage == o.usage && model == o.model &&
-           contextSummary == o.contextSummary && contextTokens == o.contextTokens &&
-           contextWindow == o.contextWindow && toolTurnLimit == o.toolTurnLimit && spendLimit == o.spendLimit &&
-           stopped == o.stopped && interruption == o.interruption && cost == o.cost && sentAt == o.sentAt;
+           branchIndex == o.branchIndex && usage == o.usage && model == o.model && contextSummary == o.contextSummary &&
+           contextTokens == o.contextTokens && contextWindow == o.contextWindow && toolTurnLimit == o.toolTurnLimit &&
+           spendLimit == o.spendLimit && stopped == o.stopped && interruption == o.interruption && cost == o.cost &&
+           sentAt == o.sentAt;
 }
 
 }  // namespace pelto

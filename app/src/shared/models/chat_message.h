@@ -60,7 +60,7 @@ struct ChatMessage {
     std::optional<QDateTime> sentAt;
 
     Json toJson(const AttachmentEncoder &encodeAttachment = {}) const;
-    // Throws RecordFormatException, naming the key, when the object is not a readable message.
+    // Throws RecordFormatError, naming the key, when the object is not a readable message.
     static ChatMessage fromJson(const Json &json);
 
     // The text with every finished call written into it as a sentence, for a model that reads the
@@ -96,7 +96,7 @@ private:
         LowercaseCache(const LowercaseCache &) noexcept {}
         LowercaseCache &operator=(const LowercaseCache &) noexcept { return *this; }
     };
-    mutable LowercaseCache m_lowercase;
+    mutable LowercaseCache lowercase_;
 };
 
 }  // namespace pelto

@@ -67,8 +67,13 @@ ToolCall change(const char *path, std::optional<qint64> round, const char *outpu
 
 TEST(ChatMessageBranchesTest, CheckpointRounds) {
     ChatMessage m = reply("");
-    m.toolCalls = {change("a", 1), change("b", 3), change("c", 3), change("d", 2), change("e", 5, R"({"error":"no"})"),
-                   change("f", 6, R"({"declined":true,"error":"x"})"), change("g", std::nullopt)};
+    m.toolCalls = {change("a", 1),
+                   change("b", 3),
+                   change("c", 3),
+                   change("d", 2),
+                   change("e", 5, R"({"error":"no"})"),
+                   change("f", 6, R"({"declined":true,"error":"x"})"),
+                   change("g", std::nullopt)};
     EXPECT_EQ(m.checkpointRounds(), (std::vector<qint64>{2, 3}));
     m.toolCalls = {change("a", 4), change("b", 4)};
     EXPECT_TRUE(m.checkpointRounds().empty());
@@ -80,10 +85,11 @@ TEST(FileSnapshotTest, SinceAndBefore) {
     viaSubagent.subagentChanges = {change("deeper-owner.txt", 2)};
     ToolCall agent = change("agent.txt", 2);
     agent.subagentChanges = {viaSubagent};  // one level counts; its own subagent changes do not
-    first.toolCalls = {change("early.txt", 1), change("none.txt", std::nullopt), change("a.txt", 2, "{}", "@@", QStringLiteral("v1")),
-                       agent};
+    first.toolCalls = {change("early.txt", 1), change("none.txt", std::nullopt),
+                       change("a.txt", 2, "{}", "@@", QStringLiteral("v1")), agent};
     ChatMessage second = reply("");
-    second.toolCalls = {change("a.txt", 1, "{}", "@@", QStringLiteral("v2")), change("new.txt", 1, "{}", "@@", std::nullopt)};
+    second.toolCalls = {change("a.txt", 1, "{}", "@@", QStringLiteral("v2")),
+                        change("new.txt", 1, "{}", "@@", std::nullopt)};
     const std::vector<ChatMessage> messages{user("go"), first, second};
 
     const auto paths = [](const std::vector<FileSnapshot> &snapshots) {

@@ -26,8 +26,9 @@ ContextSummary ContextSummary::fromJson(const Json &json) {
 }
 
 QString ContextSummary::prompt() const {
-    return QStringLiteral("The conversation so far was summarized to save space. Continue from this summary:\n\n"
-                          "<conversation_summary>\n") +
+    return QStringLiteral(
+               "The conversation so far was summarized to save space. Continue from this summary:\n\n"
+               "<conversation_summary>\n") +
            text + QStringLiteral("\n</conversation_summary>");
 }
 

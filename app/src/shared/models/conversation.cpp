@@ -29,9 +29,9 @@ std::optional<QDateTime> parseIso(const QString &text) {
 Conversation Conversation::create(const QString &title) {
     Conversation conversation;
     // Microseconds keep two chats made in the same millisecond apart.
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     conversation.id = QString::number(micros);
     conversation.title = title;
     conversation.updatedAt = QDateTime::fromMSecsSinceEpoch(micros / 1000);
@@ -52,7 +52,8 @@ Json Conversation::toJson() const {
     Json stored = Json::array();
     auto nextUnreadable = byPlace.begin();
     for (size_t i = 0; i <= messages.size(); ++i) {
-        for (; nextUnreadable != byPlace.end() && places[*nextUnreadable] == static_cast<qsizetype>(i); ++nextUnreadable)
+        for (; nextUnreadable != byPlace.end() && places[*nextUnreadable] == static_cast<qsizetype>(i);
+             ++nextUnreadable)
             stored.push_back(unreadableMessages[*nextUnreadable].stored);
         if (i < messages.size())
             stored.push_back(messages[i].toJson());
@@ -119,7 +120,7 @@ Conversation Conversation::fromJson(const Json &json) {
             c.messages.push_back(std::move(message));
             previous.reset();
             runStart = c.unreadableMessages.size();
-        } catch (const RecordFormatException &e) {
+        } catch (const RecordFormatError &e) {
             if (!previous && !c.messages.empty())
                 previous = std::make_shared<const ChatMessage>(c.messages.back());
             c.unreadableMessages.push_back({index, stored, e.message(), previous, nullptr});
@@ -130,7 +131,7 @@ Conversation Conversation::fromJson(const Json &json) {
     if (const Json *worktree = reader.objectOrNone("worktree")) {
         try {
             c.worktree = ChatWorktree::fromJson(*worktree);
-        } catch (const RecordFormatException &) {
+        } catch (const RecordFormatError &) {
             // A damaged worktree entry only loses the link to the worktree, not the chat.
         }
     }

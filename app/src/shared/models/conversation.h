@@ -46,7 +46,7 @@ struct Conversation {
     static Conversation create(const QString &title);
 
     Json toJson() const;
-    // Throws RecordFormatException naming the key when the conversation itself is unreadable. A
+    // Throws RecordFormatError naming the key when the conversation itself is unreadable. A
     // message that can't be read doesn't fail it: it goes to `unreadableMessages` instead.
     static Conversation fromJson(const Json &json);
 

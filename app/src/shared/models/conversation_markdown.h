@@ -7,7 +7,6 @@
 
 namespace pelto {
 
-QString conversationMarkdown(const Conversation &conversation, const QString &assistantLabel,
-                             const QString &userLabel);
+QString conversationMarkdown(const Conversation &conversation, const QString &assistantLabel, const QString &userLabel);
 
 }  // namespace pelto

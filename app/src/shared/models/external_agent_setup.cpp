@@ -5,30 +5,30 @@
 namespace pelto {
 
 ExternalAgentSetup::ExternalAgentSetup(bool enabled, const QString &executable, TextMap options)
-    : m_enabled(enabled), m_executable(executable.trimmed()), m_options(std::move(options)) {}
+    : enabled_(enabled), executable_(executable.trimmed()), options_(std::move(options)) {}
 
-bool ExternalAgentSetup::isStandard() const { return !m_enabled && m_executable.isEmpty() && m_options.empty(); }
+bool ExternalAgentSetup::isStandard() const { return !enabled_ && executable_.isEmpty() && options_.empty(); }
 
 ExternalAgentSetup ExternalAgentSetup::withEnabled(bool enabled) const {
-    return ExternalAgentSetup(enabled, m_executable, m_options);
+    return ExternalAgentSetup(enabled, executable_, options_);
 }
 
 ExternalAgentSetup ExternalAgentSetup::withExecutable(const QString &executable) const {
-    return ExternalAgentSetup(m_enabled, executable, m_options);
+    return ExternalAgentSetup(enabled_, executable, options_);
 }
 
 ExternalAgentSetup ExternalAgentSetup::withOptions(TextMap options) const {
-    return ExternalAgentSetup(m_enabled, m_executable, std::move(options));
+    return ExternalAgentSetup(enabled_, executable_, std::move(options));
 }
 
 Json ExternalAgentSetup::toJson() const {
     Json json = Json::object();
-    if (m_enabled)
+    if (enabled_)
         json["enabled"] = true;
-    if (!m_executable.isEmpty())
-        json["executable"] = m_executable;
-    if (!m_options.empty())
-        json["options"] = textMapToJson(m_options);
+    if (!executable_.isEmpty())
+        json["executable"] = executable_;
+    if (!options_.empty())
+        json["options"] = textMapToJson(options_);
     return json;
 }
 
@@ -42,8 +42,7 @@ ExternalAgentSetup ExternalAgentSetup::fromJson(const Json &json) {
 }
 
 bool ExternalAgentSetup::operator==(const ExternalAgentSetup &other) const {
-    return m_enabled == other.m_enabled && m_executable == other.m_executable &&
-           sameTextMaps(m_options, other.m_options);
+    return enabled_ == other.enabled_ && executable_ == other.executable_ && sameTextMaps(options_, other.options_);
 }
 
 }  // namespace pelto

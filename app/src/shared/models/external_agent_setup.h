@@ -13,11 +13,11 @@ public:
     ExternalAgentSetup() = default;
     ExternalAgentSetup(bool enabled, const QString &executable, TextMap options = {});
 
-    bool enabled() const { return m_enabled; }
+    bool enabled() const { return enabled_; }
     // Path of the agent's program; empty means it is looked for in the usual way. Always trimmed.
-    const QString &executable() const { return m_executable; }
+    const QString &executable() const { return executable_; }
     // The chosen session option values by option id.
-    const TextMap &options() const { return m_options; }
+    const TextMap &options() const { return options_; }
 
     // Not enabled, no program chosen and no options: what an agent without an entry has.
     bool isStandard() const;
@@ -28,15 +28,15 @@ public:
 
     Json toJson() const;
     // A value that is not an object reads as the standard setup; of `options` only text values are
-    // kept. Throws RecordFormatException when `enabled` is not a boolean or `executable` not text.
+    // kept. Throws RecordFormatError when `enabled` is not a boolean or `executable` not text.
     static ExternalAgentSetup fromJson(const Json &json);
 
     bool operator==(const ExternalAgentSetup &other) const;
 
 private:
-    bool m_enabled = false;
-    QString m_executable;
-    TextMap m_options;
+    bool enabled_ = false;
+    QString executable_;
+    TextMap options_;
 };
 
 }  // namespace pelto

@@ -48,8 +48,7 @@ std::vector<FileSnapshot> firstSnapshots(std::vector<ChatMessage>::const_iterato
 
 }  // namespace
 
-std::vector<FileSnapshot> FileSnapshot::since(const std::vector<ChatMessage> &messages, qsizetype index,
-                                              qint64 round) {
+std::vector<FileSnapshot> FileSnapshot::since(const std::vector<ChatMessage> &messages, qsizetype index, qint64 round) {
     if (index < 0 || index >= static_cast<qsizetype>(messages.size()))
         return {};
     return firstSnapshots(messages.begin() + index, messages.end(), round);

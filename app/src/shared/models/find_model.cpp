@@ -26,7 +26,9 @@ struct Candidate {
 
 std::vector<Candidate> candidatesOf(const AiSettings &settings, const std::vector<AiProvider> &allowed) {
     std::vector<AiProvider> searched;
-    const auto isAllowed = [&allowed](AiProvider p) { return std::find(allowed.begin(), allowed.end(), p) != allowed.end(); };
+    const auto isAllowed = [&allowed](AiProvider p) {
+        return std::find(allowed.begin(), allowed.end(), p) != allowed.end();
+    };
     if (isAllowed(settings.provider))
         searched.push_back(settings.provider);
     for (AiProvider p : allowed)
@@ -52,7 +54,7 @@ bool isBuiltInIdKey(const QString &key) {
 
 QString modelQueryKey(const QString &text) {
     static const QRegularExpression separators(QStringLiteral("[\\s._\\-/:]+"),
-                                                 QRegularExpression::UseUnicodePropertiesOption);
+                                               QRegularExpression::UseUnicodePropertiesOption);
     return text.toLower().remove(separators);
 }
 

@@ -15,7 +15,7 @@ struct ModelPrice {
     std::optional<double> cacheRead;  // none: no separate price for prompt-cache reads
 
     Json toJson() const;
-    // Throws RecordFormatException when the value is not an object or lacks a numeric input or output.
+    // Throws RecordFormatError when the value is not an object or lacks a numeric input or output.
     static ModelPrice fromJson(const Json &json);
 
     bool operator==(const ModelPrice &) const = default;

@@ -5,21 +5,21 @@
 
 namespace pelto {
 
-RecordReader::RecordReader(const Json &json, const char *record) : m_json(json), m_record(record) {
+RecordReader::RecordReader(const Json &json, const char *record) : json_(json), record_(record) {
     if (!json.is_object())
-        throw RecordFormatException(QStringLiteral("The stored value of %1 is not a JSON object.")
-                                        .arg(QString::fromLatin1(record)));
+        throw RecordFormatError(
+            QStringLiteral("The stored value of %1 is not a JSON object.").arg(QString::fromLatin1(record)));
 }
 
 void RecordReader::fail(const char *key, const char *expectation) const {
-    throw RecordFormatException(QStringLiteral("The key \"%1\" of %2 %3.")
-                                    .arg(QString::fromLatin1(key), QString::fromLatin1(m_record),
-                                         QString::fromLatin1(expectation)));
+    throw RecordFormatError(
+        QStringLiteral("The key \"%1\" of %2 %3.")
+            .arg(QString::fromLatin1(key), QString::fromLatin1(record_), QString::fromLatin1(expectation)));
 }
 
 const Json *RecordReader::find(const char *key) const {
-    auto it = m_json.find(key);
-    if (it == m_json.end() || it->is_null())
+    auto it = json_.find(key);
+    if (it == json_.end() || it->is_null())
         return nullptr;
     return &*it;
 }
@@ -40,9 +40,7 @@ std::optional<QString> RecordReader::optionalString(const char *key) const {
     return value->get<QString>();
 }
 
-QString RecordReader::stringOrEmpty(const char *key) const {
-    return optionalString(key).value_or(QString());
-}
+QString RecordReader::stringOrEmpty(const char *key) const { return optionalString(key).value_or(QString()); }
 
 qint64 RecordReader::requiredInteger(const char *key) const {
     const Json *value = find(key);
@@ -128,9 +126,8 @@ const Json *RecordReader::objectOrNone(const char *key) const {
 qint64 RecordReader::truncated(const Json &number) {
     if (number.is_number_unsigned()) {
         const auto u = number.get<std::uint64_t>();
-        return u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : static_cast<qint64>(u);
+        return u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                                  : static_cast<qint64>(u);
     }
     if (number.is_number_integer())
         return number.get<qint64>();

@@ -1,13 +1,13 @@
 #pragma once
 // Reads the keys of one stored record object with the type rules all records share: a required key
 // that is absent or of another type fails the record, an optional key is absent or null or of its
-// type, and a wrong type fails too. Failures are RecordFormatException sentences naming the key.
+// type, and a wrong type fails too. Failures are RecordFormatError sentences naming the key.
 
 #include <QString>
 #include <optional>
 
 #include "shared/core/json.h"
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 
 namespace pelto {
 
@@ -45,8 +45,8 @@ public:
     static qint64 truncated(const Json &number);
 
 private:
-    const Json &m_json;
-    const char *m_record;
+    const Json &json_;
+    const char *record_;
 };
 
 }  // namespace pelto

@@ -29,9 +29,7 @@ static TextMap sorted(TextMap map) {
     return map;
 }
 
-bool sameTextMaps(const TextMap &a, const TextMap &b) {
-    return a.size() == b.size() && sorted(a) == sorted(b);
-}
+bool sameTextMaps(const TextMap &a, const TextMap &b) { return a.size() == b.size() && sorted(a) == sorted(b); }
 
 size_t textMapHash(const TextMap &map, size_t seed) {
     // Summing the entries' hashes leaves out their order.

@@ -4,12 +4,18 @@ namespace pelto {
 
 QString thinkingLevelName(ThinkingLevel level) {
     switch (level) {
-    case ThinkingLevel::off: return QStringLiteral("off");
-    case ThinkingLevel::low: return QStringLiteral("low");
-    case ThinkingLevel::medium: return QStringLiteral("medium");
-    case ThinkingLevel::high: return QStringLiteral("high");
-    case ThinkingLevel::xhigh: return QStringLiteral("xhigh");
-    case ThinkingLevel::max: return QStringLiteral("max");
+    case ThinkingLevel::off:
+        return QStringLiteral("off");
+    case ThinkingLevel::low:
+        return QStringLiteral("low");
+    case ThinkingLevel::medium:
+        return QStringLiteral("medium");
+    case ThinkingLevel::high:
+        return QStringLiteral("high");
+    case ThinkingLevel::xhigh:
+        return QStringLiteral("xhigh");
+    case ThinkingLevel::max:
+        return QStringLiteral("max");
     }
     return QStringLiteral("medium");
 }

@@ -12,7 +12,7 @@ struct TokenUsage {
     qint64 cacheWrite = 0;
 
     Json toJson() const;
-    // Throws RecordFormatException when a count is present but not a number.
+    // Throws RecordFormatError when a count is present but not a number.
     static TokenUsage fromJson(const Json &json);
 
     TokenUsage operator+(const TokenUsage &other) const;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shared/models/record_format_exception.h"
+#include "shared/models/record_format_error.h"
 #include "shared/models/token_usage.h"
 
 namespace pelto {
@@ -15,9 +15,11 @@ TEST(TokenUsageTest, Json) {
     const Case cases[] = {
         {R"({})", {0, 0, 0, 0}, R"({"input":0,"output":0})"},
         {R"({"input":10,"output":5,"cacheRead":0,"cacheWrite":0})", {10, 5, 0, 0}, R"({"input":10,"output":5})"},
-        {R"({"input":130,"output":5,"cacheRead":100,"cacheWrite":20})", {130, 5, 100, 20},
+        {R"({"input":130,"output":5,"cacheRead":100,"cacheWrite":20})",
+         {130, 5, 100, 20},
          R"({"input":130,"output":5,"cacheRead":100,"cacheWrite":20})"},
-        {R"({"input":12.9,"output":-1.5,"cacheWrite":3,"other":"x"})", {12, -1, 0, 3},
+        {R"({"input":12.9,"output":-1.5,"cacheWrite":3,"other":"x"})",
+         {12, -1, 0, 3},
          R"({"input":12,"output":-1,"cacheWrite":3})"},
     };
     for (const Case &c : cases) {
@@ -26,8 +28,8 @@ TEST(TokenUsageTest, Json) {
         EXPECT_EQ(usage, c.read);
         EXPECT_EQ(usage.toJson().dump(), c.written);
     }
-    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"input":"10"})")), RecordFormatException);
-    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"cacheRead":true})")), RecordFormatException);
+    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"input":"10"})")), RecordFormatError);
+    EXPECT_THROW(TokenUsage::fromJson(Json::parse(R"({"cacheRead":true})")), RecordFormatError);
 }
 
 TEST(TokenUsageTest, SumEqualityHash) {

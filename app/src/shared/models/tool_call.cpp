@@ -30,11 +30,12 @@ QString jsonText(const Json &json) { return QString::fromUtf8(toJsonBytes(json))
 QString ToolCall::name() const {
     const Json *toolRequest = toolRequestOf(request);
     if (!toolRequest)
-        throw RecordFormatException(
+        throw RecordFormatError(
             QStringLiteral("The key \"toolRequest\" of a tool call's request is missing or not an object."));
     const Json *name = nameOf(*toolRequest);
     if (!name)
-        throw RecordFormatException(QStringLiteral("The key \"name\" of a tool call's request is missing or not a string."));
+        throw RecordFormatError(
+            QStringLiteral("The key \"name\" of a tool call's request is missing or not a string."));
     return name->get<QString>();
 }
 

@@ -30,7 +30,7 @@ struct ToolCall {
 
     static const QString clearedOutputText;
 
-    // Throws RecordFormatException when the request has no tool-request object with a text name.
+    // Throws RecordFormatError when the request has no tool-request object with a text name.
     QString name() const;
     bool hasName() const;
     // The arguments; null when the request has none.

@@ -1,9 +1,9 @@
 #include "shared/storage/preferences.h"
 
 #include "shared/core/app_log.h"
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 #include "shared/storage/app_data_folder.h"
-#include "shared/storage/preferences_exception.h"
+#include "shared/storage/preferences_error.h"
 
 #include <QSet>
 #include <QtConcurrent>
@@ -18,7 +18,7 @@ namespace {
 QCoro::Task<void> finished(QFuture<void> future) {
     try {
         co_await future;
-    } catch (const FileSystemException &e) {
+    } catch (const FileSystemError &e) {
         appLog(QStringLiteral("Could not save the preferences: %1").arg(e.message()));
         throw;
     }
@@ -26,15 +26,13 @@ QCoro::Task<void> finished(QFuture<void> future) {
 
 }  // namespace
 
-Preferences::Preferences(QString file) : m_file(std::move(file)), m_values(m_file.read()) {
-    m_writer.setMaxThreadCount(1);
-}
+Preferences::Preferences(QString file) : file_(std::move(file)), values_(file_.read()) { writer_.setMaxThreadCount(1); }
 
-Preferences::~Preferences() { m_writer.waitForDone(); }
+Preferences::~Preferences() { writer_.waitForDone(); }
 
 std::optional<Json> Preferences::value(const QString &key) const {
-    const auto it = m_values.find(key.toStdString());
-    if (it == m_values.end())
+    const auto it = values_.find(key.toStdString());
+    if (it == values_.end())
         return std::nullopt;
     return *it;
 }
@@ -62,11 +60,11 @@ void Preferences::keepUnreadable(const QString &key, const QString &reason) cons
     if (!stored)
         return;
     try {
-        const QString kept = m_file.keepBeside(key, toJsonBytes(*stored, 2));
+        const QString kept = file_.keepBeside(key, toJsonBytes(*stored, 2));
         appLog(QStringLiteral("Could not read the stored value of %1 (%2); its text is kept in %3 and the "
                               "defaults are used.")
                    .arg(key, reason, kept));
-    } catch (const FileSystemException &e) {
+    } catch (const FileSystemError &e) {
         appLog(QStringLiteral("Could not read the stored value of %1 (%2), nor keep its text (%3); the defaults "
                               "are used.")
                    .arg(key, reason, e.message()));
@@ -85,20 +83,20 @@ QCoro::Task<void> Preferences::remove(const QString &key) { return change(key, s
 
 QCoro::Task<void> Preferences::change(const QString &key, std::optional<Json> value) {
     if (value)
-        m_values[key.toStdString()] = *value;
+        values_[key.toStdString()] = *value;
     else
-        m_values.erase(key.toStdString());
+        values_.erase(key.toStdString());
 
-    const quint64 sequence = ++m_sequence;
-    m_latest[key] = {sequence, value};
+    const quint64 sequence = ++sequence_;
+    latest_[key] = {sequence, value};
     {
-        QMutexLocker locker(&m_queue->mutex);
-        m_queue->pending.push_back({sequence, {key, std::move(value)}});
+        QMutexLocker locker(&queue_->mutex);
+        queue_->pending.push_back({sequence, {key, std::move(value)}});
     }
     // Each write carries every change not yet in the file, so one that failed goes with the next.
-    const PreferencesFile file = m_file;
-    const std::shared_ptr<Queue> queue = m_queue;
-    QFuture<void> written = QtConcurrent::run(&m_writer, [file, queue, sequence] {
+    const PreferencesFile file = file_;
+    const std::shared_ptr<Queue> queue = queue_;
+    QFuture<void> written = QtConcurrent::run(&writer_, [file, queue, sequence] {
         std::vector<PreferencesFile::Change> changes;
         {
             QMutexLocker locker(&queue->mutex);
@@ -117,10 +115,10 @@ QCoro::Task<void> Preferences::change(const QString &key, std::optional<Json> va
 }
 
 QCoro::Task<void> Preferences::reload() {
-    const quint64 queuedBefore = m_sequence;
-    const PreferencesFile file = m_file;
-    const std::shared_ptr<Queue> queue = m_queue;
-    QFuture<std::pair<Json, QSet<quint64>>> loaded = QtConcurrent::run(&m_writer, [file, queue] {
+    const quint64 queuedBefore = sequence_;
+    const PreferencesFile file = file_;
+    const std::shared_ptr<Queue> queue = queue_;
+    QFuture<std::pair<Json, QSet<quint64>>> loaded = QtConcurrent::run(&writer_, [file, queue] {
         Json values = file.read();
         QSet<quint64> unsaved;
         QMutexLocker locker(&queue->mutex);
@@ -130,7 +128,7 @@ QCoro::Task<void> Preferences::reload() {
     });
     auto [values, unsaved] = co_await loaded;
     // Changes that the file did not hold when it was read are newer than what it holds.
-    for (const auto &[key, latest] : m_latest) {
+    for (const auto &[key, latest] : latest_) {
         const auto &[sequence, value] = latest;
         if (sequence <= queuedBefore && !unsaved.contains(sequence))
             continue;
@@ -139,7 +137,7 @@ QCoro::Task<void> Preferences::reload() {
         else
             values.erase(key.toStdString());
     }
-    m_values = std::move(values);
+    values_ = std::move(values);
 }
 
 std::shared_ptr<Preferences> preferencesProvider() {
@@ -147,7 +145,7 @@ std::shared_ptr<Preferences> preferencesProvider() {
     if (!preferences) {
         const std::optional<QString> folder = appDataFolder();
         if (!folder)
-            throw PreferencesException(QStringLiteral(
+            throw PreferencesError(QStringLiteral(
                 "The app has no data folder to keep its preferences in: neither PELTO_DATA_DIR, XDG_DATA_HOME nor "
                 "HOME is set."));
         preferences = std::make_shared<Preferences>(*folder + QStringLiteral("/preferences.json"));

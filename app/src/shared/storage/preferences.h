@@ -27,7 +27,7 @@ public:
     Preferences(const Preferences &) = delete;
     Preferences &operator=(const Preferences &) = delete;
 
-    QString file() const { return m_file.path(); }
+    QString file() const { return file_.path(); }
 
     std::optional<Json> value(const QString &key) const;
     // The value when it is a string.
@@ -53,7 +53,7 @@ public:
     // Keeps the text of the value under `key` beside the store and logs `reason`.
     void keepUnreadable(const QString &key, const QString &reason) const;
 
-    // Each completes when the change is in the file; a failure throws FileSystemException, and the
+    // Each completes when the change is in the file; a failure throws FileSystemError, and the
     // change then goes with the next write.
     QCoro::Task<void> setValue(const QString &key, Json value);
     QCoro::Task<void> setString(const QString &key, const QString &value);
@@ -77,17 +77,17 @@ private:
 
     QCoro::Task<void> change(const QString &key, std::optional<Json> value);
 
-    PreferencesFile m_file;
-    Json m_values;
-    quint64 m_sequence = 0;
+    PreferencesFile file_;
+    Json values_;
+    quint64 sequence_ = 0;
     // The last change of each key made here, by sequence number.
-    std::map<QString, std::pair<quint64, std::optional<Json>>> m_latest;
-    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
-    QThreadPool m_writer;  // one thread, so writes keep their order
+    std::map<QString, std::pair<quint64, std::optional<Json>>> latest_;
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+    QThreadPool writer_;  // one thread, so writes keep their order
 };
 
 // The app's one preferences store in its data folder, made on first use and kept for the app's life.
-// Throws PreferencesException when there is no data folder.
+// Throws PreferencesError when there is no data folder.
 std::shared_ptr<Preferences> preferencesProvider();
 
 }  // namespace pelto

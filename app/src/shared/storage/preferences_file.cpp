@@ -2,15 +2,15 @@
 
 #include "shared/core/app_log.h"
 #include "shared/core/atomic_write.h"
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,47 +29,47 @@ class UpdateLock {
 public:
     explicit UpdateLock(const QString &file) {
         const QString path = file + QStringLiteral(".lock");
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0)
-            throw FileSystemException::fromErrno(QStringLiteral("lock"), file, errno);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0)
+            throw FileSystemError::fromErrno(QStringLiteral("lock"), file, errno);
         QElapsedTimer waited;
         waited.start();
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if ((error != EWOULDBLOCK && error != EINTR) || waited.elapsed() > lockWaitMs) {
-                ::close(m_fd);
+                ::close(fd_);
                 if (error != EWOULDBLOCK && error != EINTR)
-                    throw FileSystemException::fromErrno(QStringLiteral("lock"), file, error);
-                throw FileSystemException(QStringLiteral("lock"), file,
-                                          QStringLiteral("another program keeps the preferences locked"));
+                    throw FileSystemError::fromErrno(QStringLiteral("lock"), file, error);
+                throw FileSystemError(QStringLiteral("lock"), file,
+                                      QStringLiteral("another program keeps the preferences locked"));
             }
             QThread::msleep(2);
         }
     }
-    ~UpdateLock() { ::close(m_fd); }
+    ~UpdateLock() { ::close(fd_); }
     UpdateLock(const UpdateLock &) = delete;
     UpdateLock &operator=(const UpdateLock &) = delete;
 
 private:
-    int m_fd = -1;
+    int fd_ = -1;
 };
 
 }  // namespace
 
-PreferencesFile::PreferencesFile(QString path) : m_path(std::move(path)) {}
+PreferencesFile::PreferencesFile(QString path) : path_(std::move(path)) {}
 
 Json PreferencesFile::read() const { return load(Purpose::read); }
 
 Json PreferencesFile::load(Purpose purpose) const {
-    QFile file(m_path);
+    QFile file(path_);
     if (!file.exists())
         return Json::object();
     if (!file.open(QIODevice::ReadOnly)) {
         // Writing over a file we could not read would lose it: only a plain read may go on empty.
         if (purpose == Purpose::update)
-            throw FileSystemException(QStringLiteral("read"), m_path, file.errorString());
+            throw FileSystemError(QStringLiteral("read"), path_, file.errorString());
         appLog(QStringLiteral("Could not read the preferences file %1 (%2); the defaults are used for now.")
-                   .arg(m_path, file.errorString()));
+                   .arg(path_, file.errorString()));
         return Json::object();
     }
     const QByteArray text = file.readAll();
@@ -80,24 +80,24 @@ Json PreferencesFile::load(Purpose purpose) const {
     QString kept;
     try {
         kept = keepBeside(QString(), text);
-    } catch (const FileSystemException &e) {
+    } catch (const FileSystemError &e) {
         // An update must not replace the only copy of the user's settings.
         if (purpose == Purpose::update)
             throw;
         appLog(QStringLiteral("The preferences file %1 is not a JSON object and could not be kept (%2); the "
                               "defaults are used for now.")
-                   .arg(m_path, e.message()));
+                   .arg(path_, e.message()));
         return Json::object();
     }
     appLog(QStringLiteral("The preferences file %1 is not a JSON object; its text is kept in %2 and the app "
                           "starts from default settings.")
-               .arg(m_path, kept));
+               .arg(path_, kept));
     return Json::object();
 }
 
 void PreferencesFile::update(const std::vector<Change> &changes) const {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const UpdateLock lock(m_path);
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const UpdateLock lock(path_);
     Json values = load(Purpose::update);
     for (const auto &[key, value] : changes) {
         if (value)
@@ -105,12 +105,12 @@ void PreferencesFile::update(const std::vector<Change> &changes) const {
         else
             values.erase(key.toStdString());
     }
-    writeBytesAtomicallySync(m_path, toJsonBytes(values, 2));
+    writeBytesAtomicallySync(path_, toJsonBytes(values, 2));
 }
 
 QString PreferencesFile::keepBeside(const QString &label, const QByteArray &text) const {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    const QFileInfo info(m_path);
+    const QFileInfo info(path_);
     const QString digest =
         QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(12));
     QString name = info.completeBaseName();

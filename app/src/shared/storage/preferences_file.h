@@ -20,25 +20,25 @@ public:
 
     explicit PreferencesFile(QString path);
 
-    const QString &path() const { return m_path; }
+    const QString &path() const { return path_; }
 
     // Every stored value; an absent file gives an empty object. A file that cannot be read as a JSON
     // object is kept beside the store (see keepBeside) and logged, and an empty object is returned.
     Json read() const;
 
     // Applies the changes in order to what the file holds now and writes it back atomically.
-    // Throws FileSystemException; the file then keeps its former content.
+    // Throws FileSystemError; the file then keeps its former content.
     void update(const std::vector<Change> &changes) const;
 
     // Keeps `text` in a file beside the store that the user can recover, named after `label` and the
-    // text's digest so the same text is kept once; returns the file's path. Throws FileSystemException.
+    // text's digest so the same text is kept once; returns the file's path. Throws FileSystemError.
     QString keepBeside(const QString &label, const QByteArray &text) const;
 
 private:
     enum class Purpose { read, update };
     Json load(Purpose purpose) const;
 
-    QString m_path;
+    QString path_;
 };
 
 }  // namespace pelto

@@ -3,14 +3,14 @@
 namespace pelto {
 
 PreferencesSettingStore::PreferencesSettingStore(std::shared_ptr<Preferences> preferences)
-    : m_preferences(std::move(preferences)) {}
+    : preferences_(std::move(preferences)) {}
 
 QCoro::Task<std::optional<QString>> PreferencesSettingStore::getString(QString key) {
-    co_return m_preferences->getString(key);
+    co_return preferences_->getString(key);
 }
 
 QCoro::Task<void> PreferencesSettingStore::setString(QString key, QString value) {
-    return m_preferences->setString(key, value);
+    return preferences_->setString(key, value);
 }
 
 }  // namespace pelto

@@ -16,7 +16,7 @@ public:
     QCoro::Task<void> setString(QString key, QString value) override;
 
 private:
-    std::shared_ptr<Preferences> m_preferences;
+    std::shared_ptr<Preferences> preferences_;
 };
 
 }  // namespace pelto

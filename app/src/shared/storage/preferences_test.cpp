@@ -1,9 +1,9 @@
+#include "shared/storage/preferences.h"
 #include "shared/core/app_log.h"
-#include "shared/core/file_system_exception.h"
+#include "shared/core/file_system_error.h"
 #include "shared/models/ai_settings.h"
 #include "shared/storage/app_data_folder.h"
-#include "shared/storage/preferences.h"
-#include "shared/storage/preferences_exception.h"
+#include "shared/storage/preferences_error.h"
 #include "shared/storage/preferences_setting_store.h"
 
 #include "testing/test_environment.h"
@@ -27,12 +27,12 @@ namespace {
 // Collects the app log for one test.
 class LogCapture {
 public:
-    LogCapture() : m_saved(replaceAppLog([this](const QString &line) { lines.append(line); })) {}
-    ~LogCapture() { replaceAppLog(m_saved); }
+    LogCapture() : saved_(replaceAppLog([this](const QString &line) { lines.append(line); })) {}
+    ~LogCapture() { replaceAppLog(saved_); }
     QStringList lines;
 
 private:
-    AppLogFunction m_saved;
+    AppLogFunction saved_;
 };
 
 QByteArray readAll(const QString &path) {
@@ -183,7 +183,7 @@ TEST(Preferences, AFailedWriteGoesWithTheNextOne) {
     const QString file = folder + "/preferences.json";
     env.writeFile("blocked", "a file where the folder should be");
     Preferences preferences(file);
-    EXPECT_THROW(runTask(preferences.setValue("a.v1", 1)), FileSystemException);
+    EXPECT_THROW(runTask(preferences.setValue("a.v1", 1)), FileSystemError);
     EXPECT_EQ(preferences.value("a.v1"), Json(1));
     QFile::remove(folder);
     runTask(preferences.setValue("b.v1", 2));
@@ -208,7 +208,7 @@ TEST(Preferences, ProviderNeedsADataFolder) {
     env.setVariable("PELTO_DATA_DIR", "");
     env.setVariable("XDG_DATA_HOME", "");
     env.setVariable("HOME", "");
-    EXPECT_THROW(preferencesProvider(), PreferencesException);
+    EXPECT_THROW(preferencesProvider(), PreferencesError);
 }
 
 // A writer killed at random moments, also while it holds the lock, leaves a store that reads whole

@@ -3,20 +3,20 @@
 namespace pelto {
 
 RootPromptsController::RootPromptsController(std::shared_ptr<Preferences> preferences, QString key, QObject *parent)
-    : QObject(parent), m_preferences(std::move(preferences)), m_key(std::move(key)) {}
+    : QObject(parent), preferences_(std::move(preferences)), key_(std::move(key)) {}
 
 QString RootPromptsController::readStoredText(const QString &text) const { return text.trimmed(); }
 
 QCoro::Task<RootPromptsController::Prompts> RootPromptsController::build() { co_return state(); }
 
 const RootPromptsController::Prompts &RootPromptsController::state() {
-    if (!m_prompts)
-        m_prompts = load();
-    return *m_prompts;
+    if (!prompts_)
+        prompts_ = load();
+    return *prompts_;
 }
 
 RootPromptsController::Prompts RootPromptsController::load() const {
-    const std::optional<Json> stored = m_preferences->value(m_key);
+    const std::optional<Json> stored = preferences_->value(key_);
     if (!stored)
         return {};
     // Written as the map itself; the map's JSON text inside a string reads too.
@@ -24,7 +24,7 @@ RootPromptsController::Prompts RootPromptsController::load() const {
     if (stored->is_string())
         map = parseJson(stored->get<QString>().toUtf8());
     if (!map || !map->is_object()) {
-        m_preferences->keepUnreadable(m_key, QStringLiteral("not a JSON object of prompts"));
+        preferences_->keepUnreadable(key_, QStringLiteral("not a JSON object of prompts"));
         return {};
     }
     Prompts prompts;
@@ -45,14 +45,14 @@ QCoro::Task<void> RootPromptsController::set(const QString &root, const QString 
         prompts.erase(root);
     else
         prompts[root] = trimmed;
-    m_prompts = prompts;
+    prompts_ = prompts;
     emit changed();
 
     Json json = Json::object();
     for (const auto &[path, prompt] : prompts)
         json[path.toStdString()] = prompt;
     // The store writes in the order of these calls, so the file always ends with the latest map.
-    return m_preferences->setValue(m_key, std::move(json));
+    return preferences_->setValue(key_, std::move(json));
 }
 
 }  // namespace pelto

@@ -23,7 +23,7 @@ public:
 
     RootPromptsController(std::shared_ptr<Preferences> preferences, QString key, QObject *parent = nullptr);
 
-    const QString &key() const { return m_key; }
+    const QString &key() const { return key_; }
 
     // The prompts, loaded from the preferences the first time.
     QCoro::Task<Prompts> build();
@@ -44,9 +44,9 @@ protected:
 private:
     Prompts load() const;
 
-    std::shared_ptr<Preferences> m_preferences;
-    QString m_key;
-    std::optional<Prompts> m_prompts;
+    std::shared_ptr<Preferences> preferences_;
+    QString key_;
+    std::optional<Prompts> prompts_;
 };
 
 }  // namespace pelto

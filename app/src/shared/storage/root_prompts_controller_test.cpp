@@ -1,5 +1,5 @@
-#include "shared/core/app_log.h"
 #include "shared/storage/root_prompts_controller.h"
+#include "shared/core/app_log.h"
 
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -34,7 +34,11 @@ std::shared_ptr<Preferences> storeWith(const TestEnvironment &env, const QByteAr
 }
 
 TEST(RootPromptsController, ReadsStoredMaps) {
-    struct Case { const char *name; const char *file; RootPromptsController::Prompts expected; };
+    struct Case {
+        const char *name;
+        const char *file;
+        RootPromptsController::Prompts expected;
+    };
     const Case cases[] = {
         {"nothing stored", R"({})", {}},
         {"a map", R"({"merge_request_prompts.v1":{"/a":"  Be kind. ","/b":"   ","/c":5}})", {{"/a", "Be kind."}}},

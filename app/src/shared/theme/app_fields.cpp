@@ -67,7 +67,8 @@ AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
     setEditable(false);
     setFocusPolicy(Qt::TabFocus);  // a click opens the menu without taking the keyboard for typing
     setMaxVisibleItems(kMenuMaxHeight / kMenuRowHeight);
-    for (const Entry &entry : entries_) addItem(entry.label, entry.value);
+    for (const Entry &entry : entries_)
+        addItem(entry.label, entry.value);
     setCurrentIndex(indexOfValue());
     setEnabled(bool(onChanged_));
     if (width) {
@@ -80,9 +81,11 @@ AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
 }
 
 int AppDropdownField::indexOfValue() const {
-    if (!value_.isValid()) return -1;
+    if (!value_.isValid())
+        return -1;
     for (int i = 0; i < entries_.size(); ++i)
-        if (entries_[i].value == value_) return i;
+        if (entries_[i].value == value_)
+            return i;
     return -1;
 }
 
@@ -94,14 +97,16 @@ QString AppDropdownField::shownText() const {
 QSize AppDropdownField::sizeHint() const {
     const QFontMetrics fm(AppTheme::current().text(TextRole::bodyMedium).font);
     int widest = fm.horizontalAdvance(label_.isEmpty() ? hint_ : label_);
-    for (const Entry &entry : entries_) widest = std::max(widest, fm.horizontalAdvance(entry.label));
+    for (const Entry &entry : entries_)
+        widest = std::max(widest, fm.horizontalAdvance(entry.label));
     return {kPadding * 2 + widest + 8 + kArrowSize, kFieldHeight + kLabelRoom};
 }
 
 QSize AppDropdownField::minimumSizeHint() const { return {kPadding * 2 + kArrowSize + 24, kFieldHeight + kLabelRoom}; }
 
 void AppDropdownField::showPopup() {
-    if (!isEnabled()) return;
+    if (!isEnabled())
+        return;
     menuOpen_ = true;
     update();
     QComboBox::showPopup();
@@ -149,12 +154,14 @@ void AppDropdownField::keyPressEvent(QKeyEvent *event) {
 }
 
 void AppDropdownField::choose(int index) {
-    if (index < 0 || index >= entries_.size()) return;
+    if (index < 0 || index >= entries_.size())
+        return;
     const QVariant chosen = entries_[index].value;
     hidePopup();
     // The value stays the caller's: show it again until the caller rebuilds the field.
     setCurrentIndex(indexOfValue());
-    if (onChanged_ && chosen.isValid() && !chosen.isNull()) onChanged_(chosen);
+    if (onChanged_ && chosen.isValid() && !chosen.isNull())
+        onChanged_(chosen);
 }
 
 void AppDropdownField::paintEvent(QPaintEvent *) {

@@ -62,12 +62,12 @@ public:
         QString label;
     };
 
-    AppDropdown(std::optional<T> value, const QList<Item> &items, std::function<void(T)> onChanged,
-                QString label = {}, QString hint = {}, std::optional<int> width = std::nullopt,
-                QWidget *parent = nullptr)
+    AppDropdown(std::optional<T> value, const QList<Item> &items, std::function<void(T)> onChanged, QString label = {},
+                QString hint = {}, std::optional<int> width = std::nullopt, QWidget *parent = nullptr)
         : AppDropdownField(value ? QVariant::fromValue(*value) : QVariant(), toEntries(items),
                            onChanged ? std::function<void(const QVariant &)>([onChanged](const QVariant &v) {
-                               if (v.isValid() && v.canConvert<T>()) onChanged(v.value<T>());
+                               if (v.isValid() && v.canConvert<T>())
+                                   onChanged(v.value<T>());
                            })
                                      : std::function<void(const QVariant &)>(),
                            std::move(label), std::move(hint), width, parent) {}
@@ -75,7 +75,8 @@ public:
 private:
     static QList<Entry> toEntries(const QList<Item> &items) {
         QList<Entry> entries;
-        for (const Item &item : items) entries.append({QVariant::fromValue(item.value), item.label});
+        for (const Item &item : items)
+            entries.append({QVariant::fromValue(item.value), item.label});
         return entries;
     }
 };

@@ -19,7 +19,8 @@ QString resourcePath(char16_t codePoint) {
 QSvgRenderer *renderer(char16_t codePoint) {
     static QHash<char16_t, QSvgRenderer *> cache;
     auto it = cache.find(codePoint);
-    if (it != cache.end()) return it.value();
+    if (it != cache.end())
+        return it.value();
     QSvgRenderer *r = nullptr;
     QFile file(resourcePath(codePoint));
     if (file.open(QIODevice::ReadOnly)) {
@@ -46,7 +47,8 @@ QList<char16_t> AppIcons::codePoints() {
     for (const QString &name : names) {
         bool ok = false;
         const uint value = QStringView(name).left(name.indexOf(QLatin1Char('.'))).toUInt(&ok, 16);
-        if (ok) list << char16_t(value);
+        if (ok)
+            list << char16_t(value);
     }
     return list;
 }

@@ -48,7 +48,8 @@ AppMark::AppMark(int side, QWidget *parent, QColor color) : QWidget(parent), sid
 }
 
 void AppMark::setSide(int side) {
-    if (side == side_) return;
+    if (side == side_)
+        return;
     side_ = side;
     cache_ = QPixmap();
     setFixedSize(side_, side_);
@@ -56,7 +57,8 @@ void AppMark::setSide(int side) {
 }
 
 void AppMark::setColor(const QColor &color) {
-    if (color == color_) return;
+    if (color == color_)
+        return;
     color_ = color;
     update();
 }
@@ -64,7 +66,8 @@ void AppMark::setColor(const QColor &color) {
 QColor AppMark::effectiveColor() const { return color_.isValid() ? color_ : AppTheme::current().accentRed(); }
 
 void AppMark::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) update();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        update();
     QWidget::changeEvent(event);
 }
 
@@ -88,7 +91,8 @@ void AppMark::paintEvent(QPaintEvent *) {
 
 void AppMark::paintMark(QPainter &painter, const QRectF &rect, const QColor &color) {
     const qreal side = std::min(rect.width(), rect.height());
-    if (side <= 0) return;
+    if (side <= 0)
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(rect.center());

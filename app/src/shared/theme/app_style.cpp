@@ -6,13 +6,13 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QGuiApplication>
-#include <QStyleOption>
-#include <xcb/xcb.h>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
+#include <xcb/xcb.h>
 
 namespace pelto {
 
@@ -50,7 +50,8 @@ void paintCheckIndicator(const QStyleOption *option, QPainter *painter, bool rad
     const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!(option->state & QStyle::State_Enabled)) painter->setOpacity(0.38);
+    if (!(option->state & QStyle::State_Enabled))
+        painter->setOpacity(0.38);
     const qreal radius = radio ? box.height() / 2 : 4;
     if (option->state & QStyle::State_MouseOver) {
         painter->setPen(Qt::NoPen);
@@ -119,7 +120,8 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         return;
     case PE_FrameFocusRect:
         // Buttons show the focus with the app's ring instead of a dotted box around their text.
-        if (qobject_cast<const QAbstractButton *>(widget)) return;
+        if (qobject_cast<const QAbstractButton *>(widget))
+            return;
         break;
     default:
         break;
@@ -135,7 +137,8 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     }
     const auto *frame = qobject_cast<const QFocusFrame *>(widget);
     const QWidget *control = frame ? frame->widget() : nullptr;
-    if (!control) return;
+    if (!control)
+        return;
     // The ring follows the control's outline, 2 px further out, so its radius grows by 2 as well.
     const QRectF ring = QRectF(option->rect).adjusted(1, 1, -1, -1);
     const qreal own = FocusRing::radiusFor(control);
@@ -153,19 +156,22 @@ bool AppStyle::translucentPopups() {
     static const bool composited = [] {
         const auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-        if (!connection) return false;
+        if (!connection)
+            return false;
         // A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
         const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
-        xcb_intern_atom_reply_t *atom =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
-                                  nullptr);
-        if (!atom) return false;
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+        if (!atom)
+            return false;
         const xcb_atom_t selection = atom->atom;
         free(atom);
-        if (selection == XCB_ATOM_NONE) return false;
+        if (selection == XCB_ATOM_NONE)
+            return false;
         xcb_get_selection_owner_reply_t *owner =
             xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-        if (!owner) return false;
+        if (!owner)
+            return false;
         const bool owned = owner->owner != XCB_WINDOW_NONE;
         free(owner);
         return owned;
@@ -178,7 +184,8 @@ void AppStyle::polish(QWidget *widget) {
     // Tooltips and menus are windows of their own. Where the window system blends translucent
     // windows they get antialiased corners and a soft shadow; elsewhere a mask rounds them.
     if (widget->inherits("QTipLabel") || widget->inherits("QMenu")) {
-        if (translucentPopups()) widget->setAttribute(Qt::WA_TranslucentBackground);
+        if (translucentPopups())
+            widget->setAttribute(Qt::WA_TranslucentBackground);
         widget->removeEventFilter(this);
         widget->installEventFilter(this);
     }

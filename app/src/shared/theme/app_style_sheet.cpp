@@ -175,7 +175,8 @@ QLabel { background: transparent; }
         {QStringLiteral("@track"), ix.track},
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
-    for (const auto &[name, color] : values) sheet.replace(name, css(color));
+    for (const auto &[name, color] : values)
+        sheet.replace(name, css(color));
     sheet.replace(QStringLiteral("@strongWeight"), QString::number(AppTheme::textWeight(600)));
     return sheet;
 }

@@ -49,12 +49,13 @@ void AppSwitch::paintEvent(QPaintEvent *) {
     const InteractionColors &ix = theme.interaction();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) p.setOpacity(0.38);
+    if (!isEnabled())
+        p.setOpacity(0.38);
     const QRectF track = QRectF(0, 0, 40, 24).translated((width() - 40) / 2.0, (height() - 24) / 2.0);
     auto mix = [this](const QColor &from, const QColor &to) {
         auto channel = [this](int a, int b) { return int(a + (b - a) * position_); };
-        return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
-                      channel(from.blue(), to.blue()), channel(from.alpha(), to.alpha()));
+        return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                      channel(from.alpha(), to.alpha()));
     };
     p.setPen(Qt::NoPen);
     p.setBrush(mix(ix.track, theme.scheme().primary));

@@ -1,10 +1,10 @@
 #include "shared/theme/app_theme.h"
 
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_style.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/focus_ring.h"
-#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -45,23 +45,40 @@ qreal contrastRatio(const QColor &foreground, const QColor &background) {
 const std::array<AppColorScheme::Role, 34> &AppColorScheme::roles() {
     using S = AppColorScheme;
     static const std::array<Role, 34> table{{
-        {"primary", &S::primary}, {"onPrimary", &S::onPrimary},
-        {"primaryContainer", &S::primaryContainer}, {"onPrimaryContainer", &S::onPrimaryContainer},
-        {"secondary", &S::secondary}, {"onSecondary", &S::onSecondary},
-        {"secondaryContainer", &S::secondaryContainer}, {"onSecondaryContainer", &S::onSecondaryContainer},
-        {"tertiary", &S::tertiary}, {"onTertiary", &S::onTertiary},
-        {"tertiaryContainer", &S::tertiaryContainer}, {"onTertiaryContainer", &S::onTertiaryContainer},
-        {"error", &S::error}, {"onError", &S::onError},
-        {"errorContainer", &S::errorContainer}, {"onErrorContainer", &S::onErrorContainer},
-        {"surface", &S::surface}, {"onSurface", &S::onSurface},
-        {"surfaceDim", &S::surfaceDim}, {"surfaceBright", &S::surfaceBright},
-        {"surfaceContainerLowest", &S::surfaceContainerLowest}, {"surfaceContainerLow", &S::surfaceContainerLow},
-        {"surfaceContainer", &S::surfaceContainer}, {"surfaceContainerHigh", &S::surfaceContainerHigh},
-        {"surfaceContainerHighest", &S::surfaceContainerHighest}, {"onSurfaceVariant", &S::onSurfaceVariant},
-        {"outline", &S::outline}, {"outlineVariant", &S::outlineVariant},
-        {"shadow", &S::shadow}, {"scrim", &S::scrim},
-        {"inverseSurface", &S::inverseSurface}, {"onInverseSurface", &S::onInverseSurface},
-        {"inversePrimary", &S::inversePrimary}, {"surfaceTint", &S::surfaceTint},
+        {"primary", &S::primary},
+        {"onPrimary", &S::onPrimary},
+        {"primaryContainer", &S::primaryContainer},
+        {"onPrimaryContainer", &S::onPrimaryContainer},
+        {"secondary", &S::secondary},
+        {"onSecondary", &S::onSecondary},
+        {"secondaryContainer", &S::secondaryContainer},
+        {"onSecondaryContainer", &S::onSecondaryContainer},
+        {"tertiary", &S::tertiary},
+        {"onTertiary", &S::onTertiary},
+        {"tertiaryContainer", &S::tertiaryContainer},
+        {"onTertiaryContainer", &S::onTertiaryContainer},
+        {"error", &S::error},
+        {"onError", &S::onError},
+        {"errorContainer", &S::errorContainer},
+        {"onErrorContainer", &S::onErrorContainer},
+        {"surface", &S::surface},
+        {"onSurface", &S::onSurface},
+        {"surfaceDim", &S::surfaceDim},
+        {"surfaceBright", &S::surfaceBright},
+        {"surfaceContainerLowest", &S::surfaceContainerLowest},
+        {"surfaceContainerLow", &S::surfaceContainerLow},
+        {"surfaceContainer", &S::surfaceContainer},
+        {"surfaceContainerHigh", &S::surfaceContainerHigh},
+        {"surfaceContainerHighest", &S::surfaceContainerHighest},
+        {"onSurfaceVariant", &S::onSurfaceVariant},
+        {"outline", &S::outline},
+        {"outlineVariant", &S::outlineVariant},
+        {"shadow", &S::shadow},
+        {"scrim", &S::scrim},
+        {"inverseSurface", &S::inverseSurface},
+        {"onInverseSurface", &S::onInverseSurface},
+        {"inversePrimary", &S::inversePrimary},
+        {"surfaceTint", &S::surfaceTint},
     }};
     return table;
 }
@@ -73,56 +90,94 @@ QColor hex(const char *text) { return QColor(QString::fromLatin1(text)); }
 AppColorScheme lightScheme() {
     AppColorScheme s;
     s.dark = false;
-    s.primary = hex("#1C1A18"); s.onPrimary = hex("#FFFFFF");
-    s.primaryContainer = hex("#ECEAE6"); s.onPrimaryContainer = hex("#1C1A18");
-    s.secondary = hex("#5E5B56"); s.onSecondary = hex("#FFFFFF");
-    s.secondaryContainer = hex("#EEECE8"); s.onSecondaryContainer = hex("#1C1A18");
-    s.tertiary = hex("#2D6A9F"); s.onTertiary = hex("#FFFFFF");
-    s.tertiaryContainer = hex("#DDE9F5"); s.onTertiaryContainer = hex("#0F3355");
-    s.error = hex("#C42B1C"); s.onError = hex("#FFFFFF");
-    s.errorContainer = hex("#FADFDB"); s.onErrorContainer = hex("#5C130B");
-    s.surface = hex("#FBFAF8"); s.onSurface = hex("#1C1A18");
-    s.surfaceDim = hex("#E6E4E0"); s.surfaceBright = hex("#FFFFFF");
-    s.surfaceContainerLowest = hex("#FFFFFF"); s.surfaceContainerLow = hex("#F4F3F0");
-    s.surfaceContainer = hex("#EFEDEA"); s.surfaceContainerHigh = hex("#E9E7E3");
-    s.surfaceContainerHighest = hex("#E2E0DB"); s.onSurfaceVariant = hex("#66625B");
-    s.outline = hex("#B5B1AA"); s.outlineVariant = hex("#E3E0DB");
-    s.shadow = hex("#000000"); s.scrim = hex("#000000");
-    s.inverseSurface = hex("#2B2926"); s.onInverseSurface = hex("#F4F3F0");
-    s.inversePrimary = hex("#F2F0EC"); s.surfaceTint = QColor(0, 0, 0, 0);
+    s.primary = hex("#1C1A18");
+    s.onPrimary = hex("#FFFFFF");
+    s.primaryContainer = hex("#ECEAE6");
+    s.onPrimaryContainer = hex("#1C1A18");
+    s.secondary = hex("#5E5B56");
+    s.onSecondary = hex("#FFFFFF");
+    s.secondaryContainer = hex("#EEECE8");
+    s.onSecondaryContainer = hex("#1C1A18");
+    s.tertiary = hex("#2D6A9F");
+    s.onTertiary = hex("#FFFFFF");
+    s.tertiaryContainer = hex("#DDE9F5");
+    s.onTertiaryContainer = hex("#0F3355");
+    s.error = hex("#C42B1C");
+    s.onError = hex("#FFFFFF");
+    s.errorContainer = hex("#FADFDB");
+    s.onErrorContainer = hex("#5C130B");
+    s.surface = hex("#FBFAF8");
+    s.onSurface = hex("#1C1A18");
+    s.surfaceDim = hex("#E6E4E0");
+    s.surfaceBright = hex("#FFFFFF");
+    s.surfaceContainerLowest = hex("#FFFFFF");
+    s.surfaceContainerLow = hex("#F4F3F0");
+    s.surfaceContainer = hex("#EFEDEA");
+    s.surfaceContainerHigh = hex("#E9E7E3");
+    s.surfaceContainerHighest = hex("#E2E0DB");
+    s.onSurfaceVariant = hex("#66625B");
+    s.outline = hex("#B5B1AA");
+    s.outlineVariant = hex("#E3E0DB");
+    s.shadow = hex("#000000");
+    s.scrim = hex("#000000");
+    s.inverseSurface = hex("#2B2926");
+    s.onInverseSurface = hex("#F4F3F0");
+    s.inversePrimary = hex("#F2F0EC");
+    s.surfaceTint = QColor(0, 0, 0, 0);
     return s;
 }
 
 AppColorScheme darkScheme() {
     AppColorScheme s;
     s.dark = true;
-    s.primary = hex("#F2F0EC"); s.onPrimary = hex("#1C1A18");
-    s.primaryContainer = hex("#3A3835"); s.onPrimaryContainer = hex("#F2F0EC");
-    s.secondary = hex("#BDB9B2"); s.onSecondary = hex("#1C1A18");
-    s.secondaryContainer = hex("#383633"); s.onSecondaryContainer = hex("#F2F0EC");
-    s.tertiary = hex("#8BB8E0"); s.onTertiary = hex("#0D2A44");
-    s.tertiaryContainer = hex("#1F3F5E"); s.onTertiaryContainer = hex("#D6E7F7");
-    s.error = hex("#F2B8B5"); s.onError = hex("#601410");
-    s.errorContainer = hex("#8C1D18"); s.onErrorContainer = hex("#F9DEDC");
-    s.surface = hex("#1E1D1B"); s.onSurface = hex("#F2F0EC");
-    s.surfaceDim = hex("#141312"); s.surfaceBright = hex("#3A3835");
-    s.surfaceContainerLowest = hex("#282725"); s.surfaceContainerLow = hex("#181716");
-    s.surfaceContainer = hex("#252422"); s.surfaceContainerHigh = hex("#2F2E2B");
-    s.surfaceContainerHighest = hex("#383633"); s.onSurfaceVariant = hex("#A8A49C");
-    s.outline = hex("#6C6862"); s.outlineVariant = hex("#383633");
-    s.shadow = hex("#000000"); s.scrim = hex("#000000");
-    s.inverseSurface = hex("#F2F0EC"); s.onInverseSurface = hex("#1E1D1B");
-    s.inversePrimary = hex("#1C1A18"); s.surfaceTint = QColor(0, 0, 0, 0);
+    s.primary = hex("#F2F0EC");
+    s.onPrimary = hex("#1C1A18");
+    s.primaryContainer = hex("#3A3835");
+    s.onPrimaryContainer = hex("#F2F0EC");
+    s.secondary = hex("#BDB9B2");
+    s.onSecondary = hex("#1C1A18");
+    s.secondaryContainer = hex("#383633");
+    s.onSecondaryContainer = hex("#F2F0EC");
+    s.tertiary = hex("#8BB8E0");
+    s.onTertiary = hex("#0D2A44");
+    s.tertiaryContainer = hex("#1F3F5E");
+    s.onTertiaryContainer = hex("#D6E7F7");
+    s.error = hex("#F2B8B5");
+    s.onError = hex("#601410");
+    s.errorContainer = hex("#8C1D18");
+    s.onErrorContainer = hex("#F9DEDC");
+    s.surface = hex("#1E1D1B");
+    s.onSurface = hex("#F2F0EC");
+    s.surfaceDim = hex("#141312");
+    s.surfaceBright = hex("#3A3835");
+    s.surfaceContainerLowest = hex("#282725");
+    s.surfaceContainerLow = hex("#181716");
+    s.surfaceContainer = hex("#252422");
+    s.surfaceContainerHigh = hex("#2F2E2B");
+    s.surfaceContainerHighest = hex("#383633");
+    s.onSurfaceVariant = hex("#A8A49C");
+    s.outline = hex("#6C6862");
+    s.outlineVariant = hex("#383633");
+    s.shadow = hex("#000000");
+    s.scrim = hex("#000000");
+    s.inverseSurface = hex("#F2F0EC");
+    s.onInverseSurface = hex("#1E1D1B");
+    s.inversePrimary = hex("#1C1A18");
+    s.surfaceTint = QColor(0, 0, 0, 0);
     return s;
 }
 
 AppColorScheme highContrast(AppColorScheme s) {
     if (s.dark) {
-        s.primary = hex("#FFFFFF"); s.onSurfaceVariant = hex("#D3CFC8");
-        s.outline = hex("#9A968F"); s.outlineVariant = hex("#5E5A54");
+        s.primary = hex("#FFFFFF");
+        s.onSurfaceVariant = hex("#D3CFC8");
+        s.outline = hex("#9A968F");
+        s.outlineVariant = hex("#5E5A54");
     } else {
-        s.primary = hex("#000000"); s.onSurfaceVariant = hex("#45423D");
-        s.outline = hex("#7A766F"); s.outlineVariant = hex("#B5B1AA");
+        s.primary = hex("#000000");
+        s.onSurfaceVariant = hex("#45423D");
+        s.outline = hex("#7A766F");
+        s.outlineVariant = hex("#B5B1AA");
     }
     return s;
 }
@@ -134,7 +189,8 @@ QStringList uiFamilies() {
         QStringList list;
         const QStringList installed = QFontDatabase::families();
         for (const char *name : {"Inter", "Noto Sans CJK TC"})
-            if (installed.contains(QString::fromLatin1(name))) list << QString::fromLatin1(name);
+            if (installed.contains(QString::fromLatin1(name)))
+                list << QString::fromLatin1(name);
         list << QApplication::font().family();
         return list;
     }();
@@ -149,11 +205,21 @@ struct BaseStyle {
 
 // The platform's default type scale (size in logical pixels, weight, letter spacing).
 constexpr std::array<BaseStyle, 15> kTypeScale{{
-    {57, 400, -0.25}, {45, 400, 0}, {36, 400, 0},
-    {32, 400, 0}, {28, 400, 0}, {24, 400, 0},
-    {22, 400, 0}, {16, 500, 0.15}, {14, 500, 0.1},
-    {16, 400, 0.5}, {14, 400, 0.25}, {12, 400, 0.4},
-    {14, 500, 0.1}, {12, 500, 0.5}, {11, 500, 0.5},
+    {57, 400, -0.25},
+    {45, 400, 0},
+    {36, 400, 0},
+    {32, 400, 0},
+    {28, 400, 0},
+    {24, 400, 0},
+    {22, 400, 0},
+    {16, 500, 0.15},
+    {14, 500, 0.1},
+    {16, 400, 0.5},
+    {14, 400, 0.25},
+    {12, 400, 0.4},
+    {14, 500, 0.1},
+    {12, 500, 0.5},
+    {11, 500, 0.5},
 }};
 
 std::atomic<bool> gDisableAnimations{false};
@@ -162,8 +228,7 @@ const ThemeData *gCurrent = nullptr;
 
 }  // namespace
 
-ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast)
-    : scheme_(scheme), highContrast_(highContrast) {
+ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(scheme), highContrast_(highContrast) {
     for (int i = 0; i < 15; ++i) {
         const BaseStyle &base = kTypeScale[i];
         TextStyle style;
@@ -177,7 +242,8 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast)
     }
     auto change = [this](TextRole role, std::optional<int> weight, qreal spacing, qreal lineHeight) {
         TextStyle &style = text_[static_cast<int>(role)];
-        if (weight) style.font.setWeight(QFont::Weight(*weight));
+        if (weight)
+            style.font.setWeight(QFont::Weight(*weight));
         style.font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
         style.lineHeight = lineHeight;
     };
@@ -187,7 +253,8 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast)
     change(TextRole::titleSmall, 600, 0, 0);
     change(TextRole::labelLarge, std::nullopt, 0, 0);
     change(TextRole::labelMedium, std::nullopt, 0.1, 0);
-    for (TextStyle &style : text_) style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight())));
+    for (TextStyle &style : text_)
+        style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight())));
 
     interaction_.hover = withAlpha(scheme.onSurface, 0.05);
     interaction_.highlight = withAlpha(scheme.onSurface, 0.06);
@@ -241,7 +308,8 @@ const ThemeData &AppTheme::current() { return gCurrent ? *gCurrent : light(); }
 void AppTheme::install(const ThemeData &theme) {
     gCurrent = &theme;
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!app) return;
+    if (!app)
+        return;
     static bool styled = false;
     if (!styled) {
         QApplication::setStyle(new AppStyle);
@@ -255,11 +323,16 @@ void AppTheme::install(const ThemeData &theme) {
     QString sheet = AppStyleSheet::build(theme);
     if (AppStyle::translucentPopups()) {
         const QMargins m = AppStyle::popupShadowMargins();
-        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left());
+        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n")
+                     .arg(m.top())
+                     .arg(m.right())
+                     .arg(m.bottom())
+                     .arg(m.left());
     }
     app->setStyleSheet(sheet);
     // Views that paint themselves read the theme on every paint; ask them all to repaint.
-    for (QWidget *widget : QApplication::allWidgets()) widget->update();
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->update();
 }
 
 bool AppTheme::reduceMotion(const QWidget *) { return gDisableAnimations || gReduceMotion; }
@@ -290,7 +363,8 @@ QColor AppTheme::warning(const AppColorScheme &scheme) { return scheme.dark ? he
 
 QPainterPath AppTheme::continuous(const QRectF &rect, qreal radius) {
     QPainterPath path;
-    if (rect.isEmpty()) return path;
+    if (rect.isEmpty())
+        return path;
     if (isStadium(radius)) {
         const qreal r = std::min(rect.width(), rect.height()) / 2;
         path.addRoundedRect(rect, r, r);
@@ -313,15 +387,17 @@ QPainterPath AppTheme::continuous(const QRectF &rect, qreal radius) {
             const qreal x = std::copysign(std::pow(std::abs(c), 2.0 / n), c);
             const qreal y = std::copysign(std::pow(std::abs(s), 2.0 / n), s);
             const QPointF p(centre.x() + sx * x * span, centre.y() + sy * y * span);
-            if (path.elementCount() == 0) path.moveTo(p);
-            else path.lineTo(p);
+            if (path.elementCount() == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
         }
     };
     const qreal l = rect.left() + span, rr = rect.right() - span, t = rect.top() + span, b = rect.bottom() - span;
     // Clockwise from the top-right corner (Qt's y axis points down).
-    corner({rr, t}, 1, -1, 0);           // angle 0 → 90°: right side up to top side
-    corner({l, t}, 1, -1, M_PI / 2);     // top side to left side
-    corner({l, b}, 1, -1, M_PI);         // left side down to bottom
+    corner({rr, t}, 1, -1, 0);        // angle 0 → 90°: right side up to top side
+    corner({l, t}, 1, -1, M_PI / 2);  // top side to left side
+    corner({l, b}, 1, -1, M_PI);      // left side down to bottom
     corner({rr, b}, 1, -1, 3 * M_PI / 2);
     path.closeSubpath();
     return path;
@@ -370,8 +446,8 @@ void AppTheme::paintRaisedShadow(QPainter &painter, const QRectF &rect, qreal ra
             const qreal grow = shadow.blur / 2 * i / layers;
             c.setAlphaF(float(alphaPerLayer));
             painter.setBrush(c);
-            painter.drawPath(continuous(rect.translated(shadow.offset).adjusted(-grow, -grow, grow, grow),
-                                        radius + grow));
+            painter.drawPath(
+                continuous(rect.translated(shadow.offset).adjusted(-grow, -grow, grow, grow), radius + grow));
         }
     }
     painter.restore();

@@ -1,3 +1,4 @@
+#include "shared/theme/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
@@ -6,18 +7,17 @@
 #include "shared/theme/app_switch.h"
 #include "shared/theme/fade_page_stack.h"
 #include "shared/theme/focus_ring.h"
-#include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
 
 #include <QAbstractItemView>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusVariant>
 #include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ struct MotionFlags {
 QStringList differingRoles(const AppColorScheme &a, const AppColorScheme &b) {
     QStringList names;
     for (const auto &role : AppColorScheme::roles())
-        if (a.*(role.member) != b.*(role.member)) names << QString::fromLatin1(role.name);
+        if (a.*(role.member) != b.*(role.member))
+            names << QString::fromLatin1(role.name);
     return names;
 }
 
@@ -144,7 +145,8 @@ TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
                                                            {"surfaceContainerLow", s.surfaceContainerLow},
                                                            {"surfaceContainerHighest", s.surfaceContainerHighest}};
         for (const Pair &pair : pairs) {
-            if (!pair.everyTheme && !strict) continue;
+            if (!pair.everyTheme && !strict)
+                continue;
             for (const auto &[groundName, ground] : grounds)
                 EXPECT_GE(contrastRatio(pair.colour, ground), pair.minimum)
                     << c.name << ": " << pair.what << " on " << groundName;
@@ -154,7 +156,8 @@ TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
         if (strict) {
             for (const auto &[groundName, ground] : grounds) {
                 const QColor shown = composited(ix.track, ground);
-                EXPECT_GE(contrastRatio(ix.thumb, shown), 3) << c.name << ": thumb on the empty track on " << groundName;
+                EXPECT_GE(contrastRatio(ix.thumb, shown), 3)
+                    << c.name << ": thumb on the empty track on " << groundName;
             }
         }
     }
@@ -169,7 +172,8 @@ TEST(AppTheme, TextRolesChangeOnlyWhatTheTableSays) {
     EXPECT_NEAR(t.text(TextRole::labelMedium).font.letterSpacing(), 0.1, 1.0 / 64);  // Qt keeps 1/64 px
     EXPECT_DOUBLE_EQ(t.text(TextRole::labelLarge).font.letterSpacing(), 0);
     EXPECT_EQ(t.text(TextRole::headlineSmall).font.weight(), 400);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(t.text(TextRole(i)).color, t.scheme().onSurface);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(t.text(TextRole(i)).color, t.scheme().onSurface);
     const QFont display = AppTheme::display(t.text(TextRole::bodySmall).font);
     EXPECT_EQ(display.weight(), 600);
     EXPECT_NEAR(display.letterSpacing(), -0.6, 1.0 / 64);
@@ -215,7 +219,8 @@ TEST(AppTheme, PillSideStaysOnTheRoundEnds) {
             for (int x = 0; x < image.width(); ++x) {
                 const qreal px = x + 0.5, py = y + 0.5;
                 const qreal cx = std::clamp(px, r, c.size.width() - r), cy = std::clamp(py, r, c.size.height() - r);
-                if (std::hypot(px - cx, py - cy) - r > 1 && qAlpha(image.pixel(x, y)) > 0) ++stray;
+                if (std::hypot(px - cx, py - cy) - r > 1 && qAlpha(image.pixel(x, y)) > 0)
+                    ++stray;
             }
         EXPECT_EQ(stray, 0) << c.size.width() << "x" << c.size.height() << " radius " << c.radius;
     }
@@ -306,9 +311,11 @@ TEST(AppIcons, EveryCodePointDrawsInTheColourAsked) {
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.alpha() < 255) continue;  // edge pixels blend; solid ones must be exactly the colour
+                if (c.alpha() < 255)
+                    continue;  // edge pixels blend; solid ones must be exactly the colour
                 ++inked;
-                if (c.red() != 10 || c.green() != 200 || c.blue() != 30) onlyThatColour = false;
+                if (c.red() != 10 || c.green() != 200 || c.blue() != 30)
+                    onlyThatColour = false;
             }
         EXPECT_GT(inked, 8) << std::hex << int(point);
         EXPECT_TRUE(onlyThatColour) << std::hex << int(point);
@@ -323,7 +330,8 @@ TEST(AppIcons, MirroredGlyphsAreFlipped) {
     auto difference = [](const QImage &a, const QImage &b) {
         int total = 0;
         for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+            for (int x = 0; x < a.width(); ++x)
+                total += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
         return total;
     };
     EXPECT_LT(difference(plain.mirrored(true, false), mirrored), 255 * 3);
@@ -361,7 +369,8 @@ TEST(AppMark, LaysItselfOutAsASquareAndTakesTheAccentRedByDefault) {
     bool sawRed = false;
     for (int y = 0; y < image.height() && !sawRed; ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == AppTheme::current().accentRed().rgb()) sawRed = true;
+            if (image.pixelColor(x, y).rgb() == AppTheme::current().accentRed().rgb())
+                sawRed = true;
     EXPECT_TRUE(sawRed);
 }
 
@@ -380,13 +389,15 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
     QWidget host;
     auto *layout = new QHBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *stretch = new AppDropdown<int>(std::nullopt, {{1, "One"}}, [](int) {}, {}, "Pick");
+    auto *stretch = new AppDropdown<int>(
+        std::nullopt, {{1, "One"}}, [](int) {}, {}, "Pick");
     layout->addWidget(stretch);
     host.resize(500, 60);
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(stretch->width(), 500);
-    AppDropdown<int> fixed(std::nullopt, {{1, "A much longer label than fits"}}, [](int) {}, {}, {}, 140);
+    AppDropdown<int> fixed(
+        std::nullopt, {{1, "A much longer label than fits"}}, [](int) {}, {}, {}, 140);
     EXPECT_EQ(fixed.width(), 140);
     EXPECT_EQ(fixed.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
@@ -394,8 +405,9 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
 TEST(AppDropdown, ChoosingCallsBackWithTheValueButKeepsTheCallersValue) {
     QWidget host;
     QList<QString> chosen;
-    AppDropdown<QString> dropdown(QStringLiteral("a"), {{"a", "Alpha"}, {"b", "Beta"}},
-                                  [&chosen](QString v) { chosen << v; }, "Letter", {}, 200, &host);
+    AppDropdown<QString> dropdown(
+        QStringLiteral("a"), {{"a", "Alpha"}, {"b", "Beta"}}, [&chosen](QString v) { chosen << v; }, "Letter", {}, 200,
+        &host);
     host.show();
     QTest::mouseClick(&dropdown, Qt::LeftButton);
     ASSERT_TRUE(dropdown.menuOpen());
@@ -419,7 +431,8 @@ TEST(SearchPrefixIcon, LeavesRoomForTheGlyphBeforeTheText) {
     QApplication::processEvents();
     EXPECT_TRUE(field.styleSheet().contains("padding-left: 44px"));
     const QList<QWidget *> children = field.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    const auto glyph = std::find_if(children.begin(), children.end(), [](QWidget *w) { return w->size() == QSize(20, 20); });
+    const auto glyph =
+        std::find_if(children.begin(), children.end(), [](QWidget *w) { return w->size() == QSize(20, 20); });
     ASSERT_NE(glyph, children.end());
     EXPECT_EQ((*glyph)->x(), 16);
     EXPECT_EQ((*glyph)->y(), 10);
@@ -548,7 +561,8 @@ TEST(AppStyle, CheckBoxTakesTheThemesColours) {
     int primary = 0, total = 0;
     for (int y = indicator.top() + 3; y <= indicator.bottom() - 3; ++y)
         for (int x = indicator.left() + 3; x <= indicator.right() - 3; ++x, ++total)
-            if (shot.pixelColor(check->mapTo(&window, QPoint(x, y))).rgb() == s.primary.rgb()) ++primary;
+            if (shot.pixelColor(check->mapTo(&window, QPoint(x, y))).rgb() == s.primary.rgb())
+                ++primary;
     EXPECT_GT(primary, total / 2) << primary << " of " << total;
 }
 
@@ -560,7 +574,8 @@ TEST(AppTheme, InstallingGivesWindowsTheMarkAsIcon) {
     int red = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y).rgb() == AppTheme::light().accentRed().rgb()) ++red;
+            if (image.pixelColor(x, y).rgb() == AppTheme::light().accentRed().rgb())
+                ++red;
     EXPECT_GT(red, 20);
 }
 
@@ -571,7 +586,8 @@ TEST(AppTheme, ChineseTextAsksForMediumInsteadOfSemiBold) {
         AppLocalizations::Language language;
         int strong;
     };
-    for (const Case &c : {Case{AppLocalizations::Language::english, 600}, Case{AppLocalizations::Language::chinese, 500}}) {
+    for (const Case &c :
+         {Case{AppLocalizations::Language::english, 600}, Case{AppLocalizations::Language::chinese, 500}}) {
         AppLocalizations::setLanguage(c.language);
         const ThemeData theme(AppTheme::light().scheme());
         EXPECT_EQ(theme.text(TextRole::titleMedium).font.weight(), c.strong);

@@ -36,12 +36,14 @@ protected:
 };
 
 qreal FadePageStack::outgoingOpacity(qreal t) {
-    if (t >= kSplit) return 0;
+    if (t >= kSplit)
+        return 0;
     return 1 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(std::clamp(t / kSplit, 0.0, 1.0));
 }
 
 qreal FadePageStack::incomingOpacity(qreal t) {
-    if (t <= kSplit) return 0;
+    if (t <= kSplit)
+        return 0;
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(std::clamp((t - kSplit) / (1 - kSplit), 0.0, 1.0));
 }
 
@@ -72,7 +74,8 @@ void FadePageStack::push(QWidget *page) {
 }
 
 void FadePageStack::pop() {
-    if (depth() < 2) return;
+    if (depth() < 2)
+        return;
     QWidget *top = currentPage();
     QWidget *below = pages_->widget(pages_->indexOf(top) - 1);
     transition(top, below, top);

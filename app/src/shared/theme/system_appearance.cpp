@@ -31,7 +31,8 @@ SystemAppearance::SystemAppearance(QObject *parent) : QObject(parent) {}
 
 void SystemAppearance::start(int timeoutMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    if (!bus.isConnected())
+        return;
     bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     read(kAppearance, QStringLiteral("color-scheme"), timeoutMs);
@@ -52,14 +53,16 @@ void SystemAppearance::read(const QString &nameSpace, const QString &key, int ti
             return;
         }
         // Portals older than ReadOne only have Read, which adds a second variant layer.
-        if (reply.error().type() != QDBusError::UnknownMethod) return;
+        if (reply.error().type() != QDBusError::UnknownMethod)
+            return;
         QDBusMessage old = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
         old << nameSpace << key;
         auto *w2 = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(old, timeoutMs), this);
         connect(w2, &QDBusPendingCallWatcher::finished, this, [this, nameSpace, key](auto *w) {
             w->deleteLater();
             QDBusPendingReply<QDBusVariant> r = *w;
-            if (!r.isError()) update(nameSpace, key, unwrap(QVariant::fromValue(r.value())));
+            if (!r.isError())
+                update(nameSpace, key, unwrap(QVariant::fromValue(r.value())));
         });
     });
 }
@@ -71,7 +74,8 @@ void SystemAppearance::onSettingChanged(const QString &nameSpace, const QString 
 void SystemAppearance::update(const QString &nameSpace, const QString &key, const QVariant &value) {
     Appearance next = appearance_;
     applySetting(next, nameSpace, key, value);
-    if (next == appearance_) return;
+    if (next == appearance_)
+        return;
     appearance_ = next;
     AppTheme::setMotionFlags(appearance_.disableAnimations, appearance_.reduceMotion);
     emit changed(appearance_);
@@ -82,20 +86,26 @@ void SystemAppearance::applySetting(Appearance &appearance, const QString &nameS
     bool ok = false;
     if (nameSpace == kAppearance) {
         const uint number = value.toUInt(&ok);
-        if (!ok) return;
+        if (!ok)
+            return;
         // color-scheme: 0 no preference, 1 prefer dark, 2 prefer light; contrast: 1 higher;
         // reduced-motion: 1 reduced.
-        if (key == QLatin1String("color-scheme")) appearance.dark = number == 1;
-        else if (key == QLatin1String("contrast")) appearance.highContrast = number == 1;
-        else if (key == QLatin1String("reduced-motion")) appearance.reduceMotion = number == 1;
+        if (key == QLatin1String("color-scheme"))
+            appearance.dark = number == 1;
+        else if (key == QLatin1String("contrast"))
+            appearance.highContrast = number == 1;
+        else if (key == QLatin1String("reduced-motion"))
+            appearance.reduceMotion = number == 1;
     } else if (nameSpace == kGnomeInterface && key == QLatin1String("enable-animations")) {
-        if (value.userType() == QMetaType::Bool) appearance.disableAnimations = !value.toBool();
+        if (value.userType() == QMetaType::Bool)
+            appearance.disableAnimations = !value.toBool();
     }
 }
 
 const ThemeData &SystemAppearance::themeFor(ThemeMode mode, const Appearance &appearance) {
     const bool dark = mode == ThemeMode::dark || (mode == ThemeMode::system && appearance.dark);
-    if (appearance.highContrast) return dark ? AppTheme::highContrastDark() : AppTheme::highContrastLight();
+    if (appearance.highContrast)
+        return dark ? AppTheme::highContrastDark() : AppTheme::highContrastLight();
     return dark ? AppTheme::dark() : AppTheme::light();
 }
 

@@ -53,14 +53,18 @@ int BalancedText::lineCount(const QString &paragraph, const QFont &font, qreal w
 }
 
 qreal BalancedText::balancedWidth(const QString &paragraph, const QFont &font, qreal available) {
-    if (available < 0) return available;
+    if (available < 0)
+        return available;
     const int n = lineCount(paragraph, font, available);
-    if (n < 2) return available;
+    if (n < 2)
+        return available;
     qreal low = available / n, high = available;
     while (high - low > 1) {
         const qreal middle = (low + high) / 2;
-        if (lineCount(paragraph, font, middle) > n) low = middle;
-        else high = middle;
+        if (lineCount(paragraph, font, middle) > n)
+            low = middle;
+        else
+            high = middle;
     }
     return std::ceil(high);
 }
@@ -103,7 +107,8 @@ void BalancedText::paintEvent(QPaintEvent *) {
         QTextLayout layout(paragraph, font_);
         const QList<QTextLine> lines = layOut(layout, box);
         const qreal left = (width() - box) / 2;
-        if (lines.isEmpty()) y += advance;
+        if (lines.isEmpty())
+            y += advance;
         for (const QTextLine &line : lines) {
             const qreal x = left + (box - line.naturalTextWidth()) / 2 - line.x();
             line.draw(&p, QPointF(x, y + lead - line.y()));

@@ -20,12 +20,15 @@ void BarIconButtons::apply(QObject *root) {
         if (auto *button = qobject_cast<QAbstractButton *>(object);
             button && (qobject_cast<IconButton *>(button) || qobject_cast<QToolButton *>(button))) {
             button->setFixedSize(36, 36);
-            if (auto *tool = qobject_cast<QToolButton *>(button)) tool->setStyleSheet(QStringLiteral("padding: 0;"));
+            if (auto *tool = qobject_cast<QToolButton *>(button))
+                tool->setStyleSheet(QStringLiteral("padding: 0;"));
         }
-        if (object->isWidgetType()) object->installEventFilter(this);
+        if (object->isWidgetType())
+            object->installEventFilter(this);
     };
     fix(root);
-    for (QObject *object : root->findChildren<QObject *>()) fix(object);
+    for (QObject *object : root->findChildren<QObject *>())
+        fix(object);
 }
 
 bool BarIconButtons::eventFilter(QObject *watched, QEvent *event) {
@@ -33,7 +36,8 @@ bool BarIconButtons::eventFilter(QObject *watched, QEvent *event) {
     // not a button yet, so it is looked at again once it is polished.
     if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
         QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child && child->isWidgetType()) apply(child);
+        if (child && child->isWidgetType())
+            apply(child);
     }
     return QWidget::eventFilter(watched, event);
 }

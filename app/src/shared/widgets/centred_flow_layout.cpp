@@ -10,13 +10,15 @@ CentredFlowLayout::CentredFlowLayout(QWidget *parent, int spacing, int rowSpacin
 }
 
 CentredFlowLayout::~CentredFlowLayout() {
-    while (QLayoutItem *item = takeAt(0)) delete item;
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
 }
 
 void CentredFlowLayout::addItem(QLayoutItem *item) { items_.append(item); }
 
 QLayoutItem *CentredFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size()) return nullptr;
+    if (index < 0 || index >= items_.size())
+        return nullptr;
     return items_.takeAt(index);
 }
 
@@ -37,7 +39,8 @@ QSize CentredFlowLayout::sizeHint() const {
 
 QSize CentredFlowLayout::minimumSize() const {
     QSize size;
-    for (QLayoutItem *item : items_) size = size.expandedTo(item->minimumSize());
+    for (QLayoutItem *item : items_)
+        size = size.expandedTo(item->minimumSize());
     return size;
 }
 
@@ -56,7 +59,8 @@ int CentredFlowLayout::arrange(const QRect &rect, bool apply) const {
     }
     int y = rect.y();
     for (const auto &row : rows) {
-        if (row.isEmpty()) continue;
+        if (row.isEmpty())
+            continue;
         int width = 0, height = 0;
         for (QLayoutItem *item : row) {
             width += item->sizeHint().width() + (width ? spacing_ : 0);
@@ -65,7 +69,8 @@ int CentredFlowLayout::arrange(const QRect &rect, bool apply) const {
         int x = rect.x() + std::max(0, (rect.width() - width) / 2);
         for (QLayoutItem *item : row) {
             const QSize hint = item->sizeHint();
-            if (apply) item->setGeometry(QRect(QPoint(x, y + (height - hint.height()) / 2), hint));
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y + (height - hint.height()) / 2), hint));
             x += hint.width() + spacing_;
         }
         y += height + rowSpacing_;

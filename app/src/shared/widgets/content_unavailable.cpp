@@ -69,7 +69,8 @@ ContentUnavailable::ContentUnavailable(char16_t icon, std::optional<QString> tit
         layout->addWidget(t);
     }
     if (!message.isEmpty()) {
-        if (title) layout->addSpacing(4);
+        if (title)
+            layout->addSpacing(4);
         auto *m = new BalancedText(message, theme.text(compact ? TextRole::bodySmall : TextRole::bodyMedium).font,
                                    theme.scheme().onSurfaceVariant, 1.45, column_);
         m->setObjectName(QStringLiteral("message"));
@@ -79,7 +80,8 @@ ContentUnavailable::ContentUnavailable(char16_t icon, std::optional<QString> tit
         layout->addSpacing(compact ? 12 : 20);
         auto *row = new QWidget(column_);
         auto *flow = new CentredFlowLayout(row, 8, 8);
-        for (QWidget *action : actions) flow->addWidget(action);
+        for (QWidget *action : actions)
+            flow->addWidget(action);
         layout->addWidget(row);
     }
     outer->addWidget(column_, 0, Qt::AlignHCenter);

@@ -24,10 +24,12 @@ QSize CountBadge::sizeHint() const {
     const QFontMetrics metrics(badgeFont());
     // Tabular figures: every digit takes the width of the widest one, so counts don't jitter.
     int digit = 0;
-    for (char c = '0'; c <= '9'; ++c) digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    for (char c = '0'; c <= '9'; ++c)
+        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
     const QString text = QString::number(count_);
     int width = 0;
-    for (QChar c : text) width += c.isDigit() ? digit : metrics.horizontalAdvance(c);
+    for (QChar c : text)
+        width += c.isDigit() ? digit : metrics.horizontalAdvance(c);
     return {width + 14, metrics.height() + 2};
 }
 

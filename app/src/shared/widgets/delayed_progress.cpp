@@ -26,7 +26,8 @@ DelayedProgress::DelayedProgress(QWidget *parent, int diameter)
 }
 
 void DelayedProgress::showEvent(QShowEvent *event) {
-    if (!revealed_ && !timer_.isActive()) timer_.start();
+    if (!revealed_ && !timer_.isActive())
+        timer_.start();
     QWidget::showEvent(event);
 }
 
@@ -36,15 +37,18 @@ void DelayedProgress::hideEvent(QHideEvent *event) {
 }
 
 void DelayedProgress::reveal() {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     revealed_ = true;
     spinner_->show();
     fade_->setDuration(AppTheme::movement(this, kFadeMs));
     fade_->setEasingCurve(QEasingCurve::OutCubic);
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
-    if (fade_->duration() == 0) opacity_->setOpacity(1);
-    else fade_->start();
+    if (fade_->duration() == 0)
+        opacity_->setOpacity(1);
+    else
+        fade_->start();
 }
 
 }  // namespace pelto

@@ -17,7 +17,8 @@ void FadeScaleEffect::setScale(qreal scale) {
 }
 
 void FadeScaleEffect::draw(QPainter *painter) {
-    if (opacity_ <= 0) return;
+    if (opacity_ <= 0)
+        return;
     QPoint offset;
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
     const QRectF bounds = boundingRect();

@@ -20,7 +20,8 @@ IconButton::IconButton(char16_t glyph, const QString &toolTip, QWidget *parent, 
     setFocusPolicy(Qt::TabFocus);
     setProperty("focusRadius", radius_);
     setAttribute(Qt::WA_Hover);
-    if (!toolTip.isEmpty()) setAccessibleName(toolTip);
+    if (!toolTip.isEmpty())
+        setAccessibleName(toolTip);
 }
 
 void IconButton::setGlyph(char16_t glyph) {
@@ -66,8 +67,10 @@ void IconButton::changeEvent(QEvent *event) {
         fadeAnimation_->setStartValue(fade_);
         fadeAnimation_->setEndValue(target);
         fadeAnimation_->setDuration(AppTheme::movement(this, 160));
-        if (fadeAnimation_->duration() == 0 || !isVisible()) fade_ = target;
-        else fadeAnimation_->start();
+        if (fadeAnimation_->duration() == 0 || !isVisible())
+            fade_ = target;
+        else
+            fadeAnimation_->start();
         update();
     }
     QAbstractButton::changeEvent(event);
@@ -91,22 +94,27 @@ void IconButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Buttons with fixed colours sit on pictures: a disabled one fades as a whole.
-    if (fixedForeground_.isValid()) p.setOpacity(fade_);
+    if (fixedForeground_.isValid())
+        p.setOpacity(fade_);
     const QRectF shape = QRectF(rect());
     QColor fill = background_;
-    if (isChecked()) fill = s.surfaceContainerHighest;
+    if (isChecked())
+        fill = s.surfaceContainerHighest;
     if (isEnabled() && (hovered_ || isDown())) {
-        const QColor over = fixedHover_.isValid() ? fixedHover_
-                                                  : (isDown() ? theme.interaction().highlight : theme.interaction().hover);
+        const QColor over = fixedHover_.isValid()
+                                ? fixedHover_
+                                : (isDown() ? theme.interaction().highlight : theme.interaction().hover);
         AppTheme::paintContinuous(p, shape, radius_, fill.isValid() ? fill : Qt::transparent);
         fill = over;
     }
-    if (fill.isValid()) AppTheme::paintContinuous(p, shape, radius_, fill);
+    if (fill.isValid())
+        AppTheme::paintContinuous(p, shape, radius_, fill);
     if (hasFocus() && focusPolicy() != Qt::NoFocus)
         AppTheme::paintContinuous(p, shape, radius_, theme.interaction().focus);
 
     QColor fg = fixedForeground_.isValid() ? fixedForeground_ : (isChecked() ? s.onSurface : s.onSurfaceVariant);
-    if (!isEnabled() && !fixedForeground_.isValid()) fg = withAlpha(s.onSurface, 0.3);
+    if (!isEnabled() && !fixedForeground_.isValid())
+        fg = withAlpha(s.onSurface, 0.3);
     const QRectF glyphRect((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0, iconSize_, iconSize_);
     const bool flip = mirrored_ && layoutDirection() == Qt::RightToLeft;
     AppIcons::paint(p, glyphRect, glyph_, fg, flip);

@@ -20,7 +20,8 @@ void IconTile::setHighlighted(bool highlighted) {
 void IconTile::paintEvent(QPaintEvent *) {
     const AppColorScheme &s = AppTheme::current().scheme();
     QPainter p(this);
-    AppTheme::paintContinuous(p, QRectF(rect()), 10, highlighted_ ? withAlpha(s.primary, 0.12) : s.surfaceContainerHighest);
+    AppTheme::paintContinuous(p, QRectF(rect()), 10,
+                              highlighted_ ? withAlpha(s.primary, 0.12) : s.surfaceContainerHighest);
     AppIcons::paint(p, QRectF(9, 9, 18, 18), icon_, highlighted_ ? s.primary : s.onSurfaceVariant);
 }
 

@@ -87,7 +87,8 @@ ImageViewer::ImageViewer(QWidget *context, QList<ViewerImage> images, int initia
 ImageViewer::~ImageViewer() {
     open_ = false;
     // Whoever waits for the viewer learns that it is gone, also when its window went first.
-    if (!closedSent_) emit closed();
+    if (!closedSent_)
+        emit closed();
 }
 
 void ImageViewer::openAnimated() {
@@ -126,7 +127,8 @@ void ImageViewer::openAnimated() {
 }
 
 void ImageViewer::close() {
-    if (!open_) return;
+    if (!open_)
+        return;
     open_ = false;
     stopZoomAnimation();
     clickTimer_.stop();
@@ -175,14 +177,16 @@ QCoro::Task<> ImageViewer::load() {
                 return info.exists() ? info.size() : qint64(-1);
             });
             const qint64 size = co_await length;
-            if (!self || !self->open_ || self->generation_ != generation || size < 0) co_return;
+            if (!self || !self->open_ || self->generation_ != generation || size < 0)
+                co_return;
             self->byteSize_ = size;
             self->refreshChrome();
         }(self, path, generation);
     }
     refreshChrome();
     const QImage decoded = co_await decodeViewerImage(image, 0, network_);
-    if (!self || !self->open_ || self->generation_ != generation) co_return;
+    if (!self || !self->open_ || self->generation_ != generation)
+        co_return;
     if (decoded.isNull()) {
         failed_ = true;
     } else {
@@ -193,7 +197,8 @@ QCoro::Task<> ImageViewer::load() {
 }
 
 void ImageViewer::goTo(int index) {
-    if (index < 0 || index >= count() || index == index_) return;
+    if (index < 0 || index >= count() || index == index_)
+        return;
     stopZoomAnimation();
     index_ = index;
     pressed_ = false;
@@ -209,7 +214,8 @@ void ImageViewer::stopZoomAnimation() {
 }
 
 void ImageViewer::zoomTo(qreal target, std::optional<QPointF> focal) {
-    if (width() <= 0 || height() <= 0) return;
+    if (width() <= 0 || height() <= 0)
+        return;
     const QTransform result = G::zoomTo(transform_, size(), target, focal);
     zoom_->stop();
     zoomFrom_ = transform_;
@@ -236,17 +242,20 @@ void ImageViewer::setTransformation(const QTransform &transform) {
 }
 
 QRectF ImageViewer::pictureOnScreen() const {
-    if (!pixelSize_) return {};
+    if (!pixelSize_)
+        return {};
     return transform_.mapRect(G::pictureRect(size(), *pixelSize_));
 }
 
 QCoro::Task<> ImageViewer::save() {
     const ViewerImage *current = currentImage();
-    if (!current || !current->canSave()) co_return;
+    if (!current || !current->canSave())
+        co_return;
     const ViewerImage image = *current;
     QPointer<ImageViewer> self(this);
     const QString path = saveDialog()(this, G::suggestedSaveName(image.name));
-    if (path.isEmpty()) co_return;
+    if (path.isEmpty())
+        co_return;
     QWidget *host = parentWidget();
     // Reading and writing run off the UI thread; the answer is an error sentence or empty.
     QFuture<QString> writing = QtConcurrent::run([image, path]() -> QString {
@@ -255,18 +264,24 @@ QCoro::Task<> ImageViewer::save() {
             bytes = *image.bytes;
         } else {
             QFile in(*image.file);
-            if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+            if (!in.open(QIODevice::ReadOnly))
+                return in.errorString();
             bytes = in.readAll();
-            if (in.error() != QFileDevice::NoError) return in.errorString();
+            if (in.error() != QFileDevice::NoError)
+                return in.errorString();
         }
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) return out.errorString();
-        if (out.write(bytes) != bytes.size()) return out.errorString();
-        if (!out.commit()) return out.errorString();
+        if (!out.open(QIODevice::WriteOnly))
+            return out.errorString();
+        if (out.write(bytes) != bytes.size())
+            return out.errorString();
+        if (!out.commit())
+            return out.errorString();
         return {};
     });
     const QString error = co_await writing;
-    if (!self || !self->open_) co_return;
+    if (!self || !self->open_)
+        co_return;
     showToast(host, error.isEmpty() ? AppLocalizations::current().savedTheImage() : error);
 }
 
@@ -290,7 +305,8 @@ void ImageViewer::paintEvent(QPaintEvent *) {
                    AppLocalizations::current().imageCouldNotBeShown());
         return;
     }
-    if (picture_.isNull() || !pixelSize_) return;
+    if (picture_.isNull() || !pixelSize_)
+        return;
     p.setRenderHint(QPainter::Antialiasing, scale_ <= 3);
     // Above 3× single pixels stay sharp; at 3 and below the picture is smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, scale_ <= 3);
@@ -333,7 +349,8 @@ void ImageViewer::mousePressEvent(QMouseEvent *event) {
         close();
         return;
     }
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     stopZoomAnimation();
     setFocus();
     pressed_ = true;
@@ -343,8 +360,10 @@ void ImageViewer::mousePressEvent(QMouseEvent *event) {
 
 void ImageViewer::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
-    if (!pressed_) return;
-    if (!dragged_ && (event->position() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!pressed_)
+        return;
+    if (!dragged_ && (event->position() - pressPosition_).manhattanLength() < QApplication::startDragDistance())
+        return;
     dragged_ = true;
     clickTimer_.stop();
     const QPointF delta = event->position() - lastPosition_;
@@ -354,9 +373,11 @@ void ImageViewer::mouseMoveEvent(QMouseEvent *event) {
 
 void ImageViewer::mouseReleaseEvent(QMouseEvent *event) {
     event->accept();
-    if (event->button() != Qt::LeftButton || !pressed_) return;
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return;
     pressed_ = false;
-    if (dragged_) return;
+    if (dragged_)
+        return;
     // A click waits for the double-click time, so the first half of a double click closes nothing.
     pendingClick_ = event->position();
     clickTimer_.start();
@@ -366,24 +387,31 @@ void ImageViewer::mouseDoubleClickEvent(QMouseEvent *event) {
     event->accept();
     clickTimer_.stop();
     pressed_ = false;
-    if (event->button() != Qt::LeftButton || failed_) return;
-    if (scale_ > 1.01) zoomTo(1);
-    else zoomTo(G::kDoubleClickScale, event->position());
+    if (event->button() != Qt::LeftButton || failed_)
+        return;
+    if (scale_ > 1.01)
+        zoomTo(1);
+    else
+        zoomTo(G::kDoubleClickScale, event->position());
 }
 
 void ImageViewer::handleClick(QPointF position) {
-    if (!open_) return;
-    if (pixelSize_ && pictureOnScreen().contains(position)) return;
+    if (!open_)
+        return;
+    if (pixelSize_ && pictureOnScreen().contains(position))
+        return;
     close();
 }
 
 void ImageViewer::wheelEvent(QWheelEvent *event) {
     event->accept();
-    if (failed_ || !pixelSize_) return;
+    if (failed_ || !pixelSize_)
+        return;
     stopZoomAnimation();
     const QPoint steps = event->angleDelta();
     const qreal amount = steps.y() != 0 ? steps.y() : steps.x();
-    if (amount == 0) return;
+    if (amount == 0)
+        return;
     // One notch of a wheel (120) zooms by about a fifth; touchpads send smaller steps.
     const qreal factor = std::pow(2.0, amount / 120.0 * 0.25);
     setTransformation(G::zoomTo(transform_, size(), scale_ * factor, event->position()));
@@ -404,7 +432,8 @@ bool ImageViewer::event(QEvent *event) {
 }
 
 QCoro::Task<> showImageViewer(QWidget *context, QList<ViewerImage> images, int initialIndex) {
-    if (images.isEmpty() || !WindowOverlay::hostOf(context)) co_return;
+    if (images.isEmpty() || !WindowOverlay::hostOf(context))
+        co_return;
     auto *viewer = new ImageViewer(context, std::move(images), initialIndex);
     co_await qCoro(viewer, &ImageViewer::closed);
 }

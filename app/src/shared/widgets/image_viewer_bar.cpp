@@ -134,7 +134,8 @@ void ImageViewer::buildBar() {
 }
 
 void ImageViewer::layOutChrome() {
-    if (!bar_) return;
+    if (!bar_)
+        return;
     bar_->setGeometry(0, 0, width(), kBarHeight);
     if (previous_) {
         previous_->move(16, (height() - previous_->height()) / 2);
@@ -142,12 +143,14 @@ void ImageViewer::layOutChrome() {
     }
     // The strip sits in the band below the image rectangle with a gap to spare, so it never touches
     // the picture even when the picture fills its rectangle.
-    if (strip_) strip_->move((width() - strip_->width()) / 2, height() - kStripBottom - strip_->height());
+    if (strip_)
+        strip_->move((width() - strip_->width()) / 2, height() - kStripBottom - strip_->height());
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 
 void ImageViewer::refreshChrome() {
-    if (!bar_) return;
+    if (!bar_)
+        return;
     const ViewerImage *image = currentImage();
     const QString name = image ? image->name.value_or(QString()) : QString();
     name_->setVisible(!name.isEmpty());

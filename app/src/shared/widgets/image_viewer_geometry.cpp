@@ -13,7 +13,8 @@ QRectF ImageViewerGeometry::imageRect(const QSizeF &view) {
 
 QRectF ImageViewerGeometry::pictureRect(const QSizeF &view, const QSize &pixels) {
     const QRectF area = imageRect(view);
-    if (pixels.isEmpty() || area.width() <= 0 || area.height() <= 0) return {};
+    if (pixels.isEmpty() || area.width() <= 0 || area.height() <= 0)
+        return {};
     const qreal fit = std::min({1.0, area.width() / pixels.width(), area.height() / pixels.height()});
     const QSizeF size(pixels.width() * fit, pixels.height() * fit);
     return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
@@ -34,9 +35,11 @@ QTransform ImageViewerGeometry::clampPan(const QTransform &t, const QSizeF &view
 
 QTransform ImageViewerGeometry::zoomTo(const QTransform &current, const QSizeF &view, qreal target,
                                        std::optional<QPointF> focal) {
-    if (view.isEmpty()) return current;
+    if (view.isEmpty())
+        return current;
     target = clampScale(target);
-    if (target == kMinScale) return QTransform();
+    if (target == kMinScale)
+        return QTransform();
     const QPointF point = focal.value_or(QPointF(view.width() / 2, view.height() / 2));
     const qreal s = scaleOf(current);
     const qreal factor = target / (s > 0 ? s : 1);
@@ -51,14 +54,16 @@ QString ImageViewerGeometry::percentText(qreal scale) {
 }
 
 QString ImageViewerGeometry::suggestedSaveName(const std::optional<QString> &name) {
-    if (!name) return QStringLiteral("image.png");
+    if (!name)
+        return QStringLiteral("image.png");
     const qsizetype cut = std::max(name->lastIndexOf(QLatin1Char('/')), name->lastIndexOf(QLatin1Char('\\')));
     const QString last = name->mid(cut + 1);
     return last.isEmpty() ? QStringLiteral("image.png") : last;
 }
 
 QString ImageViewerGeometry::formatFileSize(qint64 bytes) {
-    if (bytes < 1024) return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
     if (bytes < 1024 * 1024) {
         const double kb = bytes / 1024.0;
         return QString::number(kb, 'f', bytes < 10240 ? 1 : 0) + QStringLiteral(" KB");
@@ -68,9 +73,12 @@ QString ImageViewerGeometry::formatFileSize(qint64 bytes) {
 
 QString ImageViewerGeometry::infoLine(std::optional<QSize> pixels, std::optional<qint64> bytes, int index, int count) {
     QStringList parts;
-    if (pixels) parts << QStringLiteral("%1 × %2").arg(pixels->width()).arg(pixels->height());
-    if (bytes) parts << formatFileSize(*bytes);
-    if (count >= 2) parts << AppLocalizations::current().imagePosition(index + 1, count);
+    if (pixels)
+        parts << QStringLiteral("%1 × %2").arg(pixels->width()).arg(pixels->height());
+    if (bytes)
+        parts << formatFileSize(*bytes);
+    if (count >= 2)
+        parts << AppLocalizations::current().imagePosition(index + 1, count);
     return parts.join(QStringLiteral("  ·  "));
 }
 

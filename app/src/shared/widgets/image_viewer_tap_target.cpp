@@ -24,7 +24,8 @@ QCursor zoomInCursor() {
         QPainter p(&pm);
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                if (dx || dy) AppIcons::paint(p, QRectF(dx, dy, 24, 24), AppIcons::zoomIn, QColor(0, 0, 0, 200));
+                if (dx || dy)
+                    AppIcons::paint(p, QRectF(dx, dy, 24, 24), AppIcons::zoomIn, QColor(0, 0, 0, 200));
         AppIcons::paint(p, QRectF(0, 0, 24, 24), AppIcons::zoomIn, Qt::white);
         p.end();
         return QCursor(pm, 10, 10);
@@ -46,7 +47,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        if (opacity_ <= 0) return;
+        if (opacity_ <= 0)
+            return;
         QPainter p(this);
         p.setOpacity(opacity_);
         AppTheme::paintContinuous(p, QRectF(rect()), radius_, QColor(0, 0, 0, 90));
@@ -80,7 +82,8 @@ ImageViewerTapTarget::ImageViewerTapTarget(QList<ViewerImage> images, int index,
         tooltipTimer_.setSingleShot(true);
         tooltipTimer_.setInterval(800);
         connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
-            if (hovered_) QToolTip::showText(QCursor::pos(), AppLocalizations::current().viewFullScreen(), this);
+            if (hovered_)
+                QToolTip::showText(QCursor::pos(), AppLocalizations::current().viewFullScreen(), this);
         });
     }
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -91,7 +94,8 @@ ImageViewerTapTarget::ImageViewerTapTarget(QList<ViewerImage> images, int index,
 }
 
 bool ImageViewerTapTarget::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == this && event->type() == QEvent::Resize) veil_->setGeometry(rect());
+    if (watched == this && event->type() == QEvent::Resize)
+        veil_->setGeometry(rect());
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton && rect().contains(mapFromGlobal(mouse->globalPosition().toPoint()))) {
@@ -103,7 +107,8 @@ bool ImageViewerTapTarget::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ImageViewerTapTarget::setHovered(bool hovered) {
-    if (hovered == hovered_) return;
+    if (hovered == hovered_)
+        return;
     hovered_ = hovered;
     fade_->stop();
     fade_->setDuration(AppTheme::movement(this, 120));
@@ -115,7 +120,8 @@ void ImageViewerTapTarget::setHovered(bool hovered) {
     } else {
         fade_->start();
     }
-    if (hovered) tooltipTimer_.start();
+    if (hovered)
+        tooltipTimer_.start();
     else {
         tooltipTimer_.stop();
         QToolTip::hideText();

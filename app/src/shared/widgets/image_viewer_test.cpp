@@ -1,12 +1,12 @@
+#include "shared/widgets/image_viewer.h"
 #include "l10n/app_localizations.h"
+#include "shared/core/app_log.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
-#include "shared/widgets/image_viewer.h"
 #include "shared/widgets/image_viewer_geometry.h"
 #include "shared/widgets/markdown_image_builder.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/viewer_thumbnail_strip.h"
-#include "shared/core/app_log.h"
 #include "shared/widgets/web_image_fetch.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wait.h"
@@ -51,9 +51,12 @@ protected:
         window_->resize(1200, 800);
         window_->show();
         viewer_ = new ImageViewer(window_.get(), std::move(images), index);
-        if (waitForPicture) ASSERT_TRUE(waitUntil([this] { return viewer_->pixelSize() || viewer_->failed(); }));
+        if (waitForPicture)
+            ASSERT_TRUE(waitUntil([this] { return viewer_->pixelSize() || viewer_->failed(); }));
     }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(viewer_, Qt::Key(key), modifiers); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(viewer_, Qt::Key(key), modifiers);
+    }
     void wheel(QPointF at, int delta) {
         QWheelEvent event(at, viewer_->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
@@ -77,11 +80,11 @@ TEST(ImageViewerGeometry, ImageAreaAndFittedPicture) {
         QRectF picture;
     };
     const QList<Case> cases = {
-        {{1200, 800}, {400, 300}, QRectF(400, 250, 400, 300)},    // never enlarged
-        {{1200, 800}, {4000, 3000}, QRectF(152, 64, 896, 672)},   // bound by height
+        {{1200, 800}, {400, 300}, QRectF(400, 250, 400, 300)},       // never enlarged
+        {{1200, 800}, {4000, 3000}, QRectF(152, 64, 896, 672)},      // bound by height
         {{1200, 800}, {3000, 300}, QRectF(72, 347.2, 1056, 105.6)},  // bound by width
-        {{1200, 800}, {1056, 672}, QRectF(72, 64, 1056, 672)},    // exactly fits
-        {{100, 100}, {400, 300}, QRectF()},                       // no room at all
+        {{1200, 800}, {1056, 672}, QRectF(72, 64, 1056, 672)},       // exactly fits
+        {{100, 100}, {400, 300}, QRectF()},                          // no room at all
     };
     EXPECT_EQ(G::imageRect({1200, 800}), QRectF(72, 64, 1056, 672));
     for (const Case &c : cases) {
@@ -131,10 +134,10 @@ TEST(ImageViewerGeometry, ZoomKeepsTheFocalPointAndPanStaysInBounds) {
         QPointF expected;
     };
     const QList<Case> cases = {
-        {QTransform(2, 0, 0, 2, 100, 50), {0, 0}},          // would show the left and top edges
+        {QTransform(2, 0, 0, 2, 100, 50), {0, 0}},             // would show the left and top edges
         {QTransform(2, 0, 0, 2, -1500, -900), {-1200, -800}},  // beyond the right and bottom
-        {QTransform(2, 0, 0, 2, -300, -400), {-300, -400}},  // inside: unchanged
-        {QTransform(1, 0, 0, 1, 30, -30), {0, 0}},           // at scale 1 no pan at all
+        {QTransform(2, 0, 0, 2, -300, -400), {-300, -400}},    // inside: unchanged
+        {QTransform(1, 0, 0, 1, 30, -30), {0, 0}},             // at scale 1 no pan at all
     };
     for (const Case &c : cases) {
         const QTransform clamped = G::clampPan(c.transform, view);
@@ -149,8 +152,14 @@ TEST(ImageViewerGeometry, TextsOfTheBar) {
         qint64 bytes;
         const char *text;
     };
-    for (const Size &c : QList<Size>{{0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {10239, "10.0 KB"},
-                                     {10240, "10 KB"}, {250880, "245 KB"}, {1048576, "1.0 MB"}, {5452595, "5.2 MB"}})
+    for (const Size &c : QList<Size>{{0, "0 B"},
+                                     {1023, "1023 B"},
+                                     {1024, "1.0 KB"},
+                                     {10239, "10.0 KB"},
+                                     {10240, "10 KB"},
+                                     {250880, "245 KB"},
+                                     {1048576, "1.0 MB"},
+                                     {5452595, "5.2 MB"}})
         EXPECT_EQ(G::formatFileSize(c.bytes), c.text) << c.bytes;
     struct Name {
         std::optional<QString> name;
@@ -234,7 +243,8 @@ TEST_F(ViewerFixture, NoActionReadsPastTheList) {
 
         for (const int k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Equal, Qt::Key_Minus, Qt::Key_0})
             key(k);
-        for (const int target : {-1, c.images, c.images - 1, 0}) viewer_->goTo(target);
+        for (const int target : {-1, c.images, c.images - 1, 0})
+            viewer_->goTo(target);
         wheel(QPointF(600, 400), 120);
         window_->resize(900, 700);  // lays out and refreshes the chrome again
         asked = false;
@@ -263,7 +273,7 @@ TEST_F(ViewerFixture, KeysZoomStepByStepAndNavigate) {
     // "=", Shift with "=" (which types "+"), keypad plus.
     const QList<std::pair<int, Qt::KeyboardModifiers>> plusKeys = {
         {Qt::Key_Equal, Qt::NoModifier}, {Qt::Key_Plus, Qt::ShiftModifier}, {Qt::Key_Plus, Qt::KeypadModifier},
-        {Qt::Key_Equal, Qt::NoModifier}, {Qt::Key_Equal, Qt::NoModifier},  {Qt::Key_Equal, Qt::NoModifier},
+        {Qt::Key_Equal, Qt::NoModifier}, {Qt::Key_Equal, Qt::NoModifier},   {Qt::Key_Equal, Qt::NoModifier},
         {Qt::Key_Equal, Qt::NoModifier}};
     for (const auto &[k, mods] : plusKeys) {
         key(k, mods);
@@ -307,9 +317,11 @@ TEST_F(ViewerFixture, WheelZoomsAboutThePointerWithinLimits) {
     EXPECT_GT(viewer_->scale(), 1.1);
     EXPECT_NEAR(viewer_->transformation().map(at).x(), at.x(), 1e-6);
     EXPECT_NEAR(viewer_->transformation().map(at).y(), at.y(), 1e-6);
-    for (int i = 0; i < 40; ++i) wheel(at, 120);
+    for (int i = 0; i < 40; ++i)
+        wheel(at, 120);
     EXPECT_DOUBLE_EQ(viewer_->scale(), 8);
-    for (int i = 0; i < 60; ++i) wheel(at, -120);
+    for (int i = 0; i < 60; ++i)
+        wheel(at, -120);
     EXPECT_TRUE(viewer_->transformation().isIdentity());
 }
 
@@ -350,7 +362,8 @@ TEST_F(ViewerFixture, DragPansOnlyWithinTheBounds) {
 }
 
 TEST_F(ViewerFixture, AFailedImageLosesZoomButKeepsSaveAndNavigation) {
-    open({ViewerImage::fromBytes("not a picture", QStringLiteral("broken.png")), ViewerImage::fromBytes(png({40, 30}))});
+    open(
+        {ViewerImage::fromBytes("not a picture", QStringLiteral("broken.png")), ViewerImage::fromBytes(png({40, 30}))});
     EXPECT_TRUE(viewer_->failed());
     EXPECT_FALSE(viewer_->button("zoomIn")->isVisibleTo(viewer_));
     EXPECT_TRUE(viewer_->button("save")->isVisibleTo(viewer_));
@@ -382,7 +395,8 @@ TEST_F(ViewerFixture, OversizedWebImageStopsItsDownloadAndFails) {
     streamed.streamed = true;
     streamed.headers = {{"content-type", "image/png"}};
     const QByteArray megabyte(1024 * 1024, 'm');
-    for (qint64 sent = 0; sent <= cap; sent += megabyte.size()) streamed.chunks.append({megabyte, 0});
+    for (qint64 sent = 0; sent <= cap; sent += megabyte.size())
+        streamed.chunks.append({megabyte, 0});
     streamed.chunks.append({megabyte, 60000});
     const QList<std::pair<const char *, ScriptedResponse>> cases = {{"announced length", announced},
                                                                     {"no length", streamed}};

@@ -21,13 +21,15 @@ constexpr qreal kRadius = 8;
 // Decodes the payload of a data address: "data:[<type>][;base64],<data>".
 std::optional<QByteArray> dataAddressBytes(const QString &address) {
     const qsizetype comma = address.indexOf(QLatin1Char(','));
-    if (comma < 0) return std::nullopt;
+    if (comma < 0)
+        return std::nullopt;
     const QString header = address.left(comma);
     const QByteArray payload = address.mid(comma + 1).toUtf8();
     if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
         auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(payload),
                                                       QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) return std::nullopt;
+        if (!decoded)
+            return std::nullopt;
         return *decoded;
     }
     return QByteArray::fromPercentEncoding(payload);
@@ -69,8 +71,10 @@ std::optional<ViewerImage> markdownImage(const QString &address, const QString &
                                          const std::optional<QString> &baseFolder) {
     const QUrl url(address);
     QString name = alt;
-    if (name.isEmpty()) name = title;
-    if (name.isEmpty()) name = QFileInfo(url.path()).fileName();
+    if (name.isEmpty())
+        name = title;
+    if (name.isEmpty())
+        name = QFileInfo(url.path()).fileName();
     const QString scheme = url.scheme().toLower();
     // A one-letter scheme is a Windows drive, not a scheme.
     const bool noScheme = scheme.isEmpty() || scheme.size() == 1;
@@ -78,31 +82,37 @@ std::optional<ViewerImage> markdownImage(const QString &address, const QString &
         return ViewerImage::fromWeb(url, name);
     if (scheme == QLatin1String("data")) {
         auto bytes = dataAddressBytes(address);
-        if (!bytes || bytes->isEmpty()) return std::nullopt;
+        if (!bytes || bytes->isEmpty())
+            return std::nullopt;
         return ViewerImage::fromBytes(*bytes, name);
     }
     QString path;
-    if (scheme == QLatin1String("file")) path = url.toLocalFile();
-    else if (noScheme && (baseFolder || address.startsWith(QLatin1Char('/')))) path = QUrl::fromPercentEncoding(address.toUtf8());
-    else return std::nullopt;
-    if (baseFolder && QFileInfo(path).isRelative()) path = QDir(*baseFolder).filePath(path);
+    if (scheme == QLatin1String("file"))
+        path = url.toLocalFile();
+    else if (noScheme && (baseFolder || address.startsWith(QLatin1Char('/'))))
+        path = QUrl::fromPercentEncoding(address.toUtf8());
+    else
+        return std::nullopt;
+    if (baseFolder && QFileInfo(path).isRelative())
+        path = QDir(*baseFolder).filePath(path);
     ViewerImage image = ViewerImage::fromFile(QDir::cleanPath(path));
     image.name = name;
     return image;
 }
 
 MarkdownImageRenderer markdownImageBuilder(std::optional<QString> baseFolder) {
-    return [baseFolder](const QString &address, const QString &title, const QString &alt, QWidget *parent) -> QWidget * {
-        auto image = markdownImage(address, title, alt, baseFolder);
-        auto *view = new MarkdownImageView(image, alt);
-        if (!image) {
-            view->setParent(parent);
-            return view;
-        }
-        auto *target = new ImageViewerTapTarget({*image}, 0, kRadius, true, view, parent);
-        target->setAccessibleName(alt);
-        return target;
-    };
+    return
+        [baseFolder](const QString &address, const QString &title, const QString &alt, QWidget *parent) -> QWidget * {
+            auto image = markdownImage(address, title, alt, baseFolder);
+            auto *view = new MarkdownImageView(image, alt);
+            if (!image) {
+                view->setParent(parent);
+                return view;
+            }
+            auto *target = new ImageViewerTapTarget({*image}, 0, kRadius, true, view, parent);
+            target->setAccessibleName(alt);
+            return target;
+        };
 }
 
 MarkdownImageView::MarkdownImageView(std::optional<ViewerImage> image, const QString &alt, QWidget *parent)
@@ -111,14 +121,17 @@ MarkdownImageView::MarkdownImageView(std::optional<ViewerImage> image, const QSt
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    if (image) load(*image);
-    else showBroken();
+    if (image)
+        load(*image);
+    else
+        showBroken();
 }
 
 QCoro::Task<> MarkdownImageView::load(ViewerImage image) {
     QPointer<MarkdownImageView> self(this);
     const QImage picture = co_await decodeViewerImage(image);
-    if (!self) co_return;
+    if (!self)
+        co_return;
     if (picture.isNull()) {
         showBroken();
         co_return;
@@ -142,21 +155,26 @@ void MarkdownImageView::showBroken() {
 bool MarkdownImageView::hasHeightForWidth() const { return !broken_; }
 
 int MarkdownImageView::heightForWidth(int width) const {
-    if (broken_) return box_->sizeHint().height();
-    if (picture_.isNull()) return 48;
+    if (broken_)
+        return box_->sizeHint().height();
+    if (picture_.isNull())
+        return 48;
     const qreal fit = std::min({1.0, qreal(width) / picture_.width(), qreal(kMaxHeight) / picture_.height()});
     return int(std::ceil(picture_.height() * fit));
 }
 
 QSize MarkdownImageView::sizeHint() const {
-    if (broken_) return box_->sizeHint();
-    if (picture_.isNull()) return {120, 48};
+    if (broken_)
+        return box_->sizeHint();
+    if (picture_.isNull())
+        return {120, 48};
     const qreal fit = std::min(1.0, qreal(kMaxHeight) / picture_.height());
     return QSize(int(picture_.width() * fit), int(picture_.height() * fit));
 }
 
 void MarkdownImageView::paintEvent(QPaintEvent *) {
-    if (broken_ || picture_.isNull()) return;
+    if (broken_ || picture_.isNull())
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

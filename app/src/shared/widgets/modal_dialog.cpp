@@ -23,7 +23,8 @@ protected:
         const AppColorScheme &s = AppTheme::current().scheme();
         const QRectF card = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
         AppTheme::paintRaisedShadow(p, card, 16, s, true);
-        AppTheme::paintContinuous(p, card, 16, s.surfaceContainerLowest, AppTheme::current().interaction().standardOutline);
+        AppTheme::paintContinuous(p, card, 16, s.surfaceContainerLowest,
+                                  AppTheme::current().interaction().standardOutline);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 };
@@ -42,12 +43,15 @@ void ModalDialog::open() {
     placeCard();
     show();
     raise();
-    if (QWidget *first = card_->nextInFocusChain(); first && card_->isAncestorOf(first)) first->setFocus();
-    else setFocus();
+    if (QWidget *first = card_->nextInFocusChain(); first && card_->isAncestorOf(first))
+        first->setFocus();
+    else
+        setFocus();
 }
 
 void ModalDialog::done(bool accepted) {
-    if (finished_) return;
+    if (finished_)
+        return;
     finished_ = true;
     hide();
     emit finished(accepted);
@@ -55,17 +59,20 @@ void ModalDialog::done(bool accepted) {
 }
 
 void ModalDialog::placeCard() {
-    if (!parentWidget()) return;
+    if (!parentWidget())
+        return;
     const QRect area = rect().marginsRemoved(margins_);
-    const int w = std::min({maxCard_.width(), area.width(), std::max(preferredWidth_, card_->minimumSizeHint().width() - 2 * kShadowRoom)});
+    const int w = std::min({maxCard_.width(), area.width(),
+                            std::max(preferredWidth_, card_->minimumSizeHint().width() - 2 * kShadowRoom)});
     const int cardW = w + 2 * kShadowRoom;
-    const int wanted = card_->layout()->hasHeightForWidth() ? card_->layout()->totalHeightForWidth(cardW)
-                                                              : card_->sizeHint().height();
+    const int wanted =
+        card_->layout()->hasHeightForWidth() ? card_->layout()->totalHeightForWidth(cardW) : card_->sizeHint().height();
     const int maxH = std::min(maxCard_.height(), area.height()) + 2 * kShadowRoom;
     const int cardH = std::min(wanted, maxH);
     const int x = area.left() + (area.width() - w) / 2 - kShadowRoom;
-    const int y = placement_ == Placement::top ? area.top() - kShadowRoom
-                                               : area.top() + (area.height() - (cardH - 2 * kShadowRoom)) / 2 - kShadowRoom;
+    const int y = placement_ == Placement::top
+                      ? area.top() - kShadowRoom
+                      : area.top() + (area.height() - (cardH - 2 * kShadowRoom)) / 2 - kShadowRoom;
     card_->setGeometry(x, y, cardW, cardH);
 }
 

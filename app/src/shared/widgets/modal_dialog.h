@@ -21,9 +21,18 @@ public:
     QVBoxLayout *content() const { return content_; }
     QWidget *card() const { return card_; }
     // Largest card size; with the top placement the card sits `margins` from the window's edges.
-    void setMaximumCardSize(QSize size) { maxCard_ = size; placeCard(); }
-    void setCardMargins(QMargins margins) { margins_ = margins; placeCard(); }
-    void setPreferredCardWidth(int width) { preferredWidth_ = width; placeCard(); }
+    void setMaximumCardSize(QSize size) {
+        maxCard_ = size;
+        placeCard();
+    }
+    void setCardMargins(QMargins margins) {
+        margins_ = margins;
+        placeCard();
+    }
+    void setPreferredCardWidth(int width) {
+        preferredWidth_ = width;
+        placeCard();
+    }
 
     void open();
     // Closes the dialog and reports the result once.

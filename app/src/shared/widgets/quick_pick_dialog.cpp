@@ -26,7 +26,8 @@ QuickPickDialog::QuickPickDialog(QWidget *context, QLineEdit *field, const QStri
     searchPrefixIcon(field_, AppIcons::search, 20, 16);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
-        if (onSubmit_) onSubmit_();
+        if (onSubmit_)
+            onSubmit_();
     });
     auto *divider = new QFrame(card());
     divider->setFrameShape(QFrame::HLine);
@@ -46,7 +47,8 @@ bool QuickPickDialog::eventFilter(QObject *watched, QEvent *event) {
         // Key repeats arrive as further presses, so holding a key keeps moving.
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
-            if (onMove_) onMove_(key->key() == Qt::Key_Down ? 1 : -1);
+            if (onMove_)
+                onMove_(key->key() == Qt::Key_Down ? 1 : -1);
             return true;
         }
     }

@@ -28,7 +28,8 @@ int RaisedCenter::childTop(int available, int childHeight) {
 void RaisedCenter::arrange() {
     const int width = viewport()->width();
     const int childWidth = std::min(width - 2 * kMargin, std::max(child_->sizeHint().width(), 0));
-    const int childHeight = child_->hasHeightForWidth() ? child_->heightForWidth(childWidth) : child_->sizeHint().height();
+    const int childHeight =
+        child_->hasHeightForWidth() ? child_->heightForWidth(childWidth) : child_->sizeHint().height();
     const int pageHeight = std::max(viewport()->height(), childHeight + 2 * kMargin);
     page_->resize(width, pageHeight);
     child_->setGeometry((width - childWidth) / 2, childTop(pageHeight, childHeight), childWidth, childHeight);
@@ -42,7 +43,8 @@ void RaisedCenter::resizeEvent(QResizeEvent *event) {
 }
 
 bool RaisedCenter::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == child_ && event->type() == QEvent::LayoutRequest) arrange();
+    if (watched == child_ && event->type() == QEvent::LayoutRequest)
+        arrange();
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -49,7 +49,8 @@ void ResizeHandle::setActive(bool hovered, bool dragging) {
     hovered_ = hovered;
     dragging_ = dragging;
     const bool active = hovered_ || dragging_;
-    if (active == wasActive) return;
+    if (active == wasActive)
+        return;
     animation_->stop();
     animation_->setStartValue(emphasis_);
     animation_->setEndValue(active ? 1.0 : 0.0);
@@ -75,30 +76,36 @@ void ResizeHandle::leaveEvent(QEvent *event) {
 }
 
 void ResizeHandle::mousePressEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     lastPosition_ = along(event->globalPosition());
     setActive(hovered_, true);
     event->accept();
 }
 
 void ResizeHandle::mouseMoveEvent(QMouseEvent *event) {
-    if (!dragging_) return;
+    if (!dragging_)
+        return;
     const qreal position = along(event->globalPosition());
     const qreal delta = position - lastPosition_;
     lastPosition_ = position;
-    if (delta != 0 && onDrag_) onDrag_(delta);
+    if (delta != 0 && onDrag_)
+        onDrag_(delta);
     event->accept();
 }
 
 void ResizeHandle::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || !dragging_) return;
+    if (event->button() != Qt::LeftButton || !dragging_)
+        return;
     setActive(rect().contains(event->position().toPoint()), false);
-    if (onDragEnd_) onDragEnd_();
+    if (onDragEnd_)
+        onDragEnd_();
     event->accept();
 }
 
 void ResizeHandle::mouseDoubleClickEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && onDoubleTap_) onDoubleTap_();
+    if (event->button() == Qt::LeftButton && onDoubleTap_)
+        onDoubleTap_();
     event->accept();
 }
 
@@ -106,8 +113,8 @@ void ResizeHandle::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal t = lineThickness();
-    const QRectF line = axis_ == Axis::vertical ? QRectF(0, (height() - t) / 2, width(), t)
-                                                : QRectF((width() - t) / 2, 0, t, height());
+    const QRectF line =
+        axis_ == Axis::vertical ? QRectF(0, (height() - t) / 2, width(), t) : QRectF((width() - t) / 2, 0, t, height());
     p.fillRect(line, lineColor());
 }
 

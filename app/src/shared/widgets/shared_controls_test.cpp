@@ -1,12 +1,12 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
-#include "shared/widgets/icon_button.h"
-#include "shared/widgets/image_viewer.h"
-#include "shared/widgets/image_viewer_tap_target.h"
 #include "shared/widgets/confirm_destructive.h"
 #include "shared/widgets/content_unavailable.h"
 #include "shared/widgets/delayed_progress.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/image_viewer.h"
+#include "shared/widgets/image_viewer_tap_target.h"
 #include "shared/widgets/markdown_image_builder.h"
 #include "shared/widgets/modal_dialog.h"
 #include "shared/widgets/quick_pick_dialog.h"
@@ -92,14 +92,16 @@ TEST(TypedAhead, CountsOnlyPrintableKeysWithoutControl) {
 TEST(TypedAhead, TextChangesConsumePendingKeys) {
     TypedAhead typed;
     typed.textChanged("");
-    for (int i = 0; i < 3; ++i) typed.keyDown(press(Qt::Key_A, "a").event());
+    for (int i = 0; i < 3; ++i)
+        typed.keyDown(press(Qt::Key_A, "a").event());
     QFuture<void> waiter = typed.settled();
     EXPECT_FALSE(waiter.isFinished());
     typed.textChanged("abcdefghij");  // a paste of 10 characters while 3 keys are pending
     EXPECT_EQ(typed.pending(), 0);
     EXPECT_TRUE(waiter.isFinished());
 
-    for (int i = 0; i < 3; ++i) typed.keyDown(press(Qt::Key_A, "a").event());
+    for (int i = 0; i < 3; ++i)
+        typed.keyDown(press(Qt::Key_A, "a").event());
     typed.textChanged("abc");  // shorter: still counts one
     EXPECT_EQ(typed.pending(), 2);
     typed.textChanged("abc");  // unchanged: counts nothing
@@ -179,11 +181,11 @@ TEST(RevealRow, MovesTheLeastToBringARowIntoView) {
     };
     // Rows of 30 px, 200 px visible.
     const QList<Case> cases = {
-        {0, 3, 0},      // fully visible: stays
-        {0, 6, 10},     // 180…210 is 10 px below the view: moves by exactly that
-        {300, 2, 60},   // above: its top goes to the top
-        {300, 10, 300}, // exactly at the top: stays
-        {300, 16, 310}, // bottom edge at 510
+        {0, 3, 0},       // fully visible: stays
+        {0, 6, 10},      // 180…210 is 10 px below the view: moves by exactly that
+        {300, 2, 60},    // above: its top goes to the top
+        {300, 10, 300},  // exactly at the top: stays
+        {300, 16, 310},  // bottom edge at 510
     };
     for (const Case &c : cases) {
         QScrollBar scroll(Qt::Vertical);
@@ -244,15 +246,16 @@ TEST(QuickPickDialog, ArrowsMoveTheListAndOtherKeysTypeAndFilter) {
     auto fill = [list, all](const QString &query) {
         list->clear();
         for (const QString &item : all)
-            if (item.contains(query, Qt::CaseInsensitive)) list->addItem(item);
+            if (item.contains(query, Qt::CaseInsensitive))
+                list->addItem(item);
         list->setCurrentRow(0);
     };
     fill({});
     QObject::connect(field, &QLineEdit::textChanged, list, fill);
     QList<int> moves;
     int submits = 0;
-    auto *dialog = new QuickPickDialog(&window, field, "Go to file", [&](int step) { moves << step; },
-                                       [&] { ++submits; }, list);
+    auto *dialog = new QuickPickDialog(
+        &window, field, "Go to file", [&](int step) { moves << step; }, [&] { ++submits; }, list);
     dialog->open();
     field->setFocus();
     EXPECT_TRUE(field->hasFocus() || QApplication::focusWidget() == field || !window.isActiveWindow());
@@ -287,7 +290,8 @@ QCoro::Task<> ask(QWidget *context, std::optional<bool> *result, bool focusCance
 }
 ModalDialog *openDialog(QWidget *window) {
     for (ModalDialog *dialog : window->findChildren<ModalDialog *>("confirmDestructive"))
-        if (!dialog->isFinished()) return dialog;
+        if (!dialog->isFinished())
+            return dialog;
     return nullptr;
 }
 }  // namespace
@@ -310,10 +314,14 @@ TEST(ConfirmDestructive, OnlyTheActionButtonConfirms) {
         EXPECT_EQ(action->text(), "Delete");
         EXPECT_EQ(cancel->text(), "Cancel");
         const QString how = c.how;
-        if (how == "action") action->click();
-        else if (how == "cancel") cancel->click();
-        else if (how == "escape") QTest::keyClick(action, Qt::Key_Escape);
-        else QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        if (how == "action")
+            action->click();
+        else if (how == "cancel")
+            cancel->click();
+        else if (how == "escape")
+            QTest::keyClick(action, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         ASSERT_TRUE(waitUntil([&result] { return result.has_value(); })) << c.how;
         EXPECT_EQ(*result, c.expected) << c.how;
         QApplication::processEvents();
@@ -406,7 +414,8 @@ TEST(MarkdownImage, AddressesResolveByScheme) {
     for (const Case &c : cases) {
         const auto image = markdownImage(c.address, c.title, c.alt, c.base);
         ASSERT_EQ(image.has_value(), c.source.has_value()) << c.address.left(40).toStdString();
-        if (!image) continue;
+        if (!image)
+            continue;
         EXPECT_EQ(image->source, *c.source);
         EXPECT_EQ(image->name.value_or(QString()), c.name);
         EXPECT_EQ(image->file.value_or(QString()), c.file);
@@ -427,8 +436,8 @@ TEST(MarkdownImage, BrokenReferencesShowTheBoxWithTheAlternativeText) {
     EXPECT_GT(view->sizeHint().height(), 10);
     EXPECT_GT(view->sizeHint().width(), 30);
 
-    std::unique_ptr<QWidget> shown(render("data:image/png;base64," + QString::fromLatin1(pngBytes().toBase64()), "", "",
-                                          nullptr));
+    std::unique_ptr<QWidget> shown(
+        render("data:image/png;base64," + QString::fromLatin1(pngBytes().toBase64()), "", "", nullptr));
     auto *inner = shown->findChild<MarkdownImageView *>();
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(waitUntil([inner] { return inner->sizeHint() == QSize(8, 6); }));

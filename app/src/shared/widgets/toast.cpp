@@ -70,8 +70,10 @@ public:
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-        if (watched == parentWidget() && event->type() == QEvent::ChildAdded) raise();
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
+            raise();
         return QWidget::eventFilter(watched, event);
     }
 
@@ -105,14 +107,16 @@ private:
 
 QWidget *currentToast(QWidget *context) {
     QWidget *host = WindowOverlay::hostOf(context);
-    if (!host) return nullptr;
+    if (!host)
+        return nullptr;
     // A replaced toast loses its name at once, so only the one on screen answers.
     return host->findChild<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
 }
 
 void showToast(QWidget *context, const QString &message, const ToastOptions &options) {
     QWidget *host = WindowOverlay::hostOf(context);
-    if (!host) return;
+    if (!host)
+        return;
     for (QWidget *old : host->findChildren<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->setObjectName(QString());

@@ -17,22 +17,28 @@ TypedAhead::TypedAhead(QObject *parent) : QObject(parent) {
 TypedAhead::~TypedAhead() { complete(); }
 
 void TypedAhead::keyDown(const QKeyEvent &event) {
-    if (event.type() != QEvent::KeyPress) return;  // key-down and key-repeat both arrive as presses
+    if (event.type() != QEvent::KeyPress)
+        return;  // key-down and key-repeat both arrive as presses
     const QString text = event.text();
-    if (text.isEmpty()) return;
+    if (text.isEmpty())
+        return;
     const char16_t first = text.at(0).unicode();
-    if (first <= 31 || first == 127) return;
-    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return;
+    if (first <= 31 || first == 127)
+        return;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return;
     ++pending_;
 }
 
 void TypedAhead::textChanged(const QString &text) {
     const std::optional<QString> before = lastText_;
     lastText_ = text;
-    if (!before || *before == text || pending_ <= 0) return;
+    if (!before || *before == text || pending_ <= 0)
+        return;
     const int grown = int(text.size() - before->size());
     pending_ = std::max(0, pending_ - std::max(1, grown));
-    if (pending_ == 0) complete();
+    if (pending_ == 0)
+        complete();
 }
 
 QFuture<void> TypedAhead::settled() {
@@ -52,7 +58,8 @@ QFuture<void> TypedAhead::settled() {
 
 void TypedAhead::complete() {
     limit_.stop();
-    if (!waiter_) return;
+    if (!waiter_)
+        return;
     waiter_->reportFinished();
     waiter_.reset();
 }

@@ -57,7 +57,8 @@ QImage decodeBytes(QByteArray bytes, int scaledWidth) {
 
 QImage decodeFile(const QString &path, int scaledWidth) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return decode(&file, scaledWidth);
 }
 

@@ -20,15 +20,19 @@ ViewerThumbnailStrip::ViewerThumbnailStrip(const QList<ViewerImage> &images, int
         frameProgress_ = v.toReal();
         update();
     });
-    for (int i = 0; i < images_.size(); ++i) load(i);
+    for (int i = 0; i < images_.size(); ++i)
+        load(i);
 }
 
 QCoro::Task<> ViewerThumbnailStrip::load(int index) {
     QPointer<ViewerThumbnailStrip> self(this);
     const QImage picture = co_await decodeViewerImage(images_[index], kThumb);
-    if (!self) co_return;
-    if (picture.isNull()) failed_[index] = true;
-    else pictures_[index] = picture;
+    if (!self)
+        co_return;
+    if (picture.isNull())
+        failed_[index] = true;
+    else
+        pictures_[index] = picture;
     update();
 }
 
@@ -43,20 +47,24 @@ QRectF ViewerThumbnailStrip::thumbRect(int index) const {
 
 int ViewerThumbnailStrip::indexAt(const QPoint &point) const {
     for (int i = 0; i < images_.size(); ++i)
-        if (thumbRect(i).contains(point)) return i;
+        if (thumbRect(i).contains(point))
+            return i;
     return -1;
 }
 
 void ViewerThumbnailStrip::setCurrent(int index) {
-    if (index == current_) return;
+    if (index == current_)
+        return;
     previous_ = current_;
     current_ = index;
     frame_->stop();
     frame_->setDuration(AppTheme::movement(this, 160));
     frame_->setStartValue(0.0);
     frame_->setEndValue(1.0);
-    if (frame_->duration() == 0) frameProgress_ = 1;
-    else frame_->start();
+    if (frame_->duration() == 0)
+        frameProgress_ = 1;
+    else
+        frame_->start();
     update();
 }
 
@@ -68,7 +76,8 @@ void ViewerThumbnailStrip::mousePressEvent(QMouseEvent *event) { event->accept()
 
 void ViewerThumbnailStrip::mouseReleaseEvent(QMouseEvent *event) {
     const int index = indexAt(event->position().toPoint());
-    if (index >= 0 && event->button() == Qt::LeftButton) emit chosen(index);
+    if (index >= 0 && event->button() == Qt::LeftButton)
+        emit chosen(index);
     event->accept();
 }
 
@@ -81,8 +90,10 @@ void ViewerThumbnailStrip::paintEvent(QPaintEvent *) {
         const QRectF r = thumbRect(i);
         // The current thumbnail brightens and gains its frame as the previous one loses them.
         qreal emphasis = 0;
-        if (i == current_) emphasis = frameProgress_;
-        else if (i == previous_) emphasis = 1 - frameProgress_;
+        if (i == current_)
+            emphasis = frameProgress_;
+        else if (i == previous_)
+            emphasis = 1 - frameProgress_;
         p.save();
         p.setOpacity(0.45 + 0.55 * emphasis);
         const QPainterPath shape = AppTheme::continuous(r, 8);

@@ -35,12 +35,14 @@ QCoro::Task<WebImageFetch> fetchWebImage(QNetworkAccessManager &network, QUrl ad
     const qint64 maxBytes = limits.maxBytes;
     const auto takeIn = [reply, received, maxBytes] {
         // A reply that was given up on (too large, or stalled) has nothing more to read.
-        if (received->tooLarge || !reply->isOpen()) return;
+        if (received->tooLarge || !reply->isOpen())
+            return;
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (!(known && announced > maxBytes)) {
             received->bytes += reply->readAll();
-            if (received->bytes.size() <= maxBytes) return;
+            if (received->bytes.size() <= maxBytes)
+                return;
         }
         received->tooLarge = true;
         received->bytes.clear();

@@ -8,8 +8,8 @@
 
 using namespace pelto;
 using testing_support::LoopbackHttpServer;
-using testing_support::ScriptedResponse;
 using testing_support::runTask;
+using testing_support::ScriptedResponse;
 using testing_support::waitUntil;
 
 namespace {
@@ -22,7 +22,8 @@ ScriptedResponse image(int size) { return ScriptedResponse::text(QByteArray(size
 ScriptedResponse chunked(int pieces, int pieceSize, int extra = 0) {
     ScriptedResponse response;
     response.streamed = true;
-    for (int i = 0; i < pieces; ++i) response.chunks.append({QByteArray(pieceSize, 'p'), 0});
+    for (int i = 0; i < pieces; ++i)
+        response.chunks.append({QByteArray(pieceSize, 'p'), 0});
     if (extra > 0) {
         response.chunks.append({QByteArray(extra, 'x'), 0});
         response.chunks.append({QByteArray("late"), 60000});

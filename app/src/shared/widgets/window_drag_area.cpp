@@ -19,19 +19,25 @@ void WindowDragArea::mousePressEvent(QMouseEvent *event) {
 }
 
 void WindowDragArea::mouseMoveEvent(QMouseEvent *event) {
-    if (!pressed_) return;
-    if ((event->position() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    if (!pressed_)
+        return;
+    if ((event->position() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
     pressed_ = false;
-    if (QWindow *window = this->window()->windowHandle()) window->startSystemMove();
+    if (QWindow *window = this->window()->windowHandle())
+        window->startSystemMove();
     event->accept();
 }
 
 void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event) {
     pressed_ = false;
     QWidget *top = window();
-    if (top->isFullScreen()) return;
-    if (top->isMaximized()) top->showNormal();
-    else top->showMaximized();
+    if (top->isFullScreen())
+        return;
+    if (top->isMaximized())
+        top->showNormal();
+    else
+        top->showMaximized();
     event->accept();
 }
 

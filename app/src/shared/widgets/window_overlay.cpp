@@ -22,7 +22,8 @@ bool WindowOverlay::eventFilter(QObject *watched, QEvent *event) {
         } else if (event->type() == QEvent::ChildAdded) {
             // Stay above content the window adds after us, but let newer overlays go on top.
             auto *child = static_cast<QChildEvent *>(event)->child();
-            if (!qobject_cast<WindowOverlay *>(child)) raise();
+            if (!qobject_cast<WindowOverlay *>(child))
+                raise();
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -44,7 +44,7 @@ genkit::ModelError httpError(int status, const QByteArray &body) {
 
 void throwIfCancelled(const genkit::GenerateRequest &request) {
     if (request.cancel && request.cancel->isCancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
 }
 
 QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSettings settings,

@@ -30,7 +30,7 @@ std::optional<DataUrl> base64DataUrl(const QString &url) {
 std::optional<Json> mediaBlock(const Part &part) {
     const auto data = base64DataUrl(part.url);
     const QString type = !part.contentType.isEmpty() ? part.contentType : data ? data->mediaType : QString();
-    const char *kind = type.startsWith(QLatin1String("image/")) ? "image"
+    const char *kind = type.startsWith(QLatin1String("image/"))   ? "image"
                        : type == QLatin1String("application/pdf") ? "document"
                                                                   : nullptr;
     if (!kind)
@@ -52,10 +52,10 @@ Json toolResultBlock(const Part &part) {
     if (!text.isEmpty())
         content.push_back(textBlock(text));
     for (const Part &inner : part.content) {
-        if (inner.kind == Part::Kind::Media) {
+        if (inner.kind == Part::Kind::media) {
             if (auto block = mediaBlock(inner))
                 content.push_back(*block);
-        } else if (inner.kind == Part::Kind::Text && !inner.text.isEmpty()) {
+        } else if (inner.kind == Part::Kind::text && !inner.text.isEmpty()) {
             content.push_back(textBlock(inner.text));
         }
     }
@@ -77,27 +77,27 @@ Json blocksOf(const Message &message) {
     Json blocks = Json::array();
     for (const Part &part : message.content) {
         switch (part.kind) {
-        case Part::Kind::Text:
+        case Part::Kind::text:
             // The API refuses empty text blocks.
             if (!part.text.isEmpty())
                 blocks.push_back(textBlock(part.text));
             break;
-        case Part::Kind::Media:
+        case Part::Kind::media:
             if (auto block = mediaBlock(part))
                 blocks.push_back(*block);
             break;
-        case Part::Kind::ToolRequest:
-            if (message.role == Role::Model)
+        case Part::Kind::toolRequest:
+            if (message.role == Role::model)
                 blocks.push_back(Json{{"type", "tool_use"},
                                       {"id", part.ref},
                                       {"name", part.name},
                                       {"input", part.input.is_object() ? part.input : Json::object()}});
             break;
-        case Part::Kind::ToolResponse:
+        case Part::Kind::toolResponse:
             blocks.push_back(toolResultBlock(part));
             break;
-        case Part::Kind::Reasoning:
-            if (message.role == Role::Model)
+        case Part::Kind::reasoning:
+            if (message.role == Role::model)
                 if (auto block = thinkingBlock(part))
                     blocks.push_back(*block);
             break;
@@ -121,16 +121,16 @@ Json messagesRequestBody(const QString &modelId, const genkit::GenerateRequest &
     QStringList system;
     Json messages = Json::array();
     for (const Message &message : request.messages) {
-        if (message.role == Role::System) {
+        if (message.role == Role::system) {
             for (const Part &part : message.content)
-                if (part.kind == Part::Kind::Text && !part.text.isEmpty())
+                if (part.kind == Part::Kind::text && !part.text.isEmpty())
                     system.append(part.text);
             continue;
         }
         Json blocks = blocksOf(message);
         if (blocks.empty())
             continue;
-        const char *role = message.role == Role::Model ? "assistant" : "user";
+        const char *role = message.role == Role::model ? "assistant" : "user";
         // Tool results travel as user turns; turns of one role in a row become one.
         if (!messages.empty() && messages.back()["role"] == role) {
             for (Json &block : blocks)

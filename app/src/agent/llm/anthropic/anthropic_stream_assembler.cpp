@@ -29,16 +29,20 @@ GenerateChunk chunkOf(Part part) {
 genkit::StatusCode statusForErrorType(const QString &type) {
     using genkit::StatusCode;
     static const std::pair<const char *, StatusCode> statuses[] = {
-        {"overloaded_error", StatusCode::Unavailable},        {"rate_limit_error", StatusCode::ResourceExhausted},
-        {"api_error", StatusCode::Internal},                  {"invalid_request_error", StatusCode::InvalidArgument},
-        {"request_too_large", StatusCode::InvalidArgument},   {"authentication_error", StatusCode::Unauthenticated},
-        {"permission_error", StatusCode::PermissionDenied},   {"not_found_error", StatusCode::NotFound},
-        {"timeout_error", StatusCode::DeadlineExceeded},
+        {"overloaded_error", StatusCode::unavailable},
+        {"rate_limit_error", StatusCode::resourceExhausted},
+        {"api_error", StatusCode::internal},
+        {"invalid_request_error", StatusCode::invalidArgument},
+        {"request_too_large", StatusCode::invalidArgument},
+        {"authentication_error", StatusCode::unauthenticated},
+        {"permission_error", StatusCode::permissionDenied},
+        {"not_found_error", StatusCode::notFound},
+        {"timeout_error", StatusCode::deadlineExceeded},
     };
     for (const auto &[name, status] : statuses)
         if (type == QLatin1String(name))
             return status;
-    return StatusCode::Unknown;
+    return StatusCode::unknown;
 }
 
 }  // namespace
@@ -194,7 +198,7 @@ Json AnthropicStreamAssembler::blockJson(const Block &block) const {
 genkit::GenerateResponse AnthropicStreamAssembler::toResponse() const {
     genkit::GenerateResponse response;
     genkit::Message message;
-    message.role = genkit::Role::Model;
+    message.role = genkit::Role::model;
     Json content = Json::array();
     for (const auto &[index, block] : blocks_) {
         content.push_back(blockJson(block));
@@ -216,20 +220,20 @@ genkit::GenerateResponse AnthropicStreamAssembler::toResponse() const {
 
     using genkit::FinishReason;
     if (!stopReason_) {
-        response.finishReason = FinishReason::Interrupted;
+        response.finishReason = FinishReason::interrupted;
     } else {
         const QString &r = *stopReason_;
         response.finishMessage = r;
         if (r == QLatin1String("end_turn") || r == QLatin1String("stop_sequence") || r == QLatin1String("tool_use"))
-            response.finishReason = FinishReason::Stop;
+            response.finishReason = FinishReason::stop;
         else if (r == QLatin1String("max_tokens") || r == QLatin1String("model_context_window_exceeded"))
-            response.finishReason = FinishReason::Length;
+            response.finishReason = FinishReason::length;
         else if (r == QLatin1String("refusal"))
-            response.finishReason = FinishReason::Blocked;
+            response.finishReason = FinishReason::blocked;
         else if (r == QLatin1String("pause_turn"))
-            response.finishReason = FinishReason::Other;
+            response.finishReason = FinishReason::other;
         else
-            response.finishReason = FinishReason::Unknown;
+            response.finishReason = FinishReason::unknown;
     }
     if (sawUsage_)
         response.usage = usage();

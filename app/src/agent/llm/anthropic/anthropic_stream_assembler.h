@@ -24,13 +24,13 @@ public:
 private:
     struct Block {
         QString type;
-        QString text;        // text, thinking
-        QString signature;   // thinking
-        QString data;        // redacted_thinking
-        QString id, name;    // tool_use
-        QByteArray inputJson;  // the input's pieces, of client and server tool blocks alike
+        QString text;                 // text, thinking
+        QString signature;            // thinking
+        QString data;                 // redacted_thinking
+        QString id, name;             // tool_use
+        QByteArray inputJson;         // the input's pieces, of client and server tool blocks alike
         Json input = Json::object();  // tool_use, once it stopped
-        Json start;          // the block as it started (kept whole for server tool blocks)
+        Json start;                   // the block as it started (kept whole for server tool blocks)
         Json citations = Json::array();
     };
 

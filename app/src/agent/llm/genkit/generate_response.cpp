@@ -10,7 +10,7 @@ QString joined(const std::vector<Part> &parts, Part::Kind kind) {
     QString out;
     for (const Part &part : parts)
         if (part.kind == kind)
-            out += kind == Part::Kind::Text ? part.text : part.reasoning;
+            out += kind == Part::Kind::text ? part.text : part.reasoning;
     return out;
 }
 
@@ -18,31 +18,38 @@ QString joined(const std::vector<Part> &parts, Part::Kind kind) {
 
 QString finishReasonName(FinishReason reason) {
     switch (reason) {
-    case FinishReason::Stop: return QStringLiteral("stop");
-    case FinishReason::Length: return QStringLiteral("length");
-    case FinishReason::Blocked: return QStringLiteral("blocked");
-    case FinishReason::Interrupted: return QStringLiteral("interrupted");
-    case FinishReason::Other: return QStringLiteral("other");
-    case FinishReason::Unknown: return QStringLiteral("unknown");
-    case FinishReason::Failed: return QStringLiteral("failed");
+    case FinishReason::stop:
+        return QStringLiteral("stop");
+    case FinishReason::length:
+        return QStringLiteral("length");
+    case FinishReason::blocked:
+        return QStringLiteral("blocked");
+    case FinishReason::interrupted:
+        return QStringLiteral("interrupted");
+    case FinishReason::other:
+        return QStringLiteral("other");
+    case FinishReason::unknown:
+        return QStringLiteral("unknown");
+    case FinishReason::failed:
+        return QStringLiteral("failed");
     }
     return QStringLiteral("unknown");
 }
 
-QString GenerateChunk::text() const { return joined(content, Part::Kind::Text); }
+QString GenerateChunk::text() const { return joined(content, Part::Kind::text); }
 
-QString GenerateChunk::reasoning() const { return joined(content, Part::Kind::Reasoning); }
+QString GenerateChunk::reasoning() const { return joined(content, Part::Kind::reasoning); }
 
-QString GenerateResponse::text() const { return message ? joined(message->content, Part::Kind::Text) : QString(); }
+QString GenerateResponse::text() const { return message ? joined(message->content, Part::Kind::text) : QString(); }
 
 const GenerateResponse &throwIfFailed(const GenerateResponse &response) {
-    if (response.finishReason != FinishReason::Failed)
+    if (response.finishReason != FinishReason::failed)
         return response;
     if (response.error)
         std::rethrow_exception(response.error);
-    throw ModelError(StatusCode::Internal, response.finishMessage.isEmpty()
-                                              ? QStringLiteral("The model request failed.")
-                                              : response.finishMessage);
+    throw ModelError(StatusCode::internal, response.finishMessage.isEmpty()
+                                               ? QStringLiteral("The model request failed.")
+                                               : response.finishMessage);
 }
 
 }  // namespace pelto::genkit

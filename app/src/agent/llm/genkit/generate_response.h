@@ -12,7 +12,7 @@
 
 namespace pelto::genkit {
 
-enum class FinishReason { Stop, Length, Blocked, Interrupted, Other, Unknown, Failed };
+enum class FinishReason { stop, length, blocked, interrupted, other, unknown, failed };
 
 // "stop", "length", "blocked", "interrupted", "other", "unknown", "failed".
 QString finishReasonName(FinishReason reason);
@@ -30,7 +30,7 @@ struct GenerateChunk {
 
 struct GenerateResponse {
     std::optional<Message> message;
-    FinishReason finishReason = FinishReason::Unknown;
+    FinishReason finishReason = FinishReason::unknown;
     QString finishMessage;
     std::optional<GenerationUsage> usage;
     Json raw;                  // the provider's answer as one JSON value, when it has one

@@ -6,16 +6,20 @@ namespace pelto::genkit {
 
 QString roleName(Role role) {
     switch (role) {
-    case Role::System: return QStringLiteral("system");
-    case Role::User: return QStringLiteral("user");
-    case Role::Model: return QStringLiteral("model");
-    case Role::Tool: return QStringLiteral("tool");
+    case Role::system:
+        return QStringLiteral("system");
+    case Role::user:
+        return QStringLiteral("user");
+    case Role::model:
+        return QStringLiteral("model");
+    case Role::tool:
+        return QStringLiteral("tool");
     }
     return QStringLiteral("user");
 }
 
 std::optional<Role> roleFromName(const QString &name) {
-    for (Role r : {Role::System, Role::User, Role::Model, Role::Tool})
+    for (Role r : {Role::system, Role::user, Role::model, Role::tool})
         if (roleName(r) == name)
             return r;
     return std::nullopt;
@@ -23,14 +27,14 @@ std::optional<Role> roleFromName(const QString &name) {
 
 Part Part::makeText(const QString &text) {
     Part p;
-    p.kind = Kind::Text;
+    p.kind = Kind::text;
     p.text = text;
     return p;
 }
 
 Part Part::makeMedia(const QString &contentType, const QString &url) {
     Part p;
-    p.kind = Kind::Media;
+    p.kind = Kind::media;
     p.contentType = contentType;
     p.url = url;
     return p;
@@ -38,7 +42,7 @@ Part Part::makeMedia(const QString &contentType, const QString &url) {
 
 Part Part::makeToolRequest(const QString &ref, const QString &name, const Json &input) {
     Part p;
-    p.kind = Kind::ToolRequest;
+    p.kind = Kind::toolRequest;
     p.ref = ref;
     p.name = name;
     p.input = input;
@@ -47,7 +51,7 @@ Part Part::makeToolRequest(const QString &ref, const QString &name, const Json &
 
 Part Part::makeToolResponse(const QString &ref, const QString &name, const Json &output, std::vector<Part> content) {
     Part p;
-    p.kind = Kind::ToolResponse;
+    p.kind = Kind::toolResponse;
     p.ref = ref;
     p.name = name;
     p.output = output;
@@ -57,7 +61,7 @@ Part Part::makeToolResponse(const QString &ref, const QString &name, const Json 
 
 Part Part::makeReasoning(const QString &reasoning, std::optional<Json> metadata) {
     Part p;
-    p.kind = Kind::Reasoning;
+    p.kind = Kind::reasoning;
     p.reasoning = reasoning;
     p.metadata = std::move(metadata);
     return p;
@@ -66,10 +70,10 @@ Part Part::makeReasoning(const QString &reasoning, std::optional<Json> metadata)
 Json Part::toJson() const {
     Json j = Json::object();
     switch (kind) {
-    case Kind::Text:
+    case Kind::text:
         j["text"] = text;
         break;
-    case Kind::Media: {
+    case Kind::media: {
         Json media = Json::object();
         if (!contentType.isEmpty())
             media["contentType"] = contentType;
@@ -77,7 +81,7 @@ Json Part::toJson() const {
         j["media"] = media;
         break;
     }
-    case Kind::ToolRequest: {
+    case Kind::toolRequest: {
         Json request = Json::object();
         if (!ref.isEmpty())
             request["ref"] = ref;
@@ -87,7 +91,7 @@ Json Part::toJson() const {
         j["toolRequest"] = request;
         break;
     }
-    case Kind::ToolResponse: {
+    case Kind::toolResponse: {
         Json response = Json::object();
         if (!ref.isEmpty())
             response["ref"] = ref;
@@ -102,7 +106,7 @@ Json Part::toJson() const {
         j["toolResponse"] = response;
         break;
     }
-    case Kind::Reasoning:
+    case Kind::reasoning:
         j["reasoning"] = reasoning;
         break;
     }
@@ -111,9 +115,7 @@ Json Part::toJson() const {
     return j;
 }
 
-static QString stringAt(const Json &object, const char *key) {
-    return llm::textAt(object, key).value_or(QString());
-}
+static QString stringAt(const Json &object, const char *key) { return llm::textAt(object, key).value_or(QString()); }
 
 std::optional<Part> Part::fromJson(const Json &json) {
     if (!json.is_object())
@@ -122,23 +124,23 @@ std::optional<Part> Part::fromJson(const Json &json) {
     if (auto it = json.find("metadata"); it != json.end() && !it->is_null())
         p.metadata = *it;
     if (auto it = json.find("text"); it != json.end() && it->is_string()) {
-        p.kind = Kind::Text;
+        p.kind = Kind::text;
         p.text = it->get<QString>();
         return p;
     }
     if (auto it = json.find("reasoning"); it != json.end() && it->is_string()) {
-        p.kind = Kind::Reasoning;
+        p.kind = Kind::reasoning;
         p.reasoning = it->get<QString>();
         return p;
     }
     if (auto it = json.find("media"); it != json.end() && it->is_object()) {
-        p.kind = Kind::Media;
+        p.kind = Kind::media;
         p.contentType = stringAt(*it, "contentType");
         p.url = stringAt(*it, "url");
         return p;
     }
     if (auto it = json.find("toolRequest"); it != json.end() && it->is_object()) {
-        p.kind = Kind::ToolRequest;
+        p.kind = Kind::toolRequest;
         p.ref = stringAt(*it, "ref");
         p.name = stringAt(*it, "name");
         if (auto in = it->find("input"); in != it->end())
@@ -146,7 +148,7 @@ std::optional<Part> Part::fromJson(const Json &json) {
         return p;
     }
     if (auto it = json.find("toolResponse"); it != json.end() && it->is_object()) {
-        p.kind = Kind::ToolResponse;
+        p.kind = Kind::toolResponse;
         p.ref = stringAt(*it, "ref");
         p.name = stringAt(*it, "name");
         if (auto out = it->find("output"); out != it->end())

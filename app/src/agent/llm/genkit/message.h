@@ -10,7 +10,7 @@
 
 namespace pelto::genkit {
 
-enum class Role { System, User, Model, Tool };
+enum class Role { system, user, model, tool };
 
 // "system", "user", "model", "tool".
 QString roleName(Role role);
@@ -18,19 +18,19 @@ std::optional<Role> roleFromName(const QString &name);
 
 // One piece of a message. Only the fields of its kind are meaningful.
 struct Part {
-    enum class Kind { Text, Media, ToolRequest, ToolResponse, Reasoning };
-    Kind kind = Kind::Text;
+    enum class Kind { text, media, toolRequest, toolResponse, reasoning };
+    Kind kind = Kind::text;
 
-    QString text;                     // Text
-    QString contentType;              // Media (may be empty when the URL says it)
-    QString url;                      // Media: a data: URL or a remote one
-    QString ref;                      // ToolRequest / ToolResponse: the provider's call id, may be empty
-    QString name;                     // ToolRequest / ToolResponse: the tool's name
-    Json input;                       // ToolRequest: the arguments (null when none)
-    Json output;                      // ToolResponse: the result
-    std::vector<Part> content;        // ToolResponse: optional content parts (media a tool returned)
-    QString reasoning;                // Reasoning: the reasoning text
-    std::optional<Json> metadata;     // Reasoning (and others): provider data such as a signature
+    QString text;                  // Text
+    QString contentType;           // Media (may be empty when the URL says it)
+    QString url;                   // Media: a data: URL or a remote one
+    QString ref;                   // ToolRequest / ToolResponse: the provider's call id, may be empty
+    QString name;                  // ToolRequest / ToolResponse: the tool's name
+    Json input;                    // ToolRequest: the arguments (null when none)
+    Json output;                   // ToolResponse: the result
+    std::vector<Part> content;     // ToolResponse: optional content parts (media a tool returned)
+    QString reasoning;             // Reasoning: the reasoning text
+    std::optional<Json> metadata;  // Reasoning (and others): provider data such as a signature
 
     static Part makeText(const QString &text);
     static Part makeMedia(const QString &contentType, const QString &url);
@@ -50,7 +50,7 @@ struct Part {
 };
 
 struct Message {
-    Role role = Role::User;
+    Role role = Role::user;
     std::vector<Part> content;
 
     Json toJson() const;  // {"role": ..., "content": [...]}

@@ -14,7 +14,7 @@ namespace pelto::genkit {
 
 // One streamed generation. Iterate `chunks()` to receive the answer as it arrives; once the
 // iteration ended without a failure, `response()` holds the whole answer. Failures (model errors,
-// transport errors, RequestCancelled) raise at the step of the iteration that meets them. To stop
+// transport errors, RequestCancelledError) raise at the step of the iteration that meets them. To stop
 // early, cancel the request's token or simply drop the stream: either closes the connection.
 class GenerateStream {
 public:

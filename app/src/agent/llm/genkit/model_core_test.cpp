@@ -9,22 +9,22 @@
 using namespace pelto::genkit;
 
 TEST(ModelReference, NamespaceAndIdSplitAtTheFirstSlash) {
-    const auto ref = ModelReference::of("openrouter", "anthropic/claude-haiku-5.5", OptionsKind::OpenAIChatCompletions);
+    const auto ref = ModelReference::of("openrouter", "anthropic/claude-haiku-5.5", OptionsKind::openAIChatCompletions);
     EXPECT_EQ(ref.name, "openrouter/anthropic/claude-haiku-5.5");
     EXPECT_EQ(ref.pluginNamespace(), "openrouter");
     EXPECT_EQ(ref.modelId(), "anthropic/claude-haiku-5.5");
 }
 
 TEST(ModelError, StatusNamesAndHttpTable) {
-    EXPECT_EQ(statusName(StatusCode::ResourceExhausted), "RESOURCE_EXHAUSTED");
-    EXPECT_EQ(statusFromName("DEADLINE_EXCEEDED"), StatusCode::DeadlineExceeded);
+    EXPECT_EQ(statusName(StatusCode::resourceExhausted), "RESOURCE_EXHAUSTED");
+    EXPECT_EQ(statusFromName("DEADLINE_EXCEEDED"), StatusCode::deadlineExceeded);
     EXPECT_EQ(statusFromName("deadline_exceeded"), std::nullopt);
     const std::pair<int, StatusCode> table[] = {
-        {400, StatusCode::InvalidArgument}, {401, StatusCode::Unauthenticated}, {403, StatusCode::PermissionDenied},
-        {404, StatusCode::NotFound},        {409, StatusCode::Aborted},         {429, StatusCode::ResourceExhausted},
-        {499, StatusCode::Cancelled},       {500, StatusCode::Internal},        {501, StatusCode::Unimplemented},
-        {503, StatusCode::Unavailable},     {504, StatusCode::DeadlineExceeded}, {502, StatusCode::Unknown},
-        {529, StatusCode::Unknown},         {302, StatusCode::Unknown},         {418, StatusCode::Unknown},
+        {400, StatusCode::invalidArgument}, {401, StatusCode::unauthenticated},  {403, StatusCode::permissionDenied},
+        {404, StatusCode::notFound},        {409, StatusCode::aborted},          {429, StatusCode::resourceExhausted},
+        {499, StatusCode::cancelled},       {500, StatusCode::internal},         {501, StatusCode::unimplemented},
+        {503, StatusCode::unavailable},     {504, StatusCode::deadlineExceeded}, {502, StatusCode::unknown},
+        {529, StatusCode::unknown},         {302, StatusCode::unknown},          {418, StatusCode::unknown},
     };
     for (const auto &[http, status] : table)
         EXPECT_EQ(statusForHttpStatus(http), status) << http;
@@ -32,20 +32,20 @@ TEST(ModelError, StatusNamesAndHttpTable) {
 
 TEST(GenerateResponse, ThrowIfFailed) {
     GenerateResponse ok;
-    ok.finishReason = FinishReason::Stop;
+    ok.finishReason = FinishReason::stop;
     EXPECT_EQ(&throwIfFailed(ok), &ok);
 
     GenerateResponse failed;
-    failed.finishReason = FinishReason::Failed;
+    failed.finishReason = FinishReason::failed;
     try {
         throwIfFailed(failed);
         FAIL();
     } catch (const ModelError &e) {
-        EXPECT_EQ(e.status(), StatusCode::Internal);
+        EXPECT_EQ(e.status(), StatusCode::internal);
         EXPECT_EQ(e.message(), "The model request failed.");
     }
     failed.finishMessage = "Context too long";
-    failed.error = std::make_exception_ptr(ModelError(StatusCode::Unavailable, "down"));
+    failed.error = std::make_exception_ptr(ModelError(StatusCode::unavailable, "down"));
     EXPECT_THROW(
         try { throwIfFailed(failed); } catch (const ModelError &e) {
             EXPECT_EQ(e.message(), "down");
@@ -56,10 +56,10 @@ TEST(GenerateResponse, ThrowIfFailed) {
 
 TEST(ToolRegistry, DefinesFindsAndRuns) {
     ToolRegistry registry;
-    registry.define(Tool{{"echo", "Says it back", Json{{"type", "object"}}},
-                         [](Json input, ToolContext context) -> QCoro::Task<Json> {
-                             co_return Json{{"said", input["text"]}, {"folder", std::any_cast<QString>(context["cwd"])}};
-                         }});
+    registry.define(Tool{
+        {"echo", "Says it back", Json{{"type", "object"}}}, [](Json input, ToolContext context) -> QCoro::Task<Json> {
+            co_return Json{{"said", input["text"]}, {"folder", std::any_cast<QString>(context["cwd"])}};
+        }});
     registry.define(Tool{{"noop", "", Json()}, [](Json, ToolContext) -> QCoro::Task<Json> { co_return Json(); }});
     EXPECT_THROW(registry.define(Tool{{"echo", "again", Json()}, {}}), DuplicateToolError);
     ASSERT_TRUE(registry.find("echo"));

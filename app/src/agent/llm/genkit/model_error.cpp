@@ -8,23 +8,23 @@ namespace pelto::genkit {
 namespace {
 
 constexpr std::array<std::pair<StatusCode, const char *>, 17> kStatusNames{{
-    {StatusCode::Ok, "OK"},
-    {StatusCode::Cancelled, "CANCELLED"},
-    {StatusCode::Unknown, "UNKNOWN"},
-    {StatusCode::InvalidArgument, "INVALID_ARGUMENT"},
-    {StatusCode::DeadlineExceeded, "DEADLINE_EXCEEDED"},
-    {StatusCode::NotFound, "NOT_FOUND"},
-    {StatusCode::AlreadyExists, "ALREADY_EXISTS"},
-    {StatusCode::PermissionDenied, "PERMISSION_DENIED"},
-    {StatusCode::ResourceExhausted, "RESOURCE_EXHAUSTED"},
-    {StatusCode::FailedPrecondition, "FAILED_PRECONDITION"},
-    {StatusCode::Aborted, "ABORTED"},
-    {StatusCode::OutOfRange, "OUT_OF_RANGE"},
-    {StatusCode::Unimplemented, "UNIMPLEMENTED"},
-    {StatusCode::Internal, "INTERNAL"},
-    {StatusCode::Unavailable, "UNAVAILABLE"},
-    {StatusCode::DataLoss, "DATA_LOSS"},
-    {StatusCode::Unauthenticated, "UNAUTHENTICATED"},
+    {StatusCode::ok, "OK"},
+    {StatusCode::cancelled, "CANCELLED"},
+    {StatusCode::unknown, "UNKNOWN"},
+    {StatusCode::invalidArgument, "INVALID_ARGUMENT"},
+    {StatusCode::deadlineExceeded, "DEADLINE_EXCEEDED"},
+    {StatusCode::notFound, "NOT_FOUND"},
+    {StatusCode::alreadyExists, "ALREADY_EXISTS"},
+    {StatusCode::permissionDenied, "PERMISSION_DENIED"},
+    {StatusCode::resourceExhausted, "RESOURCE_EXHAUSTED"},
+    {StatusCode::failedPrecondition, "FAILED_PRECONDITION"},
+    {StatusCode::aborted, "ABORTED"},
+    {StatusCode::outOfRange, "OUT_OF_RANGE"},
+    {StatusCode::unimplemented, "UNIMPLEMENTED"},
+    {StatusCode::internal, "INTERNAL"},
+    {StatusCode::unavailable, "UNAVAILABLE"},
+    {StatusCode::dataLoss, "DATA_LOSS"},
+    {StatusCode::unauthenticated, "UNAUTHENTICATED"},
 }};
 
 }  // namespace
@@ -45,30 +45,39 @@ std::optional<StatusCode> statusFromName(const QString &name) {
 
 StatusCode statusForHttpStatus(int httpStatus) {
     switch (httpStatus) {
-    case 400: return StatusCode::InvalidArgument;
-    case 401: return StatusCode::Unauthenticated;
-    case 403: return StatusCode::PermissionDenied;
-    case 404: return StatusCode::NotFound;
-    case 409: return StatusCode::Aborted;
-    case 429: return StatusCode::ResourceExhausted;
-    case 499: return StatusCode::Cancelled;
-    case 500: return StatusCode::Internal;
-    case 501: return StatusCode::Unimplemented;
-    case 503: return StatusCode::Unavailable;
-    case 504: return StatusCode::DeadlineExceeded;
-    default: return StatusCode::Unknown;
+    case 400:
+        return StatusCode::invalidArgument;
+    case 401:
+        return StatusCode::unauthenticated;
+    case 403:
+        return StatusCode::permissionDenied;
+    case 404:
+        return StatusCode::notFound;
+    case 409:
+        return StatusCode::aborted;
+    case 429:
+        return StatusCode::resourceExhausted;
+    case 499:
+        return StatusCode::cancelled;
+    case 500:
+        return StatusCode::internal;
+    case 501:
+        return StatusCode::unimplemented;
+    case 503:
+        return StatusCode::unavailable;
+    case 504:
+        return StatusCode::deadlineExceeded;
+    default:
+        return StatusCode::unknown;
     }
 }
 
 ModelError::ModelError(StatusCode status, const QString &message, std::optional<QString> details,
                        std::exception_ptr cause)
-    : std::runtime_error(message.toStdString()),
-      status_(status),
-      message_(message),
-      details_(std::move(details)),
+    : std::runtime_error(message.toStdString()), status_(status), message_(message), details_(std::move(details)),
       cause_(std::move(cause)) {}
 
-RequestCancelled::RequestCancelled()
-    : ModelError(StatusCode::Cancelled, QStringLiteral("The request was cancelled.")) {}
+RequestCancelledError::RequestCancelledError()
+    : ModelError(StatusCode::cancelled, QStringLiteral("The request was cancelled.")) {}
 
 }  // namespace pelto::genkit

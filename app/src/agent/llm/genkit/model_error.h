@@ -11,23 +11,23 @@
 namespace pelto::genkit {
 
 enum class StatusCode {
-    Ok,
-    Cancelled,
-    Unknown,
-    InvalidArgument,
-    DeadlineExceeded,
-    NotFound,
-    AlreadyExists,
-    PermissionDenied,
-    ResourceExhausted,
-    FailedPrecondition,
-    Aborted,
-    OutOfRange,
-    Unimplemented,
-    Internal,
-    Unavailable,
-    DataLoss,
-    Unauthenticated,
+    ok,
+    cancelled,
+    unknown,
+    invalidArgument,
+    deadlineExceeded,
+    notFound,
+    alreadyExists,
+    permissionDenied,
+    resourceExhausted,
+    failedPrecondition,
+    aborted,
+    outOfRange,
+    unimplemented,
+    internal,
+    unavailable,
+    dataLoss,
+    unauthenticated,
 };
 
 // "OK", "CANCELLED", "UNAVAILABLE", ... exactly as gRPC spells them.
@@ -56,9 +56,9 @@ private:
 
 // The failure of a request its caller stopped. A model error of status CANCELLED, so nothing that
 // judges failures takes it for a passing one.
-class RequestCancelled : public ModelError {
+class RequestCancelledError : public ModelError {
 public:
-    RequestCancelled();
+    RequestCancelledError();
 };
 
 }  // namespace pelto::genkit

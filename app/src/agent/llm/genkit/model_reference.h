@@ -7,11 +7,11 @@
 
 namespace pelto::genkit {
 
-enum class OptionsKind { Gemini, Anthropic, OpenAIResponses, OpenAIChatCompletions };
+enum class OptionsKind { gemini, anthropic, openAIResponses, openAIChatCompletions };
 
 struct ModelReference {
     QString name;  // "anthropic/claude-opus-4-7", "openrouter/anthropic/claude-haiku-5.5"
-    OptionsKind options = OptionsKind::Anthropic;
+    OptionsKind options = OptionsKind::anthropic;
 
     static ModelReference of(const QString &pluginNamespace, const QString &modelId, OptionsKind options);
 

@@ -15,9 +15,7 @@ std::shared_ptr<const Tool> ToolRegistry::define(Tool tool) {
     return defined;
 }
 
-std::shared_ptr<const Tool> ToolRegistry::find(const QString &name) const {
-    return byName_.value(name);
-}
+std::shared_ptr<const Tool> ToolRegistry::find(const QString &name) const { return byName_.value(name); }
 
 std::vector<ToolDefinition> ToolRegistry::definitionsOf(const QStringList &names) const {
     std::vector<ToolDefinition> out;

@@ -13,7 +13,7 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
     // Resolves once the status line and headers are in; the body streams afterwards. Transport
-    // failures raise HttpClientException kinds; a cancelled request raises RequestCancelled.
+    // failures raise HttpClientError kinds; a cancelled request raises RequestCancelledError.
     virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
     // Releases what the client holds; a layer closes the client it wraps.
     virtual void close() = 0;

@@ -4,9 +4,7 @@ namespace pelto::llm {
 
 namespace {
 
-bool sameName(const QByteArray &a, const QByteArray &b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 

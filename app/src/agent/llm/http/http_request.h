@@ -20,10 +20,10 @@ struct HttpRequest {
     bool followRedirects = true;
     int maxRedirects = 5;
     bool persistentConnection = true;
-    QByteArray body;                          // a plain request's body
-    std::shared_ptr<QIODevice> bodyDevice;    // set: a streamed request, `body` unused
-    ScopePtr scope;                           // who the chain reports to (may be null)
-    std::shared_ptr<CancelToken> cancel;      // stops the request at any await (may be null)
+    QByteArray body;                        // a plain request's body
+    std::shared_ptr<QIODevice> bodyDevice;  // set: a streamed request, `body` unused
+    ScopePtr scope;                         // who the chain reports to (may be null)
+    std::shared_ptr<CancelToken> cancel;    // stops the request at any await (may be null)
 
     bool isPlain() const { return !bodyDevice; }
 };

@@ -6,7 +6,7 @@
 #include <coroutine>
 
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 
 namespace pelto::llm {
 
@@ -18,8 +18,7 @@ namespace {
 class ReplyReader {
 public:
     ReplyReader(QNetworkReply *reply, std::shared_ptr<CancelToken> cancel, NetworkTimeouts timeouts)
-        : reply_(reply),
-          cancel_(std::move(cancel)),
+        : reply_(reply), cancel_(std::move(cancel)),
           deadline_(reply, timeouts, [this](std::exception_ptr timeout) { expire(std::move(timeout)); }) {
         connections_.append(QObject::connect(reply_, &QNetworkReply::metaDataChanged, [this] {
             headersIn_ = true;
@@ -72,18 +71,19 @@ public:
         if (code == QNetworkReply::NoError)
             return nullptr;
         const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        const bool statusError = (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
-                                 (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
-                                 code == QNetworkReply::ProtocolInvalidOperationError;
+        const bool statusError =
+            (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError) ||
+            (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError) ||
+            code == QNetworkReply::ProtocolInvalidOperationError;
         if (answered && statusError)
             return nullptr;
         if (code == QNetworkReply::TimeoutError)
-            return std::make_exception_ptr(HttpTimeoutException(text));
+            return std::make_exception_ptr(HttpTimeoutError(text));
         if (code >= QNetworkReply::ProtocolUnknownError && code <= QNetworkReply::ProtocolFailure)
-            return std::make_exception_ptr(HttpProtocolException(text));
+            return std::make_exception_ptr(HttpProtocolError(text));
         if (code < QNetworkReply::ContentAccessDenied)  // connection, TLS and proxy failures
-            return std::make_exception_ptr(SocketException(text));
-        return std::make_exception_ptr(HttpClientException(text));
+            return std::make_exception_ptr(SocketError(text));
+        return std::make_exception_ptr(HttpClientError(text));
     }
 
 private:
@@ -131,7 +131,7 @@ private:
 ByteStream bodyOf(std::shared_ptr<ReplyReader> reader) {
     for (;;) {
         if (reader->cancelled())
-            throw genkit::RequestCancelled();
+            throw genkit::RequestCancelledError();
         if (auto timeout = reader->timeout())
             std::rethrow_exception(timeout);
         if (reader->reply()->bytesAvailable() > 0) {
@@ -151,9 +151,9 @@ QNetworkRequest networkRequestOf(const HttpRequest &request) {
     QNetworkRequest out(request.url);
     for (const auto &[name, value] : request.headers.fields())
         out.setRawHeader(name, value);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                             : QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.followRedirects
+                                                                   ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                                   : QNetworkRequest::ManualRedirectPolicy);
     out.setMaximumRedirectsAllowed(request.maxRedirects);
     if (!request.persistentConnection)
         out.setRawHeader("Connection", "close");
@@ -190,13 +190,13 @@ void NetworkHttpClient::close() {
 
 QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     if (request.cancel && request.cancel->isCancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
     QNetworkReply *reply = sendThrough(*manager_, request);
     auto reader = std::make_shared<ReplyReader>(reply, request.cancel, timeouts_);
     while (!reader->headersIn() && !reader->cancelled() && !reader->timeout())
         co_await reader->next();
     if (reader->cancelled())
-        throw genkit::RequestCancelled();
+        throw genkit::RequestCancelledError();
     if (auto timeout = reader->timeout())
         std::rethrow_exception(timeout);
     if (reader->finished())
@@ -217,8 +217,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
         if (name.compare("connection", Qt::CaseInsensitive) == 0 && value.trimmed().toLower() == "close")
             response.persistentConnection = false;
     }
-    response.isRedirect = response.status >= 300 && response.status < 400 &&
-                          response.headers.contains("location");
+    response.isRedirect = response.status >= 300 && response.status < 400 && response.headers.contains("location");
     response.request = std::move(request);
     response.body = bodyOf(std::move(reader));
     co_return response;

@@ -6,7 +6,7 @@
 #include <QSslSocket>
 #include <gtest/gtest.h>
 
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wait.h"
 
@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Result {
-    QByteArray body;            // what arrived before the end or the failure
+    QByteArray body;  // what arrived before the end or the failure
     std::exception_ptr failure;
     qint64 elapsedMs = 0;
 };
@@ -46,7 +46,7 @@ QString timeoutMessage(const std::exception_ptr &failure) {
     try {
         if (failure)
             std::rethrow_exception(failure);
-    } catch (const HttpTimeoutException &e) {
+    } catch (const HttpTimeoutError &e) {
         return e.message();
     } catch (...) {
     }
@@ -74,8 +74,8 @@ TEST(NetworkHttpClient, StalledRepliesFailWithATimeOutOnceTheIdleLimitPasses) {
         {"the head, then nothing", stalling(ScriptedResponse::sse({}), &ScriptedResponse::hangAfterHeaders), ""},
         {"some events, then nothing", stalling(ScriptedResponse::sse(events), &ScriptedResponse::hangAfterChunks),
          events.join()},
-        {"events 100 ms apart, then nothing", stalling(ScriptedResponse::sse(events, 100), &ScriptedResponse::hangAfterChunks),
-         events.join()},
+        {"events 100 ms apart, then nothing",
+         stalling(ScriptedResponse::sse(events, 100), &ScriptedResponse::hangAfterChunks), events.join()},
     };
     int stalls = 0;
     for (const Case &c : cases) {

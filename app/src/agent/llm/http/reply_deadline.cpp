@@ -2,7 +2,7 @@
 
 #include <QNetworkReply>
 
-#include "agent/llm/http/http_exceptions.h"
+#include "agent/llm/http/http_errors.h"
 #include "agent/llm/timer_interval.h"
 
 namespace pelto::llm {
@@ -20,21 +20,22 @@ ReplyDeadline::ReplyDeadline(QNetworkReply *reply, NetworkTimeouts timeouts,
     : host_(reply->url().host()), timeouts_(timeouts), onExpired_(std::move(onExpired)) {
     timer_.setSingleShot(true);
     // Queued, so the owner may drop this deadline (and the timer) while handling the expiry.
-    QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { expire(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &timer_, &QTimer::timeout, &timer_, [this] { expire(); }, Qt::QueuedConnection);
     // The timer is the context of every connection: they end with it, whichever of the two goes first.
-    const auto idle = [this] { restart(Phase::Idle); };
-    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &timer_, [this] { restart(Phase::Connecting); });
+    const auto idle = [this] { restart(Phase::idle); };
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, &timer_, [this] { restart(Phase::connecting); });
     QObject::connect(reply, &QNetworkReply::requestSent, &timer_, idle);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &timer_, [this](qint64 sent, qint64) {
         if (sent > 0)
-            restart(Phase::Idle);
+            restart(Phase::idle);
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer_, idle);
     QObject::connect(reply, &QNetworkReply::readyRead, &timer_, idle);
     QObject::connect(reply, &QNetworkReply::finished, &timer_, [this] { stop(); });
     // Before the socket starts connecting, the request waits for a free connection or for the host
     // name to be looked up; the idle limit bounds that.
-    restart(Phase::Idle);
+    restart(Phase::idle);
 }
 
 ReplyDeadline::~ReplyDeadline() = default;
@@ -48,7 +49,7 @@ void ReplyDeadline::restart(Phase phase) {
     if (stopped_)
         return;
     phase_ = phase;
-    timer_.start(timerInterval(phase == Phase::Connecting ? timeouts_.connect : timeouts_.idle));
+    timer_.start(timerInterval(phase == Phase::connecting ? timeouts_.connect : timeouts_.idle));
 }
 
 void ReplyDeadline::expire() {
@@ -57,10 +58,10 @@ void ReplyDeadline::expire() {
         return;
     stopped_ = true;
     const QString message =
-        phase_ == Phase::Connecting
+        phase_ == Phase::connecting
             ? QStringLiteral("No connection to %1 within %2 s.").arg(host_, secondsText(timeouts_.connect))
             : QStringLiteral("%1 sent nothing for %2 s.").arg(host_, secondsText(timeouts_.idle));
-    onExpired_(std::make_exception_ptr(HttpTimeoutException(message)));
+    onExpired_(std::make_exception_ptr(HttpTimeoutError(message)));
 }
 
 }  // namespace pelto::llm

@@ -13,7 +13,7 @@ class QNetworkReply;
 
 namespace pelto::llm {
 
-// How long a reply may stall before it fails with HttpTimeoutException.
+// How long a reply may stall before it fails with HttpTimeoutError.
 //
 // `connect` runs from the moment a socket starts connecting until the request has gone out: the
 // TCP and TLS handshakes and the writing of the request. 30 s: a reachable server completes both
@@ -32,7 +32,7 @@ struct NetworkTimeouts {
     std::chrono::milliseconds idle = std::chrono::minutes(10);
 };
 
-// Watches a reply's progress signals and calls `onExpired` once, with the HttpTimeoutException to
+// Watches a reply's progress signals and calls `onExpired` once, with the HttpTimeoutError to
 // raise, when a limit runs out. The call comes from the event loop, never from inside the
 // timer's own signal, so the owner may drop the deadline there.
 class ReplyDeadline {
@@ -46,7 +46,7 @@ public:
     void stop();
 
 private:
-    enum class Phase { Connecting, Idle };
+    enum class Phase { connecting, idle };
     void restart(Phase phase);
     void expire();
 
@@ -54,7 +54,7 @@ private:
     NetworkTimeouts timeouts_;
     std::function<void(std::exception_ptr)> onExpired_;
     QTimer timer_;
-    Phase phase_ = Phase::Idle;
+    Phase phase_ = Phase::idle;
     bool stopped_ = false;
 };
 

@@ -7,28 +7,28 @@
 
 namespace pelto::llm {
 
-class HttpClientException : public std::runtime_error {
+class HttpClientError : public std::runtime_error {
 public:
-    explicit HttpClientException(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit HttpClientError(const QString &message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
 };
 
 // The connection failed or broke: refused, reset, closed early, host not found, TLS.
-class SocketException : public HttpClientException {
+class SocketError : public HttpClientError {
 public:
-    using HttpClientException::HttpClientException;
+    using HttpClientError::HttpClientError;
 };
 
 // The server's answer broke the HTTP protocol.
-class HttpProtocolException : public HttpClientException {
+class HttpProtocolError : public HttpClientError {
 public:
-    using HttpClientException::HttpClientException;
+    using HttpClientError::HttpClientError;
 };
 
 // No answer in time.
-class HttpTimeoutException : public HttpClientException {
+class HttpTimeoutError : public HttpClientError {
 public:
-    using HttpClientException::HttpClientException;
+    using HttpClientError::HttpClientError;
 };
 
 }  // namespace pelto::llm

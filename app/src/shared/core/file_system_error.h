@@ -7,9 +7,9 @@ namespace pelto {
 
 // A failed file-system operation, with one sentence naming the operation, the path and the reason.
 // A QException so it crosses QtConcurrent and QFuture boundaries unchanged.
-class FileSystemException : public QException {
+class FileSystemError : public QException {
 public:
-    FileSystemException(QString operation, QString path, QString reason, int osError = 0);
+    FileSystemError(QString operation, QString path, QString reason, int osError = 0);
 
     QString operation() const { return operation_; }
     QString path() const { return path_; }
@@ -19,10 +19,10 @@ public:
 
     const char *what() const noexcept override { return what_.constData(); }
     void raise() const override { throw *this; }
-    FileSystemException *clone() const override { return new FileSystemException(*this); }
+    FileSystemError *clone() const override { return new FileSystemError(*this); }
 
     // Builds the exception from errno as set by a failed system call.
-    static FileSystemException fromErrno(const QString &operation, const QString &path, int error);
+    static FileSystemError fromErrno(const QString &operation, const QString &path, int error);
 
 private:
     QString operation_;

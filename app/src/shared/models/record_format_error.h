@@ -5,7 +5,7 @@
 
 namespace pelto {
 
-class RecordFormatException : public AppError {
+class RecordFormatError : public AppError {
 public:
     using AppError::AppError;
 };

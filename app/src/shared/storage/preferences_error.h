@@ -5,7 +5,7 @@
 namespace pelto {
 
 // The app's preferences store cannot be made, such as when there is no data folder to keep it in.
-class PreferencesException : public AppError {
+class PreferencesError : public AppError {
 public:
     using AppError::AppError;
 };
