@@ -1,7 +1,7 @@
 // pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
 //               [--overlay
 //               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
-//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png]
+//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--tab N]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
 
@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -32,7 +33,9 @@ int main(int argc, char **argv) {
     QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("draw the app mark at 400 px to FILE and quit"),
                             QStringLiteral("file"));
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
-    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark});
+    QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
+                           QStringLiteral("N"));
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, tab});
     parser.process(app);
     if (parser.isSet(mark)) {
         QImage image(440, 440, QImage::Format_ARGB32_Premultiplied);
@@ -86,6 +89,17 @@ int main(int argc, char **argv) {
     if (parser.isSet(overlay)) {
         const QString name = parser.value(overlay);
         QTimer::singleShot(300, &window, [&window, name] { window.openOverlay(name); });
+    }
+    if (parser.isSet(tab)) {
+        const int presses = std::clamp(parser.value(tab).toInt(), 0, 200);
+        QTimer::singleShot(600, &window, [&window, presses] {
+            window.activateWindow();
+            for (int i = 0; i < presses; ++i) {
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(target, &press);
+            }
+        });
     }
     if (parser.isSet(shot)) {
         const QString file = parser.value(shot);

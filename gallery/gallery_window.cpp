@@ -8,6 +8,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
+#include "shared/widgets/centred_flow_layout.h"
 #include "shared/widgets/confirm_destructive.h"
 #include "shared/widgets/content_unavailable.h"
 #include "shared/widgets/count_badge.h"
@@ -362,6 +363,60 @@ QWidget *GalleryWindow::buildSidebar() {
     return panel;
 }
 
+// Lays the cards out in two columns where there is room and in one where there is not, so a narrow
+// window scrolls down, never sideways. Wide cards span both columns.
+class ReflowingCards : public QObject {
+public:
+    ReflowingCards(QGridLayout *grid, QWidget *viewport) : QObject(viewport), grid_(grid) {
+        viewport->installEventFilter(this);
+    }
+    void add(QWidget *card, bool wide) {
+        cards_.append({card, wide});
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize) {
+            const int columns = static_cast<QWidget *>(watched)->width() >= kTwoColumnWidth ? 2 : 1;
+            if (columns != columns_) {
+                columns_ = columns;
+                place();
+            }
+        }
+        return false;
+    }
+
+private:
+    // Below this width two cards side by side would be narrower than their controls.
+    static constexpr int kTwoColumnWidth = 1040;
+
+    void place() {
+        for (const auto &[card, wide] : cards_)
+            grid_->removeWidget(card);
+        int row = 0, column = 0;
+        for (const auto &[card, wide] : cards_) {
+            if (columns_ == 1 || wide) {
+                if (column > 0)
+                    ++row;
+                grid_->addWidget(card, row++, 0, 1, columns_);
+                column = 0;
+            } else {
+                grid_->addWidget(card, row, column);
+                if (++column == columns_) {
+                    column = 0;
+                    ++row;
+                }
+            }
+        }
+        grid_->setColumnStretch(1, columns_ == 2 ? 1 : 0);
+    }
+
+    QGridLayout *grid_;
+    QList<std::pair<QWidget *, bool>> cards_;
+    int columns_ = 2;
+};
+
 QWidget *GalleryWindow::buildContent() {
     const ThemeData &theme = AppTheme::current();
     const AppColorScheme &s = theme.scheme();
@@ -406,7 +461,8 @@ QWidget *GalleryWindow::buildContent() {
     header->addWidget(languagePicker, 0, Qt::AlignVCenter);
     auto *headerIcons = new QWidget;
     auto *headerIconsRow = new QHBoxLayout(headerIcons);
-    headerIconsRow->setContentsMargins(0, 0, 0, 0);
+    // Centred on the dropdowns' frames, not on their label room.
+    headerIconsRow->setContentsMargins(0, AppDropdownField::kLabelRoom, 0, 0);
     headerIconsRow->setSpacing(2);
     headerIconsRow->addWidget(new IconButton(0xE044, tr2("New chat", "新對話")));
     headerIconsRow->addWidget(new IconButton(0xE043, tr2("More", "更多")));
@@ -422,6 +478,7 @@ QWidget *GalleryWindow::buildContent() {
     column->addWidget(tabs);
 
     auto *grid = new QGridLayout;
+    auto *cards = new ReflowingCards(grid, scroll->viewport());
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(20);
     grid->setColumnStretch(0, 1);
@@ -491,7 +548,7 @@ QWidget *GalleryWindow::buildContent() {
     }
     chips->addStretch();
     buttons->body()->addLayout(chips);
-    grid->addWidget(buttons, 0, 0);
+    cards->add(buttons, false);
 
     // Fields
     auto *fields =
@@ -516,7 +573,7 @@ QWidget *GalleryWindow::buildContent() {
                                            nullptr, tr2("Access", "權限"), QString(), 140));
     fields->body()->addLayout(f2);
     fields->body()->addStretch();
-    grid->addWidget(fields, 0, 1);
+    cards->add(fields, false);
 
     // Images
     auto *images =
@@ -546,7 +603,7 @@ QWidget *GalleryWindow::buildContent() {
     r3->addWidget(open);
     r3->addStretch();
     images->body()->addLayout(r3);
-    grid->addWidget(images, 1, 0);
+    cards->add(images, false);
 
     // Feedback
     auto *feedback = new Card(tr2("Feedback", "回饋"), tr2("Progress, notices and pickers", "進度、通知與選擇器"));
@@ -573,7 +630,7 @@ QWidget *GalleryWindow::buildContent() {
                              "never ends on a lonely word.",
                              "平衡文字會把較長的句子斷成長度相近的幾行，讓標題不會只剩一個字孤零零地落在最後一行。"),
                          theme.text(TextRole::bodyMedium).font, s.onSurfaceVariant, 1.45));
-    grid->addWidget(feedback, 1, 1);
+    cards->add(feedback, false);
 
     // Empty states
     auto *empty = new Card(tr2("Empty states", "空白狀態"), QString());
@@ -591,12 +648,13 @@ QWidget *GalleryWindow::buildContent() {
     r6->addWidget(plain, 1);
     r6->addWidget(failed, 1);
     empty->body()->addLayout(r6);
-    grid->addWidget(empty, 2, 0, 1, 2);
+    cards->add(empty, true);
 
     // Colours
     auto *colours = new Card(tr2("Colour roles", "顏色角色"), QString());
-    auto *swatches = new QGridLayout;
-    swatches->setSpacing(8);
+    // Flowing rows, so the swatches and icons wrap in a narrow window instead of widening the page.
+    auto *swatchBox = new QWidget;
+    auto *swatches = new CentredFlowLayout(swatchBox, 8, 8);
     const QList<std::tuple<const char *, QColor, QColor>> roles = {
         {"primary", s.primary, s.onPrimary},
         {"secondary", s.secondary, s.onSecondary},
@@ -613,10 +671,10 @@ QWidget *GalleryWindow::buildContent() {
     };
     for (int i = 0; i < roles.size(); ++i) {
         const auto &[label, fill, ink] = roles[i];
-        swatches->addWidget(new Swatch(QString::fromLatin1(label), fill, ink), i / 6, i % 6);
+        swatches->addWidget(new Swatch(QString::fromLatin1(label), fill, ink));
     }
-    colours->body()->addLayout(swatches);
-    grid->addWidget(colours, 3, 0, 1, 2);
+    colours->body()->addWidget(swatchBox);
+    cards->add(colours, true);
 
     // Type
     auto *type = new Card(tr2("Text roles", "文字角色"), QString());
@@ -638,7 +696,7 @@ QWidget *GalleryWindow::buildContent() {
     }
     typeGrid->setColumnStretch(1, 1);
     type->body()->addLayout(typeGrid);
-    grid->addWidget(type, 4, 0);
+    cards->add(type, false);
 
     // Shapes and marks
     auto *shapes = new Card(tr2("Shapes and marks", "形狀與標誌"), QString());
@@ -655,18 +713,17 @@ QWidget *GalleryWindow::buildContent() {
     r8->addWidget(new AppMark(48, nullptr, s.onSurface), 0, Qt::AlignVCenter);
     r8->addStretch();
     shapes->body()->addLayout(r8);
-    grid->addWidget(shapes, 4, 1);
+    cards->add(shapes, false);
 
     // Icons
     auto *icons = new Card(tr2("Icons", "圖示"),
                            tr2("Every glyph of the icon font by code point", "圖示字型的每個字符，依碼位排列"));
-    auto *iconGrid = new QGridLayout;
-    iconGrid->setSpacing(4);
-    const QList<char16_t> points = AppIcons::codePoints();
-    for (int i = 0; i < points.size(); ++i)
-        iconGrid->addWidget(new IconCell(points[i]), i / 15, i % 15);
-    icons->body()->addLayout(iconGrid);
-    grid->addWidget(icons, 5, 0, 1, 2);
+    auto *iconBox = new QWidget;
+    auto *iconGrid = new CentredFlowLayout(iconBox, 4, 4);
+    for (char16_t point : AppIcons::codePoints())
+        iconGrid->addWidget(new IconCell(point));
+    icons->body()->addWidget(iconBox);
+    cards->add(icons, true);
 
     column->addLayout(grid);
     column->addStretch();

@@ -17,8 +17,9 @@ constexpr int kArrowSize = 18;
 constexpr int kPadding = 12;
 constexpr int kMenuRowHeight = 34;
 constexpr int kMenuMaxHeight = 320;
-constexpr int kLabelRoom = 7;
-constexpr int kFieldHeight = 44;
+constexpr int kLabelRoom = AppDropdownField::kLabelRoom;
+// The outlined frame, as tall as the app's other standard controls; the label's room comes on top.
+constexpr int kFieldHeight = 36;
 
 // The glyph a search field shows before its text; it repaints itself in the theme's colour.
 class PrefixIcon : public QWidget {
@@ -175,7 +176,7 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     const QFontMetrics labelMetrics(labelFont);
     // The top keeps room for the floating label, which sits on the frame's upper side.
     QRectF frame = QRectF(rect()).adjusted(0.5, kLabelRoom + 0.5, -0.5, -0.5);
-    QColor border = !isEnabled() ? withAlpha(s.onSurface, 0.12) : (menuOpen_ || hasFocus() ? s.primary : s.outline);
+    QColor border = !isEnabled() ? theme.interaction().disabledLine : (menuOpen_ || hasFocus() ? s.primary : s.outline);
     QPainterPath outline;
     outline.addRoundedRect(frame, 10, 10);
     p.setPen(QPen(border, 1));
@@ -199,14 +200,14 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
         p.drawPath(outline);
     }
 
-    const QColor foreground = isEnabled() ? s.onSurface : withAlpha(s.onSurface, 0.38);
+    const QColor foreground = isEnabled() ? s.onSurface : theme.interaction().disabledText;
     const QRectF textRect = QRectF(rect()).adjusted(kPadding, kLabelRoom, -(kPadding + kArrowSize + 8), 0);
     p.setFont(theme.text(TextRole::bodyMedium).font);
     QString shown = text;
     QColor color = foreground;
     if (shown.isEmpty()) {
         shown = (!label_.isEmpty() && !menuOpen_) ? label_ : hint_;
-        color = isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38);
+        color = isEnabled() ? s.onSurfaceVariant : theme.interaction().disabledText;
     }
     p.setPen(color);
     const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
@@ -216,7 +217,7 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     const QRectF arrow(width() - kPadding - kArrowSize, kLabelRoom + (height() - kLabelRoom - kArrowSize) / 2.0,
                        kArrowSize, kArrowSize);
     AppIcons::paint(p, arrow, menuOpen_ ? AppIcons::arrowUp : AppIcons::arrowDown,
-                    isEnabled() ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38));
+                    isEnabled() ? s.onSurfaceVariant : theme.interaction().disabledText);
 }
 
 void searchPrefixIcon(QLineEdit *field, char16_t icon, int size, int start) {

@@ -22,6 +22,10 @@ public:
     AppDropdownField(QVariant value, QList<Entry> entries, std::function<void(const QVariant &)> onChanged,
                      QString label, QString hint, std::optional<int> width, QWidget *parent);
 
+    // The room above the outlined frame where the floating label sits. Controls beside a dropdown
+    // in a row take this as their top margin so that their centres line up with the frame's.
+    static constexpr int kLabelRoom = 7;
+
     bool menuOpen() const { return menuOpen_; }
     // The label of the entry whose value equals the current one, or empty.
     QString shownText() const;

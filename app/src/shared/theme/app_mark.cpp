@@ -126,4 +126,17 @@ void AppMark::paintMark(QPainter &painter, const QRectF &rect, const QColor &col
     painter.restore();
 }
 
+QIcon AppMark::windowIcon() {
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paintMark(painter, QRectF(0, 0, side, side), AppTheme::light().accentRed());
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 }  // namespace pelto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ public:
 
     // Draws the mark scaled uniformly to the shorter side of `rect`, centred in it.
     static void paintMark(QPainter &painter, const QRectF &rect, const QColor &color);
+    // The mark in the accent red at the sizes window systems ask for, as the windows' icon.
+    static QIcon windowIcon();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,17 +1,30 @@
 #pragma once
 
+#include <QMargins>
 #include <QProxyStyle>
 
 namespace pelto {
 
 // The app's style under its style sheet: the desktop-neutral Fusion look with the theme's timings
-// (tooltips after 500 ms; tooltips and menus keep rounded corners even without a compositor).
+// (tooltips after 500 ms; tooltips and menus keep rounded corners even without a compositor), and the
+// parts a style sheet can't draw from the theme's roles: check boxes, radio buttons and the focus ring.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
     AppStyle();
+    // True when a compositor blends translucent windows, so pop-ups can have soft corners and shadows.
+    static bool translucentPopups();
+    // The transparent room around a translucent menu that its shadow falls into: more below, where
+    // the light casts it.
+    static QMargins popupShadowMargins() { return {12, 8, 12, 16}; }
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                    const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;
 

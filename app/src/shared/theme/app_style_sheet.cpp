@@ -36,7 +36,7 @@ QPalette AppStyleSheet::palette(const ThemeData &theme) {
     all(QPalette::Mid, s.outline);
     all(QPalette::Dark, s.outline);
     all(QPalette::Shadow, s.shadow);
-    const QColor disabled = withAlpha(s.onSurface, 0.38);
+    const QColor disabled = theme.interaction().disabledText;
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, disabled);
     return p;
@@ -45,28 +45,30 @@ QPalette AppStyleSheet::palette(const ThemeData &theme) {
 QString AppStyleSheet::build(const ThemeData &theme) {
     const AppColorScheme &s = theme.scheme();
     const InteractionColors &ix = theme.interaction();
+    // Two control heights: 36 for buttons, fields, drop-downs and segments, 32 for chips; min-height
+    // counts inside the border, so bordered controls ask for 2 less.
     QString sheet = QStringLiteral(R"(
 QToolTip { background: @inverseSurface; color: @onInverseSurface; border: none; border-radius: 6px;
   padding: 5px 8px; font-size: 12px; font-weight: 500; }
 QMainWindow, QDialog { background: @surface; }
 QPushButton { color: @onSurface; background: transparent; border: 1px solid @outline60; border-radius: 10px;
-  min-height: 36px; min-width: 36px; padding: 0 14px; font-size: 14px; font-weight: 500; }
+  min-height: 34px; min-width: 36px; padding: 0 14px; font-size: 14px; font-weight: 500; }
 QPushButton:hover { background: @hover; }
 QPushButton:pressed { background: @highlight; }
 QPushButton:focus { border-color: @outline; }
 QPushButton:disabled { color: @disabledText; border-color: @disabledLine; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; border: none; padding: 0 16px;
-  min-height: 38px; font-weight: 600; }
+  min-height: 36px; font-weight: @strongWeight; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:pressed { background: @primaryPressed; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabledText; }
 QPushButton[variant="danger"] { background: @error; color: @onError; border: none; padding: 0 16px;
-  min-height: 38px; font-weight: 600; }
+  min-height: 36px; font-weight: @strongWeight; }
 QPushButton[variant="danger"]:hover { background: @errorHover; }
-QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 38px; }
+QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 36px; }
 QPushButton[variant="text"]:focus { background: @focus; }
 QPushButton[variant="chip"] { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 16px;
-  min-height: 30px; max-height: 32px; padding: 0 12px; font-weight: 500; }
+  min-height: 30px; max-height: 30px; padding: 0 12px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: @surfaceContainerHighest; }
 QPushButton[variant="chip"]:hover { border-color: @outline; }
 QPushButton[segment] { background: transparent; border: 1px solid @outlineVariant; border-radius: 0; min-height: 34px;
@@ -83,22 +85,22 @@ QToolButton:checked { background: @surfaceContainerHighest; color: @onSurface; }
 QToolButton:disabled { color: @disabledIcon; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox {
   background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
-  padding: 7px 11px; selection-background-color: @selection; selection-color: @onSurface; font-size: 14px; }
+  padding: 7px 11px; min-height: 20px; selection-background-color: @selection; selection-color: @onSurface; font-size: 14px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus { border-color: @primary; }
 QLineEdit:disabled { color: @disabledText; border-color: @disabledLine; }
 QLineEdit[frameless="true"] { border: none; border-radius: 0; background: transparent; font-size: 16px; }
 QComboBox { background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
-  padding: 0 12px; min-height: 40px; font-size: 14px; }
+  padding: 0 12px; min-height: 34px; font-size: 14px; }
 QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox:disabled { color: @disabledText; border-color: @disabledLine; }
 QComboBox::drop-down { border: none; width: 0; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
-QComboBoxPrivateContainer { background: @surfaceContainerLowest; border: none; }
-QComboBox QAbstractItemView { background: @surfaceContainerLowest; border: 1px solid @outlineVariant;
+QComboBoxPrivateContainer { background: @menuSurface; border: none; }
+QComboBox QAbstractItemView { background: @menuSurface; border: 1px solid @outlineVariant;
   border-radius: 12px; padding: 4px; outline: none; selection-background-color: @highlight; selection-color: @onSurface; }
 QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface; }
 QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected { background: @highlight; }
-QMenu { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 12px; padding: 4px; }
+QMenu { background: @menuSurface; border: 1px solid @outlineVariant; border-radius: 12px; padding: 4px; }
 QMenu::item { min-width: 156px; min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface;
   background: transparent; }
 QMenu::item:selected { background: @highlight; }
@@ -114,6 +116,7 @@ QScrollBar::handle:hover { background: @scrollThumbHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QAbstractScrollArea { background: transparent; border: none; }
+QAbstractScrollArea::corner { background: transparent; border: none; }
 QAbstractScrollArea > QWidget > QWidget { background: transparent; }
 QListView, QTreeView, QListWidget, QTreeWidget { background: transparent; border: none; outline: none;
   color: @onSurface; show-decoration-selected: 1; }
@@ -137,7 +140,11 @@ QSlider::sub-page:horizontal { background: @primary; border-radius: 2px; }
 QSlider::handle:horizontal { background: @primary; width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; }
 QLabel { background: transparent; }
 )");
+    // Menus float above cards; in the dark a raised surface is a lighter one, so they take the next
+    // step up instead of the card's own fill and don't melt into the page.
+    const QColor menuSurface = s.dark ? s.surfaceContainerHigh : s.surfaceContainerLowest;
     const QList<std::pair<QString, QColor>> values = {
+        {QStringLiteral("@menuSurface"), menuSurface},
         {QStringLiteral("@surfaceContainerLowest"), s.surfaceContainerLowest},
         {QStringLiteral("@surfaceContainerHighest"), s.surfaceContainerHighest},
         {QStringLiteral("@onInverseSurface"), s.onInverseSurface},
@@ -159,17 +166,18 @@ QLabel { background: transparent; }
         {QStringLiteral("@highlight"), ix.highlight},
         {QStringLiteral("@focus"), ix.focus},
         {QStringLiteral("@selection"), ix.selection},
-        {QStringLiteral("@disabledText"), withAlpha(s.onSurface, 0.38)},
+        {QStringLiteral("@disabledText"), ix.disabledText},
         {QStringLiteral("@disabledIcon"), withAlpha(s.onSurface, 0.3)},
-        {QStringLiteral("@disabledLine"), withAlpha(s.onSurface, 0.12)},
+        {QStringLiteral("@disabledLine"), ix.disabledLine},
         {QStringLiteral("@disabledFill"), withAlpha(s.onSurface, 0.12)},
         {QStringLiteral("@scrollThumbHover"), withAlpha(s.onSurface, 0.3)},
         {QStringLiteral("@scrollThumb"), withAlpha(s.onSurface, 0.18)},
-        {QStringLiteral("@track"), withAlpha(s.onSurface, s.dark ? 0.24 : 0.16)},
+        {QStringLiteral("@track"), ix.track},
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
     for (const auto &[name, color] : values)
         sheet.replace(name, css(color));
+    sheet.replace(QStringLiteral("@strongWeight"), QString::number(AppTheme::textWeight(600)));
     return sheet;
 }
 

@@ -11,6 +11,7 @@ AppSwitch::AppSwitch(QWidget *parent) : QAbstractButton(parent), slide_(new QVar
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setProperty("focusRadius", 999);
     slide_->setEasingCurve(QEasingCurve::OutCubic);
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         position_ = v.toReal();
@@ -44,31 +45,28 @@ void AppSwitch::moveThumb() {
 }
 
 void AppSwitch::paintEvent(QPaintEvent *) {
-    const AppColorScheme &s = AppTheme::current().scheme();
+    const ThemeData &theme = AppTheme::current();
+    const InteractionColors &ix = theme.interaction();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.38);
     const QRectF track = QRectF(0, 0, 40, 24).translated((width() - 40) / 2.0, (height() - 24) / 2.0);
-    const QColor off = withAlpha(s.onSurface, s.dark ? 0.24 : 0.16);
-    const QColor on = s.primary;
-    auto mix = [this](int a, int b) { return int(a + (b - a) * position_); };
-    const QColor fill(mix(off.red(), on.red()), mix(off.green(), on.green()), mix(off.blue(), on.blue()),
-                      mix(off.alpha(), on.alpha()));
+    auto mix = [this](const QColor &from, const QColor &to) {
+        auto channel = [this](int a, int b) { return int(a + (b - a) * position_); };
+        return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()), channel(from.blue(), to.blue()),
+                      channel(from.alpha(), to.alpha()));
+    };
     p.setPen(Qt::NoPen);
-    p.setBrush(fill);
+    p.setBrush(mix(ix.track, theme.scheme().primary));
     p.drawRoundedRect(track, 12, 12);
     const qreal d = 18;
     const QRectF thumb(track.left() + 3 + (track.width() - d - 6) * position_, track.top() + 3, d, d);
     p.setBrush(QColor(0, 0, 0, 40));
     p.drawEllipse(thumb.translated(0, 0.75));
-    p.setBrush(Qt::white);
+    p.setBrush(mix(ix.thumb, ix.thumbOn));
     p.drawEllipse(thumb);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(withAlpha(s.primary, 0.5), 2));
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 14, 14);
-    }
+    // The keyboard focus ring is drawn around the control by the app's focus frame.
 }
 
 }  // namespace pelto

@@ -1,7 +1,10 @@
 #include "shared/theme/app_theme.h"
 
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_mark.h"
 #include "shared/theme/app_style.h"
 #include "shared/theme/app_style_sheet.h"
+#include "shared/theme/focus_ring.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -15,6 +18,28 @@ namespace pelto {
 QColor withAlpha(QColor color, qreal alpha) {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
     return color;
+}
+
+namespace {
+
+qreal relativeLuminance(const QColor &color) {
+    auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+}  // namespace
+
+QColor composited(const QColor &foreground, const QColor &background) {
+    const qreal a = foreground.alphaF();
+    return QColor::fromRgbF(float(foreground.redF() * a + background.redF() * (1 - a)),
+                            float(foreground.greenF() * a + background.greenF() * (1 - a)),
+                            float(foreground.blueF() * a + background.blueF() * (1 - a)));
+}
+
+qreal contrastRatio(const QColor &foreground, const QColor &background) {
+    const QColor shown = composited(foreground, background);
+    const qreal l1 = relativeLuminance(shown), l2 = relativeLuminance(background);
+    return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
 }
 
 const std::array<AppColorScheme::Role, 34> &AppColorScheme::roles() {
@@ -203,7 +228,7 @@ const ThemeData *gCurrent = nullptr;
 
 }  // namespace
 
-ThemeData::ThemeData(const AppColorScheme &scheme) : scheme_(scheme) {
+ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(scheme), highContrast_(highContrast) {
     for (int i = 0; i < 15; ++i) {
         const BaseStyle &base = kTypeScale[i];
         TextStyle style;
@@ -228,6 +253,8 @@ ThemeData::ThemeData(const AppColorScheme &scheme) : scheme_(scheme) {
     change(TextRole::titleSmall, 600, 0, 0);
     change(TextRole::labelLarge, std::nullopt, 0, 0);
     change(TextRole::labelMedium, std::nullopt, 0.1, 0);
+    for (TextStyle &style : text_)
+        style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight())));
 
     interaction_.hover = withAlpha(scheme.onSurface, 0.05);
     interaction_.highlight = withAlpha(scheme.onSurface, 0.06);
@@ -237,6 +264,24 @@ ThemeData::ThemeData(const AppColorScheme &scheme) : scheme_(scheme) {
     interaction_.divider = scheme.outlineVariant;
     interaction_.selection = withAlpha(scheme.tertiary, 0.25);
     interaction_.cursor = accentRed();
+    // The accent blue stands apart from the near-black or near-white fills of filled buttons, and
+    // it keeps 4:1 or more against every surface of all four themes.
+    interaction_.focusRing = scheme.tertiary;
+    interaction_.track = withAlpha(scheme.onSurface, scheme.dark ? 0.24 : 0.16);
+    interaction_.thumb = Qt::white;
+    // White on the dark theme's near-white "on" track would vanish; the colour drawn on primary does not.
+    interaction_.thumbOn = scheme.onPrimary;
+    interaction_.disabledText = withAlpha(scheme.onSurface, 0.38);
+    interaction_.disabledLine = withAlpha(scheme.onSurface, 0.12);
+    if (highContrast) {
+        // The faint translucent greys fall far below 3:1; the high-contrast outline reaches it on every
+        // surface, and disabled text stays apart from enabled text by colour, not by fading.
+        interaction_.standardOutline = scheme.outline;
+        interaction_.track = scheme.outline;
+        interaction_.thumb = scheme.surfaceContainerLowest;
+        interaction_.disabledText = scheme.onSurfaceVariant;
+        interaction_.disabledLine = scheme.outlineVariant;
+    }
 }
 
 QColor ThemeData::accentRed() const { return scheme_.dark ? hex("#F25C5F") : hex("#D22630"); }
@@ -250,11 +295,11 @@ const ThemeData &AppTheme::dark() {
     return theme;
 }
 const ThemeData &AppTheme::highContrastLight() {
-    static const ThemeData theme(highContrast(lightScheme()));
+    static const ThemeData theme(highContrast(lightScheme()), true);
     return theme;
 }
 const ThemeData &AppTheme::highContrastDark() {
-    static const ThemeData theme(highContrast(darkScheme()));
+    static const ThemeData theme(highContrast(darkScheme()), true);
     return theme;
 }
 
@@ -268,12 +313,23 @@ void AppTheme::install(const ThemeData &theme) {
     static bool styled = false;
     if (!styled) {
         QApplication::setStyle(new AppStyle);
+        app->installEventFilter(new FocusRing(app));
+        QApplication::setWindowIcon(AppMark::windowIcon());
         styled = true;
     }
     QFont font = theme.text(TextRole::bodyMedium).font;
     QApplication::setFont(font);
     QApplication::setPalette(AppStyleSheet::palette(theme));
-    app->setStyleSheet(AppStyleSheet::build(theme));
+    QString sheet = AppStyleSheet::build(theme);
+    if (AppStyle::translucentPopups()) {
+        const QMargins m = AppStyle::popupShadowMargins();
+        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n")
+                     .arg(m.top())
+                     .arg(m.right())
+                     .arg(m.bottom())
+                     .arg(m.left());
+    }
+    app->setStyleSheet(sheet);
     // Views that paint themselves read the theme on every paint; ask them all to repaint.
     for (QWidget *widget : QApplication::allWidgets())
         widget->update();
@@ -293,9 +349,14 @@ void AppTheme::setMotionFlags(bool disableAnimations, bool reduceMotion) {
 }
 
 QFont AppTheme::display(QFont font) {
-    font.setWeight(QFont::DemiBold);
+    font.setWeight(QFont::Weight(textWeight(QFont::DemiBold)));
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     return font;
+}
+
+int AppTheme::textWeight(int weight) {
+    const bool chinese = AppLocalizations::language() == AppLocalizations::Language::chinese;
+    return chinese && weight > QFont::Medium && weight < QFont::Bold ? int(QFont::Medium) : weight;
 }
 
 QColor AppTheme::warning(const AppColorScheme &scheme) { return scheme.dark ? hex("#F0883E") : hex("#B24C00"); }
@@ -363,7 +424,10 @@ void AppTheme::paintContinuous(QPainter &painter, const QRectF &rect, qreal radi
         // A 1 px side drawn inside the edge: stroke the shape inset by half a pixel.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(side, 1));
-        painter.drawPath(continuous(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max<qreal>(0, radius - 0.5)));
+        // A pill stays a pill: its radius comes from the inset shape's own size, never from 999 less
+        // half a pixel, which would turn the ends into squarer corners poking out of the fill.
+        const qreal inset = isStadium(radius) ? radius : std::max<qreal>(0, radius - 0.5);
+        painter.drawPath(continuous(rect.adjusted(0.5, 0.5, -0.5, -0.5), inset));
     }
     painter.restore();
 }

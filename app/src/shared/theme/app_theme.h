@@ -75,21 +75,32 @@ struct BoxShadow {
 // The interaction colours and outline every control derives from its scheme.
 struct InteractionColors {
     QColor hover, highlight, focus, splash, standardOutline, divider, selection, cursor;
+    // The keyboard focus ring, drawn around whatever control has the focus.
+    QColor focusRing;
+    // The empty part of a switch or a progress bar.
+    QColor track;
+    // A switch's thumb on its empty track and on its filled ("on") track.
+    QColor thumb, thumbOn;
+    // Text and outlines of a control that can't be used.
+    QColor disabledText, disabledLine;
 };
 
 // One of the four themes: a scheme, its text roles and what controls derive from it.
 class ThemeData {
 public:
-    explicit ThemeData(const AppColorScheme &scheme);
+    // A high-contrast theme derives stronger tracks, edges and disabled text from the same roles.
+    explicit ThemeData(const AppColorScheme &scheme, bool highContrast = false);
 
     const AppColorScheme &scheme() const { return scheme_; }
     const TextStyle &text(TextRole role) const { return text_[static_cast<int>(role)]; }
     const InteractionColors &interaction() const { return interaction_; }
+    bool highContrast() const { return highContrast_; }
     // The accent red: text cursor, selection handles and the default colour of the mark.
     QColor accentRed() const;
 
 private:
     AppColorScheme scheme_;
+    bool highContrast_ = false;
     std::array<TextStyle, 15> text_;
     InteractionColors interaction_;
 };
@@ -116,6 +127,10 @@ public:
     static void setMotionFlags(bool disableAnimations, bool reduceMotion);
 
     static QFont display(QFont font);
+    // The weight to ask for in place of `weight`: Chinese text asks for Medium instead of SemiBold,
+    // because the CJK faces have no SemiBold and a SemiBold request rounds up to Bold, which smears
+    // at label sizes.
+    static int textWeight(int weight);
     static QColor warning(const AppColorScheme &scheme);
     // The one corner shape: continuous (superellipse) corners; a radius of 999 or more gives a pill.
     static QPainterPath continuous(const QRectF &rect, qreal radius);
@@ -132,5 +147,12 @@ public:
 
 // A colour with its alpha replaced (0 … 1).
 QColor withAlpha(QColor color, qreal alpha);
+
+// `foreground` laid over the opaque `background`: the opaque colour a translucent one shows as.
+QColor composited(const QColor &foreground, const QColor &background);
+
+// The WCAG 2.x contrast ratio (1 … 21) of `foreground` laid over the opaque `background`; a
+// translucent foreground is first blended with the background, as it shows on screen.
+qreal contrastRatio(const QColor &foreground, const QColor &background);
 
 }  // namespace pelto

@@ -1,18 +1,23 @@
 #include "shared/theme/app_theme.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/app_switch.h"
 #include "shared/theme/fade_page_stack.h"
+#include "shared/theme/focus_ring.h"
 #include "shared/theme/system_appearance.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusVariant>
+#include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,7 +83,8 @@ TEST(AppTheme, HighContrastChangesExactlyFourRolesAndWhatDerivesFromThem) {
     EXPECT_EQ(differingRoles(AppTheme::light().scheme(), AppTheme::highContrastLight().scheme()), expected);
     const ThemeData &hcd = AppTheme::highContrastDark();
     EXPECT_EQ(hcd.interaction().divider, QColor("#5E5A54"));
-    EXPECT_EQ(hcd.interaction().standardOutline, QColor("#5E5A54"));
+    // The outline of cards and controls takes the stronger outline so that edges reach 3:1.
+    EXPECT_EQ(hcd.interaction().standardOutline, QColor("#9A968F"));
     EXPECT_TRUE(AppStyleSheet::build(hcd).contains(AppStyleSheet::css(QColor("#5E5A54"))));
     EXPECT_EQ(AppTheme::highContrastLight().scheme().primary, QColor("#000000"));
 }
@@ -91,6 +97,70 @@ TEST(AppTheme, OutsideColoursFollowBrightness) {
     const QColor selection = AppTheme::dark().interaction().selection;
     EXPECT_EQ(selection.rgb(), QColor("#8BB8E0").rgb());
     EXPECT_NEAR(selection.alphaF(), 0.25, 0.01);
+}
+
+TEST(AppTheme, ContrastRatioFollowsTheWcagFormula) {
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(contrastRatio(QColor("#777777"), QColor("#777777")), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(QColor("#767676"), Qt::white), 4.54, 0.01);
+    // A translucent colour counts as it shows: blended over its background.
+    EXPECT_NEAR(contrastRatio(QColor(0, 0, 0, 0), Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(contrastRatio(withAlpha(Qt::black, 0.5), Qt::white),
+                contrastRatio(QColor::fromRgbF(0.5, 0.5, 0.5), Qt::white), 0.01);
+}
+
+// Every theme keeps text readable and its focus and switch thumb visible; the high-contrast pair
+// also gives edges, tracks and disabled text the WCAG minimums (3:1 for shapes, 4.5:1 for text)
+// against every surface that controls sit on.
+TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
+    struct Case {
+        const char *name;
+        const ThemeData *theme;
+    };
+    const Case cases[] = {{"light", &AppTheme::light()},
+                          {"dark", &AppTheme::dark()},
+                          {"highContrastLight", &AppTheme::highContrastLight()},
+                          {"highContrastDark", &AppTheme::highContrastDark()}};
+    for (const Case &c : cases) {
+        const AppColorScheme &s = c.theme->scheme();
+        const InteractionColors &ix = c.theme->interaction();
+        const bool strict = c.theme->highContrast();
+        struct Pair {
+            const char *what;
+            QColor colour;
+            qreal minimum;
+            bool everyTheme;
+        };
+        const Pair pairs[] = {
+            {"onSurface", s.onSurface, 4.5, true},
+            {"onSurfaceVariant", s.onSurfaceVariant, 4.5, true},
+            {"focusRing", ix.focusRing, 3, true},
+            {"disabledText", ix.disabledText, 4.5, false},
+            {"standardOutline", ix.standardOutline, 3, false},
+            {"track", ix.track, 3, false},
+        };
+        const std::pair<const char *, QColor> grounds[] = {{"surface", s.surface},
+                                                           {"surfaceContainerLowest", s.surfaceContainerLowest},
+                                                           {"surfaceContainerLow", s.surfaceContainerLow},
+                                                           {"surfaceContainerHighest", s.surfaceContainerHighest}};
+        for (const Pair &pair : pairs) {
+            if (!pair.everyTheme && !strict)
+                continue;
+            for (const auto &[groundName, ground] : grounds)
+                EXPECT_GE(contrastRatio(pair.colour, ground), pair.minimum)
+                    << c.name << ": " << pair.what << " on " << groundName;
+        }
+        // The thumb against the track it rides on, in both positions.
+        EXPECT_GE(contrastRatio(ix.thumbOn, s.primary), 3) << c.name << ": thumb on the filled track";
+        if (strict) {
+            for (const auto &[groundName, ground] : grounds) {
+                const QColor shown = composited(ix.track, ground);
+                EXPECT_GE(contrastRatio(ix.thumb, shown), 3)
+                    << c.name << ": thumb on the empty track on " << groundName;
+            }
+        }
+    }
 }
 
 TEST(AppTheme, TextRolesChangeOnlyWhatTheTableSays) {
@@ -126,6 +196,34 @@ TEST(AppTheme, ContinuousBecomesAPillFrom999) {
     EXPECT_FALSE(card.contains(QPointF(1, 1)));
     EXPECT_EQ(card.boundingRect(), QRectF(0, 0, 200, 200));
     EXPECT_EQ(AppTheme::continuous(QRectF(0, 0, 10, 10), 0).boundingRect(), QRectF(0, 0, 10, 10));
+}
+
+// A pill's 1 px side must follow the round ends of its fill: no ink more than a pixel outside the
+// true stadium of the shape, whatever its proportions.
+TEST(AppTheme, PillSideStaysOnTheRoundEnds) {
+    struct Case {
+        QSizeF size;
+        qreal radius;
+    };
+    const Case cases[] = {{{200, 40}, 999}, {{40, 200}, 999}, {{40, 40}, 999}, {{33, 21}, 999}, {{120, 32}, 5000}};
+    for (const Case &c : cases) {
+        QImage image(c.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            AppTheme::paintContinuous(p, QRectF(QPointF(0, 0), c.size), c.radius, Qt::transparent, Qt::red);
+        }
+        const qreal r = std::min(c.size.width(), c.size.height()) / 2;
+        int stray = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const qreal px = x + 0.5, py = y + 0.5;
+                const qreal cx = std::clamp(px, r, c.size.width() - r), cy = std::clamp(py, r, c.size.height() - r);
+                if (std::hypot(px - cx, py - cy) - r > 1 && qAlpha(image.pixel(x, y)) > 0)
+                    ++stray;
+            }
+        EXPECT_EQ(stray, 0) << c.size.width() << "x" << c.size.height() << " radius " << c.radius;
+    }
 }
 
 TEST(AppTheme, MovementStopsWhenThePlatformAsksForLessMotion) {
@@ -388,4 +486,115 @@ TEST(AppSwitch, ClickTogglesAndTheThumbFollows) {
     toggle.setEnabled(false);
     QTest::mouseClick(&toggle, Qt::LeftButton);
     EXPECT_FALSE(toggle.isChecked());
+}
+
+// Every control shows where keyboard focus is, filled buttons included: a 2 px ring in the theme's
+// focus colour, 1 px clear of the control; focus taken with the pointer shows no ring.
+TEST(FocusRing, FollowsKeyboardFocusAroundTheControlAndHidesForThePointer) {
+    AppTheme::install(AppTheme::dark());
+    QWidget window;
+    window.setFixedSize(320, 120);
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(20);
+    auto *filled = new QPushButton(QStringLiteral("Save"));
+    filled->setProperty("variant", "filled");
+    auto *danger = new QPushButton(QStringLiteral("Delete"));
+    danger->setProperty("variant", "danger");
+    auto *field = new QLineEdit;
+    for (QWidget *w : {static_cast<QWidget *>(filled), static_cast<QWidget *>(danger), static_cast<QWidget *>(field)})
+        row->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor ring = AppTheme::dark().interaction().focusRing;
+
+    for (QPushButton *button : {filled, danger}) {
+        button->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        auto *frame = window.findChild<QFocusFrame *>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->widget(), button);
+        EXPECT_TRUE(frame->isVisible());
+        const QImage shot = window.grab().toImage();
+        // The ring's middle, 2 px left of the button, and the clear pixel between ring and button.
+        const int y = button->geometry().center().y();
+        const QColor onRing = shot.pixelColor(button->x() - 2, y);
+        EXPECT_LT(std::abs(onRing.red() - ring.red()) + std::abs(onRing.green() - ring.green()) +
+                      std::abs(onRing.blue() - ring.blue()),
+                  60)
+            << button->text().toStdString() << " " << onRing.name().toStdString();
+        EXPECT_EQ(shot.pixelColor(button->x() - 5, y), shot.pixelColor(10, 10)) << "the ring is only 2 px wide";
+    }
+
+    field->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    auto *frame = window.findChild<QFocusFrame *>();
+    EXPECT_TRUE(frame == nullptr || !frame->isVisible());
+    filled->setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    frame = window.findChild<QFocusFrame *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->widget(), filled);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+// The check box is drawn from the theme like the switch beside it.
+TEST(AppStyle, CheckBoxTakesTheThemesColours) {
+    AppTheme::install(AppTheme::light());
+    const AppColorScheme &s = AppTheme::light().scheme();
+    QWidget window;
+    window.setFixedSize(300, 200);
+    window.setAutoFillBackground(true);
+    auto *check = new QCheckBox(QStringLiteral("Ask"), &window);
+    check->setChecked(true);
+    check->move(10, 10);
+    check->adjustSize();
+    window.show();
+    QApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+
+    // The indicator's middle is filled with primary, its tick in onPrimary.
+    // The indicator leads the label, centred on the control's height.
+    const int side = check->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, check);
+    const QRect indicator(0, (check->height() - side) / 2, side, side);
+    int primary = 0, total = 0;
+    for (int y = indicator.top() + 3; y <= indicator.bottom() - 3; ++y)
+        for (int x = indicator.left() + 3; x <= indicator.right() - 3; ++x, ++total)
+            if (shot.pixelColor(check->mapTo(&window, QPoint(x, y))).rgb() == s.primary.rgb())
+                ++primary;
+    EXPECT_GT(primary, total / 2) << primary << " of " << total;
+}
+
+TEST(AppTheme, InstallingGivesWindowsTheMarkAsIcon) {
+    AppTheme::install(AppTheme::light());
+    const QPixmap pixmap = QApplication::windowIcon().pixmap(QSize(32, 32));
+    ASSERT_FALSE(pixmap.isNull());
+    const QImage image = pixmap.toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == AppTheme::light().accentRed().rgb())
+                ++red;
+    EXPECT_GT(red, 20);
+}
+
+// Chinese labels ask for Medium where English ones ask for SemiBold: the CJK faces have no SemiBold,
+// and the request would round up to Bold.
+TEST(AppTheme, ChineseTextAsksForMediumInsteadOfSemiBold) {
+    struct Case {
+        AppLocalizations::Language language;
+        int strong;
+    };
+    for (const Case &c :
+         {Case{AppLocalizations::Language::english, 600}, Case{AppLocalizations::Language::chinese, 500}}) {
+        AppLocalizations::setLanguage(c.language);
+        const ThemeData theme(AppTheme::light().scheme());
+        EXPECT_EQ(theme.text(TextRole::titleMedium).font.weight(), c.strong);
+        EXPECT_EQ(theme.text(TextRole::bodyMedium).font.weight(), 400);
+        EXPECT_EQ(theme.text(TextRole::labelLarge).font.weight(), 500);
+        EXPECT_EQ(AppTheme::display(theme.text(TextRole::bodySmall).font).weight(), c.strong);
+        EXPECT_TRUE(AppStyleSheet::build(theme).contains(QStringLiteral("font-weight: %1;").arg(c.strong)));
+    }
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
 }

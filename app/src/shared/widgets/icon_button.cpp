@@ -18,6 +18,7 @@ IconButton::IconButton(char16_t glyph, const QString &toolTip, QWidget *parent, 
     setToolTip(toolTip);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRadius", radius_);
     setAttribute(Qt::WA_Hover);
     if (!toolTip.isEmpty())
         setAccessibleName(toolTip);
@@ -47,6 +48,7 @@ void IconButton::setFixedColors(const QColor &foreground, const QColor &hover) {
 
 void IconButton::setRadius(qreal radius) {
     radius_ = radius;
+    setProperty("focusRadius", radius_);
     update();
 }
 

@@ -20,6 +20,7 @@ namespace pelto {
 namespace {
 
 constexpr int kBarHeight = 64;
+constexpr int kStripBottom = 4;
 const QColor kWhite(255, 255, 255);
 const QColor kHover(255, 255, 255, 36);
 
@@ -31,8 +32,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
+        // Dense behind the text (which sits in the upper two thirds) and fading out only below it,
+        // so light pages and pictures under the bar never read through the name and buttons.
         QLinearGradient fade(0, 0, 0, height());
-        fade.setColorAt(0, QColor(0, 0, 0, 150));
+        fade.setColorAt(0, QColor(0, 0, 0, 200));
+        fade.setColorAt(0.6, QColor(0, 0, 0, 150));
         fade.setColorAt(1, QColor(0, 0, 0, 0));
         p.fillRect(rect(), fade);
     }
@@ -137,8 +141,10 @@ void ImageViewer::layOutChrome() {
         previous_->move(16, (height() - previous_->height()) / 2);
         next_->move(width() - 16 - next_->width(), (height() - next_->height()) / 2);
     }
+    // The strip sits in the band below the image rectangle with a gap to spare, so it never touches
+    // the picture even when the picture fills its rectangle.
     if (strip_)
-        strip_->move((width() - strip_->width()) / 2, height() - 16 - strip_->height());
+        strip_->move((width() - strip_->width()) / 2, height() - kStripBottom - strip_->height());
     spinner_->move((width() - spinner_->width()) / 2, (height() - spinner_->height()) / 2);
 }
 

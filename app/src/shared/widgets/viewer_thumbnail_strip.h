@@ -16,7 +16,7 @@ class ViewerThumbnailStrip : public QWidget {
 public:
     static constexpr int kThumb = 44;
     static constexpr int kGap = 8;
-    static constexpr int kPadding = 8;
+    static constexpr int kPadding = 6;
 
     ViewerThumbnailStrip(const QList<ViewerImage> &images, int current, QWidget *parent);
     void setCurrent(int index);

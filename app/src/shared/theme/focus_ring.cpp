@@ -1,0 +1,70 @@
+#include "shared/theme/focus_ring.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace pelto {
+
+FocusRing::FocusRing(QObject *parent) : QObject(parent) {}
+
+bool FocusRing::wants(const QWidget *widget) {
+    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    if (widget->property("focusRadius").isValid())
+        return true;
+    // A frameless field is part of a larger surface (a search bar, a picker) that shows the focus itself.
+    if (qobject_cast<const QLineEdit *>(widget))
+        return widget->property("frameless").toString() != QLatin1String("true");
+    if (qobject_cast<const QScrollBar *>(widget))
+        return false;
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget) ||
+           qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget);
+}
+
+qreal FocusRing::radiusFor(const QWidget *control) {
+    const QVariant named = control->property("focusRadius");
+    if (named.isValid())
+        return named.toReal();
+    // The radii the style sheet gives each kind of control.
+    if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control))
+        return 6;
+    if (qobject_cast<const QToolButton *>(control))
+        return 8;
+    const QString variant = control->property("variant").toString();
+    if (variant == QLatin1String("chip"))
+        return 999;
+    if (control->property("segment").toString() == QLatin1String("middle"))
+        return 0;
+    return 10;
+}
+
+QWidget *FocusRing::target() const { return frame_ ? frame_->widget() : nullptr; }
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
+    const bool keyboard = reason != Qt::MouseFocusReason;
+    if (!keyboard || !wants(widget)) {
+        if (frame_)
+            frame_->setWidget(nullptr);
+        return false;
+    }
+    // The frame lives among the control's siblings, so it goes when they go; make a new one then.
+    if (!frame_)
+        frame_ = new QFocusFrame(widget);
+    frame_->setWidget(widget);
+    return false;
+}
+
+}  // namespace pelto
