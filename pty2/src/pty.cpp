@@ -51,7 +51,10 @@ void runExitWaiter(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker>
 
 BasePseudoTerminal::BasePseudoTerminal(std::shared_ptr<PtyCore> core) : core_(std::move(core)) {}
 
-void BasePseudoTerminal::write(const QString &text) { core_->write(text.toUtf8()); }
+void BasePseudoTerminal::write(const QString &text) {
+    if (!text.isEmpty())
+        core_->write(text.toUtf8());
+}
 
 void BasePseudoTerminal::resize(int columns, int rows) { core_->resize(columns, rows); }
 
@@ -100,6 +103,8 @@ void BlockingPseudoTerminal::deliver() {
     }
     if (delivery.exitCode && !exitCode_) {
         exitCode_ = delivery.exitCode;
+        // Input still queued would only reach whatever the program left holding the terminal.
+        core_->closeInput();
         emit exitCodeReady(*exitCode_);
     }
 }

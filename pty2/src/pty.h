@@ -19,7 +19,9 @@ class PtyMailbox;
 class BasePseudoTerminal : public QObject {
     Q_OBJECT
 public:
-    // Sends the text, encoded as UTF-8, to the program's input.
+    // Queues the text, encoded as UTF-8, for the program's input and returns at once: a writer
+    // thread hands it over, in order, as fast as the program reads. Once the program has ended
+    // or the terminal is closed or killed, queued and later text is dropped.
     void write(const QString &text);
     void resize(int columns, int rows);
     // Accepts SIGTERM, SIGKILL, SIGHUP, SIGINT, SIGUSR1 and SIGUSR2; anything else is sent as
@@ -31,10 +33,11 @@ protected:
     std::shared_ptr<PtyCore> core_;
 };
 
-// A program on a pseudo-terminal with its output as text and its exit code. Two threads serve
-// it: a reader that decodes the master's bytes and an exit waiter that blocks until the program
-// has ended. Destroying the object closes the master (the program sees a hang-up); the threads
-// keep the native state alive until they have finished, and it is released after them.
+// A program on a pseudo-terminal with its output as text and its exit code. Three threads serve
+// it: a reader that decodes the master's bytes, an exit waiter that blocks until the program has
+// ended, and a writer that feeds the program's input. Destroying the object closes the master
+// (the program sees a hang-up) and drops queued input; the threads keep the native state alive
+// until they have finished, and it is released after them.
 class BlockingPseudoTerminal : public BasePseudoTerminal {
     Q_OBJECT
 public:

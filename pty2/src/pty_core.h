@@ -23,7 +23,11 @@ public:
 class PtyCore {
 public:
     virtual ~PtyCore() = default;
-    virtual void write(QByteArrayView bytes) = 0;
+    // Queues `bytes` for the program's input; never waits for the program to read them.
+    virtual void write(QByteArray bytes) = 0;
+    // Drops the queued input and anything written later: the program has ended or is no longer
+    // to be talked to.
+    virtual void closeInput() = 0;
     virtual void resize(int columns, int rows) = 0;
     // Whether the signal reached the program.
     virtual bool kill(int signal) = 0;

@@ -9,10 +9,16 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 #include "pty2/testing/process_census.h"
@@ -50,6 +56,16 @@ struct Session {
         return waitUntil([this] { return closed && exitCode.has_value(); }, ms);
     }
 };
+
+// About 480 KB of lines as a user might paste them: far more than a pseudo-terminal buffers, with
+// multi-byte characters and no control characters the line discipline would act on.
+QString pasteText() {
+    QString text;
+    for (int line = 0; line < 9000; ++line)
+        text += QString::fromUtf8("paste line %1 \u00e9\u20ac\U0001F600 abcdefghijklmnopqrstuvwxyz\n")
+                    .arg(line, 6, 10, QChar('0'));
+    return text;
+}
 
 TEST(PseudoTerminal, ProgramsEndWithTheirExitCode) {
     struct Case {
@@ -113,6 +129,57 @@ TEST(PseudoTerminal, WrittenTextReachesTheProgramAndResizeIsSeen) {
         << s.text.toStdString();
     EXPECT_TRUE(s.text.contains("37 100")) << s.text.toStdString();
     EXPECT_EQ(s.exitCode, 0);
+}
+
+// The paste is queued, so the caller's thread goes on while the program sleeps without reading.
+TEST(PseudoTerminal, PasteIntoAProgramThatDoesNotReadReturnsAtOnce) {
+    Session s = Session::shell("echo ready; exec sleep 20");
+    ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
+    // A write that waits for the program stays blocked in the kernel even after the program has
+    // ended, where nothing this test could do reaches it: the watchdog ends the run instead.
+    std::mutex mutex;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!returnedChanged.wait_for(lock, std::chrono::seconds(60), [&] { return returned; })) {
+            std::fprintf(stderr, "The paste is still blocked in its write after 60 s.\n");
+            std::abort();
+        }
+    });
+    s.terminal->write(pasteText());
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    returnedChanged.notify_all();
+    watchdog.join();
+    // Still asleep: the write did not wait for the program to read or to end.
+    EXPECT_FALSE(s.exitCode.has_value());
+    EXPECT_TRUE(s.terminal->kill(SIGTERM));
+    ASSERT_TRUE(s.finish());
+}
+
+// Queued text goes out in the order it was written, across writes, as fast as the program reads;
+// the end-of-file character after it ends the program's input.
+TEST(PseudoTerminal, PastedTextReachesAReadingProgramInOrder) {
+    QTemporaryDir dir;
+    Session s = Session::shell("cat > pasted.txt", dir.path());
+    const QString paste = pasteText();
+    const qsizetype third = paste.size() / 3;
+    s.terminal->write(paste.first(third));
+    s.terminal->write(paste.sliced(third, third));
+    s.terminal->write(paste.sliced(2 * third));
+    s.terminal->write(QString(QChar(4)));
+    ASSERT_TRUE(s.finish(120000));
+    EXPECT_EQ(s.exitCode, 0);
+    QFile file(dir.filePath("pasted.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray arrived = file.readAll();
+    const QByteArray expected = paste.toUtf8();
+    const auto mismatch = std::mismatch(arrived.begin(), arrived.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(arrived == expected) << arrived.size() << " of " << expected.size()
+                                     << " bytes arrived; first difference at " << (mismatch.first - arrived.begin());
 }
 
 TEST(PseudoTerminal, ASecondTerminateOnlyClosesTheMaster) {
@@ -290,6 +357,32 @@ TEST(PseudoTerminal, DisposeDuringBlockingReapLeavesNothingBehind) {
         // Now and then right after the start, before the threads have settled.
         disposeWhileReaping(i % 4 != 0);
     }
+    ProcessCensus after;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            after = ProcessCensus::take();
+            return after.within(before);
+        },
+        60000))
+        << before << " -> " << after;
+}
+
+// Destroying a terminal while a paste waits for a program that does not read: the queued text is
+// dropped, the program hangs up, and no thread, descriptor or child is left.
+TEST(PseudoTerminal, DisposeDuringPendingWriteLeavesNothingBehind) {
+    const QString paste = pasteText();
+    auto disposeWhileWriting = [&](bool waitForProgram) {
+        Session s = Session::shell("echo ready; exec sleep 60");
+        if (waitForProgram)
+            ASSERT_TRUE(waitUntil([&] { return s.text.contains("ready"); }));
+        s.terminal->write(paste);
+        s.terminal.reset();
+    };
+    disposeWhileWriting(true);
+    ASSERT_TRUE(waitUntil([] { return ProcessCensus::take().children == 0; }, 20000));
+    const ProcessCensus before = ProcessCensus::take();
+    for (int i = 0; i < 200; ++i)
+        disposeWhileWriting(i % 4 != 0);
     ProcessCensus after;
     EXPECT_TRUE(waitUntil(
         [&] {

@@ -4,11 +4,15 @@
 #include <QProcessEnvironment>
 #include <algorithm>
 #include <csignal>
-#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
 #include "src/pty_error.h"
+#include "src/util/pty_writer.h"
 #include "src/util/unix_const.h"
 #include "src/util/unix_ffi.h"
 
@@ -76,8 +80,8 @@ private:
     std::vector<char *> pointers_;
 };
 
-void cleanUpFailedStart(int workerFd, int ptm, int statusFd, int shellPid, int monitorPid) {
-    for (int fd : {workerFd, ptm, statusFd})
+void cleanUpFailedStart(std::initializer_list<int> fds, int shellPid, int monitorPid) {
+    for (int fd : fds)
         if (fd >= 0)
             ::close(fd);
     if (shellPid > 1) {
@@ -86,6 +90,11 @@ void cleanUpFailedStart(int workerFd, int ptm, int statusFd, int shellPid, int m
     }
     if (monitorPid > 0)
         UnixFfi::instance().waitpid(monitorPid, nullptr, 0);
+}
+
+bool setNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 int signalAccepted(int signal) {
@@ -111,6 +120,8 @@ std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable, const
     CStringArray envp;
     for (const auto &[name, value] : env)
         envp.append((name + '=' + value).toUtf8());
+    // Made before the program: a failure here leaves nothing to undo.
+    auto writer = std::make_shared<PtyWriter>();
 
     // Every terminal starts at 80 by 20; its user resizes it right afterwards.
     int ptm = -1, statusFd = -1, monitorPid = -1;
@@ -122,24 +133,39 @@ std::shared_ptr<PtyCoreUnix> PtyCoreUnix::start(const QString &executable, const
     if (shellPid < 0)
         throw PtyError("fork failed.");
 
+    // No thread may ever block on the master: the writer and the reader wait for it with poll,
+    // where a closing terminal can still reach them. The flag is shared by every duplicate.
+    if (!setNonBlocking(ptm)) {
+        cleanUpFailedStart({ptm, statusFd}, shellPid, monitorPid);
+        throw PtyError("fcntl failed");
+    }
     const int workerFd = ffi.dupCloexec(ptm);
-    if (workerFd < 0) {
-        cleanUpFailedStart(-1, ptm, statusFd, shellPid, monitorPid);
+    const int writerFd = workerFd < 0 ? -1 : ffi.dupCloexec(ptm);
+    if (writerFd < 0) {
+        cleanUpFailedStart({workerFd, ptm, statusFd}, shellPid, monitorPid);
         throw PtyError("dup failed");
     }
-    void *state = ffi.allocMainState(kPtyChunkSize, ptm, statusFd, monitorPid, shellPid);
+    try {
+        PtyWriter::start(writer, writerFd);
+    } catch (const std::system_error &) {
+        cleanUpFailedStart({writerFd, workerFd, ptm, statusFd}, shellPid, monitorPid);
+        throw PtyError("thread failed");
+    }
+    // The writer writes from its own queue, so the native write buffer is not needed.
+    void *state = ffi.allocMainState(0, ptm, statusFd, monitorPid, shellPid);
     if (!state) {
-        cleanUpFailedStart(workerFd, ptm, statusFd, shellPid, monitorPid);
+        writer->close();
+        cleanUpFailedStart({workerFd, ptm, statusFd}, shellPid, monitorPid);
         throw PtyError("alloc failed");
     }
-    return std::shared_ptr<PtyCoreUnix>(new PtyCoreUnix(state, workerFd));
+    return std::shared_ptr<PtyCoreUnix>(new PtyCoreUnix(state, workerFd, std::move(writer)));
 }
 
-PtyCoreUnix::PtyCoreUnix(void *nativeMem, int workerFd)
-    : nativeMem_(nativeMem), writeBuffer_(static_cast<char *>(UnixFfi::instance().mainStateWriteBuffer(nativeMem))),
-      worker_(workerFd, nativeMem) {}
+PtyCoreUnix::PtyCoreUnix(void *nativeMem, int workerFd, std::shared_ptr<PtyWriter> writer)
+    : nativeMem_(nativeMem), worker_(workerFd, nativeMem), writer_(std::move(writer)) {}
 
 PtyCoreUnix::~PtyCoreUnix() {
+    writer_->close();
     try {
         UnixFfi::instance().disposeMainState(nativeMem_);
     } catch (const PtyBindingError &) {
@@ -147,34 +173,9 @@ PtyCoreUnix::~PtyCoreUnix() {
     }
 }
 
-void PtyCoreUnix::write(QByteArrayView bytes) {
-    UnixFfi &ffi = UnixFfi::instance();
-    if (ffi.getPtm(nativeMem_) < 0)
-        return;
-    qsizetype offset = 0;
-    while (offset < bytes.size()) {
-        const qsizetype chunk = std::min<qsizetype>(kPtyChunkSize, bytes.size() - offset);
-        std::memcpy(writeBuffer_, bytes.data() + offset, static_cast<size_t>(chunk));
-        qsizetype written = 0;
-        while (written < chunk) {
-            const int ptm = ffi.getPtm(nativeMem_);
-            if (ptm < 0)
-                return;
-            const ssize_t n = ffi.write(ptm, writeBuffer_ + written, static_cast<size_t>(chunk - written));
-            if (n > 0) {
-                written += n;
-            } else if (n == -consts.eintr) {
-                continue;
-            } else if (n == -consts.eagain) {
-                pollfd p{ptm, consts.pollout, 0};
-                ffi.poll(&p, 1, 100);
-            } else {
-                return;
-            }
-        }
-        offset += chunk;
-    }
-}
+void PtyCoreUnix::write(QByteArray bytes) { writer_->write(std::move(bytes)); }
+
+void PtyCoreUnix::closeInput() { writer_->close(); }
 
 void PtyCoreUnix::resize(int columns, int rows) {
     UnixFfi &ffi = UnixFfi::instance();
@@ -189,6 +190,7 @@ bool PtyCoreUnix::kill(int signal) {
     const int sig = signalAccepted(signal);
     if (signalled_ && sig != consts.sigkill) {
         ffi.closePtm(nativeMem_);
+        closeInput();
         return false;
     }
     const bool reached = ffi.killShell(nativeMem_, sig) == 1;
@@ -196,24 +198,30 @@ bool PtyCoreUnix::kill(int signal) {
     if (reached && sig != consts.sigkill && sig != consts.sighup)
         ffi.killShell(nativeMem_, consts.sighup);
     ffi.closePtm(nativeMem_);
+    closeInput();
     return reached;
 }
 
 std::unique_ptr<PtyCoreWorker> PtyCoreUnix::worker() const { return std::make_unique<PtyCoreUnixWorker>(worker_); }
 
-void PtyCoreUnix::onReaderClosed() { UnixFfi::instance().closePtm(nativeMem_); }
+void PtyCoreUnix::onReaderClosed() {
+    UnixFfi::instance().closePtm(nativeMem_);
+    closeInput();
+}
 
 std::optional<QByteArray> PtyCoreUnixWorker::read() {
     UnixFfi &ffi = UnixFfi::instance();
     if (closed_ || fd_ < 0 || !mainState_ || ffi.isStopped(mainState_))
         return std::nullopt;
     if (buffer_.empty())
-        buffer_.assign(kPtyChunkSize + 1, 0);
-    if (!pollRecord_)
-        pollRecord_ = std::make_unique<pollfd>();
-    if (!waitUntilReadable())
-        return std::nullopt;
-    const ssize_t n = ffi.read(fd_, buffer_.data(), kPtyChunkSize);
+        buffer_.assign(kPtyChunkSize, 0);
+    ssize_t n = -consts.eagain;
+    // The master is non-blocking: a read that finds nothing after all waits once more.
+    while (n == -consts.eagain) {
+        if (!waitUntilReadable())
+            return std::nullopt;
+        n = ffi.read(fd_, buffer_.data(), kPtyChunkSize);
+    }
     if (n <= 0)
         return std::nullopt;
     return QByteArray(buffer_.data(), static_cast<qsizetype>(n));
@@ -221,12 +229,11 @@ std::optional<QByteArray> PtyCoreUnixWorker::read() {
 
 bool PtyCoreUnixWorker::waitUntilReadable() {
     UnixFfi &ffi = UnixFfi::instance();
-    pollfd &p = *pollRecord_;
     const short ends = consts.pollerr | consts.pollhup | consts.pollnval;
     while (mainState_) {
         if (ffi.isStopped(mainState_))
             return false;
-        p = {fd_, consts.pollin, 0};
+        pollfd p{fd_, consts.pollin, 0};
         const int ready = ffi.poll(&p, 1, 50);
         if (ready == -consts.eintr)
             continue;
@@ -264,7 +271,6 @@ void PtyCoreUnixWorker::free() {
         ::close(fd_);
     closed_ = true;
     buffer_ = {};
-    pollRecord_.reset();
 }
 
 }  // namespace pelto::pty2

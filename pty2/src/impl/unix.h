@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include <poll.h>
-
 #include "src/pty_core.h"
 
 namespace pelto::pty2 {
+
+class PtyWriter;
 
 // The worker value of a Unix pseudo-terminal: its own duplicate of the master and the address
 // of the shared native state. The state outlives every copy (its owner is kept alive by the
@@ -34,11 +34,11 @@ private:
     bool closed_ = false;
     // Made on first read.
     std::vector<char> buffer_;
-    std::unique_ptr<pollfd> pollRecord_;
 };
 
 // A program started on a pseudo-terminal through libtessel. Owns the native state and releases
-// it when destroyed.
+// it when destroyed. The master is non-blocking: a writer thread feeds the program's input from
+// a queue, and the reader waits for output with poll.
 class PtyCoreUnix : public PtyCore {
 public:
     // Raises PtyError when the program cannot be started, PtyBindingError when the
@@ -50,18 +50,19 @@ public:
     PtyCoreUnix(const PtyCoreUnix &) = delete;
     PtyCoreUnix &operator=(const PtyCoreUnix &) = delete;
 
-    void write(QByteArrayView bytes) override;
+    void write(QByteArray bytes) override;
+    void closeInput() override;
     void resize(int columns, int rows) override;
     bool kill(int signal) override;
     std::unique_ptr<PtyCoreWorker> worker() const override;
     void onReaderClosed() override;
 
 private:
-    PtyCoreUnix(void *nativeMem, int workerFd);
+    PtyCoreUnix(void *nativeMem, int workerFd, std::shared_ptr<PtyWriter> writer);
 
     void *nativeMem_;
-    char *writeBuffer_;
     PtyCoreUnixWorker worker_;
+    std::shared_ptr<PtyWriter> writer_;
     bool signalled_ = false;
 };
 

@@ -25,7 +25,7 @@ struct UnixConst {
 
 inline constexpr UnixConst consts{};
 
-// The native write buffer and the largest single read.
+// The largest single read.
 inline constexpr int kPtyChunkSize = 81920;
 
 }  // namespace pelto::pty2
