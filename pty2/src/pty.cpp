@@ -18,9 +18,9 @@ void runReader(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker> wor
     Utf8StreamDecoder decoder;
     try {
         while (std::optional<QByteArray> chunk = worker->read()) {
-            const QString text = decoder.decode(*chunk);
+            QString text = decoder.decode(*chunk);
             if (!text.isEmpty())
-                mailbox->sendText(text);
+                mailbox->sendText(std::move(text));
         }
         const QString rest = decoder.flush();
         if (!rest.isEmpty())
@@ -84,7 +84,10 @@ void BlockingPseudoTerminal::startWorkers() {
     }
 }
 
-void BlockingPseudoTerminal::cancelOut() { outCancelled_ = true; }
+void BlockingPseudoTerminal::cancelOut() {
+    outCancelled_ = true;
+    mailbox_->dropText();
+}
 
 void BlockingPseudoTerminal::deliver() {
     PtyMailbox::Delivery delivery = mailbox_->take();

@@ -23,6 +23,7 @@
 
 #include "pty2/testing/process_census.h"
 #include "src/pty_error.h"
+#include "src/util/pty_mailbox.h"
 #include "testing/wait.h"
 
 namespace pelto::pty2 {
@@ -248,6 +249,57 @@ TEST(PseudoTerminal, LargeOutputArrivesComplete) {
     ASSERT_TRUE(cancelled.finish(600000));
     EXPECT_EQ(cancelled.chunks, chunksAtCancel);
     EXPECT_EQ(cancelled.exitCode, 0);
+}
+
+// While the owner's thread is busy, output waits in a mailbox of bounded size: the reader stops
+// reading, so the program blocks in its writes. Once the owner's event loop runs again everything
+// arrives, in order. The program counts the blocks it has written completely in a file.
+TEST(PseudoTerminal, OutputWaitsInABoundedMailboxWhileTheOwnerIsBusy) {
+    constexpr int kBlocks = 16;
+    constexpr qsizetype kBlockBytes = 1024 * 1024;
+    QTemporaryDir dir;
+    QByteArray block;
+    while (block.size() < kBlockBytes)
+        block += "bounded mailbox 0123456789 ";
+    block.truncate(kBlockBytes);
+    {
+        QFile f(dir.filePath("block.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(block);
+    }
+    const QString countPath = dir.filePath("count");
+    Session s = Session::shell(QString("i=0; while [ $i -lt %1 ]; do cat block.txt; i=$((i+1)); echo $i > count.new; "
+                                       "mv count.new count; done")
+                                   .arg(kBlocks),
+                               dir.path());
+    const auto blocksWritten = [&] {
+        QFile f(countPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+    };
+    // No event loop runs here. Once the program has stopped making progress (or has finished), see
+    // how far it got.
+    int written = 0;
+    int still = 0;
+    for (int waited = 0; waited < 600 && written < kBlocks && still < 10; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int now = blocksWritten();
+        still = now == written && now > 0 ? still + 1 : 0;
+        written = now;
+    }
+    // The mailbox holds text as UTF-16; the kernel's buffers and the chunk in the reader's hands
+    // stay well below one more block.
+    const qsizetype boundBlocks = PtyMailbox::kHeldTextBound / 2 / kBlockBytes;
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, boundBlocks + 1);
+
+    ASSERT_TRUE(s.finish(600000));
+    EXPECT_EQ(s.exitCode, 0);
+    EXPECT_EQ(s.text.size(), kBlocks * kBlockBytes);
+    const QString blockText = QString::fromLatin1(block);
+    bool inOrder = s.text.size() == kBlocks * kBlockBytes;
+    for (int i = 0; inOrder && i < kBlocks; ++i)
+        inOrder = QStringView(s.text).sliced(i * kBlockBytes, kBlockBytes) == blockText;
+    EXPECT_TRUE(inOrder);
 }
 
 // With every descriptor in use, the start fails where the descriptors run out (the wake-up

@@ -6,7 +6,8 @@
 
 namespace pelto::pty2 {
 
-PtyMailbox::PtyMailbox() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+PtyMailbox::PtyMailbox(qsizetype heldTextBound)
+    : heldTextBound_(heldTextBound), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PtyMailbox::~PtyMailbox() {
     if (wakeFd_ >= 0)
@@ -14,13 +15,25 @@ PtyMailbox::~PtyMailbox() {
 }
 
 void PtyMailbox::detach() {
-    std::lock_guard lock(mutex_);
-    detached_ = true;
-    text_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        detached_ = true;
+        text_.clear();
+    }
+    roomMade_.notify_all();
 }
 
-// Called with the mutex held; one wake-up stands for everything sent until the next take.
-void PtyMailbox::wake() {
+void PtyMailbox::dropText() {
+    {
+        std::lock_guard lock(mutex_);
+        droppingText_ = true;
+        text_.clear();
+    }
+    roomMade_.notify_all();
+}
+
+// One wake-up stands for everything sent until the next take.
+void PtyMailbox::wakeLocked() {
     if (woken_ || wakeFd_ < 0)
         return;
     woken_ = true;
@@ -28,12 +41,21 @@ void PtyMailbox::wake() {
     [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
-void PtyMailbox::sendText(const QString &text) {
-    std::lock_guard lock(mutex_);
-    if (detached_)
+void PtyMailbox::sendText(QString text) {
+    std::unique_lock lock(mutex_);
+    const auto refused = [this] { return detached_ || droppingText_; };
+    if (!refused() && heldBytesLocked() > heldTextBound_) {
+        // The owner has to hear of the text it is to take before the reader waits for that.
+        wakeLocked();
+        roomMade_.wait(lock, [&] { return refused() || heldBytesLocked() <= heldTextBound_; });
+    }
+    if (refused())
         return;
-    text_ += text;
-    wake();
+    if (text_.isEmpty())
+        text_ = std::move(text);
+    else
+        text_ += text;
+    wakeLocked();
 }
 
 void PtyMailbox::sendEnd() {
@@ -41,7 +63,7 @@ void PtyMailbox::sendEnd() {
     if (detached_)
         return;
     ended_ = true;
-    wake();
+    wakeLocked();
 }
 
 void PtyMailbox::sendExitCode(int code) {
@@ -49,18 +71,22 @@ void PtyMailbox::sendExitCode(int code) {
     if (detached_)
         return;
     exitCode_ = code;
-    wake();
+    wakeLocked();
 }
 
 PtyMailbox::Delivery PtyMailbox::take() {
-    std::lock_guard lock(mutex_);
-    if (woken_ && wakeFd_ >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    Delivery delivery;
+    {
+        std::lock_guard lock(mutex_);
+        if (woken_ && wakeFd_ >= 0) {
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        }
+        woken_ = false;
+        delivery = {std::move(text_), ended_, exitCode_};
+        text_ = QString();
     }
-    woken_ = false;
-    Delivery delivery{std::move(text_), ended_, exitCode_};
-    text_ = QString();
+    roomMade_.notify_all();
     return delivery;
 }
 
