@@ -1,6 +1,7 @@
 // Throughput of a program's output through a pseudo-terminal and the binding (decoded to text and
 // delivered on the event loop), beside the same program writing into a plain pipe, and into a
-// bare pseudo-terminal read in a tight loop (the kernel's own ceiling, without the binding).
+// bare pseudo-terminal read in a tight loop (the kernel's own ceiling, without the binding). The
+// binding's `deliveries` counter is how many times per run the owner's thread was handed text.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -42,13 +43,16 @@ const QString &bigFile() {
 
 void BM_CatThroughPty(benchmark::State &state) {
     const QString path = bigFile();
+    qint64 deliveries = 0;
     for (auto _ : state) {
         auto terminal = pelto::pty2::PseudoTerminal::start("cat", {path});
         qint64 chars = 0;
         bool closed = false, exited = false;
         QEventLoop loop;
-        QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::out,
-                         [&](const QString &s) { chars += s.size(); });
+        QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::out, [&](const QString &s) {
+            chars += s.size();
+            ++deliveries;
+        });
         QObject::connect(terminal.get(), &pelto::pty2::BlockingPseudoTerminal::outClosed, [&] {
             closed = true;
             if (exited)
@@ -64,6 +68,8 @@ void BM_CatThroughPty(benchmark::State &state) {
             state.SkipWithError("output incomplete");
     }
     state.SetBytesProcessed(state.iterations() * kFileBytes);
+    state.counters["deliveries"] =
+        benchmark::Counter(static_cast<double>(deliveries), benchmark::Counter::kAvgIterations);
 }
 
 void BM_CatIntoPipe(benchmark::State &state) {

@@ -17,7 +17,13 @@ void runReader(std::shared_ptr<PtyCore> core, std::unique_ptr<PtyCoreWorker> wor
                std::shared_ptr<PtyMailbox> mailbox) {
     Utf8StreamDecoder decoder;
     try {
-        while (std::optional<QByteArray> chunk = worker->read()) {
+        // While a wake-up of the owner is held back, the wait for more output is cut short so
+        // that the wake-up is not late should no more come.
+        while (std::optional<QByteArrayView> chunk = worker->read(mailbox->msUntilDeferredWake())) {
+            if (chunk->isEmpty()) {
+                mailbox->wakeIfDue();
+                continue;
+            }
             QString text = decoder.decode(*chunk);
             if (!text.isEmpty())
                 mailbox->sendText(std::move(text));

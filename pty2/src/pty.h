@@ -35,10 +35,11 @@ protected:
 
 // A program on a pseudo-terminal with its output as text and its exit code. Three threads serve
 // it: a reader that decodes the master's bytes, an exit waiter that blocks until the program has
-// ended, and a writer that feeds the program's input. While the owner does not take the output,
-// the reader stops once a few megabytes wait, and the program blocks in its writes. Destroying
-// the object closes the master (the program sees a hang-up) and drops queued input; the threads
-// keep the native state alive until they have finished, and it is released after them.
+// ended, and a writer that feeds the program's input. Output is delivered in batches on the
+// owner's thread; while the owner does not take it, the reader stops once a few megabytes wait,
+// and the program blocks in its writes. Destroying the object closes the master (the program
+// sees a hang-up) and drops queued input; the threads keep the native state alive until they
+// have finished, and it is released after them.
 class BlockingPseudoTerminal : public BasePseudoTerminal {
     Q_OBJECT
 public:

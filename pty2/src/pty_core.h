@@ -12,8 +12,9 @@ namespace pelto::pty2 {
 class PtyCoreWorker {
 public:
     virtual ~PtyCoreWorker() = default;
-    // The next chunk of output, or nothing at the end.
-    virtual std::optional<QByteArray> read() = 0;
+    // The next bytes of output, valid until the next call; an empty view when none came within
+    // `waitMs` milliseconds (-1: no limit); nothing at the end of the output.
+    virtual std::optional<QByteArrayView> read(int waitMs) = 0;
     // Blocks until the program's end is known; -1 when it cannot be learnt.
     virtual int exitCodeBlocking() = 0;
     virtual void free() = 0;

@@ -209,50 +209,72 @@ void PtyCoreUnix::onReaderClosed() {
     closeInput();
 }
 
-std::optional<QByteArray> PtyCoreUnixWorker::read() {
+std::optional<QByteArrayView> PtyCoreUnixWorker::read(int waitMs) {
     UnixFfi &ffi = UnixFfi::instance();
     if (closed_ || fd_ < 0 || !mainState_ || ffi.isStopped(mainState_))
         return std::nullopt;
     if (buffer_.empty())
         buffer_.assign(kPtyChunkSize, 0);
-    ssize_t n = -consts.eagain;
-    // The master is non-blocking: a read that finds nothing after all waits once more.
-    while (n == -consts.eagain) {
-        if (!waitUntilReadable())
+    // A pseudo-terminal hands out a few kilobytes per read. A fast program usually has more
+    // waiting by the time a read returns, so reading on until nothing is left gathers one batch
+    // for the decoder and the owner, and asks poll only when there was nothing at all.
+    qsizetype filled = 0;
+    while (filled < kPtyChunkSize) {
+        const ssize_t n = ffi.read(fd_, buffer_.data() + filled, static_cast<size_t>(kPtyChunkSize - filled));
+        if (n > 0) {
+            filled += n;
+            continue;
+        }
+        if (filled > 0)
+            break;
+        if (n != -consts.eagain)
             return std::nullopt;
-        n = ffi.read(fd_, buffer_.data(), kPtyChunkSize);
+        switch (waitUntilReadable(waitMs)) {
+        case Readiness::quiet:
+            return QByteArrayView();
+        case Readiness::ended:
+            return std::nullopt;
+        case Readiness::readable:
+            break;
+        }
     }
-    if (n <= 0)
-        return std::nullopt;
-    return QByteArray(buffer_.data(), static_cast<qsizetype>(n));
+    // Should the end have cut this batch short, the next read meets it again.
+    return QByteArrayView(buffer_.data(), filled);
 }
 
-bool PtyCoreUnixWorker::waitUntilReadable() {
+PtyCoreUnixWorker::Readiness PtyCoreUnixWorker::waitUntilReadable(int waitMs) {
+    // The stop flag is looked at this often while nothing arrives.
+    constexpr int kQuietMs = 50;
     UnixFfi &ffi = UnixFfi::instance();
     const short ends = consts.pollerr | consts.pollhup | consts.pollnval;
     while (mainState_) {
         if (ffi.isStopped(mainState_))
-            return false;
+            return Readiness::ended;
+        const int slice = waitMs < 0 ? kQuietMs : std::min(waitMs, kQuietMs);
         pollfd p{fd_, consts.pollin, 0};
-        const int ready = ffi.poll(&p, 1, 50);
+        const int ready = ffi.poll(&p, 1, slice);
         if (ready == -consts.eintr)
             continue;
         if (ready < 0)
-            return false;
+            return Readiness::ended;
         if (ready > 0) {
             if (p.revents & consts.pollin)
-                return true;
+                return Readiness::readable;
             if (p.revents & ends)
-                return false;
+                return Readiness::ended;
             continue;
         }
         // Quiet for a while: once the program has ended, only what is still buffered is left.
-        if (ffi.reapStatus(mainState_, 0, nullptr) != 0) {
+        // A shorter wait says nothing: output written just before the end may still be on its
+        // way through the kernel.
+        if (slice == kQuietMs && ffi.reapStatus(mainState_, 0, nullptr) != 0) {
             p = {fd_, consts.pollin, 0};
-            return ffi.poll(&p, 1, 0) > 0 && (p.revents & consts.pollin);
+            return ffi.poll(&p, 1, 0) > 0 && (p.revents & consts.pollin) ? Readiness::readable : Readiness::ended;
         }
+        if (waitMs >= 0 && (waitMs -= slice) <= 0)
+            return Readiness::quiet;
     }
-    return false;
+    return Readiness::ended;
 }
 
 int PtyCoreUnixWorker::exitCodeBlocking() {

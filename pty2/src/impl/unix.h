@@ -22,12 +22,13 @@ public:
         : fd_(other.fd_), mainState_(other.mainState_), closed_(other.closed_) {}
     PtyCoreUnixWorker &operator=(const PtyCoreUnixWorker &) = delete;
 
-    std::optional<QByteArray> read() override;
+    std::optional<QByteArrayView> read(int waitMs) override;
     int exitCodeBlocking() override;
     void free() override;
 
 private:
-    bool waitUntilReadable();
+    enum class Readiness { readable, quiet, ended };
+    Readiness waitUntilReadable(int waitMs);
 
     int fd_;
     void *mainState_;

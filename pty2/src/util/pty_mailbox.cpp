@@ -6,8 +6,8 @@
 
 namespace pelto::pty2 {
 
-PtyMailbox::PtyMailbox(qsizetype heldTextBound)
-    : heldTextBound_(heldTextBound), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+PtyMailbox::PtyMailbox(qsizetype heldTextBound, std::function<Clock::time_point()> now)
+    : heldTextBound_(heldTextBound), now_(std::move(now)), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 PtyMailbox::~PtyMailbox() {
     if (wakeFd_ >= 0)
@@ -34,9 +34,11 @@ void PtyMailbox::dropText() {
 
 // One wake-up stands for everything sent until the next take.
 void PtyMailbox::wakeLocked() {
+    wakeDeferred_ = false;
     if (woken_ || wakeFd_ < 0)
         return;
     woken_ = true;
+    lastWake_ = now_();
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
@@ -55,7 +57,28 @@ void PtyMailbox::sendText(QString text) {
         text_ = std::move(text);
     else
         text_ += text;
-    wakeLocked();
+    if (woken_)
+        return;
+    if (now_() - lastWake_ >= kWakePace)
+        wakeLocked();
+    else
+        wakeDeferred_ = true;
+}
+
+int PtyMailbox::msUntilDeferredWake() {
+    std::lock_guard lock(mutex_);
+    if (!wakeDeferred_ || woken_)
+        return -1;
+    const auto left = lastWake_ + kWakePace - now_();
+    if (left <= Clock::duration::zero())
+        return 0;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+void PtyMailbox::wakeIfDue() {
+    std::lock_guard lock(mutex_);
+    if (wakeDeferred_ && now_() - lastWake_ >= kWakePace)
+        wakeLocked();
 }
 
 void PtyMailbox::sendEnd() {
@@ -83,6 +106,7 @@ PtyMailbox::Delivery PtyMailbox::take() {
             [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
         woken_ = false;
+        wakeDeferred_ = false;
         delivery = {std::move(text_), ended_, exitCode_};
         text_ = QString();
     }

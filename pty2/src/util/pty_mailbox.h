@@ -1,26 +1,32 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
 namespace pelto::pty2 {
 
 // Carries a terminal's output text, end mark and exit code from its worker threads to the
-// owner's thread. Text is gathered until the owner takes it, so a fast program costs one wake-up
-// per burst, not one per read. The owner is woken through a descriptor it watches (`wakeFd`),
-// which stays open as long as any thread holds the mailbox.
+// owner's thread. Text is gathered until the owner takes it. The owner is woken through a
+// descriptor it watches (`wakeFd`), which stays open as long as any thread holds the mailbox.
 //
-// The text held is bounded: while it exceeds `heldTextBound` bytes the reader waits, so a program
-// that writes faster than the owner takes blocks in its own writes instead of filling memory.
+// Two limits keep a fast program from swamping the owner. Wake-ups are paced: output after a
+// quiet spell wakes the owner at once, but while output streams the owner is woken at most once
+// per `kWakePace`, so it handles a few large deliveries instead of one per read. And the text
+// held is bounded: while it exceeds `heldTextBound` bytes the reader waits, so a program that
+// writes faster than the owner takes blocks in its own writes instead of filling memory.
 // Once detached, everything sent is dropped and a waiting reader goes on.
 class PtyMailbox {
 public:
+    using Clock = std::chrono::steady_clock;
     // A few megabytes: far more than the owner takes in one turn of its event loop.
     static constexpr qsizetype kHeldTextBound = 4 * 1024 * 1024;
+    static constexpr Clock::duration kWakePace = std::chrono::milliseconds(2);
 
-    explicit PtyMailbox(qsizetype heldTextBound = kHeldTextBound);
+    explicit PtyMailbox(qsizetype heldTextBound = kHeldTextBound, std::function<Clock::time_point()> now = &Clock::now);
     ~PtyMailbox();
     PtyMailbox(const PtyMailbox &) = delete;
     PtyMailbox &operator=(const PtyMailbox &) = delete;
@@ -35,6 +41,10 @@ public:
 
     // Waits while the mailbox holds more text than its bound, then adds `text`.
     void sendText(QString text);
+    // Milliseconds until a wake-up held back by the pace is due; -1 when none is.
+    int msUntilDeferredWake();
+    // Performs a held-back wake-up whose time has come.
+    void wakeIfDue();
     void sendEnd();
     void sendExitCode(int code);
 
@@ -51,12 +61,15 @@ private:
     void wakeLocked();
 
     const qsizetype heldTextBound_;
+    const std::function<Clock::time_point()> now_;
     std::mutex mutex_;
     std::condition_variable roomMade_;
     int wakeFd_;
     bool detached_ = false;
     bool droppingText_ = false;
     bool woken_ = false;
+    bool wakeDeferred_ = false;
+    Clock::time_point lastWake_{};
     QString text_;
     bool ended_ = false;
     std::optional<int> exitCode_;

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 #include <chrono>
+#include <functional>
 #include <poll.h>
 #include <thread>
 
@@ -17,13 +18,69 @@ bool woken(const PtyMailbox &mailbox, int waitMs = 0) {
     return ::poll(&p, 1, waitMs) > 0;
 }
 
-// The owner here takes only when woken, as a terminal's owner does: a sender that waited without
-// waking the owner would wait forever.
+// A clock that only moves when the test moves it.
+struct ManualClock {
+    PtyMailbox::Clock::time_point now{std::chrono::seconds(100)};
+    std::function<PtyMailbox::Clock::time_point()> source() {
+        return [this] { return now; };
+    }
+};
+
+TEST(PtyMailbox, OutputAfterAQuietSpellWakesAtOnceAndAStreamAtThePace) {
+    ManualClock clock;
+    PtyMailbox mailbox(PtyMailbox::kHeldTextBound, clock.source());
+    mailbox.sendText("a");
+    EXPECT_TRUE(woken(mailbox));
+    EXPECT_EQ(mailbox.take().text, "a");
+    EXPECT_FALSE(woken(mailbox));
+
+    // Within the pace of the last wake-up: held back until it is due.
+    clock.now += 500us;
+    mailbox.sendText("b");
+    mailbox.sendText("c");
+    EXPECT_FALSE(woken(mailbox));
+    EXPECT_EQ(mailbox.msUntilDeferredWake(), 2);  // 1.5 ms, rounded up
+    mailbox.wakeIfDue();
+    EXPECT_FALSE(woken(mailbox));
+    clock.now += 1500us;
+    EXPECT_EQ(mailbox.msUntilDeferredWake(), 0);
+    mailbox.wakeIfDue();
+    EXPECT_TRUE(woken(mailbox));
+    EXPECT_EQ(mailbox.msUntilDeferredWake(), -1);
+    EXPECT_EQ(mailbox.take().text, "bc");
+
+    // Text arriving once the pace has passed wakes by itself.
+    clock.now += 1ms;
+    mailbox.sendText("d");
+    EXPECT_FALSE(woken(mailbox));
+    clock.now += 1ms;
+    mailbox.sendText("e");
+    EXPECT_TRUE(woken(mailbox));
+    EXPECT_EQ(mailbox.take().text, "de");
+
+    // The end and the exit code are never held back, and bring held-back text along.
+    clock.now += 100us;
+    mailbox.sendText("f");
+    EXPECT_FALSE(woken(mailbox));
+    mailbox.sendEnd();
+    EXPECT_TRUE(woken(mailbox));
+    const PtyMailbox::Delivery end = mailbox.take();
+    EXPECT_EQ(end.text, "f");
+    EXPECT_TRUE(end.ended);
+    EXPECT_FALSE(end.exitCode);
+    mailbox.sendExitCode(3);
+    EXPECT_TRUE(woken(mailbox));
+    EXPECT_EQ(mailbox.take().exitCode, 3);
+}
+
+// The owner here takes only when woken, as a terminal's owner does, and the clock stands still so
+// only the bound wakes it: a sender that waited without waking the owner would wait forever.
 TEST(PtyMailbox, ASenderWaitsWhileTheMailboxHoldsMoreThanItsBound) {
     constexpr qsizetype kBound = 1000;
     constexpr int kPieces = 40;
     const auto piece = [](int i) { return QString(100, QChar('a' + i % 26)); };
-    PtyMailbox mailbox(kBound);
+    ManualClock clock;
+    PtyMailbox mailbox(kBound, clock.source());
     std::thread sender([&] {
         for (int i = 0; i < kPieces; ++i)
             mailbox.sendText(piece(i));

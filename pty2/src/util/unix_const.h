@@ -25,7 +25,7 @@ struct UnixConst {
 
 inline constexpr UnixConst consts{};
 
-// The largest single read.
+// The most output the reader gathers into one batch.
 inline constexpr int kPtyChunkSize = 81920;
 
 }  // namespace pelto::pty2
