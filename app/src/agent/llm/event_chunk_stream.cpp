@@ -7,6 +7,13 @@ namespace pelto::llm {
 
 using genkit::GenerateChunk;
 
+namespace {
+
+// An error answer only goes into a message; a server that sends more is not read further.
+constexpr qsizetype kMaxErrorBody = 1024 * 1024;
+
+}  // namespace
+
 void throwIfCancelled(const std::shared_ptr<CancelToken> &cancel) {
     if (cancel && cancel->isCancelled())
         throw genkit::RequestCancelledError();
@@ -68,6 +75,19 @@ QCoro::AsyncGenerator<GenerateChunk> chunksOfEvents(HttpResponse response, Event
         co_yield chunk;
     if (failure || malformed)
         std::rethrow_exception(failure ? failure : malformed);
+}
+
+QCoro::AsyncGenerator<GenerateChunk> answerChunks(HttpResponse response, AnswerReader reader,
+                                                  std::shared_ptr<CancelToken> cancel,
+                                                  std::shared_ptr<genkit::GenerateResponse> out) {
+    if (response.status >= 300) {
+        const QByteArray body = co_await readAtMost(response.body, kMaxErrorBody);
+        throw reader.errorFor(response.status, body);
+    }
+    auto chunks = chunksOfEvents(std::move(response), std::move(reader.add), std::move(cancel));
+    for (auto it = co_await chunks.begin(); it != chunks.end(); co_await ++it)
+        co_yield *it;
+    *out = reader.finish();
 }
 
 }  // namespace pelto::llm

@@ -9,6 +9,7 @@
 #include <qcoro/qcoroasyncgenerator.h>
 
 #include "agent/llm/genkit/generate_response.h"
+#include "agent/llm/genkit/model_error.h"
 #include "agent/llm/http/cancel_token.h"
 #include "agent/llm/http/http_response.h"
 #include "shared/core/json.h"
@@ -21,6 +22,20 @@ using EventAssembler = std::function<void(const Json &event, std::vector<genkit:
 // Events whose data is not a JSON object are skipped. Raises RequestCancelledError once `cancel` is set.
 QCoro::AsyncGenerator<genkit::GenerateChunk> chunksOfEvents(HttpResponse response, EventAssembler add,
                                                             std::shared_ptr<CancelToken> cancel);
+
+// What a streaming plug-in makes of an answer: the failure for an error status (given at most the
+// first megabyte of the body), the chunks of each JSON event, and the whole answer at the end.
+struct AnswerReader {
+    std::function<genkit::ModelError(int status, const QByteArray &body)> errorFor;
+    EventAssembler add;
+    std::function<genkit::GenerateResponse()> finish;
+};
+
+// The chunks of a model server's answer, read by `reader`; once the events end, the whole answer
+// is written to `out`. Raises RequestCancelledError once `cancel` is set.
+QCoro::AsyncGenerator<genkit::GenerateChunk> answerChunks(HttpResponse response, AnswerReader reader,
+                                                          std::shared_ptr<CancelToken> cancel,
+                                                          std::shared_ptr<genkit::GenerateResponse> out);
 
 // Reads at most `limit` bytes of a body (an error answer, which only goes into a message).
 QCoro::Task<QByteArray> readAtMost(ByteStream &body, qsizetype limit);

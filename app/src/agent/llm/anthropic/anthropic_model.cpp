@@ -13,9 +13,6 @@ namespace {
 
 using genkit::GenerateChunk;
 
-// An error body larger than this is cut: it only goes into the error's details.
-constexpr qsizetype kMaxErrorBody = 1024 * 1024;
-
 QUrl messagesUrl(const QString &baseUrl) {
     QString base = baseUrl.isEmpty() ? QString::fromLatin1(kAnthropicDefaultBaseUrl) : baseUrl;
     while (base.endsWith(QLatin1Char('/')))
@@ -53,20 +50,15 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
     http.cancel = request.cancel;
 
     HttpResponse response = co_await settings.client->send(std::move(http));
-    if (response.status >= 300) {
-        const QByteArray body = co_await readAtMost(response.body, kMaxErrorBody);
-        throw httpError(response.status, body);
-    }
-
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto assembler = std::make_shared<AnthropicStreamAssembler>();
-    EventAssembler add = [assembler](const Json &event, std::vector<GenerateChunk> &chunks) {
-        assembler->add(event, chunks);
-    };
-    auto chunks = chunksOfEvents(std::move(response), std::move(add), request.cancel);
+    AnswerReader reader{
+        httpError,
+        [assembler](const Json &event, std::vector<GenerateChunk> &chunks) { assembler->add(event, chunks); },
+        [assembler] { return assembler->toResponse(); }};
+    auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);
     for (auto it = co_await chunks.begin(); it != chunks.end(); co_await ++it)
         co_yield *it;
-    *out = assembler->toResponse();
 }
 
 }  // namespace

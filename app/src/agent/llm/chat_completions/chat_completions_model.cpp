@@ -12,9 +12,6 @@ namespace {
 
 using genkit::GenerateChunk;
 
-// An error body larger than this is cut: it only goes into the error's message and details.
-constexpr qsizetype kMaxErrorBody = 1024 * 1024;
-
 QUrl completionsUrl(const QString &baseUrl) {
     QString base = baseUrl.isEmpty() ? QString::fromLatin1(kLocalChatCompletionsBaseUrl) : baseUrl;
     while (base.endsWith(QLatin1Char('/')))
@@ -56,20 +53,14 @@ QCoro::AsyncGenerator<GenerateChunk> streamCompletions(QString modelId, ChatComp
         throw unreachableError(url, error.message(), std::current_exception());
     }
     HttpResponse &response = *sent;
-    if (response.status >= 300) {
-        const QByteArray body = co_await readAtMost(response.body, kMaxErrorBody);
-        throw httpError(response.status, body);
-    }
-
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto stream = std::make_shared<ChatCompletionStream>();
-    EventAssembler add = [stream](const Json &event, std::vector<GenerateChunk> &chunks) {
-        stream->add(event, chunks);
-    };
-    auto chunks = chunksOfEvents(std::move(response), std::move(add), request.cancel);
+    AnswerReader reader{httpError,
+                        [stream](const Json &event, std::vector<GenerateChunk> &chunks) { stream->add(event, chunks); },
+                        [stream] { return stream->toResponse(); }};
+    auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);
     for (auto it = co_await chunks.begin(); it != chunks.end(); co_await ++it)
         co_yield *it;
-    *out = stream->toResponse();
 }
 
 }  // namespace
