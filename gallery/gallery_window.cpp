@@ -435,8 +435,11 @@ QWidget *GalleryWindow::buildContent() {
     auto *title = styledLabel(tr2("UI kit", "介面元件"), TextRole::headlineSmall);
     title->setFont(AppTheme::display(theme.text(TextRole::headlineSmall).font));
     titles->addWidget(title);
-    titles->addWidget(styledLabel(tr2("Every control of the app in one place.", "應用程式的所有控制項，集中於一處。"),
-                                  TextRole::bodyMedium, s.onSurfaceVariant));
+    auto *subtitle = styledLabel(tr2("Every control of the app in one place.", "應用程式的所有控制項，集中於一處。"),
+                                 TextRole::bodyMedium, s.onSurfaceVariant);
+    // Wrapping lets the header give way in a narrow window instead of widening the page.
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
     header->addLayout(titles);
     header->addStretch();
     using ThemeDropdown = AppDropdown<int>;
@@ -637,12 +640,15 @@ QWidget *GalleryWindow::buildContent() {
     auto *r6 = row(nullptr, 12);
     auto *retry = button(tr2("Try again", "再試一次"), "filled");
     auto *details = button(tr2("Details", "詳細資訊"));
-    auto *plain = new ContentUnavailable(0xE033, tr2("Nothing to go back to", "沒有可返回的位置"),
-                                         tr2("Restore points appear here after the agent changes files in this chat.",
-                                             "代理程式在此對話中修改檔案後，還原點會顯示在這裡。"));
+    auto *history = button(tr2("Open history", "開啟紀錄"));
+    // Side by side, the two states share one size and the same parts, so their titles sit on one line.
+    auto *plain = new ContentUnavailable(
+        0xE033, tr2("Nothing to go back to", "沒有可返回的位置"),
+        tr2("Restore points appear after the agent edits files.", "代理程式修改檔案後，還原點會顯示在這裡。"),
+        {history});
     auto *failed =
         new ContentUnavailable(0xE026, tr2("Couldn't load the repository", "無法載入儲存庫"),
-                               tr2("git exited with code 128.", "git 以代碼 128 結束。"), {retry, details}, true, true);
+                               tr2("git exited with code 128.", "git 以代碼 128 結束。"), {retry, details}, true);
     plain->setMinimumHeight(250);
     failed->setMinimumHeight(250);
     r6->addWidget(plain, 1);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <QtMath>
 #include <atomic>
@@ -226,6 +227,14 @@ std::atomic<bool> gDisableAnimations{false};
 std::atomic<bool> gReduceMotion{false};
 const ThemeData *gCurrent = nullptr;
 
+// Hinting snaps stems to the pixel grid, which keeps text crisp on a screen at scale 1; on a scaled
+// screen the grid is fine enough and hinting only bends the shapes. Vertical hinting leaves the
+// advances alone, so text measures the same either way.
+QFont::HintingPreference hintingForScreen() {
+    const QScreen *screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return screen && screen->devicePixelRatio() > 1 ? QFont::PreferNoHinting : QFont::PreferVerticalHinting;
+}
+
 }  // namespace
 
 ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(scheme), highContrast_(highContrast) {
@@ -236,7 +245,7 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(
         style.font.setPixelSize(qRound(base.pixelSize));
         style.font.setWeight(QFont::Weight(base.weight));
         style.font.setLetterSpacing(QFont::AbsoluteSpacing, base.letterSpacing);
-        style.font.setHintingPreference(QFont::PreferNoHinting);
+        style.font.setHintingPreference(hintingForScreen());
         style.color = scheme.onSurface;
         text_[i] = style;
     }

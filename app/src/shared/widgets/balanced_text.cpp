@@ -47,6 +47,11 @@ void BalancedText::setColor(const QColor &color) {
     update();
 }
 
+void BalancedText::setLeading(bool leading) {
+    leading_ = leading;
+    update();
+}
+
 int BalancedText::lineCount(const QString &paragraph, const QFont &font, qreal width) {
     QTextLayout layout(paragraph, font);
     return int(layOut(layout, width).size());
@@ -106,11 +111,11 @@ void BalancedText::paintEvent(QPaintEvent *) {
         const qreal box = balancedWidth(paragraph, font_, width());
         QTextLayout layout(paragraph, font_);
         const QList<QTextLine> lines = layOut(layout, box);
-        const qreal left = (width() - box) / 2;
+        const qreal left = leading_ ? 0 : (width() - box) / 2;
         if (lines.isEmpty())
             y += advance;
         for (const QTextLine &line : lines) {
-            const qreal x = left + (box - line.naturalTextWidth()) / 2 - line.x();
+            const qreal x = left + (leading_ ? 0 : (box - line.naturalTextWidth()) / 2) - line.x();
             line.draw(&p, QPointF(x, y + lead - line.y()));
             y += advance;
         }

@@ -6,8 +6,8 @@
 
 namespace pelto {
 
-// Text whose wrapped lines are about equally long, centred. A text with line breaks is a column
-// of balanced paragraphs.
+// Text whose wrapped lines are about equally long, centred (or set from the leading edge, for
+// body text in a left-aligned column). A text with line breaks is a column of balanced paragraphs.
 class BalancedText : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +17,9 @@ public:
     void setText(const QString &text);
     QString text() const { return text_; }
     void setColor(const QColor &color);
+    // Lines start at the leading edge instead of being centred; the wrapping stays balanced, so a
+    // paragraph never ends on one lonely word.
+    void setLeading(bool leading);
 
     // The narrowest width that still wraps one paragraph into as many lines as `available` gives;
     // `available` itself when the text takes one line or the width is unbounded (negative).
@@ -39,6 +42,7 @@ private:
     QFont font_;
     QColor color_;
     qreal lineHeight_;
+    bool leading_ = false;
 };
 
 }  // namespace pelto

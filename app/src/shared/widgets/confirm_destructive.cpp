@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/balanced_text.h"
 #include "shared/widgets/modal_dialog.h"
 
 #include <QCoro/QCoroSignal>
@@ -27,10 +28,12 @@ QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString me
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     column->addSpacing(10);
-    auto *messageLabel = new QLabel(message, body);
-    messageLabel->setFont(theme.text(TextRole::bodyMedium).font);
-    messageLabel->setWordWrap(true);
-    messageLabel->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
+    // Balanced lines: a plain wrap can leave a word (or, in Chinese, half of one) alone on the last line.
+    auto *messageLabel =
+        new BalancedText(message, theme.text(TextRole::bodyMedium).font, theme.scheme().onSurfaceVariant,
+                         theme.text(TextRole::bodyMedium).lineHeight, body);
+    messageLabel->setObjectName(QStringLiteral("message"));
+    messageLabel->setLeading(true);
     column->addWidget(messageLabel);
     column->addSpacing(22);
     auto *buttons = new QHBoxLayout();

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace pelto;
@@ -285,8 +286,9 @@ TEST(QuickPickDialog, ArrowsMoveTheListAndOtherKeysTypeAndFilter) {
 // ---- confirmDestructive -------------------------------------------------------------------------
 
 namespace {
-QCoro::Task<> ask(QWidget *context, std::optional<bool> *result, bool focusCancel) {
-    *result = co_await confirmDestructive(context, "Delete?", "Gone for good.", "Delete", focusCancel);
+QCoro::Task<> ask(QWidget *context, std::optional<bool> *result, bool focusCancel,
+                  QString message = QStringLiteral("Gone for good.")) {
+    *result = co_await confirmDestructive(context, "Delete?", message, "Delete", focusCancel);
 }
 ModalDialog *openDialog(QWidget *window) {
     for (ModalDialog *dialog : window->findChildren<ModalDialog *>("confirmDestructive"))
@@ -295,6 +297,37 @@ ModalDialog *openDialog(QWidget *window) {
     return nullptr;
 }
 }  // namespace
+
+TEST(ConfirmDestructive, TheMessageWrapsIntoBalancedLines) {
+    // A plain wrap of this sentence in the dialog's width leaves a few characters alone on the last line.
+    const QString message = QStringLiteral("對話與其還原點將永久移除。代理程式修改過的檔案會維持現狀。");
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    std::optional<bool> result;
+    QCoro::Task<> task = ask(&window, &result, false, message);
+    ModalDialog *dialog = openDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    auto *text = dialog->findChild<BalancedText *>("message");
+    ASSERT_NE(text, nullptr);
+    const QFont font = AppTheme::current().text(TextRole::bodyMedium).font;
+    const qreal box = BalancedText::balancedWidth(message, font, text->width());
+    QTextLayout layout(message, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<qreal> widths;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box);
+        widths << line.naturalTextWidth();
+    }
+    layout.endLayout();
+    ASSERT_GE(widths.size(), 2);
+    EXPECT_GE(widths.last(), widths.first() * 0.6);
+    dialog->findChild<QPushButton *>("cancel")->click();
+    ASSERT_TRUE(waitUntil([&result] { return result.has_value(); }));
+}
 
 TEST(ConfirmDestructive, OnlyTheActionButtonConfirms) {
     QWidget window;
