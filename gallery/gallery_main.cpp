@@ -1,7 +1,7 @@
 // pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
 //               [--overlay
 //               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
-//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--tab N]
+//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--icon FILE.png] [--tab N]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
 
@@ -32,11 +32,17 @@ int main(int argc, char **argv) {
                             QStringLiteral("file"));
     QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("draw the app mark at 400 px to FILE and quit"),
                             QStringLiteral("file"));
+    QCommandLineOption icon(
+        QStringLiteral("icon"),
+        QStringLiteral("save the window icon's largest picture to FILE and quit (the runner's copy)"),
+        QStringLiteral("file"));
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
                            QStringLiteral("N"));
-    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, tab});
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab});
     parser.process(app);
+    if (parser.isSet(icon))
+        return pelto::AppMark::windowIcon().pixmap(256).save(parser.value(icon)) ? 0 : 1;
     if (parser.isSet(mark)) {
         QImage image(440, 440, QImage::Format_ARGB32_Premultiplied);
         image.fill(QColor(0xFB, 0xFA, 0xF8));

@@ -435,13 +435,14 @@ QWidget *GalleryWindow::buildContent() {
     auto *title = styledLabel(tr2("UI kit", "介面元件"), TextRole::headlineSmall);
     title->setFont(AppTheme::display(theme.text(TextRole::headlineSmall).font));
     titles->addWidget(title);
-    auto *subtitle = styledLabel(tr2("Every control of the app in one place.", "應用程式的所有控制項，集中於一處。"),
-                                 TextRole::bodyMedium, s.onSurfaceVariant);
-    // Wrapping lets the header give way in a narrow window instead of widening the page.
-    subtitle->setWordWrap(true);
+    // Wrapping, in balanced lines, lets the header give way in a narrow window instead of widening the page.
+    auto *subtitle =
+        new BalancedText(tr2("Every control of the app in one place.", "應用程式的所有控制項，集中於一處。"),
+                         theme.text(TextRole::bodyMedium).font, s.onSurfaceVariant);
+    subtitle->setLeading(true);
     titles->addWidget(subtitle);
-    header->addLayout(titles);
-    header->addStretch();
+    // The titles take the free room, so the subtitle wraps only when the pickers need its space.
+    header->addLayout(titles, 1);
     using ThemeDropdown = AppDropdown<int>;
     auto *themePicker = new ThemeDropdown(
         int(theme_),

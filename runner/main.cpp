@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 
 #include "app_loader.h"
@@ -9,6 +10,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(QStringLiteral("Pelto"));
     QApplication::setOrganizationDomain(QStringLiteral("velmarka.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.velmarka.pelto"));
+    // The App library sets its own drawn icon once it loads; this copy covers a failed load.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelto/pelto_icon.png")));
 
     runner::MainWindow window;
     QString error;

@@ -110,26 +110,6 @@ void AppDropdownField::showPopup() {
     menuOpen_ = true;
     update();
     QComboBox::showPopup();
-    // The menu is its own window; a mask gives it the menu's rounded corners even where the window
-    // system can't draw transparent windows.
-    if (QWidget *popup = view()->window(); popup && popup != window()) {
-        popup->removeEventFilter(this);
-        popup->installEventFilter(this);
-        roundPopup(popup);
-    }
-}
-
-void AppDropdownField::roundPopup(QWidget *popup) {
-    // The same plain rounding the menu's style sheet border uses, so no corner of the window shows.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(popup->rect()), 12, 12);
-    popup->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-}
-
-bool AppDropdownField::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == view()->window() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        roundPopup(static_cast<QWidget *>(watched));
-    return QComboBox::eventFilter(watched, event);
 }
 
 void AppDropdownField::hidePopup() {

@@ -38,10 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static void roundPopup(QWidget *popup);
     void choose(int index);
     int indexOfValue() const;
 

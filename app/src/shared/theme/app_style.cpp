@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace pelto {
@@ -151,6 +152,10 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     painter->restore();
 }
 
+QMargins AppStyle::popupShadowMargins() { return AppTheme::raisedShadowMargins(true); }
+
+QMargins AppStyle::tooltipShadowMargins() { return AppTheme::raisedShadowMargins(false); }
+
 bool AppStyle::translucentPopups() {
     // Asked once: a compositor that starts later only misses the soft edges until the next start.
     static const bool composited = [] {
@@ -179,13 +184,39 @@ bool AppStyle::translucentPopups() {
     return composited;
 }
 
+namespace {
+
+// The three kinds of pop-up window the style rounds, and how.
+struct PopupLook {
+    qreal radius;  // as the style sheet rounds the visible body
+    QMargins shadow;
+    bool lifted;
+    // A tooltip's style sheet fill would cover its shadow's room too, so under a compositor the
+    // style paints its body and the sheet leaves it transparent.
+    bool paintsBody;
+};
+
+std::optional<PopupLook> popupLook(const QWidget *widget) {
+    if (widget->inherits("QMenu") || widget->inherits("QComboBoxPrivateContainer"))
+        return PopupLook{12, AppStyle::popupShadowMargins(), true, false};
+    if (widget->inherits("QTipLabel"))
+        return PopupLook{6, AppStyle::tooltipShadowMargins(), false, true};
+    return std::nullopt;
+}
+
+}  // namespace
+
 void AppStyle::polish(QWidget *widget) {
     QProxyStyle::polish(widget);
-    // Tooltips and menus are windows of their own. Where the window system blends translucent
-    // windows they get antialiased corners and a soft shadow; elsewhere a mask rounds them.
-    if (widget->inherits("QTipLabel") || widget->inherits("QMenu")) {
-        if (translucentPopups())
+    // Tooltips, menus and drop-down lists are windows of their own. Where the window system blends
+    // translucent windows they get antialiased corners and a soft shadow; elsewhere a mask rounds them.
+    if (const std::optional<PopupLook> look = popupLook(widget)) {
+        if (translucentPopups()) {
             widget->setAttribute(Qt::WA_TranslucentBackground);
+            // A tooltip sizes itself to its size hint, which then includes the shadow's room.
+            if (look->paintsBody)
+                widget->setContentsMargins(look->shadow);
+        }
         widget->removeEventFilter(this);
         widget->installEventFilter(this);
     }
@@ -193,23 +224,34 @@ void AppStyle::polish(QWidget *widget) {
 
 bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
     auto *window = static_cast<QWidget *>(watched);
-    const bool menu = window->inherits("QMenu");
-    const qreal radius = menu ? 12 : 6;  // as the style sheet rounds them
+    const std::optional<PopupLook> look = popupLook(window);
+    if (!look)
+        return QProxyStyle::eventFilter(watched, event);
     if (window->testAttribute(Qt::WA_TranslucentBackground)) {
-        if (menu && event->type() == QEvent::Show) {
-            // The shadow's room is transparent: place the visible body where the menu was asked to open.
-            const QMargins m = popupShadowMargins();
-            window->move(window->pos() - QPoint(m.left(), m.top()));
+        const QMargins m = look->shadow;
+        if (event->type() == QEvent::Show) {
+            if (window->inherits("QComboBoxPrivateContainer")) {
+                // The list's window was sized to the list; grow it by the shadow's room around it.
+                window->setContentsMargins(m);
+                window->setGeometry(window->geometry().marginsAdded(m));
+            } else {
+                // Menus and tooltips carry the room in their style sheet margin: place the visible
+                // body where the pop-up was asked to open.
+                window->move(window->pos() - QPoint(m.left(), m.top()));
+            }
         }
-        if (menu && event->type() == QEvent::Paint) {
-            // The shadow goes first, into the menu's transparent margin; the menu paints over it.
+        if (event->type() == QEvent::Paint) {
+            // The shadow goes first, into the transparent margin; the pop-up paints over it.
             QPainter painter(window);
-            const QRectF body = QRectF(window->rect()).marginsRemoved(QMarginsF(popupShadowMargins()));
-            AppTheme::paintRaisedShadow(painter, body, radius, AppTheme::current().scheme(), true);
+            const QRectF body = QRectF(window->rect()).marginsRemoved(QMarginsF(m));
+            const AppColorScheme &scheme = AppTheme::current().scheme();
+            AppTheme::paintRaisedShadow(painter, body, look->radius, scheme, look->lifted);
+            if (look->paintsBody)
+                AppTheme::paintContinuous(painter, body, look->radius, scheme.inverseSurface);
         }
     } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(window->rect()), radius, radius);
+        shape.addRoundedRect(QRectF(window->rect()), look->radius, look->radius);
         window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
     return QProxyStyle::eventFilter(watched, event);

@@ -6,7 +6,8 @@
 namespace pelto {
 
 // The app's style under its style sheet: the desktop-neutral Fusion look with the theme's timings
-// (tooltips after 500 ms; tooltips and menus keep rounded corners even without a compositor), and the
+// (tooltips after 500 ms; tooltips, menus and drop-down lists keep rounded corners even without a
+// compositor), and the
 // parts a style sheet can't draw from the theme's roles: check boxes, radio buttons and the focus ring.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
@@ -14,9 +15,11 @@ public:
     AppStyle();
     // True when a compositor blends translucent windows, so pop-ups can have soft corners and shadows.
     static bool translucentPopups();
-    // The transparent room around a translucent menu that its shadow falls into: more below, where
-    // the light casts it.
-    static QMargins popupShadowMargins() { return {12, 8, 12, 16}; }
+    // The transparent room around a translucent menu or list that its shadow falls into: more below,
+    // where the light casts it.
+    static QMargins popupShadowMargins();
+    // The same for a tooltip, whose shadow is smaller.
+    static QMargins tooltipShadowMargins();
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,

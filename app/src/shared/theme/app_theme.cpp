@@ -331,12 +331,15 @@ void AppTheme::install(const ThemeData &theme) {
     QApplication::setPalette(AppStyleSheet::palette(theme));
     QString sheet = AppStyleSheet::build(theme);
     if (AppStyle::translucentPopups()) {
+        // Room for the menu's shadow, which the style paints into it. A tooltip and a drop-down list
+        // get their room from the style as they open, and the style paints the tooltip's body.
         const QMargins m = AppStyle::popupShadowMargins();
         sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n")
                      .arg(m.top())
                      .arg(m.right())
                      .arg(m.bottom())
                      .arg(m.left());
+        sheet += QStringLiteral("QToolTip, QComboBoxPrivateContainer { background: transparent; }\n");
     }
     app->setStyleSheet(sheet);
     // Views that paint themselves read the theme on every paint; ask them all to repaint.
@@ -420,6 +423,19 @@ QList<BoxShadow> AppTheme::raisedShadow(const AppColorScheme &scheme, bool lifte
         BoxShadow{withAlpha(scheme.shadow, tight), QPointF(0, 1), 2},
         BoxShadow{withAlpha(scheme.shadow, soft), QPointF(0, 8), lifted ? 32.0 : 24.0},
     };
+}
+
+QMargins AppTheme::raisedShadowMargins(bool lifted) {
+    QMarginsF reach;
+    for (const BoxShadow &shadow : raisedShadow(light().scheme(), lifted)) {
+        const qreal grow = shadow.blur / 2;
+        reach.setLeft(std::max(reach.left(), grow - shadow.offset.x()));
+        reach.setTop(std::max(reach.top(), grow - shadow.offset.y()));
+        reach.setRight(std::max(reach.right(), grow + shadow.offset.x()));
+        reach.setBottom(std::max(reach.bottom(), grow + shadow.offset.y()));
+    }
+    return {int(std::ceil(reach.left())), int(std::ceil(reach.top())), int(std::ceil(reach.right())),
+            int(std::ceil(reach.bottom()))};
 }
 
 void AppTheme::paintContinuous(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,

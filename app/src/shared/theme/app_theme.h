@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -136,6 +137,9 @@ public:
     static QPainterPath continuous(const QRectF &rect, qreal radius);
     static bool isStadium(qreal radius) { return radius >= 999; }
     static QList<BoxShadow> raisedShadow(const AppColorScheme &scheme, bool lifted = false);
+    // How far the raised shadow reaches past the shape on each side: the room a window must leave
+    // around its body so that no edge of the shadow is cut off.
+    static QMargins raisedShadowMargins(bool lifted = false);
 
     // Draws the shape filled with `fill` and, when `side` is valid, its 1 px side inside the edge.
     static void paintContinuous(class QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,

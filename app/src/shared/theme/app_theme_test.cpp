@@ -258,6 +258,29 @@ TEST(AppTheme, RaisedShadowsScaleWithLiftAndBrightness) {
     EXPECT_EQ(lifted[1].blur, 32);
 }
 
+TEST(AppTheme, PopUpShadowRoomHoldsTheWholeShadow) {
+    // A window's transparent room that is smaller than the shadow cuts it off in a visible straight edge.
+    const QImage canvas = [] {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        return image;
+    }();
+    for (bool lifted : {false, true}) {
+        const QMargins room = AppTheme::raisedShadowMargins(lifted);
+        QImage image = canvas;
+        QPainter painter(&image);
+        const QRect body(100, 100, 120, 60);
+        AppTheme::paintRaisedShadow(painter, body, 12, AppTheme::dark().scheme(), lifted);
+        painter.end();
+        const QRect window = body.marginsAdded(room);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!window.contains(x, y))
+                    ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << "lifted " << lifted << " at " << x << "," << y;
+        EXPECT_GT(room.bottom(), room.top());  // the light casts it downwards
+    }
+}
+
 TEST(SystemAppearance, PortalValuesChooseTheTheme) {
     struct Case {
         const char *nameSpace, *key;
