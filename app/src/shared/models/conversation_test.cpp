@@ -284,7 +284,9 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
 }
 
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    // __FILE__ is relative to the build folder, while CTest runs each program in its own folder.
+    return qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + QStringLiteral("/app/src/shared/models/testdata/") +
+           QString::fromLatin1(name);
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {

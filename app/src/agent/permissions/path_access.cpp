@@ -1,0 +1,31 @@
+#include "agent/permissions/path_access.h"
+
+#include "agent/permissions/secret_paths.h"
+#include "shared/core/file_paths.h"
+
+namespace pelto {
+
+bool needsAccessApproval(const QString &path, const std::optional<QString> &folder) {
+    const QString normal = normalizePath(path);
+    const QString canonical = canonicalPath(normal);
+    if (looksSecret(normal) || looksSecret(canonical))
+        return true;
+    if (!folder)
+        return false;
+    return !isInsideFolder(canonical, canonicalPath(normalizePath(*folder)));
+}
+
+bool holdsHomeDirectory(const QString &folder, const std::optional<QString> &home) {
+    const QString homeFolder = home.value_or(homeDirectory());
+    if (homeFolder.isEmpty() || folder.isEmpty())
+        return false;
+    return isInsideFolder(normalizePath(homeFolder), normalizePath(folder));
+}
+
+std::optional<QString> projectFolderOf(const std::optional<QString> &folder, const std::optional<QString> &home) {
+    if (!folder || holdsHomeDirectory(*folder, home))
+        return std::nullopt;
+    return folder;
+}
+
+}  // namespace pelto

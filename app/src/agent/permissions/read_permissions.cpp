@@ -1,0 +1,117 @@
+#include "agent/permissions/read_permissions.h"
+
+#include "agent/permissions/path_access.h"
+#include "agent/permissions/secret_paths.h"
+#include "shared/core/file_paths.h"
+
+namespace pelto {
+
+namespace {
+
+bool matches(const std::function<bool(const QString &)> &matcher, const QString &path) {
+    return matcher && matcher(path);
+}
+
+// A path the model wrote, made absolute: "~" is the home folder, a relative path starts in the
+// working folder.
+QString resolveToolPath(const QString &path, const std::optional<QString> &workingFolder) {
+    QString resolved = path.trimmed();
+    const QString home = homeDirectory();
+    if (!home.isEmpty() && (resolved == u'~' || resolved.startsWith(QLatin1String("~/"))))
+        resolved = home + resolved.mid(1);
+    else if (!resolved.startsWith(u'/') && workingFolder)
+        resolved = *workingFolder + u'/' + resolved;
+    return normalizePath(resolved);
+}
+
+bool isSecretPath(const QString &path) {
+    const QString normal = normalizePath(path);
+    return looksSecret(normal) || looksSecret(canonicalPath(normal));
+}
+
+Json askToRead(const QString &path) {
+    return declinedOutput(QStringLiteral("The user declined to let you read ") + path + u'.');
+}
+
+}  // namespace
+
+bool isReadingTool(const QString &toolName) {
+    static const QStringList names = {"readFile", "listDirectory", "glob", "grep", "repoMap", "codeNav"};
+    return names.contains(toolName);
+}
+
+ReadPermissions::ReadPermissions(std::optional<QString> workingFolder, std::function<ReadRules()> rules)
+    : workingFolder_(std::move(workingFolder)), rules_(std::move(rules)) {}
+
+std::optional<QString> ReadPermissions::pathOf(const QString &toolName, const Json &input) const {
+    if (!input.is_object())
+        return std::nullopt;
+    std::optional<QString> path;
+    if (const auto found = input.find("path"); found != input.end() && found->is_string())
+        path = found->get<QString>();
+    if (toolName != QLatin1String("readFile")) {
+        if (!path || path->trimmed().isEmpty())
+            return workingFolder_ ? std::optional(normalizePath(*workingFolder_)) : std::nullopt;
+        return resolveToolPath(*path, workingFolder_);
+    }
+    if (!path || path->trimmed().isEmpty())
+        return std::nullopt;
+    return resolveToolPath(*path, workingFolder_);
+}
+
+std::optional<QString> ReadPermissions::pathToAskFor(const QString &toolName, const Json &input) const {
+    if (!isReadingTool(toolName))
+        return std::nullopt;
+    const std::optional<QString> path = pathOf(toolName, input);
+    if (!path || !needsAccessApproval(*path, workingFolder_))
+        return std::nullopt;
+    return path;
+}
+
+ToolPermission ReadPermissions::check(const QString &toolName, const Json &input, bool autoRun) const {
+    const ReadRules rules = rules_ ? rules_() : ReadRules{};
+    const std::optional<QString> path = pathOf(toolName, input);
+    if (path) {
+        if (matches(rules.denies, *path)) {
+            return RefuseTool{declinedOutput(QStringLiteral("The user's permission rules deny reading ") + *path +
+                                             QStringLiteral(", so it wasn't read. Don't try to read it another way."))};
+        }
+        if (matches(rules.asks, *path))
+            return AskForTool{askToRead(*path)};
+        if (matches(rules.allowedByUser, *path))
+            return AllowTool{};
+        if (matches(rules.allowedByProject, *path) && !isSecretPath(*path))
+            return AllowTool{};
+    }
+    const std::optional<QString> askFor = pathToAskFor(toolName, input);
+    if (askFor && (!autoRun || isSecretPath(*askFor)) && !readableInAdditionalDirectory(*askFor, rules))
+        return AskForTool{askToRead(*askFor)};
+    return AllowTool{};
+}
+
+std::optional<Json> ReadPermissions::refusal(const QString &toolName, const Json &input, bool autoRun) const {
+    if (!isReadingTool(toolName))
+        return std::nullopt;
+    const ToolPermission permission = check(toolName, input, autoRun);
+    if (const auto *refused = std::get_if<RefuseTool>(&permission))
+        return refused->output;
+    if (!std::holds_alternative<AskForTool>(permission))
+        return std::nullopt;
+    const QString what = pathOf(toolName, input).value_or(QStringLiteral("this"));
+    return declinedOutput(QStringLiteral("The user's rules ask before ") + what +
+                          QStringLiteral(" is read, and you can't ask, so it wasn't read. Say so in your report, and "
+                                         "the agent who asked can read it with the user's approval."));
+}
+
+bool ReadPermissions::readableInAdditionalDirectory(const QString &path, const ReadRules &rules) const {
+    if (rules.additionalDirectories.isEmpty() || isSecretPath(path))
+        return false;
+    const QString canonical = canonicalPath(normalizePath(path));
+    for (const QString &directory : rules.additionalDirectories) {
+        if (isInsideFolder(canonical, canonicalPath(resolveToolPath(directory, workingFolder_))))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace pelto

@@ -1,0 +1,33 @@
+#pragma once
+// The arguments of the bubblewrap program for one sandbox, and the empty files it will create as
+// mount points while a command runs. Every namespace is unshared (the network stays shared only
+// when the sandbox allows it), /proc and /dev are fresh, capabilities are dropped and the command
+// runs in a new session that dies with the app. On top of a read-only root the writable roots are
+// bound writable; the protected paths are bound read-only over them, and the folders leading to
+// them are bound onto themselves so they cannot be renamed away and replaced.
+
+#include <QString>
+#include <QStringList>
+
+namespace pelto {
+
+struct CommandSandbox;
+
+// The walk from each protected path up to its writable root, looked at without following links.
+struct AncestorGuards {
+    QStringList cutOff;            // protected paths whose parent chain is broken
+    QStringList unmovableFolders;  // existing folders on the way, shortest first
+    QStringList fixedFiles;        // existing parents that are not folders (a worktree's .git file)
+    QStringList missingParents;    // parents that do not exist or are placeholders
+};
+
+AncestorGuards ancestorGuards(const CommandSandbox &sandbox);
+
+struct BubblewrapPlan {
+    QStringList arguments;     // everything before "--"
+    QStringList placeholders;  // paths bwrap creates as empty read-only files, in order
+};
+
+BubblewrapPlan bubblewrapPlan(const CommandSandbox &sandbox);
+
+}  // namespace pelto
