@@ -284,7 +284,10 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
 }
 
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    // The source folder comes from the test run: a compiler cache may turn __FILE__ into a path
+    // relative to some build folder.
+    return qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + QStringLiteral("/app/src/shared/models/testdata/") +
+           QString::fromLatin1(name);
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
