@@ -1,4 +1,5 @@
 #include "agent/permissions/agent_rules_loader.h"
+#include "agent/permissions/allow_rules_file.h"
 #include "agent/permissions/project_rule_approvals.h"
 #include "shared/core/app_log.h"
 
@@ -99,6 +100,18 @@ TEST(AgentRulesLoader, ApprovedProjectEntriesApplyInTheirPlace) {
               QSet<QString>({projectRuleFingerprint("additionalDirectories", "../shared")}));
     EXPECT_EQ(Preferences(environment.dataDir() + "/preferences.json").value(ProjectRuleApprovals::key),
               preferences->value(ProjectRuleApprovals::key));
+}
+
+TEST(AgentRulesLoader, ARuleTheUserGrantedIsNotHeld) {
+    TestEnvironment environment;
+    const QString project = environment.root() + "/p";
+    environment.writeFile("p/.claude/settings.local.json", R"~({"permissions": {"allow": ["Bash(make:*)"]}})~");
+    ProjectRuleApprovals approvals(std::make_shared<Preferences>(environment.dataDir() + "/preferences.json"));
+    runTask(grantProjectAllowRule(project, bashAllowRule("npm test"), approvals));
+    const LoadedAgentRules loaded = readAgentCommandRules(project, std::nullopt, approvals.approved(project));
+    EXPECT_EQ(loaded.rules.allowPrefixes, QStringList({"npm test"}));
+    ASSERT_EQ(loaded.held.size(), 1u);
+    EXPECT_EQ(loaded.held[0].entry, "Bash(make:*)");
 }
 
 TEST(AgentRulesLoader, MissingFoldersAndOddFilesGiveNothingQuietly) {

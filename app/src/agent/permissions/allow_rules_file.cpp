@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "agent/permissions/agent_rules_loader.h"
 #include "shared/core/app_log.h"
 #include "shared/core/atomic_write.h"
 #include "shared/core/file_paths.h"
@@ -141,6 +142,12 @@ QCoro::Task<void> addProjectAllowRule(QString project, QString rule) {
             rules.append(rule);
     };
     co_await updateInWorker(std::move(project), std::move(add));
+}
+
+QCoro::Task<void> grantProjectAllowRule(QString project, QString rule, ProjectRuleApprovals &approvals) {
+    co_await addProjectAllowRule(project, rule);
+    const QSet<QString> granted{projectRuleFingerprint(QStringLiteral("allow"), rule)};
+    co_await approvals.decide(project, granted, true);
 }
 
 QCoro::Task<void> removeProjectAllowRule(QString project, QString rule) {

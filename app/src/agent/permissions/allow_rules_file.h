@@ -12,6 +12,7 @@
 #include <functional>
 #include <qcoro/qcorotask.h>
 
+#include "agent/permissions/project_rule_approvals.h"
 #include "shared/core/app_error.h"
 
 namespace pelto::permissions {
@@ -32,6 +33,10 @@ QCoro::Task<QStringList> projectAllowRules(QString project);
 // Appends the rule unless an equal entry is there, and writes the file (creating it and its folder).
 // Throws AllowRulesFileError with the reason; the old file then stays as it was.
 QCoro::Task<void> addProjectAllowRule(QString project, QString rule);
+
+// Saves a rule the user granted from an approval card: adds it to the file, then records it as
+// approved for the project, so that reading the file back does not hold the user's own rule.
+QCoro::Task<void> grantProjectAllowRule(QString project, QString rule, ProjectRuleApprovals &approvals);
 
 // Removes the first entry equal to the rule, and writes the file (also when nothing was removed).
 // Throws as addProjectAllowRule does.

@@ -9,6 +9,7 @@
 #include "agent/permissions/secret_paths.h"
 #include "agent/permissions/shell_command_words.h"
 #include "shared/core/file_paths.h"
+#include "shared/models/ai_settings.h"
 
 namespace pelto::permissions {
 
@@ -174,14 +175,8 @@ bool namesNoFileToAskFor(const QStringList &words, const std::optional<QString> 
 }  // namespace
 
 const QStringList &destructiveCommands() {
-    static const QStringList commands = {
-        QStringLiteral("rm"),        QStringLiteral("sudo"),
-        QStringLiteral("git push"),  QStringLiteral("git reset --hard"),
-        QStringLiteral("git clean"), QStringLiteral("chmod"),
-        QStringLiteral("chown"),     QStringLiteral("dd"),
-        QStringLiteral("mkfs"),
-    };
-    return commands;
+    // The settings' ask list starts out as exactly the commands that can destroy work or rights.
+    return AiSettings::defaultAskCommands();
 }
 
 bool commandMatchesAnyRule(const QString &command, const QStringList &rules) {
