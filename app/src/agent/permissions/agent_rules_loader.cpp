@@ -19,31 +19,33 @@ namespace {
 // Rules files are a few kilobytes; the bound keeps a mistaken huge file from stalling a reply.
 constexpr qint64 largestRulesFile = 4 * 1024 * 1024;
 
-const QString readFailure = QStringLiteral("Failed to read the command rules");
+const QString rulesReadFailure = QStringLiteral("Failed to read the command rules in");
+// Ignore files are not command rules; their failures say only what could not be read.
+const QString plainReadFailure = QStringLiteral("Failed to read");
 
 class RulesReader {
 public:
     RulesReader(const QSet<QString> &approved) : approved_(approved) {}
 
     // The file's text, or none when it is missing (silently) or unreadable (with a problem).
-    std::optional<QString> text(const QString &path) {
+    std::optional<QString> text(const QString &path, const QString &failure = rulesReadFailure) {
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             return std::nullopt;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            problem(path, 0, file.errorString());
+            problem(path, 0, file.errorString(), failure);
             return std::nullopt;
         }
         const QByteArray bytes = file.read(largestRulesFile + 1);
         if (bytes.size() > largestRulesFile) {
-            problem(path, 0, QStringLiteral("the file is larger than 4 MiB"));
+            problem(path, 0, QStringLiteral("the file is larger than 4 MiB"), failure);
             return std::nullopt;
         }
         QStringDecoder decoder(QStringConverter::Utf8);
         QString decoded = decoder(bytes);
         if (decoder.hasError()) {
-            problem(path, 0, QStringLiteral("the file isn't UTF-8 text"));
+            problem(path, 0, QStringLiteral("the file isn't UTF-8 text"), failure);
             return std::nullopt;
         }
         return decoded;
@@ -72,7 +74,7 @@ public:
         return std::nullopt;
     }
 
-    void problem(const QString &file, int line, const QString &why, const QString &what = readFailure) {
+    void problem(const QString &file, int line, const QString &why, const QString &what = rulesReadFailure) {
         loaded_.problems.push_back({what, file, line, why});
         appLog(loaded_.problems.back().sentence());
     }
@@ -150,7 +152,7 @@ public:
         QStringList texts;
         for (const QString &name : aiIgnoreFileNames()) {
             const QString path = project + u'/' + name;
-            if (const std::optional<QString> content = text(path))
+            if (const std::optional<QString> content = text(path, plainReadFailure))
                 texts.append(*content);
         }
         add(aiIgnoreRules(texts));

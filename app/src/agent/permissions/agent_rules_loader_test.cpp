@@ -136,13 +136,17 @@ TEST(AgentRulesLoader, MissingFoldersAndOddFilesGiveNothingQuietly) {
 TEST(AgentRulesLoader, UnreadableFilesAreNamedAndSkipped) {
     TestEnvironment environment;
     environment.writeFile("p/.claude/settings.json", "{\"permissions\": {\"deny\": [\"Bash(caf\xe9)\"]}}");
+    environment.writeFile("p/.cursorignore", "caf\xe9/\n");
     environment.writeFile("p/.aiignore", "build/\n");
     LogCapture log;
     const LoadedAgentRules loaded = readAgentCommandRules(environment.root() + "/p", std::nullopt, {});
-    ASSERT_EQ(loaded.problems.size(), 1u);
+    ASSERT_EQ(loaded.problems.size(), 2u);
     EXPECT_EQ(loaded.problems[0].sentence(), "Failed to read the command rules in " + environment.root() +
                                                  "/p/.claude/settings.json: the file isn't UTF-8 text");
-    EXPECT_EQ(loaded.rules.askPaths.size(), 2u);
+    EXPECT_EQ(loaded.problems[1].sentence(),
+              "Failed to read " + environment.root() + "/p/.cursorignore: the file isn't UTF-8 text");
+    EXPECT_EQ(loaded.rules.askPaths,
+              (std::vector<ClaudePathRule>{{ClaudePathTool::read, "build/"}, {ClaudePathTool::edit, "build/"}}));
 }
 
 }  // namespace

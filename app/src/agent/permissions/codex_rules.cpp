@@ -137,7 +137,8 @@ CodexRules parseCodexRules(const QString &text) {
     static const QRegularExpression patternStart(QStringLiteral("\\bpattern\\s*=\\s*\\["));
     CodexRules result;
     auto skip = [&](qsizetype at, const QString &reason) {
-        result.problems.push_back({QStringLiteral("Skipped a prefix_rule call"), QString(), lineAt(text, at), reason});
+        result.problems.push_back(
+            {QStringLiteral("Skipped a prefix_rule call in"), QString(), lineAt(text, at), reason});
     };
     for (auto matches = call.globalMatch(text); matches.hasNext();) {
         const QRegularExpressionMatch match = matches.next();

@@ -7,16 +7,16 @@
 namespace pelto::permissions {
 
 struct RuleFileProblem {
-    QString what;  // "Failed to read the command rules", "Skipped a prefix_rule call"
+    QString what;  // "Failed to read the command rules in", "Skipped a prefix_rule call in", "Failed to read"
     QString file;  // empty while the reader does not know the file yet
     int line = 0;  // counted from 1; 0 when the whole file is meant
     QString why;
 
     bool operator==(const RuleFileProblem &) const = default;
-    // "<what> in <file>, line <n>: <why>", without the line when the whole file is meant.
+    // "<what> <file>, line <n>: <why>", without the line when the whole file is meant.
     QString sentence() const {
         const QString where = line > 0 ? QStringLiteral("%1, line %2").arg(file).arg(line) : file;
-        return what + QStringLiteral(" in ") + where + QStringLiteral(": ") + why;
+        return what + u' ' + where + QStringLiteral(": ") + why;
     }
 };
 
