@@ -1,6 +1,7 @@
 #include "testing/test_environment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -46,6 +47,18 @@ QString TestEnvironment::writeFile(const QString &relativePath, const QByteArray
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
     return path;
+}
+
+QString TestEnvironment::copyFolder(const QString &source, const QString &relativePath) const {
+    const QString target = QDir(dir_.path()).filePath(relativePath);
+    QDirIterator files(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = target + from.sliced(source.size());
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        QFile::copy(from, to);
+    }
+    return target;
 }
 
 void TestEnvironment::setVariable(const char *name, const QByteArray &value) {

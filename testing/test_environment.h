@@ -21,6 +21,9 @@ public:
     QString dataDir() const;
     // Writes `content` to a file below root(), creating folders; returns its full path.
     QString writeFile(const QString &relativePath, const QByteArray &content) const;
+    // Copies every file below `source` (hidden ones included) to the same places below
+    // root()/relativePath, creating folders; returns that folder's full path.
+    QString copyFolder(const QString &source, const QString &relativePath) const;
 
     // Sets a variable for the test's lifetime (restored afterwards).
     void setVariable(const char *name, const QByteArray &value);

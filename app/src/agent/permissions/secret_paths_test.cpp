@@ -32,6 +32,16 @@ TEST(SecretPaths, KnowsCredentialFilesKeysAndEnvFilesWhereverTheyLie) {
         {"/p/Cert.PEM", true},
         {"/p/.key", false},  // a dot only at the start is no ending
         {"/p/notes.keys", false},
+        {"/h/.sshd/x", false},
+        {"/h/.config/gcloud/creds.json", true},
+        {"/h/.config/pelto/keys.env", true},
+        {"/h/.netrc.bak", false},
+        {"/p/.env.template", false},
+        {"/p/.env.dist", false},
+        {"/p/.envrc", true},
+        {"/p/Server.KEY", true},
+        {"/p/store.keystore", true},
+        {"/p/keys.txt", false},
         {"", false},
         {"/", false},
     };
