@@ -71,8 +71,9 @@ int run(const QStringList &arguments) {
     QByteArray out;
     if (arguments[0] == QLatin1String("save")) {
         runToEnd(save(keys, *provider, key));
-        out = keys.state().keyringProblem ? QByteArrayLiteral("kept for this session\n")
-                                          : QByteArrayLiteral("stored in the keyring\n");
+        out = key.isEmpty()                 ? QByteArrayLiteral("cleared\n")
+              : keys.state().keyringProblem ? QByteArrayLiteral("kept for this session\n")
+                                            : QByteArrayLiteral("stored in the keyring\n");
     } else {
         runToEnd(load(keys));
         const std::optional<QString> stored = keys.state().keys.keyOf(*provider);

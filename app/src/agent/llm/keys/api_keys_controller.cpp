@@ -41,8 +41,8 @@ QCoro::Task<ApiKeys> ApiKeysController::loaded() {
     if (!buildStarted_)
         startBuild();
     QPointer<ApiKeysController> self(this);
-    while (self && self->state_.loading) {
-        auto published = qCoro(this, &ApiKeysController::changed);
+    while (self && !self->built_) {
+        auto published = qCoro(this, &ApiKeysController::keysRead);
         co_await published;
     }
     ApiKeys keys = self ? self->state_.keys : ApiKeys();
@@ -86,7 +86,9 @@ QCoro::Task<ApiKeys> ApiKeysController::build() {
     }
     for (const auto &[provider, key] : sessionKeys_.entries())
         keys.set(provider, key);
+    built_ = true;
     publish(ApiKeysState{false, keys, problem});
+    emit keysRead();
     co_return keys;
 }
 

@@ -53,6 +53,8 @@ public:
 
 signals:
     void changed();
+    // A read of every key has finished, whether or not it changed anything.
+    void keysRead();
 
 private:
     void publish(ApiKeysState state);
@@ -68,6 +70,7 @@ private:
     ApiKeys sessionKeys_;
     ApiKeysState state_;
     bool buildStarted_ = false;
+    bool built_ = false;  // a first read of the keyring has finished
 };
 
 }  // namespace pelto::llm
