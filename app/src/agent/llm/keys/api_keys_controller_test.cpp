@@ -1,5 +1,6 @@
 #include "agent/llm/keys/api_keys_controller.h"
 #include "agent/llm/keys/keyring_error.h"
+#include "agent/llm/keys/scripted_keyring.h"
 #include "shared/core/app_log.h"
 
 #include "testing/test_environment.h"
@@ -8,62 +9,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTimer>
 #include <gtest/gtest.h>
-#include <map>
-#include <qcoro/qcorotimer.h>
 
 using namespace pelto;
 using namespace pelto::llm;
+using test_support::ScriptedKeyring;
 using testing_support::runTask;
 using testing_support::TestEnvironment;
 
 namespace {
-
-// Stands in for the desktop's keyring: items in memory, a log of what was asked, a failure to give
-// for one item name or for every call, and an answer time, so the order of calls shows.
-class ScriptedKeyring : public SecretStore {
-public:
-    std::map<QString, QString> items;
-    QStringList calls;
-    std::map<QString, KeyringError> failOn;  // by item name, for any operation
-    std::optional<KeyringError> failAll;
-    int delayMs = 0;
-    int running = 0;
-    int mostAtOnce = 0;
-
-    QCoro::Task<std::optional<QString>> read(QString name) override {
-        co_await answer(QStringLiteral("read ") + name, name);
-        const auto it = items.find(name);
-        co_return it == items.end() ? std::nullopt : std::optional<QString>(it->second);
-    }
-    QCoro::Task<void> write(QString name, QString value) override {
-        co_await answer(QStringLiteral("write ") + name, name);
-        items[name] = value;
-    }
-    QCoro::Task<void> remove(QString name) override {
-        co_await answer(QStringLiteral("delete ") + name, name);
-        items.erase(name);
-    }
-
-private:
-    QCoro::Task<void> answer(QString call, QString name) {
-        calls.append(call);
-        mostAtOnce = std::max(mostAtOnce, ++running);
-        if (delayMs > 0) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(delayMs);
-            co_await timer;
-        }
-        --running;
-        if (failAll)
-            throw *failAll;
-        const auto it = failOn.find(name);
-        if (it != failOn.end())
-            throw it->second;
-    }
-};
 
 const KeyringError kRefused(QStringLiteral("The keyring refused access (locked)."), KeyringError::Kind::refused);
 const KeyringError kUnreachable(QStringLiteral("The keyring could not be reached (no bus)."),
