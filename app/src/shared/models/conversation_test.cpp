@@ -284,7 +284,12 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
 }
 
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    // A compiler cache may shorten __FILE__ to a path relative to the build, which the test's own
+    // working folder doesn't resolve; the source folder the test runner names always does.
+    const QString sourceDir = qEnvironmentVariable("PELTO_TEST_SOURCE_DIR");
+    const QDir folder = sourceDir.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).dir()
+                                            : QDir(sourceDir + QStringLiteral("/app/src/shared/models"));
+    return folder.filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {

@@ -98,7 +98,7 @@ QCoro::Task<void> AiSettingsController::setProvider(AiProvider provider) {
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setModel(AiProvider provider, const QString &modelId) {
+QCoro::Task<void> AiSettingsController::setModel(AiProvider provider, QString modelId) {
     const QString id = modelId.trimmed();
     if (id.isEmpty())
         co_return;
@@ -135,7 +135,7 @@ QCoro::Task<void> AiSettingsController::setAgent(std::optional<QString> agentId)
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setExternalAgentEnabled(const QString &agentId, bool enabled) {
+QCoro::Task<void> AiSettingsController::setExternalAgentEnabled(QString agentId, bool enabled) {
     const Change change = [agentId, enabled](AiSettings &s) {
         moveAgentToEnd(s.externalAgents, agentId, s.externalAgentSetup(agentId).withEnabled(enabled));
         if (!enabled && s.agent == agentId)
@@ -144,14 +144,14 @@ QCoro::Task<void> AiSettingsController::setExternalAgentEnabled(const QString &a
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setExternalAgentExecutable(const QString &agentId, const QString &path) {
+QCoro::Task<void> AiSettingsController::setExternalAgentExecutable(QString agentId, QString path) {
     const Change change = [agentId, path](AiSettings &s) {
         moveAgentToEnd(s.externalAgents, agentId, s.externalAgentSetup(agentId).withExecutable(path.trimmed()));
     };
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setExternalAgentOption(const QString &agentId, const QString &optionId,
+QCoro::Task<void> AiSettingsController::setExternalAgentOption(QString agentId, QString optionId,
                                                                std::optional<QString> value) {
     const Change change = [agentId, optionId, value](AiSettings &s) {
         const ExternalAgentSetup setup = s.externalAgentSetup(agentId);
@@ -169,7 +169,7 @@ QCoro::Task<void> AiSettingsController::setMaxToolTurns(int turns) {
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setBaseUrl(AiProvider provider, const QString &url) {
+QCoro::Task<void> AiSettingsController::setBaseUrl(AiProvider provider, QString url) {
     QString trimmed = url.trimmed();
     while (trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
@@ -192,12 +192,12 @@ QCoro::Task<void> AiSettingsController::setSpendLimit(double dollars) {
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setInstructions(const QString &text) {
+QCoro::Task<void> AiSettingsController::setInstructions(QString text) {
     const Change change = [text](AiSettings &s) { s.instructions = text.trimmed(); };
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setOutputStyle(const QString &name) {
+QCoro::Task<void> AiSettingsController::setOutputStyle(QString name) {
     const Change change = [name](AiSettings &s) {
         const QString trimmed = name.trimmed();
         s.outputStyle = trimmed.isEmpty() ? QStringLiteral("default") : trimmed;
@@ -205,7 +205,7 @@ QCoro::Task<void> AiSettingsController::setOutputStyle(const QString &name) {
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setModelName(const QString &modelId, const QString &name) {
+QCoro::Task<void> AiSettingsController::setModelName(QString modelId, QString name) {
     const Change change = [modelId, name](AiSettings &s) {
         const QString trimmed = name.trimmed();
         s.modelNames.erase(modelId);
@@ -215,7 +215,7 @@ QCoro::Task<void> AiSettingsController::setModelName(const QString &modelId, con
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setModelHidden(const QString &modelId, bool hidden) {
+QCoro::Task<void> AiSettingsController::setModelHidden(QString modelId, bool hidden) {
     const Change change = [modelId, hidden](AiSettings &s) {
         s.hiddenModels.removeAll(modelId);
         if (hidden)
@@ -224,7 +224,7 @@ QCoro::Task<void> AiSettingsController::setModelHidden(const QString &modelId, b
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setModelPrice(const QString &modelId, std::optional<ModelPrice> price) {
+QCoro::Task<void> AiSettingsController::setModelPrice(QString modelId, std::optional<ModelPrice> price) {
     const Change change = [modelId, price](AiSettings &s) {
         s.modelPrices.erase(modelId);
         if (price && price != s.listPriceFor(modelId))
@@ -233,7 +233,7 @@ QCoro::Task<void> AiSettingsController::setModelPrice(const QString &modelId, st
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::removeModel(AiProvider provider, const QString &modelId) {
+QCoro::Task<void> AiSettingsController::removeModel(AiProvider provider, QString modelId) {
     const Change change = [provider, modelId](AiSettings &s) {
         if (const auto custom = s.customModels.find(provider); custom != s.customModels.end()) {
             custom->second.removeOne(modelId);
@@ -274,7 +274,7 @@ QCoro::Task<void> AiSettingsController::setComputerUse(bool on) {
     co_await update(change);
 }
 
-QCoro::Task<void> AiSettingsController::setComputerUseApp(const QString &app, bool allowed) {
+QCoro::Task<void> AiSettingsController::setComputerUseApp(QString app, bool allowed) {
     const Change change = [app, allowed](AiSettings &s) {
         if (allowed)
             s.computerUseApps.insert(app);

@@ -35,30 +35,29 @@ public:
     // Each publishes its new record at once; the task completes when the record is saved, and
     // fails with the store's error when it could not be.
     QCoro::Task<void> setProvider(AiProvider provider);
-    QCoro::Task<void> setModel(AiProvider provider, const QString &modelId);
+    QCoro::Task<void> setModel(AiProvider provider, QString modelId);
     QCoro::Task<void> setLightModel(std::optional<ModelChoice> choice);
     QCoro::Task<void> setThinking(ThinkingLevel level);
     QCoro::Task<void> setAgent(std::optional<QString> agentId);
-    QCoro::Task<void> setExternalAgentEnabled(const QString &agentId, bool enabled);
-    QCoro::Task<void> setExternalAgentExecutable(const QString &agentId, const QString &path);
-    QCoro::Task<void> setExternalAgentOption(const QString &agentId, const QString &optionId,
-                                             std::optional<QString> value);
+    QCoro::Task<void> setExternalAgentEnabled(QString agentId, bool enabled);
+    QCoro::Task<void> setExternalAgentExecutable(QString agentId, QString path);
+    QCoro::Task<void> setExternalAgentOption(QString agentId, QString optionId, std::optional<QString> value);
     QCoro::Task<void> setMaxToolTurns(int turns);
-    QCoro::Task<void> setBaseUrl(AiProvider provider, const QString &url);
+    QCoro::Task<void> setBaseUrl(AiProvider provider, QString url);
     QCoro::Task<void> setAutoCompactTokens(qint64 tokens);
     QCoro::Task<void> setSpendLimit(double dollars);
-    QCoro::Task<void> setInstructions(const QString &text);
-    QCoro::Task<void> setOutputStyle(const QString &name);
-    QCoro::Task<void> setModelName(const QString &modelId, const QString &name);
-    QCoro::Task<void> setModelHidden(const QString &modelId, bool hidden);
-    QCoro::Task<void> setModelPrice(const QString &modelId, std::optional<ModelPrice> price);
-    QCoro::Task<void> removeModel(AiProvider provider, const QString &modelId);
+    QCoro::Task<void> setInstructions(QString text);
+    QCoro::Task<void> setOutputStyle(QString name);
+    QCoro::Task<void> setModelName(QString modelId, QString name);
+    QCoro::Task<void> setModelHidden(QString modelId, bool hidden);
+    QCoro::Task<void> setModelPrice(QString modelId, std::optional<ModelPrice> price);
+    QCoro::Task<void> removeModel(AiProvider provider, QString modelId);
     QCoro::Task<void> setSandbox(bool on);
     QCoro::Task<void> setSandboxNetwork(bool on);
     QCoro::Task<void> setGenerativeUi(bool on);
     QCoro::Task<void> setClearOldToolOutputs(bool on);
     QCoro::Task<void> setComputerUse(bool on);
-    QCoro::Task<void> setComputerUseApp(const QString &app, bool allowed = true);
+    QCoro::Task<void> setComputerUseApp(QString app, bool allowed = true);
     QCoro::Task<void> setUpdateModelPrices(bool on);
     // Reads the catalog when catalog prices are on and the last read is a day old (or `force`).
     QCoro::Task<void> refreshModelPrices(bool force = false, std::optional<QDateTime> now = std::nullopt);
