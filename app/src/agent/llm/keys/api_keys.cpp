@@ -16,8 +16,10 @@ std::optional<QString> ApiKeys::keyOf(AiProvider provider) const {
 }
 
 void ApiKeys::set(AiProvider provider, const QString &key) {
-    if (const Entry *entry = find(provider))
-        const_cast<Entry *>(entry)->second = key;
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [provider](const Entry &e) { return e.first == provider; });
+    if (it != entries_.end())
+        it->second = key;
     else
         entries_.emplace_back(provider, key);
 }
