@@ -1,0 +1,22 @@
+#include "agent/llm/orchestration/tool_containers.h"
+
+namespace pelto::llm {
+
+ToolContainers::ToolContainers(GenkitProvider &genkit, QObject *parent) : QObject(parent), genkit_(genkit) {
+    connect(&genkit_, &GenkitProvider::genkitChanged, this, &ToolContainers::rebuild);
+    rebuild();
+}
+
+void ToolContainers::setDefiner(ToolSet set, ToolDefiner definer) {
+    definers_[static_cast<int>(set)] = std::move(definer);
+    rebuild();
+}
+
+void ToolContainers::rebuild() {
+    const std::shared_ptr<genkit::Genkit> instance = genkit_.genkit();
+    for (int i = 0; i < kToolSetCount; ++i)
+        tools_[i] = instance && definers_[i] ? definers_[i](*instance) : Tools();
+    emit changed();
+}
+
+}  // namespace pelto::llm

@@ -1,0 +1,63 @@
+#include "app/scope/app_scope.h"
+
+#include "agent/llm/http/network_http_client.h"
+#include "agent/llm/keys/system_secret_store.h"
+
+namespace pelto {
+
+AppScope::AppScope(QObject *parent) : QObject(parent) {}
+
+AppScope::AppScope(std::shared_ptr<Preferences> preferences, std::shared_ptr<llm::SecretStore> secrets, QObject *parent)
+    : QObject(parent), preferences_(std::move(preferences)), secrets_(std::move(secrets)) {}
+
+AppScope::~AppScope() {
+    // Watchers go before what they watch.
+    toolContainers_.reset();
+    genkit_.reset();
+    aiSettings_.reset();
+    apiKeys_.reset();
+}
+
+std::shared_ptr<Preferences> AppScope::preferences() {
+    if (!preferences_)
+        preferences_ = preferencesProvider();
+    return preferences_;
+}
+
+llm::KeyringStorage &AppScope::secureStorage() {
+    if (!secureStorage_) {
+        if (!secrets_)
+            secrets_ = std::make_shared<llm::SystemSecretStore>();
+        secureStorage_ = std::make_shared<llm::KeyringStorage>(secrets_);
+    }
+    return *secureStorage_;
+}
+
+llm::ApiKeysController &AppScope::apiKeys() {
+    if (!apiKeys_) {
+        secureStorage();
+        apiKeys_ = std::make_unique<llm::ApiKeysController>(secureStorage_, preferences());
+    }
+    return *apiKeys_;
+}
+
+llm::AiSettingsController &AppScope::aiSettings() {
+    if (!aiSettings_)
+        aiSettings_ =
+            std::make_unique<llm::AiSettingsController>(preferences(), std::make_shared<llm::NetworkHttpClient>());
+    return *aiSettings_;
+}
+
+llm::GenkitProvider &AppScope::genkit() {
+    if (!genkit_)
+        genkit_ = std::make_unique<llm::GenkitProvider>(apiKeys(), aiSettings());
+    return *genkit_;
+}
+
+llm::ToolContainers &AppScope::toolContainers() {
+    if (!toolContainers_)
+        toolContainers_ = std::make_unique<llm::ToolContainers>(genkit());
+    return *toolContainers_;
+}
+
+}  // namespace pelto

@@ -1,0 +1,47 @@
+#pragma once
+// The app's one scope of shared state: it creates each controller the first time something asks for
+// it and owns it for the rest of the run, so nothing is started in a fixed order at start-up.
+// Watching a controller is a connection to its `changed` signal.
+
+#include <QObject>
+#include <memory>
+
+#include "agent/llm/keys/api_keys_controller.h"
+#include "agent/llm/keys/secret_store.h"
+#include "agent/llm/orchestration/genkit_provider.h"
+#include "agent/llm/orchestration/tool_containers.h"
+#include "agent/llm/settings/ai_settings_controller.h"
+#include "shared/storage/preferences.h"
+
+namespace pelto {
+
+class AppScope : public QObject {
+    Q_OBJECT
+
+public:
+    // The app's preferences store and the desktop's keyring.
+    explicit AppScope(QObject *parent = nullptr);
+    // Another store and secure store, such as a test's own.
+    AppScope(std::shared_ptr<Preferences> preferences, std::shared_ptr<llm::SecretStore> secrets,
+             QObject *parent = nullptr);
+    ~AppScope() override;
+
+    std::shared_ptr<Preferences> preferences();
+    llm::KeyringStorage &secureStorage();
+    llm::ApiKeysController &apiKeys();
+    llm::AiSettingsController &aiSettings();
+    llm::GenkitProvider &genkit();
+    llm::ToolContainers &toolContainers();
+
+private:
+    std::shared_ptr<Preferences> preferences_;
+    std::shared_ptr<llm::SecretStore> secrets_;
+    // Declared in the order they depend on each other, so each goes before what it watches.
+    std::shared_ptr<llm::KeyringStorage> secureStorage_;
+    std::unique_ptr<llm::ApiKeysController> apiKeys_;
+    std::unique_ptr<llm::AiSettingsController> aiSettings_;
+    std::unique_ptr<llm::GenkitProvider> genkit_;
+    std::unique_ptr<llm::ToolContainers> toolContainers_;
+};
+
+}  // namespace pelto
