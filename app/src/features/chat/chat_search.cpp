@@ -80,6 +80,13 @@ std::optional<SearchSnippet> snippetOf(const QString &text, const QStringMatcher
     return snippet;
 }
 
+std::optional<SearchSnippet> searchMessages(const std::vector<ChatMessage> &messages, const QStringMatcher &pattern) {
+    for (const ChatMessage &message : messages)
+        if (std::optional<SearchSnippet> snippet = snippetOf(message.text, pattern))
+            return snippet;
+    return std::nullopt;
+}
+
 QString chatSearchText(const Json &messages) {
     QString text;
     if (!messages.is_array())

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "shared/core/json.h"
+#include "shared/models/chat_message.h"
 
 namespace pelto {
 
@@ -24,6 +25,10 @@ QStringMatcher searchPattern(const QString &query);
 // The snippet around the first match in `text`, whose messages are separated by NUL characters;
 // none without a match.
 std::optional<SearchSnippet> snippetOf(const QString &text, const QStringMatcher &pattern);
+
+// The snippet of the first message of a chat in memory whose text holds the match, read message by
+// message as a chat file's text would be.
+std::optional<SearchSnippet> searchMessages(const std::vector<ChatMessage> &messages, const QStringMatcher &pattern);
 
 // A chat's searchable text: the `text` of every message of its current branch, joined by NUL.
 QString chatSearchText(const Json &messages);

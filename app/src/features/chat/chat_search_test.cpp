@@ -79,6 +79,19 @@ TEST(ChatSearchTest, ChatTextJoinsTheCurrentBranchByNul) {
     EXPECT_EQ(chatSearchText(messages), QStringLiteral("one") + QChar(0) + "two" + QChar(0));
 }
 
+TEST(ChatSearchTest, ChatsInMemoryAreSearchedMessageByMessage) {
+    const std::vector<ChatMessage> messages = {ChatMessage(ChatRole::user, "first about Kubernetes"),
+                                               ChatMessage(ChatRole::model, QStringLiteral("第二条：数据库"))};
+    const std::optional<SearchSnippet> latin = searchMessages(messages, searchPattern("KUBERNETES"));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->text, "first about Kubernetes");
+    const std::optional<SearchSnippet> cjk = searchMessages(messages, searchPattern(QStringLiteral("数据库")));
+    ASSERT_TRUE(cjk);
+    EXPECT_EQ(cjk->text, QStringLiteral("第二条：数据库"));
+    EXPECT_EQ(cjk->start, 4);
+    EXPECT_FALSE(searchMessages(messages, searchPattern("kubernetes第二")));
+}
+
 TEST(ChatSearchTest, TextCacheStaysWithinItsBound) {
     SearchTextCache cache(10);
     cache.add("a", "1234");
