@@ -283,8 +283,13 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
     return c;
 }
 
+// From the source folder CTest names: a compiler cache may have made __FILE__ relative to a folder
+// the test does not run in.
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    const QString source = qEnvironmentVariable("PELTO_TEST_SOURCE_DIR");
+    const QDir folder = source.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).dir()
+                                         : QDir(source + QStringLiteral("/app/src/shared/models"));
+    return folder.filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
