@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "features/chat/chat_file_error.h"
+#include "features/chat/chat_file_reader.h"
+#include "features/chat/chat_file_search_text.h"
 #include "features/chat/search_text_cache.h"
 
 namespace pelto {
@@ -109,6 +112,47 @@ TEST(ChatSearchTest, TextCacheStaysWithinItsBound) {
     cache.remove("c");
     EXPECT_EQ(cache.total(), 2);
     EXPECT_EQ(cache.size(), 1);
+}
+
+}  // namespace
+}  // namespace pelto
+
+namespace pelto {
+namespace {
+
+// The search's quick reading of a chat file gives what the full reader gives, or leaves the file
+// to it.
+TEST(ChatSearchTest, QuickFileTextAgreesWithTheFullReader) {
+    const QByteArray whole =
+        R"({"id":"1","title":"T","updatedAt":"2026-01-01T00:00:00.000Z","messages":[{"role":"user","text":"a"},{"role":"model","text":"b"}]})";
+    const std::vector<std::pair<const char *, QByteArray>> files = {
+        {"whole", whole + "\n"},
+        {"changes", whole + "\n" + R"({"from":1,"messages":[{"role":"model","text":"c"},{"role":"user"}]})" + "\n" +
+                        R"({"conversation":{"id":"1","title":"U"}})" + "\n"},
+        {"from past the end", whole + "\n" + R"({"from":7,"messages":[{"text":"d"}]})" + "\n"},
+        {"no line feed at the end", whole},
+        {"torn", whole + "\n" + R"({"from":1,"mess)"},
+        {"damaged middle", whole + "\n" + "###\n" + R"({"from":0,"messages":[{"text":"e"}]})" + "\n"},
+        {"change first", R"({"from":0,"messages":[]})"
+                         "\n" +
+                             whole + "\n"},
+        {"empty", ""},
+        {"large number", whole + "\n" +
+                             R"({"from":2,"messages":[{"text":"f","n":123456789012345678901234}]})"
+                             "\n"},
+    };
+    for (const auto &[name, file] : files) {
+        SCOPED_TRACE(name);
+        QString full;
+        try {
+            full = chatSearchText(readChatFile(file).conversation["messages"]);
+        } catch (const ChatFileError &) {
+        }
+        const std::optional<QString> quick = searchTextOfChatFile(file);
+        if (quick)
+            EXPECT_EQ(*quick, full);
+    }
+    EXPECT_EQ(searchTextOfChatFile(whole + "\n"), QStringLiteral("a") + QChar(0) + "b");
 }
 
 }  // namespace

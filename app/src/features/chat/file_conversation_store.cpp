@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
+#include <atomic>
 #include <qcoro/qcorofuture.h>
+#include <thread>
 
 #include "features/chat/chat_file_io.h"
 #include "features/chat/chat_file_names.h"
 #include "features/chat/chat_file_reader.h"
+#include "features/chat/chat_file_search_text.h"
 #include "features/chat/stored_attachments.h"
 #include "shared/core/app_log.h"
 #include "shared/core/stoppable_worker.h"
@@ -80,29 +83,50 @@ struct SearchOutcome {
 
 QString searchTextOfFile(const QString &path) {
     try {
-        ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
+        const QByteArray bytes = readWholeFile(path, chatFileLimit);
+        if (std::optional<QString> text = searchTextOfChatFile(bytes))
+            return std::move(*text);
+        ChatFileContent content = readChatFile(bytes);
         return chatSearchText(content.conversation["messages"]);
     } catch (const std::exception &) {
         return {};  // a chat that can't be read matches nothing
     }
 }
 
+// Each chat on its own, on as many threads as there are cores: reading and matching thousands of
+// files is what the search spends its time on.
 SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
-    SearchOutcome outcome;
     const QStringMatcher pattern = searchPattern(work.query);
-    const auto match = [&](const QString &id, const QString &text) {
-        if (std::optional<SearchSnippet> snippet = snippetOf(text, pattern))
-            outcome.snippets.emplace(id, std::move(*snippet));
+    const std::size_t cached = work.cached.size();
+    const std::size_t total = cached + work.missing.size();
+    std::vector<std::optional<SearchSnippet>> snippets(total);
+    std::vector<QString> read(work.missing.size());
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < total && !stop.stopRequested(); i = next++) {
+            if (i < cached) {
+                snippets[i] = snippetOf(work.cached[i].second, pattern);
+            } else {
+                read[i - cached] = searchTextOfFile(work.missing[i - cached].second);
+                snippets[i] = snippetOf(read[i - cached], pattern);
+            }
+        }
     };
-    for (const auto &[id, text] : work.cached)
-        match(id, text);
-    for (const auto &[id, path] : work.missing) {
-        if (stop.stopRequested())
-            break;
-        QString text = searchTextOfFile(path);
-        match(id, text);
-        outcome.read.emplace_back(id, std::move(text));
-    }
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), total);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(worker);
+    worker();
+    for (std::thread &helper : helpers)
+        helper.join();
+    SearchOutcome outcome;
+    for (std::size_t i = 0; i < total; ++i)
+        if (snippets[i])
+            outcome.snippets.emplace(i < cached ? work.cached[i].first : work.missing[i - cached].first,
+                                     std::move(*snippets[i]));
+    if (!stop.stopRequested())
+        for (std::size_t i = 0; i < read.size(); ++i)
+            outcome.read.emplace_back(work.missing[i].first, std::move(read[i]));
     return outcome;
 }
 
