@@ -2,15 +2,11 @@
 // long chat file into records against python3's json.loads of the same lines, searching 2,000
 // chats against `rg -i -F -c` over the same folder, and listing 2,000 chats from the index.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-
-#include <cstdio>
 
 #include "features/chat/chat_file_names.h"
 #include "features/chat/file_conversation_store.h"
@@ -116,6 +112,7 @@ void BM_LoadLongChat(benchmark::State &state) {
             state.SkipWithError("the chat did not load whole");
     }
     state.SetBytesProcessed(state.iterations() * f.longBytes);
+    state.SetLabel(QStringLiteral("%1 messages, %2 bytes").arg(longChatMessages).arg(f.longBytes).toStdString());
 }
 BENCHMARK(BM_LoadLongChat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,6 +160,7 @@ void BM_SearchManyChats(benchmark::State &state) {
             state.SkipWithError("the search missed chats");
     }
     state.SetBytesProcessed(state.iterations() * f.manyBytes);
+    state.SetLabel(QStringLiteral("%1 chats, %2 bytes").arg(listedChats).arg(f.manyBytes).toStdString());
 }
 BENCHMARK(BM_SearchManyChats)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -209,21 +207,3 @@ void BM_ListManyChats(benchmark::State &state) {
 BENCHMARK(BM_ListManyChats)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    // As in the JSON benchmark: freed memory stays in the process, so fresh pages don't dominate.
-    if (qEnvironmentVariableIsEmpty("PELTO_BENCH_RETURN_MEMORY")) {
-        mallopt(M_MMAP_THRESHOLD, 1 << 30);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    const Fixture &f = fixture();
-    std::printf("long chat: %d messages, %lld bytes; %d chats, %lld bytes\n", longChatMessages,
-                static_cast<long long>(f.longBytes), listedChats, static_cast<long long>(f.manyBytes));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -99,25 +99,15 @@ std::optional<qint64> appendableLength(const QString &path, std::optional<qint64
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes) {
-    const FileHandle file(path, O_WRONLY | O_APPEND);
-    if (!file.isOpen())
-        throw FileSystemError::fromErrno(QStringLiteral("open"), path, errno);
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(file.fd(), data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileSystemError::fromErrno(QStringLiteral("write"), path, errno);
-        }
-        data += n;
-        left -= n;
-    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileSystemError(QStringLiteral("open"), path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw FileSystemError(QStringLiteral("write"), path, file.errorString());
     // On the disk before the save goes on: a later step of the same save may delete attachments
     // only this record stopped referring to, and a power cut must not bring back the old record
     // without them.
-    if (::fdatasync(file.fd()) != 0)
+    if (::fdatasync(file.handle()) != 0)
         throw FileSystemError::fromErrno(QStringLiteral("sync"), path, errno);
 }
 

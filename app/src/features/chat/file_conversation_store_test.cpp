@@ -53,6 +53,14 @@ Conversation makeChat(const QString &id, int messages, const QString &title = QS
     return chat;
 }
 
+// A chat of one message that carries `attachment`.
+Conversation chatWithAttachment(const QString &id, const Attachment &attachment) {
+    Conversation chat = makeChat(id, 0);
+    chat.messages.emplace_back(ChatRole::user, "see");
+    chat.messages.back().attachments.push_back(attachment);
+    return chat;
+}
+
 ConversationPtr shared(Conversation chat) { return std::make_shared<const Conversation>(std::move(chat)); }
 
 class StoreTest : public ::testing::Test {
@@ -68,6 +76,13 @@ protected:
     }
     void save(FileConversationStore &store, std::vector<ConversationPtr> chats) {
         runTask(store.save(std::move(chats)));
+    }
+
+    // Chats as an earlier run of the app left them.
+    void savedByAnEarlierRun(std::vector<ConversationPtr> chats) {
+        FileConversationStore store(folder());
+        load(store);
+        save(store, std::move(chats));
     }
 
     // The chat as a new run of the app reads it.
@@ -122,11 +137,7 @@ TEST_F(StoreTest, WritesOnlyWhatChangedAsRecords) {
 }
 
 TEST_F(StoreTest, SettingsOfAnUnreadChatAreAppendedWithoutItsMessages) {
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(makeChat("7", 3))});
-    }
+    savedByAnEarlierRun({shared(makeChat("7", 3))});
     FileConversationStore store(folder());
     std::vector<ConversationPtr> chats = load(store);
     ASSERT_EQ(chats.size(), 1u);
@@ -141,11 +152,7 @@ TEST_F(StoreTest, SettingsOfAnUnreadChatAreAppendedWithoutItsMessages) {
 }
 
 TEST_F(StoreTest, ATornLastLineCostsOnlyThatLineAndTheNextWriteIsWhole) {
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(makeChat("t", 2))});
-    }
+    savedByAnEarlierRun({shared(makeChat("t", 2))});
     appendFile(fileOf("t"), R"({"from":2,"messages":[{"role":"user","te)");
     FileConversationStore store(folder());
     std::vector<ConversationPtr> chats = load(store);
@@ -230,9 +237,7 @@ TEST_F(StoreTest, AttachmentsAreSharedAndGoWithTheirLastChat) {
 
 TEST_F(StoreTest, NothingIsDeletedBeforeTheIndexIsLoaded) {
     const Attachment note("n.txt", "text/plain", "note");
-    Conversation a = makeChat("a", 0);
-    a.messages.emplace_back(ChatRole::user, "see");
-    a.messages.back().attachments.push_back(note);
+    const Conversation a = chatWithAttachment("a", note);
     FileConversationStore store(folder());
     save(store, {shared(a)});
     save(store, {shared(makeChat("a", 1))});
@@ -266,11 +271,7 @@ TEST_F(StoreTest, AFileGrownPastItsBoundIsRewrittenWhole) {
 }
 
 TEST_F(StoreTest, TwoRequestsForTheSameChatShareOneRead) {
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(makeChat("s", 3))});
-    }
+    savedByAnEarlierRun({shared(makeChat("s", 3))});
     FileConversationStore store(folder());
     const std::vector<ConversationPtr> chats = load(store);
     ASSERT_EQ(chats.size(), 1u);
@@ -309,14 +310,8 @@ TEST_F(StoreTest, WithoutAFolderNothingIsKept) {
 
 TEST_F(StoreTest, LoadSweepsOnlyAttachmentsNoReadableChatCanNeed) {
     const Attachment note("n.txt", "text/plain", "kept note");
-    Conversation a = makeChat("a", 0);
-    a.messages.emplace_back(ChatRole::user, "see");
-    a.messages.back().attachments.push_back(note);
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(a)});
-    }
+    const Conversation a = chatWithAttachment("a", note);
+    savedByAnEarlierRun({shared(a)});
     const QString used = attachmentPath(folder(), note.contentDigest());
     const QString unused = attachmentPath(folder(), QString(64, u'e'));
     const QString usedLeftover = used + ".123-0badf00d.tmp";
@@ -343,14 +338,8 @@ TEST_F(StoreTest, LoadSweepsOnlyAttachmentsNoReadableChatCanNeed) {
 
 TEST_F(StoreTest, SaveDeletesNoAttachmentWhileAChatFileIsUnreadable) {
     const Attachment note("n.txt", "text/plain", "shared note");
-    Conversation a = makeChat("a", 0);
-    a.messages.emplace_back(ChatRole::user, "see");
-    a.messages.back().attachments.push_back(note);
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(a)});
-    }
+    const Conversation a = chatWithAttachment("a", note);
+    savedByAnEarlierRun({shared(a)});
     // A copy of the chat whose first line got damaged still names the attachment in a later line.
     const QByteArray reference =
         "{\"from\":0,\"messages\":[{\"role\":\"user\",\"text\":\"x\",\"attachments\":[{\"name\":\"n.txt\","
@@ -370,11 +359,7 @@ TEST_F(StoreTest, SearchFindsLiteralTextInUnreadChatsAndCachesIt) {
     english.messages.emplace_back(ChatRole::model, "Run the rotate script first.");
     Conversation chinese = makeChat("zh", 0);
     chinese.messages.emplace_back(ChatRole::user, QStringLiteral("请帮我检查数据库迁移脚本"));
-    {
-        FileConversationStore store(folder());
-        load(store);
-        save(store, {shared(english), shared(chinese), shared(makeChat("other", 3))});
-    }
+    savedByAnEarlierRun({shared(english), shared(chinese), shared(makeChat("other", 3))});
     FileConversationStore store(folder(), 80);
     load(store);
     const std::vector<QString> ids = {"en", "zh", "other", "missing"};
