@@ -110,9 +110,9 @@ ChatSaveBatch writeChats(const QString &folder, const std::vector<ChatSaveJob> &
                 result.written->conversation = job.chat;
             batch.done.push_back(std::move(result));
         } catch (...) {
-            batch.error = std::current_exception();
-            batch.failedId = job.chat->id;
-            break;
+            if (!batch.error)
+                batch.error = std::current_exception();
+            batch.failedIds.push_back(job.chat->id);
         }
     }
     return batch;

@@ -44,12 +44,14 @@ struct ChatSaveResult {
 };
 
 struct ChatSaveBatch {
-    std::vector<ChatSaveResult> done;  // in job order, up to the one that failed
+    std::vector<ChatSaveResult> done;  // in job order, without those that failed
     DigestSet storedDigests;           // attachment contents now known to be on the disk
     std::exception_ptr error;          // the failure of the first job that failed
-    QString failedId;
+    std::vector<QString> failedIds;
 };
 
+// A chat that fails doesn't stop the others: one file that can no longer be written must not keep
+// every chat after it in the list from being saved.
 ChatSaveBatch writeChats(const QString &folder, const std::vector<ChatSaveJob> &jobs, const DigestSet &knownDigests);
 
 // The tail of a save: files of removed chats, attachments nothing refers to any more, and the index.

@@ -107,9 +107,9 @@ QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conve
         const ChatSaveBatch batch = co_await writing;
         mayBeUnused = applySaved(batch, indexChanged);
         if (batch.error) {
-            if (!batch.failedId.isEmpty()) {
-                beingWritten_.insert(batch.failedId);
-                written_.erase(batch.failedId);
+            for (const QString &id : batch.failedIds) {
+                beingWritten_.insert(id);
+                written_.erase(id);
             }
             std::rethrow_exception(batch.error);
         }

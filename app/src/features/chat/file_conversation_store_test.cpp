@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "features/chat/chat_file_names.h"
+#include "shared/core/file_system_error.h"
 #include "testing/wait.h"
 
 namespace pelto {
@@ -295,6 +296,24 @@ TEST_F(StoreTest, ReadFailuresNameTheirCause) {
     } catch (const std::exception &error) {
         EXPECT_STREQ(error.what(), "The file holds no conversation.");
     }
+}
+
+TEST_F(StoreTest, AChatThatCantBeWrittenFailsTheSaveButNotTheOthers) {
+    savedByAnEarlierRun({shared(makeChat("gone", 2)), shared(makeChat("kept", 1))});
+    FileConversationStore store(folder());
+    std::vector<ConversationPtr> chats = load(store);
+    ASSERT_EQ(chats.size(), 2u);
+    std::sort(chats.begin(), chats.end(),
+              [](const ConversationPtr &a, const ConversationPtr &b) { return a->id < b->id; });
+    // The unread chat's file went away behind the store's back, so its new title has nowhere to go.
+    QFile::remove(fileOf("gone"));
+    Conversation renamed = *chats[0];
+    renamed.title = QStringLiteral("Renamed");
+    ConversationPtr kept = loadMessages(store, chats[1]);
+    Conversation grown = *kept;
+    grown.messages.emplace_back(ChatRole::user, QStringLiteral("still saved"));
+    EXPECT_THROW(save(store, {shared(renamed), shared(grown)}), FileSystemError);
+    EXPECT_EQ(reread("kept").messages.size(), 2u);
 }
 
 TEST_F(StoreTest, WithoutAFolderNothingIsKept) {
