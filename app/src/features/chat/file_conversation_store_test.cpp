@@ -316,6 +316,28 @@ TEST_F(StoreTest, AChatThatCantBeWrittenFailsTheSaveButNotTheOthers) {
     EXPECT_EQ(reread("kept").messages.size(), 2u);
 }
 
+TEST_F(StoreTest, TheListKnowsHowTheLastReplyEndedWithoutReadingMessages) {
+    Conversation failed = makeChat("failed", 2);
+    failed.messages.back().interruption = ReplyInterruption{QStringLiteral("The model is overloaded.")};
+    Conversation answered = makeChat("answered", 1);
+    answered.messages.emplace_back(ChatRole::model, QStringLiteral("done"));
+    savedByAnEarlierRun({shared(failed), shared(answered)});
+    // Once from the chat files themselves, once from the index they left.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        if (run == 0)
+            QFile::remove(indexFilePath(folder()));
+        auto store = freshStore();
+        std::map<QString, ConversationPtr> chats;
+        for (const ConversationPtr &chat : load(*store))
+            chats[chat->id] = chat;
+        ASSERT_EQ(chats.size(), 2u);
+        EXPECT_EQ(chats["failed"]->lastReplyInterruption(),
+                  ReplyInterruption{QStringLiteral("The model is overloaded.")});
+        EXPECT_EQ(chats["answered"]->lastReplyInterruption(), std::nullopt);
+    }
+}
+
 TEST_F(StoreTest, WithoutAFolderNothingIsKept) {
     FileConversationStore store(std::nullopt);
     EXPECT_TRUE(load(store).empty());
