@@ -1,6 +1,7 @@
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -85,6 +86,62 @@ TEST(PeltoToolsDiff, PrintsAPatchOrSaysWhyNot) {
         EXPECT_EQ(ran.out.toStdString(), c.out.toStdString()) << c.name;
         EXPECT_EQ(ran.err.toStdString(), c.err.toStdString()) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PeltoToolsChats, AppendListAndSearchGoThroughTheStore) {
+    testing_support::TestEnvironment environment;
+    const QString store = environment.root() + "/store";
+    struct Step {
+        QStringList arguments;
+        int exitCode;
+        QString out;
+    };
+    const Step steps[] = {
+        {{"chat-append", store, "1", "Rotate the TLS certificate", "Done?"}, 0, ""},
+        {{"chat-append", store, "2/b", QStringLiteral("检查数据库迁移")}, 0, ""},
+        {{"chat-append", store, "1", "And the staging one"}, 0, ""},
+        {{"chats", store}, 0, "1\t3\tRotate the TLS certificate\n2/b\t1\t检查数据库迁移\n"},
+        {{"chat-search", store, "tls CERT"}, 0, "1\n"},
+        {{"chat-search", store, QStringLiteral("数据库")}, 0, "2/b\n"},
+        {{"chat-search", store, "certificate.*"}, 0, ""},
+        {{"chat-append", store, "1"}, 2, ""},
+        {{"chats"}, 2, ""},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.arguments.join(' ').toStdString());
+        const Ran ran = peltoTools(step.arguments, environment.root());
+        EXPECT_EQ(ran.exitCode, step.exitCode) << ran.err.toStdString();
+        EXPECT_EQ(ran.out, step.out);
+    }
+}
+
+// The store's search and ripgrep agree on which chat files hold a literal text, ignoring case,
+// where the text sits inside one message.
+TEST(PeltoToolsChats, SearchAgreesWithRipgrep) {
+    testing_support::TestEnvironment environment;
+    const QString store = environment.root() + "/store";
+    const QStringList texts = {"Deploy the Frobnicator today", "frobnicator logs are noisy", "nothing to see",
+                               "FROBNICATOR v2 notes", "unrelated chat about lunch"};
+    for (int i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(peltoTools({"chat-append", store, QString::number(100 + i), texts[i]}, environment.root()).exitCode,
+                  0);
+    QProcess rg;
+    rg.start("rg", {"-i", "-F", "-l", "--max-depth", "1", "frobnicator", "--glob", "*.json", store});
+    ASSERT_TRUE(rg.waitForFinished(30000));
+    QStringList expected;
+    for (const QByteArray &line : rg.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            expected << QFileInfo(QString::fromUtf8(line)).completeBaseName();
+    expected.sort();
+    QStringList found =
+        peltoTools({"chat-search", store, "frobnicator"}, environment.root()).out.split('\n', Qt::SkipEmptyParts);
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found.size(), 3);
 }
 
 }  // namespace

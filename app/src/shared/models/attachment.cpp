@@ -1,5 +1,6 @@
 #include "shared/models/attachment.h"
 
+#include <QCryptographicHash>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -132,6 +133,14 @@ int Attachment::pdfPageCount() const {
         decoded.pageCount = mimeType_ == pdfType ? std::clamp(countPageObjects(bytes()), 1, 1'048'576) : 0;
     });
     return decoded.pageCount;
+}
+
+const QString &Attachment::contentDigest() const {
+    Decoded &decoded = *decoded_;
+    std::call_once(decoded.digestOnce, [&] {
+        decoded.digest = QString::fromLatin1(QCryptographicHash::hash(bytes(), QCryptographicHash::Sha256).toHex());
+    });
+    return decoded.digest;
 }
 
 Json Attachment::toJson() const {

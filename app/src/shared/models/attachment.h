@@ -38,6 +38,9 @@ public:
     // The content's bytes and, for a PDF, its page count; both made once, on first use.
     const QByteArray &bytes() const;
     int pdfPageCount() const;
+    // The SHA-256 of `bytes()` as 64 lower-case hex digits, made once: the name under which the
+    // conversation store keeps one copy of each content.
+    const QString &contentDigest() const;
 
     Json toJson() const;
     // Throws RecordFormatError when `name`, `mimeType` or `data` is missing or not a string.
@@ -56,6 +59,8 @@ private:
         QByteArray bytes;
         std::once_flag pageCountOnce;
         int pageCount = 0;
+        std::once_flag digestOnce;
+        QString digest;
     };
     std::shared_ptr<Decoded> decoded_ = std::make_shared<Decoded>();
 };

@@ -39,10 +39,6 @@ Conversation Conversation::create(const QString &title) {
 }
 
 Json Conversation::toJson() const {
-    Json json = recordObject(23);
-    json["id"] = id;
-    json["title"] = title;
-    json["updatedAt"] = isoText(updatedAt);
     // Unreadable messages are written back among the others, so a save never drops what a later
     // version of the app (or a repair) might still read.
     const std::vector<qsizetype> places = unreadablePlaces(messages, unreadableMessages);
@@ -58,7 +54,18 @@ Json Conversation::toJson() const {
         if (i < messages.size())
             stored.push_back(messages[i].toJson());
     }
-    json["messages"] = std::move(stored);
+    return toJsonWith(&stored);
+}
+
+Json Conversation::metadataJson() const { return toJsonWith(nullptr); }
+
+Json Conversation::toJsonWith(Json *messagesJson) const {
+    Json json = recordObject(23);
+    json["id"] = id;
+    json["title"] = title;
+    json["updatedAt"] = isoText(updatedAt);
+    if (messagesJson)
+        json["messages"] = std::move(*messagesJson);
     if (workingDirectory)
         json["workingDirectory"] = *workingDirectory;
     if (worktree)

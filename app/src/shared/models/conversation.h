@@ -46,6 +46,8 @@ struct Conversation {
     static Conversation create(const QString &title);
 
     Json toJson() const;
+    // The JSON form without `messages`: what a chat list shows and an index keeps of the chat.
+    Json metadataJson() const;
     // Throws RecordFormatError naming the key when the conversation itself is unreadable. A
     // message that can't be read doesn't fail it: it goes to `unreadableMessages` instead.
     static Conversation fromJson(const Json &json);
@@ -53,6 +55,9 @@ struct Conversation {
     // When the chat was made: the moment its id names, else `updatedAt`.
     QDateTime createdAt() const;
     std::optional<ReplyInterruption> lastReplyInterruption() const;
+
+private:
+    Json toJsonWith(Json *messagesJson) const;
 };
 
 }  // namespace pelto
