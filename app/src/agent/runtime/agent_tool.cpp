@@ -1,0 +1,44 @@
+#include "agent/runtime/agent_tool.h"
+
+#include "agent/llm/genkit/model_error.h"
+#include "shared/core/app_error.h"
+
+namespace pelto::runtime {
+
+namespace {
+
+QString failureText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const genkit::ModelError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("The tool failed.");
+    }
+}
+
+Json errorResult(const QString &text) { return Json{{"error", text}}; }
+
+}  // namespace
+
+QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit::ToolContext context,
+                          std::shared_ptr<llm::CancelToken> cancel) {
+    const QString name = call.hasName() ? call.name() : QString();
+    if (name != tool.definition.name)
+        co_return errorResult(QStringLiteral("Unknown tool: ") + name);
+    context[QString::fromLatin1(kCancelKey)] = std::move(cancel);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> running = tool.run(call.input(), std::move(context));
+        co_return co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return errorResult(failureText(failure));
+}
+
+}  // namespace pelto::runtime
