@@ -4,7 +4,6 @@
 // server's answers built from a few words, and a small tool runner over real tools. Included by tests
 // only.
 
-#include <gtest/gtest.h>
 #include <memory>
 #include <qcoro/qcorotimer.h>
 
