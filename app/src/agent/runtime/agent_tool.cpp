@@ -1,25 +1,10 @@
 #include "agent/runtime/agent_tool.h"
 
-#include "agent/llm/genkit/model_error.h"
-#include "shared/core/app_error.h"
+#include "agent/runtime/failure_text.h"
 
 namespace pelto::runtime {
 
 namespace {
-
-QString failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const genkit::ModelError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The tool failed.");
-    }
-}
 
 Json errorResult(const QString &text) { return Json{{"error", text}}; }
 
@@ -38,7 +23,7 @@ QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return errorResult(failureText(failure));
+    co_return errorResult(failureText(failure, QStringLiteral("The tool failed.")));
 }
 
 }  // namespace pelto::runtime

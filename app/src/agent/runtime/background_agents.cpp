@@ -2,8 +2,7 @@
 
 #include <QPointer>
 
-#include "agent/llm/genkit/model_error.h"
-#include "shared/core/app_error.h"
+#include "agent/runtime/failure_text.h"
 
 namespace pelto::runtime {
 
@@ -30,24 +29,6 @@ struct BackgroundAgents::State {
             onChanged(agent);
     }
 };
-
-namespace {
-
-QString failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppError &e) {
-        return e.message();
-    } catch (const genkit::ModelError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("The subagent failed.");
-    }
-}
-
-}  // namespace
 
 BackgroundAgents::BackgroundAgents(std::function<void(const BackgroundAgent &)> onChanged,
                                    std::function<void(const BackgroundAgent &)> onReport)
@@ -101,7 +82,7 @@ QCoro::Task<> BackgroundAgents::runWork(std::weak_ptr<State> weak, QString agent
         failure = std::current_exception();
     }
     if (failure)
-        result = Json{{"error", failureText(failure)}};
+        result = Json{{"error", failureText(failure, QStringLiteral("The subagent failed."))}};
     const auto state = weak.lock();
     State::Entry *entry = state ? state->find(agentId) : nullptr;
     if (!entry)

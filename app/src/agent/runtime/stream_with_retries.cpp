@@ -1,7 +1,7 @@
 #include "agent/runtime/stream_with_retries.h"
 
 #include "agent/llm/generate_with_retries.h"
-#include "agent/llm/genkit/model_error.h"
+#include "agent/runtime/failure_text.h"
 #include "shared/core/app_log.h"
 
 namespace pelto::runtime {
@@ -22,18 +22,6 @@ private:
 // Raised from inside the stream when the reply stopped, so the stream is dropped (which closes the
 // connection) and nothing is retried.
 struct ReplyStopped {};
-
-QString textOf(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const genkit::ModelError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 }  // namespace
 
@@ -64,7 +52,9 @@ QCoro::Task<std::optional<StreamedResponse>> streamWithRetries(ReplyDraft &draft
     retries.onRetry = [&](int attempt, std::chrono::milliseconds wait, std::exception_ptr error) {
         if (!settings.isActive())
             throw ReplyStopped{};
-        appLog(QStringLiteral("Request failed, trying again in %1 ms: %2").arg(wait.count()).arg(textOf(error)));
+        appLog(QStringLiteral("Request failed, trying again in %1 ms: %2")
+                   .arg(wait.count())
+                   .arg(failureText(error, QStringLiteral("unknown error"))));
         parts.clear();
         attemptStreamed = false;
         if (settings.onRetry)
