@@ -283,8 +283,11 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
     return c;
 }
 
+// From the source tree the tests name, not from __FILE__: the compiler records that relative to the
+// build folder, and the tests run in another one.
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    return qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + QStringLiteral("/app/src/shared/models/testdata/") +
+           QString::fromLatin1(name);
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
