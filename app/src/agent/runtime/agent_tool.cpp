@@ -1,0 +1,29 @@
+#include "agent/runtime/agent_tool.h"
+
+#include "agent/runtime/failure_text.h"
+
+namespace pelto::runtime {
+
+namespace {
+
+Json errorResult(const QString &text) { return Json{{"error", text}}; }
+
+}  // namespace
+
+QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit::ToolContext context,
+                          std::shared_ptr<llm::CancelToken> cancel) {
+    const QString name = call.hasName() ? call.name() : QString();
+    if (name != tool.definition.name)
+        co_return errorResult(QStringLiteral("Unknown tool: ") + name);
+    context[QString::fromLatin1(kCancelKey)] = std::move(cancel);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Json> running = tool.run(call.input(), std::move(context));
+        co_return co_await running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return errorResult(failureText(failure, QStringLiteral("The tool failed.")));
+}
+
+}  // namespace pelto::runtime
