@@ -1,0 +1,101 @@
+#include "agent/tools/secret_paths.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <array>
+
+namespace pelto::tools {
+
+namespace {
+
+struct CredentialPath {
+    const char *path;
+    bool folder;  // matches anywhere, the folder and what lies inside it; else only the last names
+};
+
+constexpr std::array credentialPaths{
+    CredentialPath{".ssh", true},
+    CredentialPath{".gnupg", true},
+    CredentialPath{".aws", true},
+    CredentialPath{".azure", true},
+    CredentialPath{".kube", true},
+    CredentialPath{".password-store", true},
+    CredentialPath{".config/gcloud", true},
+    CredentialPath{".config/gh", true},
+    CredentialPath{".config/pelto/keys.env", false},
+    CredentialPath{".netrc", false},
+    CredentialPath{".git-credentials", false},
+    CredentialPath{".pgpass", false},
+    CredentialPath{".pypirc", false},
+    CredentialPath{".vault-token", false},
+    CredentialPath{".npmrc", false},
+    CredentialPath{".docker/config.json", false},
+    CredentialPath{".my.cnf", false},
+    CredentialPath{".terraformrc", false},
+    CredentialPath{"credentials.tfrc.json", false},
+    CredentialPath{".htpasswd", false},
+    CredentialPath{".envrc", false},
+};
+
+bool runAt(const QStringList &names, const QStringList &run, qsizetype at) {
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        if (names[at + i] != run[i])
+            return false;
+    }
+    return true;
+}
+
+bool matchesCredentialPath(const QStringList &names, const CredentialPath &credential) {
+    const QStringList run = QString::fromLatin1(credential.path).split(u'/');
+    if (run.size() > names.size())
+        return false;
+    if (!credential.folder)
+        return runAt(names, run, names.size() - run.size());
+    for (qsizetype at = 0; at + run.size() <= names.size(); ++at) {
+        if (runAt(names, run, at))
+            return true;
+    }
+    return false;
+}
+
+bool secretEnvironmentFile(const QString &name) {
+    if (name == QStringLiteral(".env"))
+        return true;
+    if (!name.startsWith(QStringLiteral(".env.")))
+        return false;
+    const QString last = name.sliced(name.lastIndexOf(u'.') + 1);
+    return last != QStringLiteral("example") && last != QStringLiteral("sample") &&
+           last != QStringLiteral("template") && last != QStringLiteral("dist");
+}
+
+bool privateKeyName(const QString &name) {
+    static const QRegularExpression key(QStringLiteral("^id_(rsa|dsa|ecdsa|ed25519)"));
+    return name.startsWith(QStringLiteral("id_")) && !name.endsWith(QStringLiteral(".pub")) &&
+           key.match(name).hasMatch();
+}
+
+bool secretEnding(const QString &name) {
+    static const std::array endings{".pem", ".key", ".p12", ".pfx", ".jks", ".keystore", ".ppk"};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 1)
+        return false;
+    const QStringView ending = QStringView(name).sliced(dot);
+    return std::any_of(endings.begin(), endings.end(),
+                       [ending](const char *candidate) { return ending == QLatin1String(candidate); });
+}
+
+}  // namespace
+
+bool looksSecret(const QString &path) {
+    QStringList names = path.toLower().split(u'/', Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        return false;
+    for (const CredentialPath &credential : credentialPaths) {
+        if (matchesCredentialPath(names, credential))
+            return true;
+    }
+    const QString &name = names.last();
+    return secretEnvironmentFile(name) || privateKeyName(name) || secretEnding(name);
+}
+
+}  // namespace pelto::tools
