@@ -28,10 +28,10 @@ void run(const QString &program, const QStringList &arguments, const QString &fo
     QProcess process;
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
+    // A peer given no input gets an empty one at once: rg reads its standard input when it is not
+    // a terminal and no path is given.
+    process.write(input);
+    process.closeWriteChannel();
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() > 1)
         qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
@@ -131,23 +131,26 @@ const QStringList kPatterns = {QStringLiteral("needle0"), QStringLiteral("delta 
 
 void BM_GrepApp(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
     qsizetype lines = 0;
     for (auto _ : state)
-        lines = appGrep(trees().repository, pattern);
+        lines = appGrep(folder, pattern);
     state.counters["lines"] = double(lines);
 }
 void BM_GrepRipgrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
     QByteArray out;
     for (auto _ : state)
-        run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern}, trees().repository, &out);
+        run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
     state.counters["lines"] = double(out.count('\n'));
 }
 void BM_GrepGitGrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
     QByteArray out;
     for (auto _ : state)
-        run(QStringLiteral("git"), {"grep", "-n", "-P", "--", pattern}, trees().repository, &out);
+        run(QStringLiteral("git"), {"grep", "-n", "-P", "--", pattern}, folder, &out);
     state.counters["lines"] = double(out.count('\n'));
 }
 BENCHMARK(BM_GrepApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -162,9 +165,10 @@ void BM_ListProjectFilesApp(benchmark::State &state) {
     state.counters["files"] = double(files);
 }
 void BM_ListProjectFilesGitLsFiles(benchmark::State &state) {
+    const QString folder = trees().repository;
     QByteArray out;
     for (auto _ : state)
-        run(QStringLiteral("git"), {"ls-files", "-z", "-co", "--exclude-standard"}, trees().repository, &out);
+        run(QStringLiteral("git"), {"ls-files", "-z", "-co", "--exclude-standard"}, folder, &out);
     state.counters["files"] = double(out.count('\0'));
 }
 BENCHMARK(BM_ListProjectFilesApp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -178,9 +182,10 @@ void BM_WalkApp(benchmark::State &state) {
     state.counters["files"] = double(files);
 }
 void BM_WalkFdFind(benchmark::State &state) {
+    const QString folder = trees().plain;
     QByteArray out;
     for (auto _ : state)
-        run(QStringLiteral("fdfind"), {"--no-ignore", "--type", "f", "--type", "l"}, trees().plain, &out);
+        run(QStringLiteral("fdfind"), {"--no-ignore", "--type", "f", "--type", "l"}, folder, &out);
     state.counters["files"] = double(out.count('\n'));
 }
 BENCHMARK(BM_WalkApp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -201,10 +206,11 @@ void BM_FuzzyKeystrokesApp(benchmark::State &state) {
 }
 void BM_FuzzyKeystrokesFzf(benchmark::State &state) {
     const QByteArray &input = trees().pathLines;
+    const QString folder = trees().repository;
     QByteArray out;
     for (auto _ : state) {
         for (qsizetype typed = 1; typed <= kTyped.size(); ++typed)
-            run(QStringLiteral("fzf"), {"--filter", kTyped.left(typed)}, trees().repository, &out, input);
+            run(QStringLiteral("fzf"), {"--filter", kTyped.left(typed)}, folder, &out, input);
     }
     state.counters["keystrokes"] = benchmark::Counter(double(kTyped.size()), benchmark::Counter::kIsIterationInvariant);
 }

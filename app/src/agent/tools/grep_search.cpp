@@ -1,5 +1,7 @@
 #include "agent/tools/grep_search.h"
 
+#include "agent/tools/grep_lines.h"
+
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -68,134 +70,6 @@ std::optional<QByteArray> searchableBytes(const QByteArray &path, const QByteArr
     if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
         return std::nullopt;
     return bytes;
-}
-
-// The lines of a text split at "\r\n", "\r" or "\n"; a final line end adds no empty line.
-struct TextLines {
-    std::vector<qsizetype> starts;
-    std::vector<qsizetype> ends;  // without the line end
-
-    explicit TextLines(QByteArrayView text) {
-        const qsizetype size = text.size();
-        const char *data = text.data();
-        qsizetype start = 0;
-        const bool carriageReturns = std::memchr(data, '\r', size_t(size)) != nullptr;
-        while (start < size) {
-            qsizetype end = start;
-            if (carriageReturns) {
-                while (end < size && data[end] != '\n' && data[end] != '\r')
-                    ++end;
-            } else {
-                const void *newline = std::memchr(data + start, '\n', size_t(size - start));
-                end = newline ? static_cast<const char *>(newline) - data : size;
-            }
-            starts.push_back(start);
-            ends.push_back(end);
-            start = end + (end + 1 < size && data[end] == '\r' && data[end + 1] == '\n' ? 2 : 1);
-        }
-    }
-    qsizetype count() const { return qsizetype(starts.size()); }
-    // The line holding byte `offset`; an offset on a line end belongs to the line it ends.
-    qsizetype lineAt(qsizetype offset) const {
-        const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-        return after == starts.begin() ? 0 : qsizetype(after - starts.begin()) - 1;
-    }
-};
-
-// The byte length of the UTF-8 character that starts with `lead`.
-qsizetype characterLength(unsigned char lead) {
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xF0)
-        return 4;
-    if (lead >= 0xE0)
-        return 3;
-    return 2;
-}
-
-struct LineMatches {
-    std::vector<qsizetype> lines;  // 0-based, ascending
-    bool limitReached = false;
-};
-
-// The lines in which the pattern finds a match of its own. The whole text is searched at once and
-// each hit is checked again within its line alone, so a hit that only exists across a line end
-// (a class like [^x] takes "\n") does not count, while a text without any hit costs one search.
-LineMatches linesWithMatches(const GrepMatcher &matcher, QByteArrayView text, const TextLines &lines) {
-    LineMatches found;
-    qsizetype from = 0;
-    GrepMatchSpan span;
-    while (from < text.size()) {
-        GrepMatcher::Outcome outcome = matcher.find(text, from, span);
-        if (outcome == GrepMatcher::Outcome::none)
-            break;
-        if (outcome == GrepMatcher::Outcome::limitReached) {
-            found.limitReached = true;
-            break;
-        }
-        const qsizetype line = lines.lineAt(span.start);
-        if (line >= lines.count())
-            break;
-        bool inLine = matcher.isLiteral();
-        if (!inLine) {
-            const QByteArrayView own =
-                text.sliced(lines.starts[size_t(line)], lines.ends[size_t(line)] - lines.starts[size_t(line)]);
-            outcome = matcher.find(own, 0, span);
-            if (outcome == GrepMatcher::Outcome::limitReached) {
-                found.limitReached = true;
-                break;
-            }
-            inLine = outcome == GrepMatcher::Outcome::found;
-        }
-        if (inLine)
-            found.lines.push_back(line);
-        if (line + 1 >= lines.count())
-            break;
-        from = lines.starts[size_t(line + 1)];
-    }
-    return found;
-}
-
-// The lines that matches of a multiline pattern touch, from the line of a match's first character
-// to that of its last. Only "\n" starts a line here, so a lone "\r" does not move the count.
-LineMatches linesSpanned(const GrepMatcher &matcher, QByteArrayView text, qsizetype lineCount) {
-    std::vector<qsizetype> newlineStarts{0};
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n')
-            newlineStarts.push_back(i + 1);
-    }
-    const auto lineOf = [&](qsizetype offset) {
-        return qsizetype(std::upper_bound(newlineStarts.begin(), newlineStarts.end(), offset) - newlineStarts.begin()) -
-               1;
-    };
-    LineMatches found;
-    std::vector<bool> marked(size_t(std::max<qsizetype>(lineCount, 0)), false);
-    qsizetype from = 0;
-    GrepMatchSpan span;
-    while (from <= text.size()) {
-        const GrepMatcher::Outcome outcome = matcher.find(text, from, span);
-        if (outcome == GrepMatcher::Outcome::none)
-            break;
-        if (outcome == GrepMatcher::Outcome::limitReached) {
-            found.limitReached = true;
-            break;
-        }
-        const qsizetype first = lineOf(span.start);
-        const qsizetype last = span.end > span.start ? lineOf(span.end - 1) : first;
-        for (qsizetype line = first; line <= last && line < lineCount; ++line)
-            marked[size_t(line)] = true;
-        if (span.end > span.start)
-            from = span.end;
-        else if (span.start < text.size())
-            from = span.start + characterLength(static_cast<unsigned char>(text[span.start]));
-        else
-            break;
-    }
-    for (qsizetype line = 0; line < lineCount; ++line) {
-        if (marked[size_t(line)])
-            found.lines.push_back(line);
-    }
-    return found;
 }
 
 // The shown text of a line: cut to 300 characters with "…", never in the middle of a pair.
@@ -302,6 +176,16 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
             continue;
         ++result.searched;
         const QByteArrayView text(*bytes);
+        // Most files hold no match: one search of the whole text settles them before any line is
+        // split.
+        GrepMatchSpan first;
+        const GrepMatcher::Outcome any = matcher->find(text, 0, first);
+        if (any == GrepMatcher::Outcome::none)
+            continue;
+        if (any == GrepMatcher::Outcome::limitReached) {
+            result.limitReachedIn = file.relative;
+            return result;
+        }
         const TextLines lines(text);
         const LineMatches found = settings.options.multiline ? linesSpanned(*matcher, text, lines.count())
                                                              : linesWithMatches(*matcher, text, lines);

@@ -1,8 +1,9 @@
 #include "agent/tools/secret_paths.h"
 
-#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace pelto::tools {
 
@@ -45,8 +46,18 @@ bool runAt(const QStringList &names, const QStringList &run, qsizetype at) {
     return true;
 }
 
-bool matchesCredentialPath(const QStringList &names, const CredentialPath &credential) {
-    const QStringList run = QString::fromLatin1(credential.path).split(u'/');
+// The rows split into names once: a project-wide search asks about every file.
+const std::vector<QStringList> &credentialRuns() {
+    static const std::vector<QStringList> runs = [] {
+        std::vector<QStringList> split;
+        for (const CredentialPath &credential : credentialPaths)
+            split.push_back(QString::fromLatin1(credential.path).split(u'/'));
+        return split;
+    }();
+    return runs;
+}
+
+bool matchesCredentialPath(const QStringList &names, const QStringList &run, const CredentialPath &credential) {
     if (run.size() > names.size())
         return false;
     if (!credential.folder)
@@ -69,9 +80,10 @@ bool secretEnvironmentFile(const QString &name) {
 }
 
 bool privateKeyName(const QString &name) {
-    static const QRegularExpression key(QStringLiteral("^id_(rsa|dsa|ecdsa|ed25519)"));
-    return name.startsWith(QStringLiteral("id_")) && !name.endsWith(QStringLiteral(".pub")) &&
-           key.match(name).hasMatch();
+    static const std::array kinds{"id_rsa", "id_dsa", "id_ecdsa", "id_ed25519"};
+    return !name.endsWith(QStringLiteral(".pub")) && std::any_of(kinds.begin(), kinds.end(), [&name](const char *kind) {
+        return name.startsWith(QLatin1String(kind));
+    });
 }
 
 bool secretEnding(const QString &name) {
@@ -90,8 +102,9 @@ bool looksSecret(const QString &path) {
     QStringList names = path.toLower().split(u'/', Qt::SkipEmptyParts);
     if (names.isEmpty())
         return false;
-    for (const CredentialPath &credential : credentialPaths) {
-        if (matchesCredentialPath(names, credential))
+    const std::vector<QStringList> &runs = credentialRuns();
+    for (size_t i = 0; i < credentialPaths.size(); ++i) {
+        if (matchesCredentialPath(names, runs[i], credentialPaths[i]))
             return true;
     }
     const QString &name = names.last();
