@@ -78,6 +78,8 @@ struct Trees {
         generateTree(repository, 1000, random);
         generateTree(plain, 200, random);
         run(QStringLiteral("git"), {"init", "--quiet", "-b", "main"}, repository);
+        // No packing behind the benchmark's back, still writing when the folder is removed.
+        run(QStringLiteral("git"), {"config", "gc.auto", "0"}, repository);
         run(QStringLiteral("git"), {"add", "--all"}, repository);
         run(QStringLiteral("git"),
             {"-c", "user.name=Bench", "-c", "user.email=bench@example.com", "commit", "--quiet", "-m", "tree"},

@@ -19,7 +19,97 @@ bool plainText(const QString &pattern) {
     return !pattern.isEmpty();
 }
 
+bool isQuantifier(QChar c) { return c == u'*' || c == u'+' || c == u'?' || c == u'{'; }
+
 }  // namespace
+
+QByteArray requiredLiteral(const QString &pattern) {
+    if (pattern.contains(u'|'))
+        return {};
+    // An inline option such as "(?i)" changes how the rest matches; only look-arounds and plain
+    // groups are understood here.
+    for (qsizetype at = pattern.indexOf(QStringLiteral("(?")); at >= 0;
+         at = pattern.indexOf(QStringLiteral("(?"), at + 2)) {
+        if (at + 2 >= pattern.size() || !QStringLiteral("=!:<").contains(pattern[at + 2]))
+            return {};
+    }
+    QString best;
+    QString run;
+    int depth = 0;
+    const auto endRun = [&] {
+        if (run.toUtf8().size() > best.toUtf8().size())
+            best = run;
+        run.clear();
+    };
+    const qsizetype size = pattern.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = pattern[i];
+        const bool quantified = i + 1 < size && isQuantifier(pattern[i + 1]);
+        if (c == u'\\') {
+            if (i + 1 >= size)
+                return {};
+            const QChar escaped = pattern[i + 1];
+            ++i;
+            // A letter or digit after "\\" is a class, an anchor, a reference or a code; other
+            // characters stand for themselves.
+            const bool plain = !escaped.isLetterOrNumber() && escaped.unicode() < 128;
+            const bool escapedQuantified = i + 1 < size && isQuantifier(pattern[i + 1]);
+            if (depth == 0 && plain && !escapedQuantified) {
+                run += escaped;
+                continue;
+            }
+            endRun();
+            if (!plain) {
+                // What follows such an escape may be its argument (\u0041, \x41, \p{Greek},
+                // \k<name>, \12): passed over with any letters and digits after it.
+                if (i + 1 < size && (pattern[i + 1] == u'{' || pattern[i + 1] == u'<')) {
+                    const qsizetype close = pattern.indexOf(pattern[i + 1] == u'{' ? u'}' : u'>', i + 1);
+                    i = close < 0 ? size : close;
+                }
+                while (i + 1 < size && pattern[i + 1].unicode() < 128 && pattern[i + 1].isLetterOrNumber())
+                    ++i;
+            }
+            continue;
+        }
+        if (c == u'[') {
+            endRun();
+            qsizetype j = i + 1;
+            if (j < size && pattern[j] == u'^')
+                ++j;
+            if (j < size && pattern[j] == u']')
+                ++j;
+            while (j < size && pattern[j] != u']')
+                j += pattern[j] == u'\\' ? 2 : 1;
+            i = j;
+            continue;
+        }
+        if (c == u'(') {
+            endRun();
+            ++depth;
+            continue;
+        }
+        if (c == u')') {
+            endRun();
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        if (c == u'.' || c == u'^' || c == u'$' || isQuantifier(c) || c == u'}' || c.isSurrogate() || depth > 0 ||
+            quantified) {
+            endRun();
+            continue;
+        }
+        run += c;
+    }
+    endRun();
+    const QByteArray bytes = best.toUtf8();
+    return bytes.size() >= 3 ? bytes : QByteArray();
+}
+
+bool GrepMatcher::mayMatch(QByteArrayView text) const {
+    if (required_.isEmpty())
+        return true;
+    return ::memmem(text.data(), size_t(text.size()), required_.constData(), size_t(required_.size())) != nullptr;
+}
 
 struct GrepMatcher::Engine {
     pcre2_code *code = nullptr;
@@ -78,6 +168,8 @@ std::unique_ptr<GrepMatcher> GrepMatcher::compile(const QString &pattern, const 
     if (engine->matchData == nullptr || engine->matchContext == nullptr)
         throw std::bad_alloc();
     matcher->engine_ = std::move(engine);
+    if (!options.ignoreCase)
+        matcher->required_ = requiredLiteral(pattern);
     return matcher;
 }
 

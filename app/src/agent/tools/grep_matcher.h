@@ -44,11 +44,21 @@ public:
     // True when the pattern is plain text that cannot match across a line end.
     bool isLiteral() const { return !literal_.isEmpty(); }
 
+    // False when `text` cannot hold a match: it lacks a run of plain characters that every match
+    // contains. Much faster than a search when the pattern starts with something common.
+    bool mayMatch(QByteArrayView text) const;
+
 private:
     GrepMatcher() = default;
     struct Engine;
     std::unique_ptr<Engine> engine_;
     QByteArray literal_;
+    QByteArray required_;
 };
+
+// The longest run of plain characters (at least three bytes) that every match of `pattern` must
+// contain, or empty when none is sure: alternatives, runs inside groups and characters made
+// optional or repeated by a quantifier are never taken.
+QByteArray requiredLiteral(const QString &pattern);
 
 }  // namespace pelto::tools

@@ -178,6 +178,8 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
         const QByteArrayView text(*bytes);
         // Most files hold no match: one search of the whole text settles them before any line is
         // split.
+        if (!matcher->mayMatch(text))
+            continue;
         GrepMatchSpan first;
         const GrepMatcher::Outcome any = matcher->find(text, 0, first);
         if (any == GrepMatcher::Outcome::none)
