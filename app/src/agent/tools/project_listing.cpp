@@ -1,6 +1,7 @@
 #include "agent/tools/project_listing.h"
 
 #include <QFuture>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <dirent.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_system_error.h"
@@ -46,11 +48,26 @@ bool existsWithoutFollowing(const QByteArray &path) {
 
 QStringList keepExisting(const QString &folder, const QStringList &listed) {
     const QByteArray prefix = fileNameBytes(pathIn(folder, QString()));
+    std::vector<char> exists(size_t(listed.size()), 0);
+    const auto check = [&](qsizetype first, qsizetype end) {
+        for (qsizetype i = first; i < end; ++i)
+            exists[size_t(i)] = existsWithoutFollowing(prefix + fileNameBytes(listed[i]));
+    };
+    // One status query per file: a long list is shared out over a few threads, each its own part.
+    const qsizetype threads =
+        std::clamp<qsizetype>(listed.size() / kExistenceCheckInWorker, 1, std::max(1, QThread::idealThreadCount()));
+    const qsizetype part = (listed.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (qsizetype first = part; first < listed.size(); first += part)
+        helpers.emplace_back(check, first, std::min(listed.size(), first + part));
+    check(0, std::min(listed.size(), part));
+    for (std::thread &helper : helpers)
+        helper.join();
     QStringList kept;
     kept.reserve(listed.size());
-    for (const QString &entry : listed) {
-        if (existsWithoutFollowing(prefix + fileNameBytes(entry)))
-            kept.append(entry);
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (exists[size_t(i)])
+            kept.append(listed[i]);
     }
     return kept;
 }

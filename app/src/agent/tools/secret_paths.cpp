@@ -99,7 +99,14 @@ bool secretEnding(const QString &name) {
 }  // namespace
 
 bool looksSecret(const QString &path) {
-    QStringList names = path.toLower().split(u'/', Qt::SkipEmptyParts);
+    const QString lower = path.toLower();
+    // Every credential row but one, and every environment file, has a name starting with ".": a
+    // path without such a name needs only the tests of its file name, without being split.
+    if (!lower.startsWith(u'.') && !lower.contains(QStringLiteral("/."))) {
+        const QString name = lower.sliced(lower.lastIndexOf(u'/') + 1);
+        return name == QStringLiteral("credentials.tfrc.json") || privateKeyName(name) || secretEnding(name);
+    }
+    QStringList names = lower.split(u'/', Qt::SkipEmptyParts);
     if (names.isEmpty())
         return false;
     const std::vector<QStringList> &runs = credentialRuns();
