@@ -283,8 +283,11 @@ ToolCall call(const char *input, qint64 offset, const char *name = "runCommand")
     return c;
 }
 
+// From the source tree the tests are given: a compiler cache may make __FILE__ relative to a
+// folder other than the one the test runs in.
 QString goldenPath(const char *name) {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("testdata/") + QString::fromLatin1(name));
+    return qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + QStringLiteral("/app/src/shared/models/testdata/") +
+           QString::fromLatin1(name);
 }
 
 TEST(ConversationMarkdownTest, MatchesTheGoldenFile) {
