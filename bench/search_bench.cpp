@@ -173,6 +173,16 @@ void BM_ListProjectFilesGitLsFiles(benchmark::State &state) {
         run(QStringLiteral("git"), {"ls-files", "-z", "-co", "--exclude-standard"}, folder, &out);
     state.counters["files"] = double(out.count('\0'));
 }
+// git's list as the git client reads it, without the existence check: the share of the listing
+// that is git's and the client's.
+void BM_ListProjectFilesGitClientAlone(benchmark::State &state) {
+    const QString folder = trees().repository;
+    qsizetype files = 0;
+    for (auto _ : state)
+        files = finish(gitFiles(folder)).value_or(QStringList()).size();
+    state.counters["files"] = double(files);
+}
+BENCHMARK(BM_ListProjectFilesGitClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesApp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesGitLsFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

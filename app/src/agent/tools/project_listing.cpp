@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_system_error.h"
@@ -41,17 +43,17 @@ bool isRealFolder(const QByteArray &parent, const dirent *entry) {
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool existsWithoutFollowing(const QByteArray &path) {
-    struct stat status {};
-    return ::lstat(path.constData(), &status) == 0;
-}
-
 QStringList keepExisting(const QString &folder, const QStringList &listed) {
-    const QByteArray prefix = fileNameBytes(pathIn(folder, QString()));
+    // Entries are looked up from the folder opened once, so the kernel walks only their own names.
+    const int root = ::open(fileNameBytes(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return {};
     std::vector<char> exists(size_t(listed.size()), 0);
     const auto check = [&](qsizetype first, qsizetype end) {
+        struct stat status {};
         for (qsizetype i = first; i < end; ++i)
-            exists[size_t(i)] = existsWithoutFollowing(prefix + fileNameBytes(listed[i]));
+            exists[size_t(i)] =
+                ::fstatat(root, fileNameBytes(listed[i]).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     };
     // One status query per file: a long list is shared out over a few threads, each its own part.
     const qsizetype threads =
@@ -63,6 +65,7 @@ QStringList keepExisting(const QString &folder, const QStringList &listed) {
     check(0, std::min(listed.size(), part));
     for (std::thread &helper : helpers)
         helper.join();
+    ::close(root);
     QStringList kept;
     kept.reserve(listed.size());
     for (qsizetype i = 0; i < listed.size(); ++i) {
