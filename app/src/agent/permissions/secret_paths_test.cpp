@@ -42,6 +42,12 @@ TEST(SecretPaths, KnowsCredentialFilesKeysAndEnvFilesWhereverTheyLie) {
         {"/p/Server.KEY", true},
         {"/p/store.keystore", true},
         {"/p/keys.txt", false},
+        {"/p/id_rsa_work", true},
+        {"/p/id_other", false},
+        {"/p/.config/gcloud/x/y", true},
+        {"/p/config/gcloud", false},
+        {"/p/sub/.netrc", true},
+        {"/p/.netrc/inner", false},  // a file row matches only as the last names
         {"", false},
         {"/", false},
     };

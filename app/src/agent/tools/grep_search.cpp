@@ -1,0 +1,296 @@
+#include "agent/tools/grep_search.h"
+
+#include "agent/tools/grep_lines.h"
+
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <qcoro/qcorotask.h>
+#include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "shared/core/file_name_text.h"
+#include "shared/core/file_paths.h"
+
+namespace pelto::tools {
+
+namespace {
+
+constexpr qsizetype binaryProbe = 8000;
+constexpr qsizetype longestShownLine = 300;
+
+// A link is read only when its target lies inside the searched folder, so a search never reads
+// what a link inside the project points at elsewhere; a loop fails to resolve and is passed over.
+bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.constData(), resolved) == nullptr)
+        return false;
+    const QByteArrayView target(resolved);
+    return target == folder || (target.startsWith(folder) && (folder.endsWith('/') || target[folder.size()] == '/'));
+}
+
+// The file's bytes when it is searchable: at most 1 MiB, no zero byte among its first 8000 bytes,
+// and valid UTF-8.
+std::optional<QByteArray> searchableBytes(const QByteArray &path, const QByteArray &confinedTo) {
+    if (!confinedTo.isEmpty()) {
+        struct stat link {};
+        if (::lstat(path.constData(), &link) != 0)
+            return std::nullopt;
+        if (S_ISLNK(link.st_mode) && !linkStaysInside(path, confinedTo))
+            return std::nullopt;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestSearchedFile) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    // A file that shrank while it was read is searched as far as it goes.
+    bytes.truncate(filled);
+    if (std::memchr(bytes.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
+        return std::nullopt;
+    if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
+        return std::nullopt;
+    return bytes;
+}
+
+// The shown text of a line: cut to 300 characters with "…", never in the middle of a pair.
+QString shownLine(QByteArrayView bytes, bool trimBothEnds) {
+    QString text = QString::fromUtf8(bytes);
+    if (trimBothEnds) {
+        text = text.trimmed();
+    } else {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1].isSpace())
+            --end;
+        text.truncate(end);
+    }
+    if (text.size() > longestShownLine) {
+        qsizetype cut = longestShownLine;
+        if (text[cut - 1].isHighSurrogate())
+            --cut;
+        text = text.left(cut) + QStringLiteral("…");
+    }
+    return text;
+}
+
+// Appends the content-mode entries of one file, with context lines and "--" between groups.
+class ContentEntries {
+public:
+    ContentEntries(GrepJobResult &result, const GrepSettings &settings, const QString &path, QByteArrayView text,
+                   const TextLines &lines)
+        : result_(result), settings_(settings), path_(path), text_(text), lines_(lines) {}
+
+    // False when the list is full and nothing was added.
+    bool add(qsizetype line, bool match) {
+        if (result_.results.size() >= settings_.limit)
+            return false;
+        if (settings_.context >= 1 && !result_.results.isEmpty() && (lastAdded_ < 0 || line > lastAdded_))
+            result_.results.append(QStringLiteral("--"));
+        const bool trimBoth = settings_.context == 0 && !settings_.options.multiline;
+        const qsizetype start = lines_.starts[size_t(line)];
+        const QString shown = shownLine(text_.sliced(start, lines_.ends[size_t(line)] - start), trimBoth);
+        const QChar mark = match ? u':' : u'-';
+        result_.results.append(path_ + mark + QString::number(line + 1) + mark + u' ' + shown);
+        lastAdded_ = line + 1;
+        return true;
+    }
+    // The first line not yet added from this file.
+    qsizetype nextUnadded() const { return lastAdded_ < 0 ? 0 : lastAdded_; }
+
+private:
+    GrepJobResult &result_;
+    const GrepSettings &settings_;
+    const QString &path_;
+    QByteArrayView text_;
+    const TextLines &lines_;
+    qsizetype lastAdded_ = -1;  // the 1-based number of the last line added, -1 before the first
+};
+
+// False when the list filled up.
+bool addContent(GrepJobResult &result, const GrepSettings &settings, const QString &path, QByteArrayView text,
+                const TextLines &lines, const std::vector<qsizetype> &matching) {
+    ContentEntries entries(result, settings, path, text, lines);
+    const int context = settings.context;
+    qsizetype pending = 0;
+    auto next = matching.begin();
+    // Only the lines near a match are visited: a line after the last pending context line and
+    // before the next match's context cannot be added.
+    qsizetype line = matching.empty() ? lines.count() : std::max<qsizetype>(0, matching.front() - context);
+    while (line < lines.count()) {
+        const bool match = next != matching.end() && *next == line;
+        if (match) {
+            for (qsizetype before = std::max(line - context, entries.nextUnadded()); before < line; ++before) {
+                if (!entries.add(before, false))
+                    return false;
+            }
+            if (!entries.add(line, true))
+                return false;
+            pending = context;
+            ++next;
+        } else if (pending > 0) {
+            if (!entries.add(line, false))
+                return false;
+            --pending;
+        }
+        ++line;
+        if (pending == 0 && next != matching.end())
+            line = std::max(line, *next - context);
+        else if (pending == 0)
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings &settings, const StopToken &stop) {
+    GrepJobResult result;
+    QString message;
+    const std::unique_ptr<GrepMatcher> matcher = GrepMatcher::compile(settings.pattern, settings.options, &message);
+    if (!matcher)
+        throw std::invalid_argument(message.toStdString());
+    for (const FilePair &file : files) {
+        if (stop.stopRequested())
+            return result;
+        const std::optional<QByteArray> bytes = searchableBytes(fileNameBytes(file.absolute), settings.confinedTo);
+        if (!bytes)
+            continue;
+        ++result.searched;
+        const QByteArrayView text(*bytes);
+        // Most files hold no match: one search of the whole text settles them before any line is
+        // split.
+        if (!matcher->mayMatch(text))
+            continue;
+        GrepMatchSpan first;
+        const GrepMatcher::Outcome any = matcher->find(text, 0, first);
+        if (any == GrepMatcher::Outcome::none)
+            continue;
+        if (any == GrepMatcher::Outcome::limitReached) {
+            result.limitReachedIn = file.relative;
+            return result;
+        }
+        const TextLines lines(text);
+        const LineMatches found = settings.options.multiline ? linesSpanned(*matcher, text, lines.count())
+                                                             : linesWithMatches(*matcher, text, lines);
+        if (found.limitReached) {
+            result.limitReachedIn = file.relative;
+            return result;
+        }
+        if (found.lines.empty())
+            continue;
+        if (settings.output != GrepOutput::lines && result.results.size() >= settings.limit) {
+            result.truncated = true;
+            return result;
+        }
+        if (settings.output == GrepOutput::counts) {
+            result.results.append(file.relative + u':' + QString::number(found.lines.size()));
+            result.matchingLines += qint64(found.lines.size());
+        } else if (settings.output == GrepOutput::files) {
+            result.results.append(file.relative);
+        } else if (!addContent(result, settings, file.relative, text, lines, found.lines)) {
+            result.truncated = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+namespace {
+
+// Chunk results in file order into one, with "--" between the chunks' groups when context lines
+// are on; a separator never starts or ends the list.
+GrepJobResult mergeChunks(const std::vector<GrepJobResult> &chunks, const GrepSettings &settings) {
+    GrepJobResult merged;
+    for (const GrepJobResult &chunk : chunks) {
+        merged.searched += chunk.searched;
+        merged.matchingLines += chunk.matchingLines;
+        if (chunk.limitReachedIn && !merged.limitReachedIn)
+            merged.limitReachedIn = chunk.limitReachedIn;
+    }
+    bool pendingSeparator = false;
+    for (const GrepJobResult &chunk : chunks) {
+        if (merged.truncated)
+            break;
+        if (settings.context > 0 && !merged.results.isEmpty())
+            pendingSeparator = true;
+        for (const QString &entry : chunk.results) {
+            if (entry == QStringLiteral("--")) {
+                pendingSeparator = true;
+                continue;
+            }
+            if (merged.results.size() >= settings.limit) {
+                merged.truncated = true;
+                break;
+            }
+            if (pendingSeparator)
+                merged.results.append(QStringLiteral("--"));
+            pendingSeparator = false;
+            merged.results.append(entry);
+        }
+        if (chunk.truncated)
+            merged.truncated = true;
+    }
+    if (merged.matchingLines > 0) {
+        qint64 sum = 0;
+        for (const QString &entry : merged.results)
+            sum += entry.sliced(entry.lastIndexOf(u':') + 1).toLongLong();
+        merged.matchingLines = sum;
+    }
+    return merged;
+}
+
+}  // namespace
+
+QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSettings settings,
+                                            std::optional<QFuture<void>> stop, std::chrono::milliseconds timeLimit) {
+    const qsizetype workers = std::min<qsizetype>({QThread::idealThreadCount(), 8, qsizetype(files.size()) / 1000});
+    if (workers <= 1) {
+        std::function<GrepJobResult(const StopToken &)> job =
+            [files = std::move(files), settings](const StopToken &token) { return runGrepJob(files, settings, token); };
+        QCoro::Task<GrepJobResult> running = runStoppable(std::move(job), stop, timeLimit);
+        co_return co_await running;
+    }
+    const size_t chunkSize = (files.size() + size_t(workers) - 1) / size_t(workers);
+    std::vector<QCoro::Task<GrepJobResult>> running;
+    for (size_t first = 0; first < files.size(); first += chunkSize) {
+        std::vector<FilePair> chunk(files.begin() + qsizetype(first),
+                                    files.begin() + qsizetype(std::min(files.size(), first + chunkSize)));
+        std::function<GrepJobResult(const StopToken &)> job =
+            [chunk = std::move(chunk), settings](const StopToken &token) { return runGrepJob(chunk, settings, token); };
+        running.push_back(runStoppable(std::move(job), stop, timeLimit));
+    }
+    std::vector<GrepJobResult> chunks;
+    std::exception_ptr firstError;
+    for (QCoro::Task<GrepJobResult> &task : running) {
+        try {
+            chunks.push_back(co_await task);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+    co_return mergeChunks(chunks, settings);
+}
+
+}  // namespace pelto::tools

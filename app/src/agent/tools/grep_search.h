@@ -1,0 +1,59 @@
+#pragma once
+// The search of grep: a job that reads a list of files and collects their matching lines (with
+// context lines), the files that match, or how many lines match in each, up to a number of
+// entries; and the run of such jobs in stoppable background workers, several at once for a large
+// project, merged back in file order. Files over 1 MiB, binary files and files that are not UTF-8
+// are passed over, and so is a link that leads out of the searched folder.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "agent/tools/grep_matcher.h"
+#include "agent/tools/search_scope.h"
+#include "shared/core/stoppable_worker.h"
+
+namespace pelto::tools {
+
+enum class GrepOutput { lines, files, counts };
+
+inline constexpr int kMostContextLines = 10;
+inline constexpr qint64 kLargestSearchedFile = 1024 * 1024;
+
+struct GrepSettings {
+    QString pattern;
+    GrepPatternOptions options;
+    GrepOutput output = GrepOutput::lines;
+    int context = 0;      // lines before and after each match, content mode only
+    qsizetype limit = 0;  // the most entries, separators included
+    // The canonical folder searched: a link whose target lies outside it is not read. Empty: no
+    // such test (a search of one named file).
+    QByteArray confinedTo;
+};
+
+struct GrepJobResult {
+    qint64 matchingLines = 0;  // counts mode: the sum of the per-file counts
+    QStringList results;
+    qint64 searched = 0;  // files read as text
+    bool truncated = false;
+    // The file in which one match took more work than the pattern's bound allows; the job ends
+    // there.
+    std::optional<QString> limitReachedIn;
+};
+
+// Searches `files` in order on the calling thread; returns early when `stop` is requested. The
+// pattern must compile (checked before the search).
+GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings &settings, const StopToken &stop);
+
+// One worker per 1000 files, at most 8 and at most one per processor, each stopped after
+// `timeLimit` or when `stop` completes (IsolateStoppedError); the results merged in file order.
+QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSettings settings,
+                                            std::optional<QFuture<void>> stop,
+                                            std::chrono::milliseconds timeLimit = kStoppableTimeLimit);
+
+}  // namespace pelto::tools

@@ -1,0 +1,201 @@
+#include "agent/tools/project_listing.h"
+
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <qcoro/qcorofuture.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "shared/core/file_name_text.h"
+#include "shared/core/file_system_error.h"
+
+namespace pelto::tools {
+
+namespace {
+
+bool alwaysSkipped(const char *name) {
+    return std::strcmp(name, ".git") == 0 || std::strcmp(name, ".DS_Store") == 0 || std::strcmp(name, "Thumbs.db") == 0;
+}
+
+bool skippedFolder(const char *name) {
+    static const char *const folders[] = {"node_modules", "build",   ".dart_tool", "Pods",
+                                          "DerivedData",  ".gradle", ".venv",      "venv"};
+    if (name[0] == '.')
+        return true;
+    return std::any_of(std::begin(folders), std::end(folders),
+                       [name](const char *folder) { return std::strcmp(name, folder) == 0; });
+}
+
+// The entry's kind without following a link; the directory entry's own type when the file system
+// gives one, else a status query.
+bool isRealFolder(const QByteArray &parent, const dirent *entry) {
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_DIR;
+    struct stat status {};
+    const QByteArray path = parent + '/' + entry->d_name;
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QStringList keepExisting(const QString &folder, const QStringList &listed) {
+    // Entries are looked up from the folder opened once, so the kernel walks only their own names.
+    const int root = ::open(fileNameBytes(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return {};
+    std::vector<char> exists(size_t(listed.size()), 0);
+    const auto check = [&](qsizetype first, qsizetype end) {
+        struct stat status {};
+        for (qsizetype i = first; i < end; ++i)
+            exists[size_t(i)] =
+                ::fstatat(root, fileNameBytes(listed[i]).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    // One status query per file: a long list is shared out over a few threads, each its own part.
+    const qsizetype threads =
+        std::clamp<qsizetype>(listed.size() / kExistenceCheckInWorker, 1, std::max(1, QThread::idealThreadCount()));
+    const qsizetype part = (listed.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (qsizetype first = part; first < listed.size(); first += part)
+        helpers.emplace_back(check, first, std::min(listed.size(), first + part));
+    check(0, std::min(listed.size(), part));
+    for (std::thread &helper : helpers)
+        helper.join();
+    ::close(root);
+    QStringList kept;
+    kept.reserve(listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        if (exists[size_t(i)])
+            kept.append(listed[i]);
+    }
+    return kept;
+}
+
+}  // namespace
+
+QStringList walkProjectFiles(const QString &folder, qsizetype limit) {
+    QStringList result;
+    const QByteArray root = fileNameBytes(folder.endsWith(u'/') ? folder.chopped(1) : folder);
+    const qsizetype cut = root.size() + 1;
+    std::vector<QByteArray> stack{root};
+    while (!stack.empty() && result.size() < limit) {
+        const QByteArray current = std::move(stack.back());
+        stack.pop_back();
+        // A folder that cannot be listed (gone, no permission) is passed over: the walk goes on.
+        DIR *dir = ::opendir(current.isEmpty() ? "/" : current.constData());
+        if (dir == nullptr)
+            continue;
+        const QByteArray relativeBase = current.size() >= cut ? current.sliced(cut) + '/' : QByteArray();
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || alwaysSkipped(name))
+                continue;
+            if (!isRealFolder(current, entry)) {
+                result.append(fileNameText(relativeBase + name));
+                if (result.size() >= limit)
+                    break;
+            } else if (!skippedFolder(name)) {
+                stack.push_back(current + '/' + name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return result;
+}
+
+QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList) {
+    QCoro::Task<std::optional<QStringList>> asking = gitList();
+    const std::optional<QStringList> listed = co_await asking;
+    if (listed) {
+        if (listed->size() < kExistenceCheckInWorker)
+            co_return keepExisting(folder, *listed);
+        QFuture<QStringList> checking =
+            QtConcurrent::run([folder, list = *listed] { return keepExisting(folder, list); });
+        co_return co_await checking;
+    }
+    QFuture<QStringList> walking = QtConcurrent::run([folder] { return walkProjectFiles(folder); });
+    co_return co_await walking;
+}
+
+namespace {
+
+struct ListedEntry {
+    FileEntry entry;
+    bool link = false;
+};
+
+std::vector<ListedEntry> readEntries(const QString &folder) {
+    const QByteArray bytes = fileNameBytes(folder);
+    DIR *dir = ::opendir(bytes.constData());
+    if (dir == nullptr)
+        throw FileSystemError::fromErrno(QStringLiteral("list"), folder, errno);
+    std::vector<ListedEntry> entries;
+    const QByteArray parent = bytes.endsWith('/') ? bytes.chopped(1) : bytes;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || alwaysSkipped(name))
+            continue;
+        const QByteArray path = parent + '/' + name;
+        ListedEntry listed;
+        listed.entry.name = fileNameText(QByteArrayView(name));
+        listed.entry.path = fileNameText(path);
+        struct stat status {};
+        if (entry->d_type == DT_UNKNOWN && ::lstat(path.constData(), &status) == 0)
+            listed.link = S_ISLNK(status.st_mode);
+        else
+            listed.link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && S_ISDIR(status.st_mode))) {
+            listed.entry.isDirectory = true;
+        } else if (listed.link) {
+            // A link counts as a folder when its target is one; a loop or a broken link is not.
+            listed.entry.isDirectory = ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+        }
+        entries.push_back(std::move(listed));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+}  // namespace
+
+QCoro::Task<std::vector<FileEntry>> listDirectory(QString folder, IgnoredNames ignoredOf) {
+    QFuture<std::vector<ListedEntry>> reading = QtConcurrent::run([folder] { return readEntries(folder); });
+    const std::vector<ListedEntry> listed = co_await reading;
+    // A link is asked about by its plain name even when it leads to a folder: git takes a link as
+    // a file, and a name with "/" that passes through a link fails the whole question.
+    QStringList names;
+    names.reserve(qsizetype(listed.size()));
+    for (const ListedEntry &item : listed)
+        names.append(item.entry.isDirectory && !item.link ? item.entry.name + u'/' : item.entry.name);
+    QCoro::Task<QSet<QString>> asking = ignoredOf(names);
+    const QSet<QString> ignored = co_await asking;
+    std::vector<FileEntry> entries;
+    entries.reserve(listed.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        entries.push_back(listed[size_t(i)].entry);
+        entries.back().ignored = ignored.contains(names[i]);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const FileEntry &a, const FileEntry &b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        return a.name.toLower() < b.name.toLower();
+    });
+    co_return entries;
+}
+
+QString pathIn(const QString &folder, const QString &relative) {
+    return folder.endsWith(u'/') ? folder + relative : folder + u'/' + relative;
+}
+
+QString pathRelativeTo(const std::optional<QString> &folder, const QString &path) {
+    if (!folder)
+        return path;
+    const QString prefix = pathIn(*folder, QString());
+    return path.startsWith(prefix) ? path.sliced(prefix.size()) : path;
+}
+
+}  // namespace pelto::tools

@@ -1,0 +1,78 @@
+// `pelto-tools grep PATTERN DIR [--keep-out GLOB]...`: every line grep finds in DIR's project
+// files, as `path:line:text` with paths relative to DIR, in path and then line order, so it can be
+// set beside `rg -n --no-heading --sort path` and `git grep -n`. Secret files are left out as the
+// agent's grep leaves them out; each --keep-out glob stands for a read rule of the user's.
+#include <QRegularExpression>
+
+#include "agent/tools/file_tool_error.h"
+#include "agent/tools/glob_pattern.h"
+#include "agent/tools/grep_files.h"
+#include "search_support.h"
+#include "shared/core/file_name_text.h"
+#include "shared/core/file_paths.h"
+#include "subcommand.h"
+
+namespace pelto::tools_program {
+
+namespace {
+
+// The tool's entry "path:7: text" in the form the peers print, "path:7:text".
+QString peerForm(const QString &entry) {
+    static const QRegularExpression numbered(QStringLiteral(":(\\d+): "));
+    const QRegularExpressionMatch found = numbered.match(entry);
+    if (!found.hasMatch())
+        return entry;
+    return entry.left(found.capturedEnd() - 1) + entry.sliced(found.capturedEnd());
+}
+
+int run(const QStringList &arguments) {
+    if (arguments.size() < 2 || arguments.size() % 2 != 0)
+        throw UsageError(QStringLiteral("grep takes a pattern, a folder and --keep-out globs."));
+    const QString pattern = arguments[0];
+    const QString folder = folderArgument(arguments[1]);
+    std::vector<tools::GlobMatcher> keptOut;
+    for (qsizetype i = 2; i < arguments.size(); i += 2) {
+        if (arguments[i] != QStringLiteral("--keep-out"))
+            throw UsageError(QStringLiteral("%1 isn't an option of grep.").arg(arguments[i]));
+        try {
+            keptOut.push_back(tools::globMatcher(arguments[i + 1]));
+        } catch (const tools::FileToolError &error) {
+            throw UsageError(error.message());
+        }
+    }
+    QString compileError;
+    if (!tools::GrepMatcher::compile(pattern, {}, &compileError))
+        throw AppError(QStringLiteral("`%1` isn't a valid regular expression: %2").arg(pattern, compileError));
+
+    const QStringList projectFiles = finish(tools::sortedProjectFiles(folder, gitFilesOf));
+    std::optional<tools::ExclusionTest> exclusions;
+    if (!keptOut.empty()) {
+        exclusions = [keptOut, prefix = folder + u'/'](const QString &path) {
+            const QString relative = path.sliced(prefix.size());
+            return std::any_of(keptOut.begin(), keptOut.end(),
+                               [&relative](const auto &glob) { return glob(relative); });
+        };
+    }
+    tools::GrepFileSelection selected = tools::selectGrepFiles(projectFiles, folder, {}, {}, exclusions);
+    tools::GrepSettings settings;
+    settings.pattern = pattern;
+    settings.limit = std::numeric_limits<qsizetype>::max();
+    settings.confinedTo = fileNameBytes(canonicalPath(folder));
+    const tools::GrepJobResult found =
+        finish(tools::searchInParallel(std::move(selected.pairs), settings, std::nullopt));
+    if (found.limitReachedIn)
+        throw AppError(QStringLiteral("`%1` took too long to match a line of %2.").arg(pattern, *found.limitReachedIn));
+    QStringList lines;
+    lines.reserve(found.results.size());
+    for (const QString &entry : found.results)
+        lines.append(peerForm(entry));
+    writeLines(lines);
+    return 0;
+}
+
+const RegisterSubcommand registration({"grep", "PATTERN DIR [--keep-out GLOB]...",
+                                       "print the lines grep finds in DIR's project files as path:line:text", &run});
+
+}  // namespace
+
+}  // namespace pelto::tools_program
