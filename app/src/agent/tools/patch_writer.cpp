@@ -17,8 +17,10 @@ namespace pelto::tools {
 
 namespace {
 
+// A path whose folder is a file or missing holds no file either, which is what a rollback of a
+// write that never got that far finds.
 void removeIfPresent(const QString &path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
         throw FileSystemError::fromErrno(QStringLiteral("delete"), path, errno);
 }
 
