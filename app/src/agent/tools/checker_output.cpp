@@ -147,7 +147,12 @@ std::vector<Diagnostic> jsonTextDiagnostics(const QString &text) {
         const qsizetype offset = QString::fromUtf8(bytes.left(byteOffset)).size();
         const qsizetype lastBreak = offset > 0 ? text.lastIndexOf(u'\n', offset - 1) : -1;
         const qint64 line = 1 + QStringView(text).left(offset).count(u'\n');
-        return {{QStringLiteral("error"), line, offset - lastBreak, QStringLiteral("Invalid JSON: ") + e.what(),
+        // The parser's own id and position are left out: the position is in the line and column,
+        // and a message that named it would make an old problem that only moved look new.
+        static const QRegularExpression position(
+            QStringLiteral(R"(^\[json\.exception\.[^\]]*\] (?:parse error at line \d+, column \d+: )?)"));
+        const QString message = QString::fromUtf8(e.what()).remove(position);
+        return {{QStringLiteral("error"), line, offset - lastBreak, QStringLiteral("Invalid JSON: ") + message,
                  std::nullopt, std::nullopt}};
     }
 }

@@ -85,9 +85,7 @@ std::optional<QString> firstExisting(const QStringList &candidates) {
 
 QCoro::Task<std::optional<CheckerOutput>> runChecker(QString program, QStringList arguments, QString folder,
                                                      FileCheckOptions options) {
-    QCoro::Task<std::optional<QMap<QString, QString>>> environmentTask = commandEnvironment();
-    const std::optional<QMap<QString, QString>> environment = co_await environmentTask;
-    const QMap<QString, QString> additions = environment.value_or(QMap<QString, QString>());
+    const QMap<QString, QString> additions = options.environment;
     if (!program.contains(u'/')) {
         const std::optional<QString> found = findOnPath(
             program, additions.contains("PATH") ? additions["PATH"] : QString::fromLocal8Bit(qgetenv("PATH")));

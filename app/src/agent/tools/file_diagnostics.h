@@ -11,6 +11,7 @@
 #include "agent/tools/file_change.h"
 #include "shared/core/json.h"
 
+#include <QMap>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -24,6 +25,9 @@ struct FileCheckOptions {
     std::optional<CommandSandbox> sandbox;
     std::chrono::milliseconds timeout{10000};  // for each checker program
     bool typeCheck = true;                     // false leaves out tsc and the Python syntax fallback
+    // Laid over the app's environment for the checkers: what commandEnvironment() gives, which the
+    // caller has already worked out for the chat's other programs.
+    QMap<QString, QString> environment;
 };
 
 // One check of `path` (absolute) by every checker that applies to its kind; none when none applies

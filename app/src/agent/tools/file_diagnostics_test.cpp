@@ -82,7 +82,7 @@ TEST(Diagnostics, StrictJsonStopsWhereTheParserStopped) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].line, 3);
     EXPECT_EQ(found[0].column, 1);
-    EXPECT_TRUE(found[0].message.startsWith("Invalid JSON: "));
+    EXPECT_TRUE(found[0].message.startsWith("Invalid JSON: syntax error")) << found[0].message.toStdString();
     EXPECT_TRUE(pelto::tools::jsonTextDiagnostics("[1, 2]").empty());
     EXPECT_EQ(pelto::tools::jsonTextDiagnostics("").at(0).line, 1);
     for (const char *path : {"/p/tsconfig.json", "/p/tsconfig.base.json", "/p/.vscode/settings.json",

@@ -1,5 +1,7 @@
 #include "agent/tools/patch_writer.h"
 
+#include "agent/tools/line_diff.h"
+
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -128,7 +130,9 @@ TEST(PatchWriter, CountsOfALongChangeEqualGitNumstat) {
     ASSERT_GE(fields.size(), 2);
     EXPECT_EQ(result["files"][0]["linesAdded"].get<qint64>(), fields[0].toLongLong());
     EXPECT_EQ(result["files"][0]["linesRemoved"].get<qint64>(), fields[1].toLongLong());
-    EXPECT_GT(fields[0].toLongLong(), 2000);
+    // The diff text kept for display is cut, and counting it would have fallen short.
+    const pelto::tools::DiffCounts shown = pelto::tools::diffStats(pelto::tools::unifiedDiff(before, after));
+    EXPECT_LT(shown.added + shown.removed, fields[0].toLongLong() + fields[1].toLongLong());
 }
 
 TEST(PatchWriter, ReviewTextSplitsBackIntoOneDiffPerFile) {
