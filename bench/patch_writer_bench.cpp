@@ -42,6 +42,8 @@ Change &change() {
             const QString name = QStringLiteral("src/f%1.txt").arg(f);
             c.changes.push_back({c.folder.filePath(name), before, after});
             patch += QStringLiteral("--- a/%1\n+++ b/%1\n").arg(name) + pelto::tools::unifiedDiff(before, after, {});
+            if (!patch.endsWith(u'\n'))
+                patch += u'\n';
         }
         c.patchPath = c.folder.filePath(QStringLiteral("change.diff"));
         writeFile(c.patchPath, patch.toUtf8());
