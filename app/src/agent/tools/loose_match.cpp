@@ -230,11 +230,25 @@ QString curlyQuotes(const QString &text) {
     return out;
 }
 
-std::optional<QString> withoutCopiedLineNumbers(const QString &text) {
-    // Exactly the prefix readFile writes: the number right-aligned in 6 columns (or wider), a tab.
+namespace {
+
+// Exactly the prefix readFile writes: the number right-aligned in 6 columns (or wider), a tab.
+const QRegularExpression &lineNumberPrefix() {
     static const QRegularExpression prefix(
         QStringLiteral(R"(^(?: {5}\d| {4}\d\d| {3}\d{3}| {2}\d{4}| \d{5}|\d{6,})\t)"),
         QRegularExpression::MultilineOption);
+    return prefix;
+}
+
+}  // namespace
+
+QString withoutLineNumberPrefixes(const QString &text) {
+    QString out = text;
+    return out.remove(lineNumberPrefix());
+}
+
+std::optional<QString> withoutCopiedLineNumbers(const QString &text) {
+    const QRegularExpression &prefix = lineNumberPrefix();
     const qsizetype lines = text.count(u'\n') + (text.endsWith(u'\n') ? 0 : 1);
     qsizetype prefixed = 0;
     for (QRegularExpressionMatchIterator it = prefix.globalMatch(text); it.hasNext(); it.next())

@@ -40,6 +40,8 @@ QString curlyQuotes(const QString &text);
 
 // The text without readFile's line-number prefixes when every line has one; none otherwise.
 std::optional<QString> withoutCopiedLineNumbers(const QString &text);
+// The text with every readFile line-number prefix removed, from whichever lines have one.
+QString withoutLineNumberPrefixes(const QString &text);
 // readFile's content without its prefixes, which must number the lines from `firstLine` on; none
 // when a line lacks its expected prefix.
 std::optional<QString> withoutLineNumbers(const QString &text, qint64 firstLine);

@@ -75,6 +75,12 @@ void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
         throw FileSystemError::fromErrno(QStringLiteral("create"), temporary, errno);
     std::exception_ptr failure;
     try {
+        // A replaced file keeps its permission bits, so an executable script stays executable; the
+        // temporary was made with the process's default mode.
+        struct stat old {};
+        if (::stat(QFile::encodeName(file).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+            ::fchmod(fd, old.st_mode & 07777) != 0)
+            throw FileSystemError::fromErrno(QStringLiteral("keep the mode of"), file, errno);
         writeAll(fd, bytes, temporary);
         if (::fsync(fd) != 0)
             throw FileSystemError::fromErrno(QStringLiteral("flush"), temporary, errno);

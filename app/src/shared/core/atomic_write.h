@@ -16,7 +16,8 @@ QString temporaryFileFor(const QString &file);
 // Recognises the end of a temporary sibling's name, "\.\d+-[0-9a-f]{8}\.tmp$".
 const QRegularExpression &temporarySuffix();
 
-// Writes `bytes` to `file` atomically; creates missing parent folders. The data is flushed to the
+// Writes `bytes` to `file` atomically; creates missing parent folders. A file that is replaced keeps
+// its permission bits. The data is flushed to the
 // disk before the rename and the folder is synced after it, so a finished write survives a power
 // cut. Throws FileSystemError; the target then keeps its old content and no temporary is left.
 void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes);

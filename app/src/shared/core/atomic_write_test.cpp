@@ -17,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,21 @@ TEST(AtomicWrite, CreatesMissingFoldersAndReplacesContent) {
     pelto::writeBytesAtomicallySync(target, "second");
     EXPECT_EQ(readAll(target), "second");
     EXPECT_TRUE(leftovers(env.root() + "/a/b/c", "file.txt").isEmpty());
+}
+
+TEST(AtomicWrite, ReplacedFileKeepsItsMode) {
+    TestEnvironment env;
+    for (const mode_t mode : {mode_t(0755), mode_t(0600), mode_t(0640)}) {
+        const QString target = env.root() + "/script.sh";
+        QFile::remove(target);
+        pelto::writeBytesAtomicallySync(target, "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        pelto::writeBytesAtomicallySync(target, "#!/bin/sh\necho hi\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(readAll(target), "#!/bin/sh\necho hi\n");
+    }
 }
 
 TEST(AtomicWrite, FailedRenameLeavesNoTemporaryAndReportsTheError) {
