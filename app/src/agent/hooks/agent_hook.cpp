@@ -133,7 +133,7 @@ QString AgentHook::summary() const {
         return typeSettingsName();
     switch (type) {
     case HookType::command:
-        return args ? QStringList{command, args->join(u' ')}.join(u' ').trimmed() : command;
+        return args && !args->isEmpty() ? command + u' ' + args->join(u' ') : command;
     case HookType::http:
         return "POST " + url;
     case HookType::prompt:

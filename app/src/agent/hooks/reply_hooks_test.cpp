@@ -104,7 +104,7 @@ TEST(ReplyHooks, OutputThatIsNotJsonOrTooLargeIsAFailureNamingTheHook) {
         const char *failure;
     };
     const Case cases[] = {
-        {R"(echo '{\"decision\": \"block\"')", "Its output isn't valid JSON."},
+        {R"(echo '{"decision": "block"')", "Its output isn't valid JSON."},
         {"head -c 2000000 /dev/zero | tr '\\\\0' x", "Its output is larger than 1048576 bytes."},
     };
     for (const Case &c : cases) {
