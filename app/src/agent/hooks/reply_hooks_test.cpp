@@ -1,7 +1,7 @@
 #include "agent/hooks/reply_hooks.h"
 #include "agent/hooks/hook_settings.h"
 
-#include "shared/core/app_log.h"
+#include "testing/log_capture.h"
 #include "testing/loopback_http_server.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -12,21 +12,13 @@
 
 using namespace pelto;
 using namespace pelto::hooks;
+using testing_support::LogCapture;
 using testing_support::LoopbackHttpServer;
 using testing_support::runTask;
 using testing_support::ScriptedResponse;
 using testing_support::TestEnvironment;
 
 namespace {
-
-class LogCapture {
-public:
-    LogCapture() {
-        replaceAppLog([this](const QString &line) { lines.append(line); });
-    }
-    ~LogCapture() { replaceAppLog({}); }
-    QStringList lines;
-};
 
 ReplyHooks replyWith(const QByteArray &settings, const QString &folder) {
     ReplyHooks reply;
