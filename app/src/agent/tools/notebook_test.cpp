@@ -2,6 +2,7 @@
 
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/read_file.h"
+#include "testing/wait.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -208,7 +209,7 @@ TEST(Notebook, IsReadThroughReadFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(notebookText.toUtf8());
     file.close();
-    const Json result = readFileNow({"a.IPYNB", folder.path(), 1, 0});
+    const Json result = testing_support::runTask(readFile({"a.IPYNB", folder.path(), 1, 0}));
     EXPECT_EQ(result["cells"], 4);
     EXPECT_EQ(result["path"].get<QString>(), folder.path() + "/a.IPYNB");
 }

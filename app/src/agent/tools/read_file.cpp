@@ -3,6 +3,7 @@
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/file_window.h"
+#include "agent/tools/media_reader.h"
 #include "agent/tools/notebook.h"
 #include "shared/core/stoppable_worker.h"
 
@@ -65,16 +66,46 @@ std::optional<QByteArray> jpegOf(const QString &path) {
     return jpeg;
 }
 
-Json convertedImage(const QString &path, qint64 bytes, const QString &refusal) {
-    const auto jpeg = jpegOf(path);
-    if (!jpeg || jpeg->size() > largestImage)
-        throw FileToolError(refusal);
-    return imageResult(
-        path, QStringLiteral("image/jpeg"), *jpeg, bytes,
-        QStringLiteral("Converted to a JPEG of %1 bytes, at most 1568 pixels a side, to send.").arg(jpeg->size()));
+enum class MediaKind { none, pdf, video, imageForFfmpeg };
+
+// What the worker thread could do alone: a finished result, or the media program to run.
+struct LocalRead {
+    Json result;
+    MediaKind media = MediaKind::none;
+    qint64 bytes = 0;  // for an image left to FFmpeg: the file's size
+    QString refusal;   // for an image left to FFmpeg: the sentence when it fails too
+};
+
+LocalRead finished(Json result) {
+    LocalRead read;
+    read.result = std::move(result);
+    return read;
 }
 
-Json readImage(const QString &path, const QString &mimeType) {
+LocalRead leftTo(MediaKind media, qint64 bytes = 0, QString refusal = {}) {
+    LocalRead read;
+    read.media = media;
+    read.bytes = bytes;
+    read.refusal = std::move(refusal);
+    return read;
+}
+
+const QStringList videoTypes{"mp4", "m4v", "mov", "webm", "mkv", "avi", "mpg", "mpeg", "wmv", "flv", "3gp", "ogv"};
+
+QString convertedNote(qsizetype jpegBytes) {
+    return QStringLiteral("Converted to a JPEG of %1 bytes, at most 1568 pixels a side, to send.").arg(jpegBytes);
+}
+
+LocalRead convertedImage(const QString &path, qint64 bytes, const QString &refusal) {
+    const auto jpeg = jpegOf(path);
+    if (!jpeg)
+        return leftTo(MediaKind::imageForFfmpeg, bytes, refusal);
+    if (jpeg->size() > largestImage)
+        throw FileToolError(refusal);
+    return finished(imageResult(path, QStringLiteral("image/jpeg"), *jpeg, bytes, convertedNote(jpeg->size())));
+}
+
+LocalRead readImage(const QString &path, const QString &mimeType) {
     requireFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -83,7 +114,7 @@ Json readImage(const QString &path, const QString &mimeType) {
     if (size <= largestImage) {
         const QByteArray data = file.read(largestImage + 1);
         if (data.size() <= largestImage)
-            return imageResult(path, mimeType, data, data.size(), std::nullopt);
+            return finished(imageResult(path, mimeType, data, data.size(), std::nullopt));
     }
     return convertedImage(
         path, size,
@@ -93,33 +124,76 @@ Json readImage(const QString &path, const QString &mimeType) {
             .arg(largestImage));
 }
 
-Json readConvertedImage(const QString &path) {
-    requireFile(path);
-    return convertedImage(path, QFileInfo(path).size(), QStringLiteral("Couldn't read %1 as an image.").arg(path));
+// Whether the file starts with the PDF signature; reads five bytes at most.
+bool startsLikePdf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+}
+
+LocalRead readLocally(const QString &path, const ReadFileRequest &request) {
+    const QString extension = extensionOf(path);
+    if (const auto mimeType = imageMimeTypeOf(path))
+        return readImage(path, *mimeType);
+    if (convertedImageTypes.contains(extension)) {
+        requireFile(path);
+        return convertedImage(path, QFileInfo(path).size(), QString());
+    }
+    if (extension == QLatin1String("pdf") || (extension.isEmpty() && startsLikePdf(path))) {
+        requireFile(path);
+        return leftTo(MediaKind::pdf);
+    }
+    if (videoTypes.contains(extension)) {
+        requireFile(path);
+        return leftTo(MediaKind::video);
+    }
+    if (isNotebookPath(path))
+        return finished(readNotebook(path, readText(path)));
+    return finished(textWindowResult(path, {request.offset, request.limit}));
+}
+
+QCoro::Task<Json> readMedia(QString path, ReadFileRequest request, LocalRead local) {
+    if (local.media == MediaKind::pdf) {
+        QCoro::Task<Json> reading = readPdf(path, request.pages);
+        co_return co_await reading;
+    }
+    if (local.media == MediaKind::video) {
+        QCoro::Task<Json> reading = readVideo(path, request.endSeconds, request.frames, request.startSeconds);
+        co_return co_await reading;
+    }
+    try {
+        QCoro::Task<QByteArray> converting = convertImageToJpegWithFfmpeg(path);
+        const QByteArray jpeg = co_await converting;
+        co_return imageResult(path, QStringLiteral("image/jpeg"), jpeg, local.bytes, convertedNote(jpeg.size()));
+    } catch (const MediaReadError &error) {
+        if (local.refusal.isEmpty())
+            throw;
+        throw FileToolError(local.refusal);
+    }
 }
 
 }  // namespace
 
-Json readFileNow(const ReadFileRequest &request) {
-    const QString path = resolvePath(request.path, request.workingFolder);
-    try {
-        const QString extension = extensionOf(path);
-        if (const auto mimeType = imageMimeTypeOf(path))
-            return readImage(path, *mimeType);
-        if (convertedImageTypes.contains(extension))
-            return readConvertedImage(path);
-        if (isNotebookPath(path))
-            return readNotebook(path, readText(path));
-        return textWindowResult(path, {request.offset, request.limit});
-    } catch (const FileToolError &error) {
-        return Json{{"error", error.message()}};
-    }
-}
-
 QCoro::Task<Json> readFile(ReadFileRequest request) {
-    std::function<Json(const StopToken &)> work = [request](const StopToken &) { return readFileNow(request); };
-    QCoro::Task<Json> running = runStoppable<Json>(std::move(work), std::nullopt, std::chrono::seconds(120));
-    co_return co_await running;
+    const QString path = resolvePath(request.path, request.workingFolder);
+    std::function<LocalRead(const StopToken &)> work = [path, request](const StopToken &) {
+        try {
+            return readLocally(path, request);
+        } catch (const FileToolError &error) {
+            return finished(Json{{"error", error.message()}});
+        }
+    };
+    QCoro::Task<LocalRead> local = runStoppable<LocalRead>(std::move(work), std::nullopt, std::chrono::seconds(120));
+    LocalRead done = co_await local;
+    if (done.media == MediaKind::none)
+        co_return std::move(done.result);
+    try {
+        QCoro::Task<Json> reading = readMedia(path, request, std::move(done));
+        co_return co_await reading;
+    } catch (const FileToolError &error) {
+        co_return Json{{"error", error.message()}};
+    } catch (const MediaReadError &error) {
+        co_return Json{{"error", error.message()}};
+    }
 }
 
 }  // namespace pelto::tools

@@ -1,8 +1,8 @@
 #pragma once
-// The readFile tool: shows the model any file of the project. Text comes as a numbered window;
-// images the model can take come as they are, other images converted to a bounded JPEG. The file
-// is read on a worker thread, so a slow disk never holds up the caller's thread. Every refusal
-// becomes the result {"error": sentence}.
+// The readFile tool: shows the model any file of the project. Text comes as a numbered window,
+// notebooks as their cells, PDFs and videos through the media reader; images the model can take
+// come as they are, other images converted to a bounded JPEG. Files are read on a worker thread,
+// so a slow disk never holds up the caller's thread. Every refusal becomes {"error": sentence}.
 
 #include "shared/core/json.h"
 
@@ -17,12 +17,13 @@ struct ReadFileRequest {
     std::optional<QString> workingFolder;
     qint64 offset = 1;
     qint64 limit = 0;
+    std::optional<QString> pages;  // of a PDF
+    std::optional<double> frames;  // of a video, and the stretch they are spread over
+    std::optional<double> startSeconds;
+    std::optional<double> endSeconds;
 };
 
 // The tool's result map for the request.
 QCoro::Task<Json> readFile(ReadFileRequest request);
-
-// The same, on the calling thread: for callers already off the UI thread.
-Json readFileNow(const ReadFileRequest &request);
 
 }  // namespace pelto::tools

@@ -27,6 +27,8 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
+Json readNow(ReadFileRequest request) { return testing_support::runTask(readFile(std::move(request))); }
+
 QByteArray lines(int count, qsizetype width) {
     QByteArray text;
     for (int i = 0; i < count; ++i)
@@ -185,7 +187,7 @@ TEST(ReadFile, ShowsWindowsAndRefusesWhatItCannotShow) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
         const QString asked = c.setup(folder.path());
-        const Json result = readFileNow({asked, folder.path(), c.offset, c.limit});
+        const Json result = readNow({asked, folder.path(), c.offset, c.limit});
         const QString expected = QString::fromStdString(c.expected.dump()).replace(u'@', folder.path());
         EXPECT_EQ(QString::fromStdString(result.dump()), expected);
     }
@@ -195,7 +197,7 @@ TEST(ReadFile, StopsBeforeTheTextPassesItsLimit) {
     QTemporaryDir folder;
     // Each numbered line is 1,998 characters with its line break, so 50 fit in 100,000 and 51 do not.
     writeFile(folder.path() + "/wide.txt", lines(80, 1990));
-    const Json result = readFileNow({"wide.txt", folder.path(), 1, 0});
+    const Json result = readNow({"wide.txt", folder.path(), 1, 0});
     EXPECT_EQ(result["endLine"], 50);
     EXPECT_EQ(result["totalLines"], 80);
     EXPECT_EQ(result["truncated"], true);
@@ -208,16 +210,9 @@ TEST(ReadFile, ALinkLeavingTheProjectIsReadUnderItsOwnPathButNeedsApproval) {
     ASSERT_TRUE(QFile::link(outside.path() + "/secret.txt", project.path() + "/link.txt"));
     const QString path = resolvePath("link.txt", project.path());
     EXPECT_TRUE(pelto::needsAccessApproval(path, project.path()));
-    const Json result = readFileNow({"link.txt", project.path(), 1, 0});
+    const Json result = readNow({"link.txt", project.path(), 1, 0});
     EXPECT_EQ(result["path"].get<QString>(), path);
     EXPECT_EQ(result["content"], "     1\toutside");
-}
-
-TEST(ReadFile, RunsOffTheCallingThread) {
-    QTemporaryDir folder;
-    writeFile(folder.path() + "/a.txt", "one\n");
-    const Json result = testing_support::runTask(readFile({"a.txt", folder.path(), 1, 0}));
-    EXPECT_EQ(result["content"], "     1\tone");
 }
 
 TEST(ResolvePath, ExpandsHomeAndJoinsRelativePaths) {
@@ -300,7 +295,7 @@ TEST(ReadFile, SendsImagesAsTheyAreOrAsABoundedJpeg) {
     small.fill(Qt::red);
     const QByteArray smallPng = encoded(small, "PNG");
     writeFile(folder.path() + "/small.PNG", smallPng);
-    const Json asIs = readFileNow({"small.PNG", folder.path(), 1, 0});
+    const Json asIs = readNow({"small.PNG", folder.path(), 1, 0});
     EXPECT_EQ(asIs["mimeType"], "image/png");
     EXPECT_EQ(asIs["bytes"], smallPng.size());
     EXPECT_FALSE(asIs.contains("note"));
@@ -315,7 +310,7 @@ TEST(ReadFile, SendsImagesAsTheyAreOrAsABoundedJpeg) {
     const QByteArray bigPng = encoded(noise, "PNG");
     ASSERT_GT(bigPng.size(), 4'000'000);
     writeFile(folder.path() + "/big.png", bigPng);
-    const Json converted = readFileNow({"big.png", folder.path(), 1, 0});
+    const Json converted = readNow({"big.png", folder.path(), 1, 0});
     ASSERT_EQ(converted["mimeType"], "image/jpeg") << converted.dump().substr(0, 300);
     EXPECT_EQ(converted["bytes"], bigPng.size());
     const QImage jpeg = decodedDataUrl(converted, "image/jpeg");
@@ -325,13 +320,15 @@ TEST(ReadFile, SendsImagesAsTheyAreOrAsABoundedJpeg) {
               QStringLiteral("Converted to a JPEG of %1 bytes, at most 1568 pixels a side, to send.").arg(jpegBytes));
 
     writeFile(folder.path() + "/icon.bmp", encoded(small, "BMP"));
-    const Json bmp = readFileNow({"icon.bmp", folder.path(), 1, 0});
+    const Json bmp = readNow({"icon.bmp", folder.path(), 1, 0});
     EXPECT_EQ(bmp["mimeType"], "image/jpeg");
     EXPECT_EQ(decodedDataUrl(bmp, "image/jpeg").size(), QSize(30, 20));
 
+    // Neither Qt nor FFmpeg can decode this, so the refusal is FFmpeg's.
     writeFile(folder.path() + "/broken.tiff", "not an image");
-    EXPECT_EQ(readFileNow({"broken.tiff", folder.path(), 1, 0}),
-              Json({{"error", "Couldn't read " + folder.path() + "/broken.tiff as an image."}}));
+    const QString refusal = readNow({"broken.tiff", folder.path(), 1, 0})["error"].get<QString>();
+    EXPECT_TRUE(refusal.startsWith("Couldn't read " + folder.path() + "/broken.tiff with `ffmpeg`: "))
+        << refusal.toStdString();
     EXPECT_EQ(imageMimeTypeOf("C:\\x\\a.JPEG"), "image/jpeg");
     EXPECT_EQ(imageMimeTypeOf("/x/.png"), std::nullopt);
 }
