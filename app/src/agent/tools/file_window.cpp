@@ -83,8 +83,9 @@ private:
     }
 
     void endLine() {
+        const bool taken = collecting();
         ++lineCount_;
-        if (collecting()) {
+        if (taken) {
             QString text = std::move(current_);
             if (currentLength_ > longestLine) {
                 text += QStringLiteral("… [%1 more characters]").arg(currentLength_ - longestLine);

@@ -87,7 +87,8 @@ TEST(ParsePageRange, ReadsPagesAndRefusesWhatIsNone) {
         {" 2 - 4 ", PageRange{2, 4}, {}},
         {"10-", PageRange{10, 10}, {}},
         {"8-50", PageRange{8, 10}, {}},
-        {"99999999999999999999-", {}, "The PDF has only 10 pages; \"99999999999999999999-\" is past its end."},
+        {"99999999999999999999", {}, "The PDF has only 10 pages; \"99999999999999999999\" is past its end."},
+        {"99999999999999999999-", {}, "`pages` \"99999999999999999999-\" has no pages in it."},
         {"0", {}, "`pages` \"0\" has no pages in it."},
         {"5-3", {}, "`pages` \"5-3\" has no pages in it."},
         {"1,2", {}, "`pages` is a page or a range of them, like \"3\", \"1-5\" or \"10-\"; \"1,2\" isn't."},
@@ -98,7 +99,7 @@ TEST(ParsePageRange, ReadsPagesAndRefusesWhatIsNone) {
         try {
             EXPECT_EQ(parsePageRange(c.pages, 10), c.range.value_or(PageRange{-1, -1}));
         } catch (const MediaReadError &error) {
-            EXPECT_EQ(error.message(), c.refusal);
+            EXPECT_EQ(error.message().toStdString(), c.refusal.toStdString());
         }
     }
 }

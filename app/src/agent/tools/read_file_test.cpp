@@ -189,7 +189,7 @@ TEST(ReadFile, ShowsWindowsAndRefusesWhatItCannotShow) {
         const QString asked = c.setup(folder.path());
         const Json result = readNow({asked, folder.path(), c.offset, c.limit});
         const QString expected = QString::fromStdString(c.expected.dump()).replace(u'@', folder.path());
-        EXPECT_EQ(QString::fromStdString(result.dump()), expected);
+        EXPECT_EQ(result.dump(), expected.toStdString());
     }
 }
 
