@@ -81,7 +81,7 @@ QString textHash(const QString &text) {
 std::optional<QString> fileTextHash(const QString &path) {
     try {
         // A window of one line keeps almost nothing while the whole file is checked and hashed.
-        return QString::fromLatin1(scanTextFile(path, {1, 1}).sha256.toHex());
+        return QString::fromLatin1(scanTextFile(path, {1, 1}, true).sha256.toHex());
     } catch (const FileToolError &) {
         return std::nullopt;
     }

@@ -116,7 +116,7 @@ private:
 
 }  // namespace
 
-TextScan scanTextFile(const QString &path, const WindowRequest &window) {
+TextScan scanTextFile(const QString &path, const WindowRequest &window, bool withHash) {
     if (const auto refusal = notAFileMessage(path))
         throw FileToolError(*refusal);
     QFile file(path);
@@ -147,7 +147,8 @@ TextScan scanTextFile(const QString &path, const WindowRequest &window) {
         const QString text = decoder.decode(bytes);
         if (decoder.hasError())
             throw FileToolError(QStringLiteral("%1 isn't UTF-8 text.").arg(path));
-        hash.addData(bytes);
+        if (withHash)
+            hash.addData(bytes);
         lines.feed(text);
         tail = bytes.last(std::min<qint64>(got, 4)).toByteArray();
     }
@@ -160,7 +161,8 @@ TextScan scanTextFile(const QString &path, const WindowRequest &window) {
     scan.startLine = std::min(start, scan.totalLines + 1);
     scan.lines = lines.takeLines();
     scan.linesCut = lines.linesCut();
-    scan.sha256 = hash.result();
+    if (withHash)
+        scan.sha256 = hash.result();
     return scan;
 }
 

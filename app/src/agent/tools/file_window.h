@@ -25,12 +25,13 @@ struct TextScan {
     qint64 startLine = 1;
     QStringList lines;  // the window, each numbered and cut
     bool linesCut = false;
-    QByteArray sha256;  // of the whole file's bytes
+    QByteArray sha256;  // of the whole file's bytes, when asked for
 };
 
 // Scans the file once; throws FileToolError with the same refusals as readText, the size limit
-// being `largestWindowedFile`.
-TextScan scanTextFile(const QString &path, const WindowRequest &window);
+// being `largestWindowedFile`. Hashing is left out unless asked for, since it costs more than
+// the scan itself.
+TextScan scanTextFile(const QString &path, const WindowRequest &window, bool withHash = false);
 
 // The readFile result for a text file: path, content, startLine, endLine, totalLines and the
 // optional truncated, linesCut and note.
