@@ -1,3 +1,5 @@
+// Named to sort after process_helpers_test.cpp: the first run of a media program fixes the login
+// shell's PATH for the whole test program, and the test of that routine must be the first to ask.
 #include "agent/tools/media_reader.h"
 
 #include "agent/tools/read_file.h"
