@@ -305,6 +305,8 @@ void ChildProcess::start() {
 
 bool ChildProcess::isFinished() const { return state_->done; }
 
+qint64 ChildProcess::processId() const { return state_->reaped ? -1 : state_->pid; }
+
 ChildProcessOutcome ChildProcess::takeOutcome() { return std::move(state_->outcome); }
 
 QCoro::Task<ChildProcessOutcome> runChildProcess(ChildProcessRequest request) {

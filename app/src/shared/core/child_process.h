@@ -46,6 +46,9 @@ public:
     // Starts the program; `finished` follows later from the event loop, never from inside start().
     void start();
     bool isFinished() const;
+    // The program's process id while it is started and not yet reaped, else -1: for ending a whole
+    // process tree, which may have left the program's group.
+    qint64 processId() const;
     ChildProcessOutcome takeOutcome();
 
 signals:
