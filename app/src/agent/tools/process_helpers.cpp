@@ -21,7 +21,9 @@ QString userShell() {
     return shell.isEmpty() ? QStringLiteral("/bin/sh") : shell;
 }
 
-QCoro::Task<std::optional<QMap<QString, QString>>> resolveCommandEnvironment() {
+}  // namespace
+
+QCoro::Task<std::optional<QMap<QString, QString>>> loginShellEnvironment() {
     ChildProcessRequest request;
     request.program = fileNameBytes(userShell());
     request.arguments = {"-i", "-l", "-c", "printf \"%s%s%s\" __PELTO_PATH__ \"$PATH\" __PELTO_PATH__"};
@@ -38,8 +40,6 @@ QCoro::Task<std::optional<QMap<QString, QString>>> resolveCommandEnvironment() {
         co_return std::nullopt;
     co_return QMap<QString, QString>{{QStringLiteral("PATH"), *path}};
 }
-
-}  // namespace
 
 ProgramInvocation shellInvocation() { return {userShell(), {QStringLiteral("-c")}}; }
 
@@ -61,7 +61,7 @@ std::optional<QString> loginShellPathIn(const QString &output) {
 
 QCoro::Task<std::optional<QMap<QString, QString>>> commandEnvironment() {
     using Result = std::optional<QMap<QString, QString>>;
-    static const QFuture<Result> resolved = startPendingResult<Result>(&resolveCommandEnvironment);
+    static const QFuture<Result> resolved = startPendingResult<Result>(&loginShellEnvironment);
     QFuture<Result> pending = resolved;
     co_return co_await pending;
 }

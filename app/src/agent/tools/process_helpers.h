@@ -25,6 +25,8 @@ ProgramInvocation commandInvocation(const QString &commandLine, const CommandSan
 // The environment additions for outside programs: a map holding just PATH as the login shell sets
 // it, or none when the shell cannot tell it in time or it is the app's own. Worked out once per run.
 QCoro::Task<std::optional<QMap<QString, QString>>> commandEnvironment();
+// The same additions asked of the login shell now, without the once-per-run memory.
+QCoro::Task<std::optional<QMap<QString, QString>>> loginShellEnvironment();
 
 // The PATH between the first and the last marker in what the login shell printed; none without two
 // markers.

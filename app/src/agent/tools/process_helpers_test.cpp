@@ -52,11 +52,14 @@ TEST(ProcessHelpers, TakesThePathFromTheLoginShellOncePerRun) {
         "fake-shell", "#!/bin/sh\necho 'motd'\nprintf '%s%s%s' __PELTO_PATH__ /login/bin:/usr/bin __PELTO_PATH__\n");
     QFile::setPermissions(shell, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.setVariable("SHELL", shell.toUtf8());
-    const auto first = testing_support::runTask(pelto::commandEnvironment());
+    const auto first = testing_support::runTask(pelto::loginShellEnvironment());
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, (QMap<QString, QString>{{"PATH", "/login/bin:/usr/bin"}}));
+    // Once per run: whatever the first answer of this run was (another test may have asked
+    // first), a later shell is not asked again.
+    const auto remembered = testing_support::runTask(pelto::commandEnvironment());
     environment.setVariable("SHELL", "/bin/false");
-    EXPECT_EQ(testing_support::runTask(pelto::commandEnvironment()), first);
+    EXPECT_EQ(testing_support::runTask(pelto::commandEnvironment()), remembered);
 
     const QList<QByteArray> entries = pelto::processEnvironmentWith(*first);
     EXPECT_TRUE(entries.contains("PATH=/login/bin:/usr/bin"));
