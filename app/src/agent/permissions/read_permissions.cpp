@@ -2,6 +2,7 @@
 
 #include "agent/permissions/path_access.h"
 #include "agent/permissions/secret_paths.h"
+#include "agent/tools/file_tool_routines.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto {
@@ -14,16 +15,6 @@ bool matches(const std::function<bool(const QString &)> &matcher, const QString 
 
 // A path the model wrote, made absolute: "~" is the home folder, a relative path starts in the
 // working folder.
-QString resolveToolPath(const QString &path, const std::optional<QString> &workingFolder) {
-    QString resolved = path.trimmed();
-    const QString home = homeDirectory();
-    if (!home.isEmpty() && (resolved == u'~' || resolved.startsWith(QLatin1String("~/"))))
-        resolved = home + resolved.mid(1);
-    else if (!resolved.startsWith(u'/') && workingFolder)
-        resolved = *workingFolder + u'/' + resolved;
-    return normalizePath(resolved);
-}
-
 bool isSecretPath(const QString &path) {
     const QString normal = normalizePath(path);
     return looksSecret(normal) || looksSecret(canonicalPath(normal));
@@ -52,11 +43,11 @@ std::optional<QString> ReadPermissions::pathOf(const QString &toolName, const Js
     if (toolName != QLatin1String("readFile")) {
         if (!path || path->trimmed().isEmpty())
             return workingFolder_ ? std::optional(normalizePath(*workingFolder_)) : std::nullopt;
-        return resolveToolPath(*path, workingFolder_);
+        return tools::resolvePath(path->trimmed(), workingFolder_);
     }
     if (!path || path->trimmed().isEmpty())
         return std::nullopt;
-    return resolveToolPath(*path, workingFolder_);
+    return tools::resolvePath(path->trimmed(), workingFolder_);
 }
 
 std::optional<QString> ReadPermissions::pathToAskFor(const QString &toolName, const Json &input) const {
@@ -108,7 +99,7 @@ bool ReadPermissions::readableInAdditionalDirectory(const QString &path, const R
         return false;
     const QString canonical = canonicalPath(normalizePath(path));
     for (const QString &directory : rules.additionalDirectories) {
-        if (isInsideFolder(canonical, canonicalPath(resolveToolPath(directory, workingFolder_))))
+        if (isInsideFolder(canonical, canonicalPath(tools::resolvePath(directory.trimmed(), workingFolder_))))
             return true;
     }
     return false;
