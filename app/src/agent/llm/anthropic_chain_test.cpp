@@ -12,6 +12,7 @@
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/http/http_errors.h"
 #include "agent/llm/http/network_http_client.h"
+#include "agent/llm/model_test_support.h"
 #include "agent/llm/prompt_cache_client.h"
 #include "agent/llm/retry_hint_client.h"
 #include "agent/llm/retry_policy.h"
@@ -22,6 +23,7 @@
 
 using namespace pelto::llm;
 using namespace pelto::genkit;
+using namespace pelto::llm::test_support;
 using testing_support::LoopbackHttpServer;
 using testing_support::runTask;
 using testing_support::ScriptedResponse;
@@ -29,22 +31,6 @@ using testing_support::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray recordedStream(const QString &name) {
-    QFile file(qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + "/app/src/agent/llm/testdata/" + name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-    return file.readAll();
-}
-
-// A recorded stream, one event per piece.
-QList<QByteArray> recordedEvents(const QString &name = QStringLiteral("anthropic_stream.sse")) {
-    const QByteArray stream = recordedStream(name);
-    QList<QByteArray> pieces;
-    qsizetype from = 0;
-    for (qsizetype end; (end = stream.indexOf("\n\n", from)) >= 0; from = end + 2)
-        pieces.append(stream.mid(from, end + 2 - from));
-    return pieces;
-}
 
 QByteArray eventOf(const Json &data) {
     return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) +
@@ -98,10 +84,6 @@ std::vector<Seen> kindsOf(const std::vector<GenerateChunk> &chunks) {
     return kinds;
 }
 
-QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std::vector<GenerateChunk> &chunks) {
-    co_return co_await generate(model, std::move(request), [&](const GenerateChunk &c) { chunks.push_back(c); });
-}
-
 struct Outcome {
     std::exception_ptr failure;
 };
@@ -121,18 +103,6 @@ QCoro::Task<Outcome> caught(QCoro::Task<T> task) {
 template <typename T>
 std::exception_ptr failureOf(QCoro::Task<T> task) {
     return QCoro::waitFor(caught(std::move(task))).failure;
-}
-
-// The failure of a task, or none when it succeeded; a task still running after `timeoutMs` fails
-// the run instead of hanging it.
-template <typename T>
-std::exception_ptr failureWithin(QCoro::Task<T> task, int timeoutMs = 15000) {
-    try {
-        runTask(std::move(task), timeoutMs);
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
 }
 
 template <typename E>
@@ -164,7 +134,7 @@ protected:
 }  // namespace
 
 TEST_F(AnthropicChain, StreamedRequestAndAnswer) {
-    server.enqueue(ScriptedResponse::sse(recordedEvents()));
+    server.enqueue(ScriptedResponse::sse(recordedEvents(QStringLiteral("anthropic_stream.sse"))));
     std::vector<CacheUsage> cacheReports;
     std::vector<GenerateChunk> chunks;
     GenerateRequest request = weatherRequest();
@@ -284,7 +254,7 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
     // Failures before anything arrived are tried again, after the server's hint when it gave one.
     server.enqueue(ScriptedResponse(overloaded).withHeader("retry-after-ms", "20"));
     server.enqueue(overloaded);
-    server.enqueue(ScriptedResponse::sse(recordedEvents()));
+    server.enqueue(ScriptedResponse::sse(recordedEvents(QStringLiteral("anthropic_stream.sse"))));
     std::vector<GenerateChunk> chunks;
     const auto response = QCoro::waitFor(generateWithRetries(
         model, weatherRequest(), [&](const GenerateChunk &c) { chunks.push_back(c); }, settings));
@@ -294,7 +264,7 @@ TEST_F(AnthropicChain, RetriesOnlyBeforeTheFirstChunk) {
     EXPECT_EQ(response.finishReason, FinishReason::stop);
 
     // Once a chunk arrived, even a passing failure ends the request.
-    QList<QByteArray> broken = recordedEvents().mid(0, 4);
+    QList<QByteArray> broken = recordedEvents(QStringLiteral("anthropic_stream.sse")).mid(0, 4);
     broken.append(eventOf({{"type", "error"}, {"error", {{"type", "overloaded_error"}, {"message", "Overloaded"}}}}));
     server.enqueue(ScriptedResponse::sse(broken));
     chunks.clear();
@@ -337,11 +307,12 @@ TEST_F(AnthropicChain, StalledAttemptsAreRetriedOnlyBeforeTheFirstChunk) {
     // nothing was shown, so both are tried again.
     ScriptedResponse silent = ScriptedResponse::sse({});
     silent.hangBeforeHeaders = true;
-    ScriptedResponse quiet = ScriptedResponse::sse({recordedEvents()[0], eventOf({{"type", "ping"}})});
+    ScriptedResponse quiet =
+        ScriptedResponse::sse({recordedEvents(QStringLiteral("anthropic_stream.sse"))[0], eventOf({{"type", "ping"}})});
     quiet.hangAfterChunks = true;
     server.enqueue(silent);
     server.enqueue(quiet);
-    server.enqueue(ScriptedResponse::sse(recordedEvents()));
+    server.enqueue(ScriptedResponse::sse(recordedEvents(QStringLiteral("anthropic_stream.sse"))));
     const auto response = runTask(generateWithRetries(impatientModel, weatherRequest(), collectInto, settings), 15000);
     EXPECT_EQ(server.requests().size(), 3);
     ASSERT_EQ(retried.size(), 2u);
@@ -353,7 +324,7 @@ TEST_F(AnthropicChain, StalledAttemptsAreRetriedOnlyBeforeTheFirstChunk) {
     EXPECT_EQ(response.finishReason, FinishReason::stop);
 
     // Once a chunk was shown, a stall ends the request with the time-out.
-    ScriptedResponse stalled = ScriptedResponse::sse(recordedEvents().mid(0, 4));
+    ScriptedResponse stalled = ScriptedResponse::sse(recordedEvents(QStringLiteral("anthropic_stream.sse")).mid(0, 4));
     stalled.hangAfterChunks = true;
     server.enqueue(stalled);
     chunks.clear();
@@ -403,7 +374,8 @@ TEST_F(AnthropicChain, AMalformedStreamFailsWithAFinalModelError) {
     const QByteArray ping = eventOf({{"type", "ping"}});
     const Case cases[] = {
         {"not UTF-8 before anything was shown", {ping, "data: \xC3\x28\n\n"}, 0},
-        {"a surrogate after chunks were shown", recordedEvents().mid(0, 4) << "data: {\"x\":\"\xED\xA0\x80\"}\n\n", 2},
+        {"a surrogate after chunks were shown",
+         recordedEvents(QStringLiteral("anthropic_stream.sse")).mid(0, 4) << "data: {\"x\":\"\xED\xA0\x80\"}\n\n", 2},
         {"cut inside a character at the end", {ping, "data: \xE2\x82"}, 0},
     };
     RetrySettings settings;
@@ -427,7 +399,7 @@ TEST_F(AnthropicChain, AMalformedStreamFailsWithAFinalModelError) {
 
 TEST_F(AnthropicChain, CancellingMidStreamClosesTheConnectionAtOnce) {
     // A long answer, one event every 200 ms.
-    QList<QByteArray> slow = recordedEvents();
+    QList<QByteArray> slow = recordedEvents(QStringLiteral("anthropic_stream.sse"));
     for (int i = 0; i < 5; ++i)
         slow.insert(4, eventOf({{"type", "ping"}}));
     server.enqueue(ScriptedResponse::sse(slow, 200));
@@ -538,7 +510,7 @@ TEST_F(AnthropicChain, TransportFailuresAreRetryableAndPassThroughUntouched) {
     EXPECT_FALSE(isRetryableError(failure));
 
     // An answer cut before its end is interrupted, with what arrived.
-    server.enqueue(ScriptedResponse::sse(recordedEvents().mid(0, 12)));
+    server.enqueue(ScriptedResponse::sse(recordedEvents(QStringLiteral("anthropic_stream.sse")).mid(0, 12)));
     const auto cut = QCoro::waitFor(generate(model, weatherRequest()));
     EXPECT_EQ(cut.finishReason, FinishReason::interrupted);
     EXPECT_EQ(cut.text(), "Let me check the weather — ");

@@ -1,16 +1,44 @@
 #pragma once
 // Helpers the provider tests share: recorded streams from testdata/, split into events the way a
-// server sends them, and the failure a model call ended with. Included by tests only.
+// server sends them, a stream assembler fed event by event, a generation with its chunks gathered,
+// and the failure a model call ended with. Included by tests only.
 
 #include <QFile>
 #include <QList>
 #include <exception>
 #include <gtest/gtest.h>
 #include <optional>
+#include <vector>
 
+#include "agent/llm/genkit/model.h"
+#include "shared/core/json.h"
 #include "testing/wait.h"
 
 namespace pelto::llm::test_support {
+
+// What a stream assembler made of a list of events: the chunks as they streamed, and the answer.
+struct Assembled {
+    std::vector<genkit::GenerateChunk> chunks;
+    genkit::GenerateResponse response;
+};
+
+template <typename Stream>
+Assembled assemble(const std::vector<const char *> &events) {
+    Stream stream;
+    Assembled out;
+    for (const char *event : events)
+        stream.add(Json::parse(event), out.chunks);
+    out.response = stream.toResponse();
+    return out;
+}
+
+// Generates with `model`, gathering every streamed chunk into `chunks`.
+inline QCoro::Task<genkit::GenerateResponse> collect(genkit::Model &model, genkit::GenerateRequest request,
+                                                     std::vector<genkit::GenerateChunk> &chunks) {
+    const auto gather = [&chunks](const genkit::GenerateChunk &c) { chunks.push_back(c); };
+    QCoro::Task<genkit::GenerateResponse> generating = genkit::generate(model, std::move(request), gather);
+    co_return co_await generating;
+}
 
 inline QByteArray recordedStream(const QString &name) {
     QFile file(qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + "/app/src/agent/llm/testdata/" + name);

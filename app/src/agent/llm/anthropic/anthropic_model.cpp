@@ -3,6 +3,7 @@
 #include "agent/llm/anthropic/anthropic_request.h"
 #include "agent/llm/anthropic/anthropic_stream_assembler.h"
 #include "agent/llm/anthropic_endpoints.h"
+#include "agent/llm/base_url.h"
 #include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/wire_json.h"
@@ -14,9 +15,8 @@ namespace {
 using genkit::GenerateChunk;
 
 QUrl messagesUrl(const QString &baseUrl) {
-    QString base = baseUrl.isEmpty() ? QString::fromLatin1(kAnthropicDefaultBaseUrl) : baseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base =
+        withoutTrailingSlashes(baseUrl.isEmpty() ? QString::fromLatin1(kAnthropicDefaultBaseUrl) : baseUrl);
     return QUrl(base + QStringLiteral("/v1/messages"));
 }
 

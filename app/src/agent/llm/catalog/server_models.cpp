@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/llm/base_url.h"
 #include "agent/llm/catalog/timed_get.h"
 #include "shared/core/json.h"
 
@@ -46,9 +47,7 @@ QStringList parseServerModels(const QByteArray &text) {
 
 QCoro::Task<QStringList> fetchServerModels(std::shared_ptr<HttpClient> client, QString baseUrl, QString key,
                                            std::chrono::milliseconds limit) {
-    QString base = baseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base = withoutTrailingSlashes(baseUrl.trimmed());
     HttpRequest request;
     request.url = QUrl(base + QStringLiteral("/models"));
     if (!key.isEmpty())

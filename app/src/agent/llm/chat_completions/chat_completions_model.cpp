@@ -1,5 +1,6 @@
 #include "agent/llm/chat_completions/chat_completions_model.h"
 
+#include "agent/llm/base_url.h"
 #include "agent/llm/chat_completions/chat_completion_stream.h"
 #include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/genkit/model_error.h"
@@ -13,9 +14,8 @@ namespace {
 using genkit::GenerateChunk;
 
 QUrl completionsUrl(const QString &baseUrl) {
-    QString base = baseUrl.isEmpty() ? QString::fromLatin1(kLocalChatCompletionsBaseUrl) : baseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base =
+        withoutTrailingSlashes(baseUrl.isEmpty() ? QString::fromLatin1(kLocalChatCompletionsBaseUrl) : baseUrl);
     return QUrl(base + QStringLiteral("/chat/completions"));
 }
 

@@ -37,22 +37,8 @@ Json messagesFor(std::vector<Message> messages) {
     return bodyFor(request)["messages"];
 }
 
-struct Assembled {
-    std::vector<GenerateChunk> chunks;
-    GenerateResponse response;
-};
-
 Assembled assemble(const std::vector<const char *> &events) {
-    ChatCompletionStream stream;
-    Assembled out;
-    for (const char *event : events)
-        stream.add(Json::parse(event), out.chunks);
-    out.response = stream.toResponse();
-    return out;
-}
-
-QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std::vector<GenerateChunk> &chunks) {
-    co_return co_await generate(model, std::move(request), [&](const GenerateChunk &c) { chunks.push_back(c); });
+    return test_support::assemble<ChatCompletionStream>(events);
 }
 
 GenerateRequest weatherRequest() {

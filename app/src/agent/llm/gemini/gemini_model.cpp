@@ -1,5 +1,6 @@
 #include "agent/llm/gemini/gemini_model.h"
 
+#include "agent/llm/base_url.h"
 #include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/gemini/gemini_request.h"
 #include "agent/llm/gemini/gemini_stream_assembler.h"
@@ -14,9 +15,8 @@ namespace {
 using genkit::GenerateChunk;
 
 QUrl streamUrl(const QString &baseUrl, const QString &modelId) {
-    QString base = baseUrl.isEmpty() ? QString::fromLatin1(kGeminiDefaultBaseUrl) : baseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base =
+        withoutTrailingSlashes(baseUrl.isEmpty() ? QString::fromLatin1(kGeminiDefaultBaseUrl) : baseUrl);
     // The id goes into the path as one segment; a slash or query character in it must not escape.
     const QString id = QString::fromUtf8(QUrl::toPercentEncoding(modelId));
     return QUrl(base + QStringLiteral("/models/") + id + QStringLiteral(":streamGenerateContent?alt=sse"),

@@ -20,10 +20,6 @@ using testing_support::ScriptedResponse;
 
 namespace {
 
-QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std::vector<GenerateChunk> &chunks) {
-    co_return co_await generate(model, std::move(request), [&](const GenerateChunk &c) { chunks.push_back(c); });
-}
-
 GenerateRequest weatherRequest() {
     GenerateRequest request;
     request.messages = {Message{Role::system, {Part::makeText("You are terse.")}},

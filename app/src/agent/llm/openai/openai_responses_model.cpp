@@ -1,5 +1,6 @@
 #include "agent/llm/openai/openai_responses_model.h"
 
+#include "agent/llm/base_url.h"
 #include "agent/llm/event_chunk_stream.h"
 #include "agent/llm/genkit/model_error.h"
 #include "agent/llm/openai/openai_responses_request.h"
@@ -14,9 +15,8 @@ namespace {
 using genkit::GenerateChunk;
 
 QUrl responsesUrl(const QString &baseUrl) {
-    QString base = baseUrl.isEmpty() ? QString::fromLatin1(kOpenAiDefaultBaseUrl) : baseUrl;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
+    const QString base =
+        withoutTrailingSlashes(baseUrl.isEmpty() ? QString::fromLatin1(kOpenAiDefaultBaseUrl) : baseUrl);
     return QUrl(base + QStringLiteral("/responses"));
 }
 

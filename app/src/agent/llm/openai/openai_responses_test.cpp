@@ -22,22 +22,8 @@ namespace {
 
 QByteArray dataEvent(const char *json) { return QByteArray("data: ") + json + "\n\n"; }
 
-struct Assembled {
-    std::vector<GenerateChunk> chunks;
-    GenerateResponse response;
-};
-
 Assembled assemble(const std::vector<const char *> &events) {
-    ResponseEventStream stream;
-    Assembled out;
-    for (const char *event : events)
-        stream.add(Json::parse(event), out.chunks);
-    out.response = stream.toResponse();
-    return out;
-}
-
-QCoro::Task<GenerateResponse> collect(Model &model, GenerateRequest request, std::vector<GenerateChunk> &chunks) {
-    co_return co_await generate(model, std::move(request), [&](const GenerateChunk &c) { chunks.push_back(c); });
+    return test_support::assemble<ResponseEventStream>(events);
 }
 
 GenerateRequest weatherRequest() {

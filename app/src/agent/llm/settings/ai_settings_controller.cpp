@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QPointer>
 
+#include "agent/llm/base_url.h"
 #include "shared/core/json.h"
 
 namespace pelto::llm {
@@ -170,9 +171,7 @@ QCoro::Task<void> AiSettingsController::setMaxToolTurns(int turns) {
 }
 
 QCoro::Task<void> AiSettingsController::setBaseUrl(AiProvider provider, QString url) {
-    QString trimmed = url.trimmed();
-    while (trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
+    const QString trimmed = withoutTrailingSlashes(url.trimmed());
     const Change change = [provider, trimmed](AiSettings &s) {
         s.baseUrls.erase(provider);
         if (!trimmed.trimmed().isEmpty() && trimmed != providerInfo(provider).defaultBaseUrl)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "agent/llm/base_url.h"
 #include "agent/llm/genkit/model_error.h"
 
 namespace pelto::llm {
@@ -66,9 +67,7 @@ QCoro::Task<void> GcloudVertexCredentials::runLookup(std::shared_ptr<SharedLooku
 
 QCoro::Task<QString> GcloudVertexCredentials::resolveEndpoint() {
     if (hasHttpScheme(project_)) {
-        QString url = project_;
-        while (url.endsWith(QLatin1Char('/')))
-            url.chop(1);
+        QString url = withoutTrailingSlashes(project_);
         co_return url;
     }
     if (!project_.isEmpty())

@@ -1,6 +1,7 @@
 #include "agent/llm/vertex/vertex_claude_client.h"
 
 #include "agent/llm/anthropic_endpoints.h"
+#include "agent/llm/base_url.h"
 #include "agent/llm/http/http_errors.h"
 #include "agent/llm/http/secret_transport.h"
 #include "agent/llm/json_body.h"
@@ -20,9 +21,7 @@ HttpClientError notMessages(const QUrl &url) {
 
 QUrl targetUrl(const QUrl &endpoint, const QString &modelId, bool stream) {
     QUrl url = endpoint;
-    QString path = endpoint.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
+    QString path = withoutTrailingSlashes(endpoint.path());
     path += QStringLiteral("/publishers/anthropic/models/") + QString::fromUtf8(QUrl::toPercentEncoding(modelId)) +
             (stream ? QStringLiteral(":streamRawPredict") : QStringLiteral(":rawPredict"));
     url.setPath(path, QUrl::TolerantMode);
