@@ -3,7 +3,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cstring>
+#include <qcoro/qcorosignal.h>
+#include <tuple>
 
+#include "agent/tools/kill_process_tree.h"
 #include "agent/tools/process_helpers.h"
 #include "shared/core/child_process.h"
 #include "shared/core/outside_programs.h"
@@ -47,11 +50,30 @@ QCoro::Task<HookProcessResult> runHookProcess(HookProcessRequest request) {
         child.folder = request.workingFolder->toUtf8();
     child.environment = processEnvironmentWith(additions);
     child.input = request.input.toUtf8();
-    child.timeout = request.timeout;
+    // The group's own limit is only a backstop: at the hook's time-out its whole tree is ended below,
+    // which also reaches children that started a session of their own and so left the group.
+    child.timeout = request.timeout + request.grace + std::chrono::seconds(30);
     child.grace = request.grace;
     child.outputLimit = request.outputLimit;
 
-    const ChildProcessOutcome outcome = co_await runChildProcess(std::move(child));
+    ChildProcess process(std::move(child));
+    QCoro::Task<std::optional<std::tuple<>>> finishedInTime = qCoro(&process, &ChildProcess::finished, request.timeout);
+    process.start();
+    const std::optional<std::tuple<>> finished = co_await finishedInTime;
+    const bool timedOut = !finished && !process.isFinished();
+    if (timedOut) {
+        auto ended = qCoro(&process, &ChildProcess::finished);
+        const qint64 pid = process.processId();
+        if (pid > 0) {
+            QCoro::Task<void> killing = killProcessTree(pid_t(pid), request.grace);
+            co_await killing;
+        }
+        if (!process.isFinished())
+            co_await ended;
+    }
+    ChildProcessOutcome outcome = process.takeOutcome();
+    if (timedOut)
+        outcome.ending = ChildProcessOutcome::Ending::timedOut;
     HookProcessResult result;
     result.output = QString::fromUtf8(outcome.output);
     result.errorText = QString::fromUtf8(outcome.errorOutput);

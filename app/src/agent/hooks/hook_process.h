@@ -1,9 +1,9 @@
 #pragma once
 // Running a command hook: bash with "-c" and the command line, the event's JSON on standard input,
 // the login shell's PATH and CLAUDE_PROJECT_DIR in the environment. A hook past its time-out is
-// ended together with everything it started (terminate signal, then the kill signal after a short
-// grace period), and output beyond a bound ends the run, so a runaway hook never holds up or
-// floods a reply.
+// ended together with everything it started, even children that left its process group for a
+// session of their own (terminate signal, then the kill signal after a short grace period), and
+// output beyond a bound ends the run, so a runaway hook never holds up or floods a reply.
 
 #include <QString>
 #include <chrono>

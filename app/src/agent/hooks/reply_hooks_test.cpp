@@ -71,22 +71,33 @@ TEST(ReplyHooks, AProjectBashHookBlocksRm) {
 }
 
 TEST(ReplyHooks, AHookPastItsTimeOutIsEndedWithEverythingItStarted) {
-    TestEnvironment environment;
-    const QString project = environment.root();
-    const ReplyHooks reply = replyWith(R"({"hooks":{"PreToolUse":[{"hooks":[{"timeout":1,"onFailure":"block",
-        "command":"sleep 30 & echo $! > \"$CLAUDE_PROJECT_DIR/child.pid\"; wait"}]}]}})",
-                                       project);
-    LogCapture log;
-    const HookOutcome outcome = runTask(reply.beforeTool("runTerminalCommand", terminal("ls"), std::nullopt));
-    const QString name = "The PreToolUse hook `sleep 30 & echo $! > \"$CLAUDE_PROJECT_DIR/child.pid\"; wait` failed";
-    EXPECT_EQ(outcome, (HookOutcome{std::nullopt, HookDecision::block, name + ": The hook took longer than 1s."}));
-    EXPECT_EQ(log.lines, QStringList{name + ": The hook took longer than 1s."});
+    // A child in the hook's process group, and one that started a session of its own and so is
+    // out of reach of a signal to the group.
+    const char *const commands[] = {
+        R"(sleep 30 & echo $! > \"$CLAUDE_PROJECT_DIR/child.pid\"; wait)",
+        R"(setsid -w sh -c 'echo $$ > \"$CLAUDE_PROJECT_DIR/child.pid\"; exec sleep 30' & wait)",
+    };
+    for (const char *command : commands) {
+        TestEnvironment environment;
+        const QString project = environment.root();
+        const ReplyHooks reply =
+            replyWith(R"({"hooks":{"PreToolUse":[{"hooks":[{"timeout":1,"onFailure":"block","command":")" +
+                          QByteArray(command) + R"("}]}]}})",
+                      project);
+        ASSERT_EQ(reply.hooks.size(), 1) << command;
+        LogCapture log;
+        const HookOutcome outcome = runTask(reply.beforeTool("runTerminalCommand", terminal("ls"), std::nullopt));
+        const QString name = "The PreToolUse hook `" + reply.hooks[0].command + "` failed";
+        EXPECT_EQ(outcome, (HookOutcome{std::nullopt, HookDecision::block, name + ": The hook took longer than 1s."}))
+            << command;
+        EXPECT_EQ(log.lines, QStringList{name + ": The hook took longer than 1s."});
 
-    QFile pidFile(project + "/child.pid");
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(testing_support::waitUntil([child] { return processIsGone(child); }, 5000));
+        QFile pidFile(project + "/child.pid");
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << command;
+        const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(testing_support::waitUntil([child] { return processIsGone(child); }, 5000)) << command;
+    }
 }
 
 TEST(ReplyHooks, OutputThatIsNotJsonOrTooLargeIsAFailureNamingTheHook) {
@@ -223,4 +234,80 @@ TEST(ReplyHooks, TheSameCommandFromTwoFilesRunsOnce) {
     QFile count(environment.root() + "/count.txt");
     ASSERT_TRUE(count.open(QIODevice::ReadOnly));
     EXPECT_EQ(count.readAll(), "x\n");
+}
+
+TEST(ReplyHooks, TimeOutsFollowTheEventAndTheType) {
+    using namespace std::chrono_literals;
+    TestEnvironment environment;
+    struct Case {
+        HookEvent event;
+        HookType type;
+        std::optional<int> timeout;
+        QByteArray variable;  // CLAUDE_CODE_SESSIONEND_HOOKS_TIMEOUT_MS
+        std::chrono::milliseconds expected;
+        QString text;
+    };
+    const Case cases[] = {
+        {HookEvent::preToolUse, HookType::command, std::nullopt, "", 600s, "600s"},
+        {HookEvent::stop, HookType::prompt, std::nullopt, "", 30s, "30s"},
+        {HookEvent::stop, HookType::http, 7200, "", 7200s, "7200s"},
+        {HookEvent::sessionEnd, HookType::command, std::nullopt, "", 1500ms, "1.5s"},
+        {HookEvent::sessionEnd, HookType::command, 90, "", 60s, "60s"},
+        {HookEvent::sessionEnd, HookType::command, std::nullopt, "2500", 2500ms, "2.5s"},
+        {HookEvent::sessionEnd, HookType::command, std::nullopt, "0", 1500ms, "1.5s"},
+        {HookEvent::sessionEnd, HookType::command, std::nullopt, "soon", 1500ms, "1.5s"},
+        {HookEvent::sessionEnd, HookType::command, std::nullopt, "99999999999999999999", 1500ms, "1.5s"},
+        {HookEvent::sessionEnd, HookType::http, 3, "2500", 3s, "3s"},
+    };
+    const ReplyHooks reply;
+    for (const Case &c : cases) {
+        environment.setVariable("CLAUDE_CODE_SESSIONEND_HOOKS_TIMEOUT_MS", c.variable);
+        AgentHook hook;
+        hook.event = c.event;
+        hook.type = c.type;
+        hook.timeout = c.timeout;
+        EXPECT_EQ(reply.timeoutOf(hook), c.expected) << eventName(c.event).toStdString() << " " << c.variable.data();
+        EXPECT_EQ(durationText(reply.timeoutOf(hook)), c.text);
+    }
+}
+
+TEST(ReplyHooks, AFailingHookBlocksOnlyWhereTheEventAllows) {
+    TestEnvironment environment;
+    const ReplyHooks reply = replyWith(R"({"hooks":{
+        "PreToolUse":[{"hooks":[{"command":"exit 1","onFailure":"block"}]}],
+        "SessionStart":[{"hooks":[{"command":"exit 1","onFailure":"block"}]}],
+        "Stop":[{"hooks":[{"command":"echo broken >&2; exit 1"}]}]}})",
+                                       environment.root());
+    LogCapture log;
+    EXPECT_EQ(runTask(reply.beforeTool("runTerminalCommand", terminal("ls"), std::nullopt)),
+              (HookOutcome{std::nullopt, HookDecision::block, "The PreToolUse hook `exit 1` failed."}));
+    EXPECT_EQ(runTask(reply.beforePrompt("hello", true)), HookOutcome{});
+    EXPECT_EQ(runTask(reply.atStop(false, std::nullopt)), HookOutcome{});
+    EXPECT_EQ(log.lines,
+              (QStringList{"The PreToolUse hook `exit 1` failed: ", "The SessionStart hook `exit 1` failed: ",
+                           "The Stop hook `echo broken >&2; exit 1` failed: broken\n"}));
+}
+
+TEST(ReplyHooks, ArgumentsAreQuotedForTheShellAndAMissingFolderStillRuns) {
+    const QString gone = QStringLiteral("/nonexistent/pelto-project");
+    const ReplyHooks reply = replyWith(R"({"hooks":{"UserPromptSubmit":[{"hooks":[{"command":"printf",
+        "args":["%s|%s|%s","it's $HOME","${CLAUDE_PROJECT_DIR}/x","$CLAUDE_PROJECT_DIRECTORY"]}]}]}})",
+                                       gone);
+    EXPECT_EQ(runTask(reply.beforePrompt("hello", false)).context,
+              "it's $HOME|" + gone + "/x|$CLAUDE_PROJECT_DIRECTORY");
+}
+
+TEST(ReplyHooks, AsyncHooksNeitherWaitNorAddAnything) {
+    TestEnvironment environment;
+    const QString project = environment.root();
+    const ReplyHooks reply = replyWith(R"({"hooks":{"UserPromptSubmit":[{"hooks":[
+        {"command":"sleep 1; echo late > \"$CLAUDE_PROJECT_DIR/async.txt\"; echo context","async":true},
+        {"command":"echo refused >&2; exit 3","async":true}]}]}})",
+                                       project);
+    LogCapture log;
+    EXPECT_EQ(runTask(reply.beforePrompt("hello", false)), HookOutcome{});
+    EXPECT_FALSE(QFile::exists(project + "/async.txt"));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return QFile::exists(project + "/async.txt"); }, 10000));
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !log.lines.isEmpty(); }, 5000));
+    EXPECT_EQ(log.lines, QStringList{"The async UserPromptSubmit hook `echo refused >&2; exit 3` failed: refused\n"});
 }
