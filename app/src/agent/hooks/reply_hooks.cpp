@@ -1,6 +1,5 @@
 #include "agent/hooks/reply_hooks.h"
 
-#include <QDir>
 #include <QProcessEnvironment>
 #include <QUrl>
 #include <vector>
@@ -18,44 +17,6 @@ namespace {
 constexpr std::chrono::milliseconds sessionEndDefault{1500};
 constexpr std::chrono::milliseconds sessionEndCap{60000};
 
-QString snakeCase(const QString &key) {
-    QString result;
-    for (const QChar c : key) {
-        if (c >= u'A' && c <= u'Z') {
-            result += u'_';
-            result += c.toLower();
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
-Json snakeKeys(const Json &value) {
-    if (value.is_object()) {
-        Json object = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it)
-            object[snakeCase(QString::fromStdString(it.key())).toStdString()] = snakeKeys(it.value());
-        return object;
-    }
-    if (value.is_array()) {
-        Json array = Json::array();
-        for (const Json &item : value)
-            array.push_back(snakeKeys(item));
-        return array;
-    }
-    return value;
-}
-
-QString subagentTypeOf(const Json &input, const QString &tool) {
-    if (input.is_object()) {
-        const auto found = input.find("subagent");
-        if (found != input.end() && found->is_string() && !found->get<QString>().trimmed().isEmpty())
-            return found->get<QString>().trimmed();
-    }
-    return tool == u"task" ? QStringLiteral("general-purpose") : QStringLiteral("Explore");
-}
-
 // An output that starts like an object but does not decode would otherwise be read as plain text
 // and silently mean nothing; naming it lets the user see why their hook had no effect.
 std::optional<QString> malformedJson(const QString &output) {
@@ -69,31 +30,6 @@ std::optional<QString> malformedJson(const QString &output) {
 }
 
 }  // namespace
-
-Json claudeToolInput(const QString &tool, const Json &input, const std::optional<QString> &cwd) {
-    if (!input.is_object())
-        return Json::object();
-    Json result = snakeKeys(input);
-    if (tool == u"readFile" || tool == u"writeFile" || tool == u"editFile") {
-        const auto path = input.find("path");
-        const bool isText = path != input.end() && path->is_string();
-        const QString text = isText ? path->get<QString>() : QString();
-        result.erase("path");
-        if (isText) {
-            const QString absolute =
-                cwd && QDir::isRelativePath(text) ? QDir::cleanPath(QDir(*cwd).filePath(text)) : QDir::cleanPath(text);
-            result["file_path"] = absolute;
-        }
-    }
-    if (tool == u"explore" || tool == u"task") {
-        result.erase("subagent");
-        result["subagent_type"] = subagentTypeOf(input, tool);
-        const auto taskText = input.find("task");
-        result["prompt"] = taskText != input.end() ? *taskText : Json(nullptr);
-        result.erase("task");
-    }
-    return result;
-}
 
 bool ReplyHooks::has(HookEvent event) const {
     for (const AgentHook &hook : hooks)

@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "agent/hooks/agent_hook.h"
+#include "agent/hooks/claude_tool_input.h"
 #include "agent/hooks/hook_http.h"
 #include "agent/hooks/hook_process.h"
 #include "shared/core/app_error.h"
@@ -31,7 +32,8 @@ struct ReplyHooks {
     using ProcessRunner = std::function<QCoro::Task<HookProcessResult>(HookProcessRequest)>;
     using Poster = std::function<QCoro::Task<HookPostResult>(QString url, QMap<QString, QString> headers, QString body,
                                                              std::chrono::milliseconds timeout)>;
-    // (question, model name or none, time-out) to the answer's text.
+    // (question, model name or none, time-out) to the answer's text; promptHookAsker makes the one
+    // that asks the chat's models.
     using ModelAsker = std::function<QCoro::Task<QString>(QString question, std::optional<QString> model,
                                                           std::chrono::milliseconds timeout)>;
 
@@ -75,9 +77,5 @@ private:
     QCoro::Task<RunResult> runOne(AgentHook hook, HookEvent event, QString input) const;
     QCoro::Task<HookOutcome> notify(QString type, QString message, std::optional<QString> title) const;
 };
-
-// A tool's input as other agents' hooks see it: snake_case keys, absolute `file_path`s and the
-// subagent fields under their names.
-Json claudeToolInput(const QString &tool, const Json &input, const std::optional<QString> &cwd);
 
 }  // namespace pelto::hooks
