@@ -1,5 +1,6 @@
 #include "agent/hooks/agent_hook.h"
 
+#include <QHashFunctions>
 #include <QRegularExpression>
 
 #include "shared/core/json.h"
@@ -198,6 +199,10 @@ bool AgentHook::matches(const QString &target) const {
         if (pattern.match(candidate).hasMatch())
             return true;
     return false;
+}
+
+size_t qHash(const AgentHook &hook, size_t seed) {
+    return qHashMulti(seed, hook.fingerprint(), int(hook.scope), hook.source);
 }
 
 }  // namespace pelto::hooks

@@ -95,4 +95,7 @@ struct AgentHook {
     }
 };
 
+// Combines what equality compares, so equal hooks fall together in a set.
+size_t qHash(const AgentHook &hook, size_t seed = 0);
+
 }  // namespace pelto::hooks

@@ -55,7 +55,7 @@ QCoro::Task<QList<HookStatus>> AgentHooks::statuses(QString folder) const {
     co_return result;
 }
 
-QCoro::Task<QList<AgentHook>> AgentHooks::approvedHooks(QString folder) const {
+QCoro::Task<QList<AgentHook>> AgentHooks::allowedFor(QString folder) const {
     const QList<HookStatus> all = co_await statuses(folder);
     QList<AgentHook> result;
     for (const HookStatus &status : all)
@@ -64,7 +64,7 @@ QCoro::Task<QList<AgentHook>> AgentHooks::approvedHooks(QString folder) const {
     co_return result;
 }
 
-QCoro::Task<QList<AgentHook>> AgentHooks::undecidedHooks(QString folder) const {
+QCoro::Task<QList<AgentHook>> AgentHooks::needingApproval(QString folder) const {
     const QList<HookStatus> all = co_await statuses(folder);
     QList<AgentHook> result;
     for (const HookStatus &status : all)

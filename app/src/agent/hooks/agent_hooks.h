@@ -32,9 +32,9 @@ public:
     // Every hook of the folder with its status; a load that fails is logged and gives none.
     QCoro::Task<QList<HookStatus>> statuses(QString folder) const;
     // The hooks that may run in the folder: runnable, and from the user or approved.
-    QCoro::Task<QList<AgentHook>> approvedHooks(QString folder) const;
+    QCoro::Task<QList<AgentHook>> allowedFor(QString folder) const;
     // The runnable project hooks the user has not decided on yet.
-    QCoro::Task<QList<AgentHook>> undecidedHooks(QString folder) const;
+    QCoro::Task<QList<AgentHook>> needingApproval(QString folder) const;
     // Stores the answer for each hook under the folder; other folders keep theirs.
     QCoro::Task<void> decide(QString folder, QList<AgentHook> hooks, bool allowed);
 

@@ -40,28 +40,28 @@ TEST(AgentHooks, ProjectHooksRunOnlyOnceApprovedAndStayApprovedAcrossRestarts) {
 
     {
         AgentHooks hooks = agentHooksOver(environment);
-        const QList<AgentHook> approved = runTask(hooks.approvedHooks(project));
+        const QList<AgentHook> approved = runTask(hooks.allowedFor(project));
         ASSERT_EQ(approved.size(), 1);  // the user's own hook needs no approval
         EXPECT_EQ(approved[0].scope, HookScope::user);
         runStopHooks(approved, project);
         EXPECT_FALSE(QFile::exists(project + "/ran.txt"));
 
-        const QList<AgentHook> undecided = runTask(hooks.undecidedHooks(project));
+        const QList<AgentHook> undecided = runTask(hooks.needingApproval(project));
         ASSERT_EQ(undecided.size(), 1);
         runTask(hooks.decide(project, undecided, true));
     }
 
     // A fresh store over the same file stands for the app after a restart.
     AgentHooks restarted = agentHooksOver(environment);
-    EXPECT_TRUE(runTask(restarted.undecidedHooks(project)).isEmpty());
-    runStopHooks(runTask(restarted.approvedHooks(project)), project);
+    EXPECT_TRUE(runTask(restarted.needingApproval(project)).isEmpty());
+    runStopHooks(runTask(restarted.allowedFor(project)), project);
     EXPECT_TRUE(QFile::exists(project + "/ran.txt"));
 
     // Any change to the hook makes it a different hook that waits for approval again.
     environment.writeFile("project/.claude/settings.json",
                           R"({"hooks":{"Stop":[{"hooks":[{"command":"touch ran.txt","timeout":5}]}]}})");
-    EXPECT_EQ(runTask(restarted.undecidedHooks(project)).size(), 1);
-    EXPECT_EQ(runTask(restarted.approvedHooks(project)).size(), 1);
+    EXPECT_EQ(runTask(restarted.needingApproval(project)).size(), 1);
+    EXPECT_EQ(runTask(restarted.allowedFor(project)).size(), 1);
 }
 
 TEST(AgentHooks, DecisionsBelongToOneFolder) {
@@ -71,8 +71,8 @@ TEST(AgentHooks, DecisionsBelongToOneFolder) {
     AgentHooks hooks = agentHooksOver(environment);
     const QString a = environment.root() + "/a";
     const QString b = environment.root() + "/b";
-    runTask(hooks.decide(a, runTask(hooks.undecidedHooks(a)), true));
-    runTask(hooks.decide(b, runTask(hooks.undecidedHooks(b)), false));
+    runTask(hooks.decide(a, runTask(hooks.needingApproval(a)), true));
+    runTask(hooks.decide(b, runTask(hooks.needingApproval(b)), false));
 
     const QList<HookStatus> inA = runTask(hooks.statuses(a));
     const QList<HookStatus> inB = runTask(hooks.statuses(b));
@@ -80,8 +80,8 @@ TEST(AgentHooks, DecisionsBelongToOneFolder) {
     ASSERT_EQ(inB.size(), 1);
     EXPECT_EQ(inA[0].allowed, true);
     EXPECT_EQ(inB[0].allowed, false);  // declined: neither allowed nor waiting for approval
-    EXPECT_TRUE(runTask(hooks.undecidedHooks(b)).isEmpty());
-    EXPECT_TRUE(runTask(hooks.approvedHooks(b)).isEmpty());
+    EXPECT_TRUE(runTask(hooks.needingApproval(b)).isEmpty());
+    EXPECT_TRUE(runTask(hooks.allowedFor(b)).isEmpty());
 }
 
 TEST(AgentHooks, HooksWithAProblemNeverWaitForApproval) {
@@ -89,7 +89,7 @@ TEST(AgentHooks, HooksWithAProblemNeverWaitForApproval) {
     environment.writeFile("p/.claude/settings.json",
                           R"({"hooks":{"Stop":[{"hooks":[{"command":"x","shell":"zsh"}]}]}})");
     AgentHooks hooks = agentHooksOver(environment);
-    EXPECT_TRUE(runTask(hooks.undecidedHooks(environment.root() + "/p")).isEmpty());
+    EXPECT_TRUE(runTask(hooks.needingApproval(environment.root() + "/p")).isEmpty());
     EXPECT_EQ(runTask(hooks.statuses(environment.root() + "/p")).size(), 1);
 }
 

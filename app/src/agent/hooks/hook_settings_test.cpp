@@ -4,6 +4,7 @@
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace pelto;
@@ -92,4 +93,16 @@ TEST(HookSettings, LoadsUserThenProjectFilesAndLogsBrokenOnes) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("Failed to read the hooks in " + environment.root() +
                                   "/project/.claude/settings.local.json: "));
+}
+
+TEST(HookSettings, TheSameHandlerInTwoFilesGivesTwoHooks) {
+    const QByteArray text = R"({"hooks":{"Stop":[{"hooks":[{"command":"same"}]}]}})";
+    const auto parsed = [&text](const QString &source) {
+        return parseClaudeHooks(text, HookScope::project, source).value(0);
+    };
+    const AgentHook shared = parsed("/p/.claude/settings.json");
+    const AgentHook local = parsed("/p/.claude/settings.local.json");
+    EXPECT_NE(shared, local);
+    EXPECT_EQ(shared, parsed("/p/.claude/settings.json"));
+    EXPECT_EQ(QSet<AgentHook>({shared, local, parsed("/p/.claude/settings.json")}).size(), 2);
 }

@@ -1,7 +1,9 @@
 #include "app/scope/app_scope.h"
 
+#include "agent/hooks/hook_settings.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
+#include "shared/core/file_paths.h"
 
 namespace pelto {
 
@@ -58,6 +60,15 @@ llm::ToolContainers &AppScope::toolContainers() {
     if (!toolContainers_)
         toolContainers_ = std::make_unique<llm::ToolContainers>(genkit());
     return *toolContainers_;
+}
+
+hooks::AgentHooks &AppScope::agentHooks() {
+    if (!agentHooks_) {
+        const QString home = homeDirectory();
+        agentHooks_ = std::make_unique<hooks::AgentHooks>(
+            preferences(), home.isEmpty() ? std::nullopt : std::optional<QString>(home), hooks::loadAgentHooks);
+    }
+    return *agentHooks_;
 }
 
 }  // namespace pelto

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <memory>
 
+#include "agent/hooks/agent_hooks.h"
 #include "agent/llm/keys/api_keys_controller.h"
 #include "agent/llm/keys/secret_store.h"
 #include "agent/llm/orchestration/genkit_provider.h"
@@ -32,6 +33,9 @@ public:
     llm::AiSettingsController &aiSettings();
     llm::GenkitProvider &genkit();
     llm::ToolContainers &toolContainers();
+    // The approvals of project hooks, kept in the preferences, with the user's own hooks from the
+    // home folder.
+    hooks::AgentHooks &agentHooks();
 
 private:
     std::shared_ptr<Preferences> preferences_;
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<llm::AiSettingsController> aiSettings_;
     std::unique_ptr<llm::GenkitProvider> genkit_;
     std::unique_ptr<llm::ToolContainers> toolContainers_;
+    std::unique_ptr<hooks::AgentHooks> agentHooks_;
 };
 
 }  // namespace pelto

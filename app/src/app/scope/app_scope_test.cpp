@@ -31,4 +31,25 @@ TEST(AppScope, MakesEachControllerOnceAndTheInstanceFollowsTheKeys) {
     EXPECT_EQ(scope.genkit().activeModel().name, "deepseek/" + providerInfo(AiProvider::deepSeek).defaultModel);
 }
 
+// The user's hooks come from the home folder and need no approval; a project hook's approval lands
+// in the scope's preferences, where a later run finds it.
+TEST(AppScope, HookApprovalsLiveInThePreferences) {
+    testing_support::TestEnvironment env;
+    env.writeFile("home/.claude/settings.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"user-hook"}]}]}})");
+    env.writeFile("p/.claude/settings.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"project-hook"}]}]}})");
+    const QString project = env.root() + "/p";
+    env.writeFile("data/preferences.json", "{}");
+    const QString file = env.dataDir() + "/preferences.json";
+    {
+        AppScope scope(std::make_shared<Preferences>(file), std::make_shared<llm::test_support::ScriptedKeyring>());
+        const QList<hooks::AgentHook> allowed = runTask(scope.agentHooks().allowedFor(project));
+        ASSERT_EQ(allowed.size(), 1);
+        EXPECT_EQ(allowed[0].command, "user-hook");
+        runTask(scope.agentHooks().decide(project, runTask(scope.agentHooks().needingApproval(project)), true));
+    }
+    AppScope restarted(std::make_shared<Preferences>(file), std::make_shared<llm::test_support::ScriptedKeyring>());
+    EXPECT_EQ(runTask(restarted.agentHooks().allowedFor(project)).size(), 2);
+    EXPECT_TRUE(runTask(restarted.agentHooks().needingApproval(project)).isEmpty());
+}
+
 }  // namespace
