@@ -51,7 +51,8 @@ QCoro::Task<QString> askPromptHookModel(std::shared_ptr<genkit::Genkit> instance
             throw;
         timedOut = true;
     }
-    if (timedOut)
+    // A stopped stream may also end with its failure kept in the answer instead of raised.
+    if (timedOut || (response.error && cancel->isCancelled()))
         throw HookModelTimeoutError(QStringLiteral("The model took too long."));
     co_return genkit::throwIfFailed(response).text();
 }
