@@ -5,10 +5,9 @@
 #include "agent/tools/file_tool_context.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/file_tool_routines.h"
+#include "agent/tools/file_tool_worker.h"
 #include "agent/tools/notebook.h"
 #include "agent/tools/write_file.h"
-#include "shared/core/result.h"
-#include "shared/core/stoppable_worker.h"
 #include "shared/core/text_trim.h"
 
 #include <QFileInfo>
@@ -18,9 +17,6 @@
 namespace pelto::tools {
 
 namespace {
-
-// Long enough for a loose match over the largest file planning reads whole.
-constexpr std::chrono::seconds planningTimeLimit{120};
 
 QString createHint() { return QStringLiteral(" To create it, use writeFile."); }
 
@@ -79,19 +75,12 @@ FileChange planFileChangeSync(const QString &toolName, const Json &input, const 
 }
 
 QCoro::Task<FileChange> planFileChange(QString toolName, Json input, std::optional<QString> workingFolder) {
-    using Planned = Result<FileChange, QString>;
-    std::function<Planned(const StopToken &)> work = [toolName, input, workingFolder](const StopToken &) {
-        try {
-            return Planned::success(planFileChangeSync(toolName, input, workingFolder));
-        } catch (const FileToolError &error) {
-            return Planned::failure(error.message());
-        }
+    std::function<FileChange()> work = [toolName, input, workingFolder] {
+        return planFileChangeSync(toolName, input, workingFolder);
     };
-    QCoro::Task<Planned> planning = runStoppable<Planned>(std::move(work), std::nullopt, planningTimeLimit);
-    Planned planned = co_await planning;
-    if (!planned)
-        throw FileToolError(planned.error());
-    co_return std::move(planned).value();
+    QCoro::Task<FileChange> planning = runFileToolWork<FileChange>(std::move(work));
+    FileChange change = co_await planning;
+    co_return change;
 }
 
 QCoro::Task<Json> writeFileChange(FileChange change) {

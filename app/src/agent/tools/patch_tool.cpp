@@ -3,10 +3,9 @@
 #include "agent/tools/file_tool_context.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/file_tool_routines.h"
+#include "agent/tools/file_tool_worker.h"
 #include "agent/tools/patch_parser.h"
 #include "agent/tools/patch_writer.h"
-#include "shared/core/result.h"
-#include "shared/core/stoppable_worker.h"
 
 #include <QFileInfo>
 #include <vector>
@@ -14,9 +13,6 @@
 namespace pelto::tools {
 
 namespace {
-
-// A patch may touch many large files; each is read whole and its hunks are sought in it.
-constexpr std::chrono::seconds planningTimeLimit{120};
 
 Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
 
@@ -38,19 +34,12 @@ QString DiskPatchFiles::missingFileMessage(const QString &resolvedPath) const {
 }
 
 QCoro::Task<PatchPlan> planPatch(Json input, std::optional<QString> workingFolder) {
-    using Planned = Result<PatchPlan, QString>;
-    std::function<Planned(const StopToken &)> work = [input, workingFolder](const StopToken &) {
-        try {
-            return Planned::success(planPatch(input, DiskPatchFiles(workingFolder)));
-        } catch (const FileToolError &error) {
-            return Planned::failure(error.message());
-        }
+    std::function<PatchPlan()> work = [input, workingFolder] {
+        return planPatch(input, DiskPatchFiles(workingFolder));
     };
-    QCoro::Task<Planned> planning = runStoppable<Planned>(std::move(work), std::nullopt, planningTimeLimit);
-    Planned planned = co_await planning;
-    if (!planned)
-        throw FileToolError(planned.error());
-    co_return std::move(planned).value();
+    QCoro::Task<PatchPlan> planning = runFileToolWork<PatchPlan>(std::move(work));
+    PatchPlan plan = co_await planning;
+    co_return plan;
 }
 
 QStringList patchPaths(const Json &input) {
