@@ -2,7 +2,9 @@
 // ESLint that the repository's package.json installs, linked into small fixture projects.
 #include "agent/tools/file_diagnostics.h"
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/checker_output.h"
+#include "agent/tools/file_tool_context.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -285,4 +287,35 @@ TEST(Diagnostics, CheckersRunInsideTheCommandSandboxWhenItIsOn) {
     options.sandbox.reset();
     EXPECT_EQ(runTask(pelto::tools::checkFile(go, options)),
               Diagnostics(std::vector<Diagnostic>{{"error", 1, 1, "config writable", std::nullopt, std::nullopt}}));
+}
+
+// A tool call's checker takes the sandbox and the project root from the call's context. The
+// project's own ruff (a stand-in in its virtual environment) reports whether it could change the
+// project's protected configuration.
+TEST(Diagnostics, ACallsCheckerRunsInTheSandboxOfItsContext) {
+    TestEnvironment env;
+    const QString project = env.root() + "/project";
+    const QString config = env.writeFile("project/.git/config", "[core]\n");
+    env.writeFile("project/ruff.toml", "");
+    const QString ruff = env.writeFile(
+        "project/.venv/bin/ruff",
+        QString("#!/bin/sh\n"
+                "if echo x >> '%1' 2>/dev/null; then s=writable; else s=read-only; fi\n"
+                "echo \"[{\\\"message\\\": \\\"config $s\\\", \\\"location\\\": {\\\"row\\\": 1, \\\"column\\\": 1}, "
+                "\\\"code\\\": \\\"X1\\\"}]\"\n")
+            .arg(config)
+            .toUtf8());
+    QFile::setPermissions(ruff, QFile::permissions(ruff) | QFile::ExeOwner);
+    const QString python = env.writeFile("project/sub/a.py", "x = 1\n");
+    pelto::genkit::ToolContext context{{QString::fromLatin1(pelto::runtime::kWorkingDirectoryKey), project},
+                                       {QString::fromLatin1(pelto::runtime::kCommandSandboxKey),
+                                        pelto::CommandSandbox::forDirectory(pelto::SandboxKind::bubblewrap, project)}};
+    EXPECT_EQ(runTask(pelto::tools::fileCheckerFor(context)(python)),
+              Diagnostics(std::vector<Diagnostic>{{"warning", 1, 1, "config read-only", "X1", std::nullopt}}));
+    // Without a working folder only the file's own folder is the project's: ruff, set up above it,
+    // is not run, and the interpreter's syntax check finds nothing.
+    EXPECT_EQ(runTask(pelto::tools::fileCheckerFor({})(python)), Diagnostics(std::vector<Diagnostic>{}));
+    QFile unchanged(config);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), "[core]\n");
 }
