@@ -99,6 +99,41 @@ Diagnostics ruffDiagnostics(const QString &output) {
     return out;
 }
 
+std::vector<Diagnostic> dartAnalyzeDiagnostics(const QString &output) {
+    std::vector<Diagnostic> out;
+    for (const QString &line : outputLines(output)) {
+        const QStringList fields = line.split(u'|');
+        if (fields.size() < 7 || (fields[0] != QLatin1String("ERROR") && fields[0] != QLatin1String("WARNING")))
+            continue;
+        bool lineOk = false;
+        bool columnOk = false;
+        const qint64 row = fields[4].toLongLong(&lineOk);
+        const qint64 column = fields[5].toLongLong(&columnOk);
+        if (!lineOk || !columnOk)
+            continue;
+        // The analyzer escapes a "|" inside its message; splitting took the escape apart too.
+        const QString message = fields.mid(7).join(u'|').replace(QStringLiteral("\\|"), QStringLiteral("|"));
+        out.push_back({fields[0].toLower(), row, column, message, fields[2].toLower(), std::nullopt});
+    }
+    return out;
+}
+
+std::vector<Diagnostic> gofmtDiagnostics(const QString &errorOutput) {
+    static const QRegularExpression position(QStringLiteral(R"(:(\d+):(\d+): (.*)$)"));
+    std::vector<Diagnostic> out;
+    for (const QString &line : outputLines(errorOutput)) {
+        const QRegularExpressionMatch m = position.match(line);
+        bool lineOk = false;
+        bool columnOk = false;
+        const qint64 row = m.captured(1).toLongLong(&lineOk);
+        const qint64 column = m.captured(2).toLongLong(&columnOk);
+        if (!m.hasMatch() || !lineOk || !columnOk)
+            continue;
+        out.push_back({QStringLiteral("error"), row, column, m.captured(3), std::nullopt, std::nullopt});
+    }
+    return out;
+}
+
 QString pythonSyntaxScript() {
     return QStringLiteral(
         "import ast, sys\n"

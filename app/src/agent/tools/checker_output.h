@@ -14,6 +14,11 @@ std::vector<Diagnostic> tscDiagnostics(const QString &output, const QString &pro
 Diagnostics eslintDiagnostics(const QString &output);
 // `ruff check --output-format=json`; none when the output is not a JSON list.
 Diagnostics ruffDiagnostics(const QString &output);
+// `dart analyze --format=machine` lines ("SEVERITY|TYPE|CODE|FILE|LINE|COLUMN|LENGTH|MESSAGE"):
+// the errors and warnings; informational lines and lines of another shape are skipped.
+std::vector<Diagnostic> dartAnalyzeDiagnostics(const QString &output);
+// `gofmt -e -l` standard error: every line that names a line and a column is a syntax error.
+std::vector<Diagnostic> gofmtDiagnostics(const QString &errorOutput);
 // The "<line>:<column>:<message>" lines of the Python syntax script.
 std::vector<Diagnostic> pythonSyntaxDiagnostics(const QString &output);
 // The script the interpreter runs with "-I -c" and the file's path: one such line for a syntax

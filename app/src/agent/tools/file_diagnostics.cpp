@@ -104,6 +104,8 @@ QCoro::Task<std::optional<CheckerOutput>> runChecker(QString program, QStringLis
     request.input = QByteArray();
     request.timeout = options.timeout;
     request.outputLimit = checkerOutputLimit * 8;
+    // A checker may leave a helper that still holds its output for a moment after it exits.
+    request.outputEndWait = std::chrono::seconds(1);
     ChildProcessOutcome outcome;
     if (options.sandbox) {
         QCoro::Task<ChildProcessOutcome> running = runInSandbox(*options.sandbox, std::move(request));
@@ -117,6 +119,38 @@ QCoro::Task<std::optional<CheckerOutput>> runChecker(QString program, QStringLis
         co_return std::nullopt;
     co_return CheckerOutput{QString::fromUtf8(outcome.errorOutput).left(checkerOutputLimit),
                             QString::fromUtf8(outcome.output).left(checkerOutputLimit)};
+}
+
+QCoro::Task<Diagnostics> dartAnalyze(QString file, FileCheckOptions options) {
+    const std::optional<QString> project = projectFolder(file, options.projectRoot, {QStringLiteral("pubspec.yaml")});
+    if (!project)
+        co_return std::nullopt;
+    const QStringList arguments{QStringLiteral("analyze"), QStringLiteral("--format=machine"), file};
+    std::optional<CheckerOutput> output;
+    // A project pinned to an SDK version through its version manager is analyzed with that SDK.
+    if (QFileInfo(*project + QStringLiteral("/.fvmrc")).isFile()) {
+        QCoro::Task<std::optional<CheckerOutput>> running =
+            runChecker(QStringLiteral("fvm"), QStringList{QStringLiteral("dart")} + arguments, *project, options);
+        output = co_await running;
+    }
+    if (!output) {
+        QCoro::Task<std::optional<CheckerOutput>> running =
+            runChecker(QStringLiteral("dart"), arguments, *project, options);
+        output = co_await running;
+    }
+    if (!output)
+        co_return std::nullopt;
+    co_return dartAnalyzeDiagnostics(output->standardOutput);
+}
+
+QCoro::Task<Diagnostics> gofmt(QString file, FileCheckOptions options) {
+    QCoro::Task<std::optional<CheckerOutput>> running =
+        runChecker(QStringLiteral("gofmt"), {QStringLiteral("-e"), QStringLiteral("-l"), file},
+                   QFileInfo(file).absolutePath(), options);
+    const std::optional<CheckerOutput> output = co_await running;
+    if (!output)
+        co_return std::nullopt;
+    co_return gofmtDiagnostics(output->standardError);
 }
 
 QCoro::Task<Diagnostics> tsc(QString file, FileCheckOptions options) {
@@ -186,6 +220,16 @@ QCoro::Task<Diagnostics> pythonSyntax(QString file, FileCheckOptions options) {
     co_return pythonSyntaxDiagnostics(output->standardOutput);
 }
 
+QCoro::Task<Diagnostics> ruffOrPythonSyntax(QString file, FileCheckOptions options) {
+    QCoro::Task<Diagnostics> checking = ruff(file, options);
+    Diagnostics found = co_await checking;
+    if (!found && options.typeCheck) {
+        QCoro::Task<Diagnostics> fallback = pythonSyntax(file, options);
+        found = co_await fallback;
+    }
+    co_return found;
+}
+
 Diagnostics jsonSyntax(const QString &file) {
     if (allowsComments(file))
         return std::nullopt;
@@ -243,24 +287,22 @@ Json elsewhereTexts(const std::vector<Diagnostic> &errors, const std::optional<Q
 QCoro::Task<Diagnostics> checkFile(QString path, FileCheckOptions options) {
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString kind = file.contains(u'.') ? file.mid(file.lastIndexOf(u'.') + 1).toLower() : QString();
+    // Tasks start when made, so the checkers of one file run side by side; their lists are joined
+    // in this order.
+    std::vector<QCoro::Task<Diagnostics>> running;
+    if (kind == QLatin1String("dart") && options.typeCheck)
+        running.push_back(dartAnalyze(file, options));
+    if (QStringList{"ts", "tsx", "mts", "cts"}.contains(kind) && options.typeCheck)
+        running.push_back(tsc(file, options));
+    if (QStringList{"ts", "tsx", "mts", "cts", "js", "jsx", "mjs", "cjs"}.contains(kind))
+        running.push_back(eslint(file, options));
+    if (kind == QLatin1String("py") || kind == QLatin1String("pyi"))
+        running.push_back(ruffOrPythonSyntax(file, options));
+    if (kind == QLatin1String("go") && options.typeCheck)
+        running.push_back(gofmt(file, options));
     Diagnostics all;
-    if (QStringList{"ts", "tsx", "mts", "cts"}.contains(kind) && options.typeCheck) {
-        QCoro::Task<Diagnostics> checking = tsc(file, options);
-        append(all, co_await checking);
-    }
-    if (QStringList{"ts", "tsx", "mts", "cts", "js", "jsx", "mjs", "cjs"}.contains(kind)) {
-        QCoro::Task<Diagnostics> checking = eslint(file, options);
-        append(all, co_await checking);
-    }
-    if (kind == QLatin1String("py") || kind == QLatin1String("pyi")) {
-        QCoro::Task<Diagnostics> checking = ruff(file, options);
-        Diagnostics found = co_await checking;
-        if (!found && options.typeCheck) {
-            QCoro::Task<Diagnostics> fallback = pythonSyntax(file, options);
-            found = co_await fallback;
-        }
-        append(all, found);
-    }
+    for (QCoro::Task<Diagnostics> &each : running)
+        append(all, co_await each);
     if (kind == QLatin1String("json"))
         append(all, jsonSyntax(file));
     co_return all;

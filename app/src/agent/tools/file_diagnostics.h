@@ -1,10 +1,10 @@
 #pragma once
 // The problems an agent's change brought into a file: one check of the file by the checkers the
-// user's project has set up (TypeScript's compiler and ESLint from the project's node_modules, ruff,
-// the Python interpreter's syntax check, a built-in strict JSON check) before the change and one
-// after, and the result keys that name only what is new. Checkers run project code, so they are
-// looked for only inside the project root, never above it, and run inside the command sandbox when
-// the chat has one.
+// user's project has set up (the Dart analyzer, TypeScript's compiler and ESLint from the project's
+// node_modules, ruff, the Python interpreter's syntax check, gofmt, a built-in strict JSON check)
+// before the change and one after, and the result keys that name only what is new. Checkers run
+// project code, so they are looked for only inside the project root, never above it, and run
+// inside the command sandbox when the chat has one.
 
 #include "agent/runtime/command_sandbox.h"
 #include "agent/tools/diagnostic.h"
@@ -24,7 +24,7 @@ struct FileCheckOptions {
     QString projectRoot;  // absolute; marker files, node_modules and virtual environments above it are ignored
     std::optional<CommandSandbox> sandbox;
     std::chrono::milliseconds timeout{10000};  // for each checker program
-    bool typeCheck = true;                     // false leaves out tsc and the Python syntax fallback
+    bool typeCheck = true;  // false leaves out the analyzer, tsc, gofmt and the Python syntax fallback
     // Laid over the app's environment for the checkers: what commandEnvironment() gives, which the
     // caller has already worked out for the chat's other programs.
     QMap<QString, QString> environment;

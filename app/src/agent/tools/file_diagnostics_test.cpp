@@ -2,7 +2,9 @@
 // ESLint that the repository's package.json installs, linked into small fixture projects.
 #include "agent/tools/file_diagnostics.h"
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/checker_output.h"
+#include "agent/tools/file_tool_context.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -182,4 +184,138 @@ TEST(Diagnostics, ResultKeysAreBoundedAndErrorsComeFirst) {
     EXPECT_EQ(runTask(pelto::tools::withNewDiagnostics(Json{{"path", "/w/x.ts"}}, std::nullopt, checker, "/w/x.ts",
                                                        std::nullopt)),
               (Json{{"path", "/w/x.ts"}}));
+}
+
+TEST(Diagnostics, AnalyzerAndGofmtLinesBecomeDiagnostics) {
+    EXPECT_EQ(
+        pelto::tools::dartAnalyzeDiagnostics(
+            "ERROR|COMPILE_TIME_ERROR|INVALID_ASSIGNMENT|/p/lib/a.dart|3|7|1|A value of type \\|int\\| here\r\n"
+            "WARNING|STATIC_WARNING|UNUSED_IMPORT|/p/lib/a.dart|1|8|9|Unused import.\n"
+            "INFO|LINT|PREFER_CONST|/p/lib/a.dart|2|1|4|Prefer const.\n"
+            "ERROR|X|Y|/p/lib/a.dart|two|1|1|not a line number\n"
+            "ERROR|too|few|fields\n"),
+        (std::vector<Diagnostic>{{"error", 3, 7, "A value of type |int| here", "invalid_assignment", std::nullopt},
+                                 {"warning", 1, 8, "Unused import.", "unused_import", std::nullopt}}));
+    EXPECT_EQ(pelto::tools::gofmtDiagnostics("/p/main.go:3:5: expected ';', found x\n"
+                                             "/p/main.go:9:1: expected '}', found 'EOF'\n"
+                                             "a line gofmt did not mean as an error\n"),
+              (std::vector<Diagnostic>{{"error", 3, 5, "expected ';', found x", std::nullopt, std::nullopt},
+                                       {"error", 9, 1, "expected '}', found 'EOF'", std::nullopt, std::nullopt}}));
+}
+
+namespace {
+
+// A stand-in for an outside checker, put first on PATH: neither Go nor Dart is installed here, so
+// the script speaks the real program's output format.
+void putOnPath(TestEnvironment &env, const QString &name, const QByteArray &script) {
+    const QString path = env.writeFile("bin/" + name, "#!/bin/sh\n" + script);
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    env.setVariable("PATH", (env.root() + "/bin:").toUtf8() + qgetenv("PATH"));
+}
+
+}  // namespace
+
+TEST(Diagnostics, GoAndDartFilesAreCheckedByTheirOwnPrograms) {
+    TestEnvironment env;
+    // gofmt names every syntax error on standard error; what it prints on standard output (the
+    // badly formatted files) is not a problem.
+    putOnPath(env, "gofmt",
+              "echo \"$3\"\n"
+              "grep -q broken \"$3\" && echo \"$3:2:5: expected ';', found broken\" >&2\n"
+              "exit 2\n");
+    putOnPath(env, "dart",
+              "[ \"$1 $2\" = 'analyze --format=machine' ] || exit 9\n"
+              "echo \"WARNING|HINT|UNUSED_LOCAL|$3|4|3|1|Unused local.\"\n");
+    const FileCheckOptions options{env.root(), std::nullopt, std::chrono::seconds(30), true};
+
+    const QString go = env.writeFile("main.go", "package main\n");
+    EXPECT_EQ(runTask(pelto::tools::checkFile(go, options)), Diagnostics(std::vector<Diagnostic>{}));
+    const Json broken = editResult(go, "package main\nfunc broken\n", options);
+    EXPECT_EQ(broken["diagnostics"], Json::array({"2:5 error: expected ';', found broken"})) << broken.dump();
+    FileCheckOptions noTypes = options;
+    noTypes.typeCheck = false;
+    EXPECT_FALSE(runTask(pelto::tools::checkFile(go, noTypes)));
+
+    // A project pinned with .fvmrc where fvm is not installed is analyzed by the plain dart.
+    env.writeFile("app/pubspec.yaml", "name: app\n");
+    env.writeFile("app/.fvmrc", "{\"flutter\": \"3.0.0\"}\n");
+    const QString dart = env.writeFile("app/lib/a.dart", "void main() {}\n");
+    EXPECT_EQ(runTask(pelto::tools::checkFile(dart, options)),
+              Diagnostics(std::vector<Diagnostic>{{"warning", 4, 3, "Unused local.", "unused_local", std::nullopt}}));
+    // Without a pubspec.yaml there is no Dart project to analyze.
+    EXPECT_FALSE(runTask(pelto::tools::checkFile(env.writeFile("loose.dart", "\n"), options)));
+}
+
+// A checker that hands its work to a helper and exits: what the helper writes within a second of
+// the exit is still read, and a helper that keeps the output open for longer does not hold up the
+// check.
+TEST(Diagnostics, OutputAHelperWritesJustAfterTheExitIsRead) {
+    TestEnvironment env;
+    putOnPath(env, "gofmt",
+              "case \"$3\" in\n"
+              "  *late.go) (sleep 0.2; echo \"$3:1:1: late error\" >&2) & ;;\n"
+              "  *stuck.go) echo \"$3:1:1: early error\" >&2; (sleep 3; echo \"$3:2:1: too late\" >&2) & ;;\n"
+              "esac\n"
+              "exit 0\n");
+    const FileCheckOptions options{env.root(), std::nullopt, std::chrono::seconds(30), true};
+    EXPECT_EQ(runTask(pelto::tools::checkFile(env.writeFile("late.go", "x\n"), options)),
+              Diagnostics(std::vector<Diagnostic>{{"error", 1, 1, "late error", std::nullopt, std::nullopt}}));
+    EXPECT_EQ(runTask(pelto::tools::checkFile(env.writeFile("stuck.go", "x\n"), options)),
+              Diagnostics(std::vector<Diagnostic>{{"error", 1, 1, "early error", std::nullopt, std::nullopt}}));
+}
+
+// With the sandbox on, a checker runs inside it: a project's protected configuration is read-only
+// to the checker, which it is not outside.
+TEST(Diagnostics, CheckersRunInsideTheCommandSandboxWhenItIsOn) {
+    TestEnvironment env;
+    const QString project = env.root() + "/project";
+    const QString config = env.writeFile("project/.git/config", "[core]\n");
+    putOnPath(env, "gofmt",
+              QString("if echo x >> '%1' 2>/dev/null; then s=writable; else s=read-only; fi\n"
+                      "echo \"$3:1:1: config $s\" >&2\n")
+                  .arg(config)
+                  .toUtf8());
+    const QString go = env.writeFile("project/main.go", "package main\n");
+    FileCheckOptions options{project, std::nullopt, std::chrono::seconds(30), true};
+    options.sandbox = pelto::CommandSandbox::forDirectory(pelto::SandboxKind::bubblewrap, project);
+    EXPECT_EQ(runTask(pelto::tools::checkFile(go, options)),
+              Diagnostics(std::vector<Diagnostic>{{"error", 1, 1, "config read-only", std::nullopt, std::nullopt}}));
+    QFile unchanged(config);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), "[core]\n");
+
+    options.sandbox.reset();
+    EXPECT_EQ(runTask(pelto::tools::checkFile(go, options)),
+              Diagnostics(std::vector<Diagnostic>{{"error", 1, 1, "config writable", std::nullopt, std::nullopt}}));
+}
+
+// A tool call's checker takes the sandbox and the project root from the call's context. The
+// project's own ruff (a stand-in in its virtual environment) reports whether it could change the
+// project's protected configuration.
+TEST(Diagnostics, ACallsCheckerRunsInTheSandboxOfItsContext) {
+    TestEnvironment env;
+    const QString project = env.root() + "/project";
+    const QString config = env.writeFile("project/.git/config", "[core]\n");
+    env.writeFile("project/ruff.toml", "");
+    const QString ruff = env.writeFile(
+        "project/.venv/bin/ruff",
+        QString("#!/bin/sh\n"
+                "if echo x >> '%1' 2>/dev/null; then s=writable; else s=read-only; fi\n"
+                "echo \"[{\\\"message\\\": \\\"config $s\\\", \\\"location\\\": {\\\"row\\\": 1, \\\"column\\\": 1}, "
+                "\\\"code\\\": \\\"X1\\\"}]\"\n")
+            .arg(config)
+            .toUtf8());
+    QFile::setPermissions(ruff, QFile::permissions(ruff) | QFile::ExeOwner);
+    const QString python = env.writeFile("project/sub/a.py", "x = 1\n");
+    pelto::genkit::ToolContext context{{QString::fromLatin1(pelto::runtime::kWorkingDirectoryKey), project},
+                                       {QString::fromLatin1(pelto::runtime::kCommandSandboxKey),
+                                        pelto::CommandSandbox::forDirectory(pelto::SandboxKind::bubblewrap, project)}};
+    EXPECT_EQ(runTask(pelto::tools::fileCheckerFor(context)(python)),
+              Diagnostics(std::vector<Diagnostic>{{"warning", 1, 1, "config read-only", "X1", std::nullopt}}));
+    // Without a working folder only the file's own folder is the project's: ruff, set up above it,
+    // is not run, and the interpreter's syntax check finds nothing.
+    EXPECT_EQ(runTask(pelto::tools::fileCheckerFor({})(python)), Diagnostics(std::vector<Diagnostic>{}));
+    QFile unchanged(config);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), "[core]\n");
 }

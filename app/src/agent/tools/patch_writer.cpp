@@ -5,17 +5,26 @@
 #include "shared/core/file_system_error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace pelto::tools {
 
 namespace {
+
+constexpr size_t stagingThreads = 8;
 
 // A path whose folder is a file or missing holds no file either, which is what a rollback of a
 // write that never got that far finds.
@@ -67,25 +76,25 @@ void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots) {
     }
 }
 
-Json writeChangesSync(const std::vector<FileChange> &changes) {
-    std::vector<FileSnapshot> started;
+namespace {
+
+// Every file is replaced or deleted in one step, so the change that failed left its file as it
+// was; only the ones before it are put back. Restoring the failed one too could only fail again
+// (a folder that took its place refuses the text as it refused the change) and stop the others.
+Json failureResult(const FileSystemError &error, std::vector<FileSnapshot> written) {
+    std::reverse(written.begin(), written.end());
+    bool restored = true;
     try {
-        for (const FileChange &change : changes) {
-            started.push_back(FileSnapshot{change.path, change.oldContent});
-            writeChangeSync(change);
-        }
-    } catch (const FileSystemError &error) {
-        std::reverse(started.begin(), started.end());
-        bool restored = true;
-        try {
-            restoreSnapshotsSync(started);
-        } catch (const FileSystemError &) {
-            restored = false;
-        }
-        Json result = Json::object();
-        result["error"] = failureSentence(error, restored);
-        return result;
+        restoreSnapshotsSync(written);
+    } catch (const FileSystemError &) {
+        restored = false;
     }
+    Json result = Json::object();
+    result["error"] = failureSentence(error, restored);
+    return result;
+}
+
+Json successResult(const std::vector<FileChange> &changes) {
     QSet<QString> moveSources;
     for (const FileChange &change : changes)
         if (change.movedFrom)
@@ -99,10 +108,98 @@ Json writeChangesSync(const std::vector<FileChange> &changes) {
     return result;
 }
 
+// One file after the other, each replaced and its folder synced before the next is begun: the way
+// for a plan whose later files need its earlier changes on disk first, like a file deleted to make
+// room for a folder of the same name.
+Json writeOneByOne(const std::vector<FileChange> &changes) {
+    std::vector<FileSnapshot> written;
+    try {
+        for (const FileChange &change : changes) {
+            writeChangeSync(change);
+            written.push_back(FileSnapshot{change.path, change.oldContent});
+        }
+    } catch (const FileSystemError &error) {
+        return failureResult(error, std::move(written));
+    }
+    return successResult(changes);
+}
+
+// Writes and flushes the temporary of every change that is not a deletion; false when one of them
+// could not be made. Flushing is most of the cost of a write, and the file system commits flushes
+// that arrive together in one go, so the temporaries are written from several threads at once.
+bool stageAll(const std::vector<FileChange> &changes, std::vector<std::optional<StagedWrite>> &staged) {
+    std::vector<size_t> toWrite;
+    for (size_t i = 0; i < changes.size(); ++i)
+        if (!changes[i].deleted)
+            toWrite.push_back(i);
+    std::atomic_bool failed = false;
+    const auto stage = [&](size_t i) {
+        if (failed)
+            return;
+        try {
+            staged[i] = stageBytesSync(changes[i].path, changes[i].content.toUtf8());
+        } catch (const FileSystemError &) {
+            failed = true;
+        }
+    };
+    if (toWrite.size() < 2) {
+        for (const size_t i : toWrite)
+            stage(i);
+        return !failed;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(static_cast<int>(std::min<size_t>(toWrite.size(), stagingThreads)));
+    QtConcurrent::blockingMap(&pool, toWrite, stage);
+    return !failed;
+}
+
+}  // namespace
+
+Json writeChangesSync(const std::vector<FileChange> &changes) {
+    // Every new content is flushed to a temporary before any file is replaced, so a full disk or a
+    // refused folder stops the plan while nothing has changed yet, and the renames that follow are
+    // quick. The folders are synced once each at the end instead of after every file.
+    std::vector<std::optional<StagedWrite>> staged(changes.size());
+    const auto discardAll = [&staged] {
+        for (std::optional<StagedWrite> &each : staged)
+            if (each)
+                discardStaged(*std::exchange(each, std::nullopt));
+    };
+    if (!stageAll(changes, staged)) {
+        discardAll();
+        return writeOneByOne(changes);
+    }
+    std::vector<FileSnapshot> written;
+    QSet<QString> folders;
+    try {
+        for (size_t i = 0; i < changes.size(); ++i) {
+            folders.insert(QFileInfo(changes[i].path).absolutePath());
+            if (changes[i].deleted) {
+                removeIfPresent(changes[i].path);
+            } else {
+                const StagedWrite committing = *std::exchange(staged[i], std::nullopt);
+                commitStagedSync(committing);
+            }
+            written.push_back(FileSnapshot{changes[i].path, changes[i].oldContent});
+        }
+    } catch (const FileSystemError &error) {
+        discardAll();
+        return failureResult(error, std::move(written));
+    }
+    for (const QString &folder : folders)
+        syncFolder(folder);
+    return successResult(changes);
+}
+
 QCoro::Task<Json> writePatch(std::vector<FileChange> changes) {
     QFuture<Json> done = QtConcurrent::run([changes = std::move(changes)] { return writeChangesSync(changes); });
     Json result = co_await done;
     co_return result;
+}
+
+QCoro::Task<void> restoreSnapshots(std::vector<FileSnapshot> snapshots) {
+    QFuture<void> done = QtConcurrent::run([snapshots = std::move(snapshots)] { restoreSnapshotsSync(snapshots); });
+    co_await done;
 }
 
 QString patchDiff(const std::vector<FileChange> &changes) {

@@ -1,7 +1,8 @@
 #pragma once
 // Writing the file changes of a plan (a patch, or the one change of writeFile and editFile) all or
-// nothing: every file goes through a temporary sibling renamed over it, and when one write fails
-// every file already touched, the failing one included, is put back as it was. Also the git-style
+// nothing: every new text is flushed to a temporary sibling before any file is replaced, then each
+// temporary is renamed over its file, and when one replacement fails every file already replaced
+// is put back as it was. Also the git-style
 // diff text of a plan that the user reviews and its split into one diff per file.
 
 #include "agent/tools/file_change.h"
@@ -16,7 +17,7 @@ namespace pelto::tools {
 
 // Writes the changes in order. Success gives {"files": [entry, ...]}, one entry per change except
 // the deleted source of a move; a file-system failure gives {"error": sentence} after putting back
-// the files already touched, the sentence saying whether that worked. Other failures propagate.
+// the files already replaced, the sentence saying whether that worked. Other failures propagate.
 // Blocks on the disk: call it off the UI thread, or through writePatch.
 Json writeChangesSync(const std::vector<FileChange> &changes);
 QCoro::Task<Json> writePatch(std::vector<FileChange> changes);
@@ -28,6 +29,8 @@ void writeChangeSync(const FileChange &change);
 // Puts each file back: a snapshot without text deletes the file when it exists, any other is
 // written whole. The first file-system error stops it and is thrown.
 void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots);
+// The same off the caller's thread, for the chat's undo of file changes.
+QCoro::Task<void> restoreSnapshots(std::vector<FileSnapshot> snapshots);
 
 // The result entry of one written change: path, movedFrom, created, deleted and the added and
 // removed line counts of the whole change, whatever length its shown diff text is cut to.

@@ -1,6 +1,7 @@
 #include "agent/tools/patch_writer.h"
 
 #include "agent/tools/line_diff.h"
+#include "shared/core/file_system_error.h"
 
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -66,6 +67,41 @@ TEST(PatchWriter, FailedWriteLeavesEveryFileAsItWas) {
     }
 }
 
+// Every new text is flushed to a temporary before any file is replaced. When a replacement itself
+// fails (a folder took the second file's place after the change was planned), the first file is put
+// back and no temporary is left behind.
+TEST(PatchWriter, AReplacementThatFailsPutsBackWhatWasReplaced) {
+    TestEnvironment env;
+    const QString first = env.writeFile("first.sh", "#!/bin/sh\necho one\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(first).constData(), 0755), 0);
+    const QString taken = env.writeFile("taken/inside.txt", "x\n");
+    const QString third = env.writeFile("third.txt", "third\n");
+    const std::vector<FileChange> changes{
+        {first, QString("#!/bin/sh\necho one\n"), "#!/bin/sh\necho two\n"},
+        {env.root() + "/taken", QString("was a file\n"), "second\n"},
+        {third, QString("third\n"), "third changed\n"},
+    };
+    const Json result = pelto::tools::writeChangesSync(changes);
+    ASSERT_TRUE(result.contains("error")) << result.dump();
+    EXPECT_TRUE(result["error"].get<QString>().startsWith("Couldn't write " + env.root() + "/taken: "));
+    EXPECT_EQ(readAll(first), "#!/bin/sh\necho one\n");
+    EXPECT_EQ(modeOf(first), 0755u);
+    EXPECT_EQ(readAll(taken), "x\n");
+    EXPECT_EQ(readAll(third), "third\n");
+    EXPECT_EQ(QDir(env.root()).entryList(QDir::Files | QDir::Hidden), (QStringList{"first.sh", "third.txt"}));
+}
+
+// A later change that needs an earlier one on disk first: the file is deleted to make room for a
+// folder of the same name.
+TEST(PatchWriter, AFileMakesRoomForAFolderOfItsName) {
+    TestEnvironment env;
+    const QString file = env.writeFile("docs", "one file\n");
+    const Json result = pelto::tools::writeChangesSync(
+        {{file, QString("one file\n"), "", true}, {file + "/index.md", std::nullopt, "# Docs\n"}});
+    ASSERT_TRUE(result.contains("files")) << result.dump();
+    EXPECT_EQ(readAll(file + "/index.md"), "# Docs\n");
+}
+
 TEST(PatchWriter, WritesEveryKindOfChangeAndReportsEachOnce) {
     TestEnvironment env;
     const QString script = env.writeFile("run.sh", "#!/bin/sh\necho old\n");
@@ -109,6 +145,21 @@ TEST(PatchWriter, AsyncFormWritesOffTheUiThread) {
 }
 
 // A change far longer than the diff text kept for display still counts every line, as git does.
+TEST(PatchWriter, SnapshotsPutFilesBackOrStopAtTheFirstFailure) {
+    TestEnvironment env;
+    const QString created = env.writeFile("created.txt", "new\n");
+    const QString blocker = env.writeFile("blocker", "x");
+    testing_support::runTask(
+        pelto::tools::restoreSnapshots({{created, std::nullopt}, {env.root() + "/gone/again.txt", QString("back\n")}}));
+    EXPECT_FALSE(QFileInfo::exists(created));
+    EXPECT_EQ(readAll(env.root() + "/gone/again.txt"), "back\n");
+    const QString later = env.root() + "/later.txt";
+    EXPECT_THROW(testing_support::runTask(
+                     pelto::tools::restoreSnapshots({{blocker + "/f", QString("x")}, {later, QString("later\n")}})),
+                 pelto::FileSystemError);
+    EXPECT_FALSE(QFileInfo::exists(later));
+}
+
 TEST(PatchWriter, CountsOfALongChangeEqualGitNumstat) {
     TestEnvironment env;
     QString before;

@@ -48,8 +48,8 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path) {
     }
 }
 
-// Makes the rename itself durable; a folder that cannot be opened or synced is not an error of the
-// write, which has already happened.
+}  // namespace
+
 void syncFolder(const QString &folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -58,9 +58,7 @@ void syncFolder(const QString &folder) {
     ::close(fd);
 }
 
-}  // namespace
-
-void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
+StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes) {
     const QString folder = QFileInfo(file).absolutePath();
     // Made here rather than with QDir::mkpath, which says only that it failed, not why.
     std::error_code madeFolder;
@@ -97,12 +95,23 @@ void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
         ::unlink(temporaryName.constData());
         std::rethrow_exception(failure);
     }
-    if (::rename(temporaryName.constData(), QFile::encodeName(file).constData()) != 0) {
+    return {file, temporary};
+}
+
+void commitStagedSync(const StagedWrite &staged) {
+    if (::rename(QFile::encodeName(staged.temporary).constData(), QFile::encodeName(staged.file).constData()) != 0) {
         const int error = errno;
-        ::unlink(temporaryName.constData());
-        throw FileSystemError::fromErrno(QStringLiteral("replace"), file, error);
+        discardStaged(staged);
+        throw FileSystemError::fromErrno(QStringLiteral("replace"), staged.file, error);
     }
-    syncFolder(folder);
+}
+
+void discardStaged(const StagedWrite &staged) { ::unlink(QFile::encodeName(staged.temporary).constData()); }
+
+void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
+    const StagedWrite staged = stageBytesSync(file, bytes);
+    commitStagedSync(staged);
+    syncFolder(QFileInfo(file).absolutePath());
 }
 
 void writeStringAtomicallySync(const QString &file, const QString &text) {

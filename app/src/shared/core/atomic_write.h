@@ -23,6 +23,26 @@ const QRegularExpression &temporarySuffix();
 void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes);
 void writeStringAtomicallySync(const QString &file, const QString &text);
 
+// A write split in two for writers of many files: every temporary is written and flushed first,
+// then all are renamed into place, then each folder is synced once. That costs one folder sync per
+// folder instead of one per file, and nothing is replaced until every new content is on the disk.
+struct StagedWrite {
+    QString file;
+    QString temporary;  // flushed to the disk, carrying the mode of the file it is to replace
+};
+
+// Creates missing parent folders and writes `bytes` to a flushed temporary sibling of `file`.
+// Throws FileSystemError and leaves no temporary.
+StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes);
+// Renames the temporary over the file; the caller syncs the folder. Throws FileSystemError and
+// removes the temporary.
+void commitStagedSync(const StagedWrite &staged);
+// Removes a temporary that will not be committed.
+void discardStaged(const StagedWrite &staged);
+// Makes renames in `folder` durable; a folder that cannot be opened or synced is not an error of
+// the writes, which have already happened.
+void syncFolder(const QString &folder);
+
 // The same off the UI thread; the task completes when the content is in place.
 QCoro::Task<void> writeBytesAtomically(QString file, QByteArray bytes);
 QCoro::Task<void> writeStringAtomically(QString file, QString text);

@@ -62,7 +62,8 @@ struct ChildProcess::State {
     int inFd = -1, outFd = -1, errFd = -1, pidFd = -1;
     qsizetype inputWritten = 0;
     std::unique_ptr<QSocketNotifier> inNotifier, outNotifier, errNotifier, exitNotifier;
-    QTimer timeoutTimer, graceTimer, exitPoll;
+    QTimer timeoutTimer, graceTimer, exitPoll, outputEndTimer;
+    bool awaitingOutputEnd = false;
 
     void signalGroup(int signal) const {
         // The leader stays a zombie until it is reaped, so its group id cannot be reused by then.
@@ -154,10 +155,40 @@ struct ChildProcess::State {
         exitPoll.stop();
         timeoutTimer.stop();
         // Whatever the program wrote before it ended is in the pipes now. A helper it left behind
-        // may hold them open, so they are read to what they hold, not to their end.
+        // may hold them open, so they are read to what they hold, not to their end, unless the
+        // caller allows a while for that end.
         drain(outFd, outNotifier, outcome.output);
         drain(errFd, errNotifier, outcome.errorOutput);
         closeInput();
+        if (outcome.ending == ChildProcessOutcome::Ending::exited && request.outputEndWait.count() > 0 &&
+            (outFd >= 0 || errFd >= 0)) {
+            awaitingOutputEnd = true;
+            outputEndTimer.setSingleShot(true);
+            QObject::connect(&outputEndTimer, &QTimer::timeout, owner, [this] { completeLater(); });
+            outputEndTimer.start(request.outputEndWait);
+            return;
+        }
+        completeRun();
+    }
+
+    // Called after every read while waiting for the output's end.
+    void outputMayHaveEnded() {
+        if (awaitingOutputEnd && outFd < 0 && errFd < 0)
+            completeLater();
+    }
+
+    // From the event loop, not from inside the notifier or timer that noticed: the finished signal
+    // may end the owner, and with it that notifier or timer.
+    void completeLater() {
+        awaitingOutputEnd = false;
+        outputEndTimer.stop();
+        QMetaObject::invokeMethod(
+            owner, [this] { completeRun(); }, Qt::QueuedConnection);
+    }
+
+    void completeRun() {
+        if (done)
+            return;
         outNotifier.reset();
         errNotifier.reset();
         closeDescriptor(outFd);
@@ -252,10 +283,10 @@ void ChildProcess::State::start() {
 
     outNotifier = std::make_unique<QSocketNotifier>(outFd, QSocketNotifier::Read);
     QObject::connect(outNotifier.get(), &QSocketNotifier::activated, owner,
-                     [this] { drain(outFd, outNotifier, outcome.output); });
+                     [this] { drain(outFd, outNotifier, outcome.output), outputMayHaveEnded(); });
     errNotifier = std::make_unique<QSocketNotifier>(errFd, QSocketNotifier::Read);
     QObject::connect(errNotifier.get(), &QSocketNotifier::activated, owner,
-                     [this] { drain(errFd, errNotifier, outcome.errorOutput); });
+                     [this] { drain(errFd, errNotifier, outcome.errorOutput), outputMayHaveEnded(); });
     if (request.input && !request.input->isEmpty())
         writeInput();
     else

@@ -25,6 +25,9 @@ struct ChildProcessRequest {
     std::chrono::milliseconds timeout{30000};
     std::chrono::milliseconds grace{2000};         // between the terminate and the kill signal
     qsizetype outputLimit = qsizetype(256) << 20;  // standard output and error together
+    // After the program exits, how long to wait for its output streams to end: a helper it started
+    // may still hold them and be writing. Zero reads only what the pipes hold at the exit.
+    std::chrono::milliseconds outputEndWait{0};
 };
 
 struct ChildProcessOutcome {

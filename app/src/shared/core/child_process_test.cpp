@@ -142,3 +142,18 @@ TEST(ChildProcess, ArgumentsAndEnvironmentAreBytes) {
 }
 
 }  // namespace
+
+// A program that leaves a helper writing after it exits: with a wait for the output's end, what the
+// helper writes within it is read, and a helper that holds the output longer does not hold up the
+// run; without one, only what the pipes held at the exit is read.
+TEST(ChildProcess, OutputAfterTheExitIsAwaitedOnlyWhenAsked) {
+    using namespace std::chrono_literals;
+    ChildProcessRequest waiting = shell("(sleep 0.2; echo late; sleep 3) & echo early");
+    waiting.outputEndWait = 1500ms;
+    const ChildProcessOutcome awaited = run(waiting);
+    EXPECT_EQ(awaited.ending, ChildProcessOutcome::Ending::exited);
+    EXPECT_EQ(awaited.output, "early\nlate\n");
+
+    const ChildProcessOutcome unawaited = run(shell("(sleep 0.2; echo late) & echo early"));
+    EXPECT_EQ(unawaited.output, "early\n");
+}
