@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -262,6 +263,25 @@ private:
 };
 
 }  // namespace
+
+std::vector<QByteArrayView> distinctIdentifiers(QByteArrayView text) {
+    std::vector<QByteArrayView> found;
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (!isIdentifierStart(text[at])) {
+            ++at;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < size && isIdentifierPart(text[at]))
+            ++at;
+        found.push_back(text.sliced(start, at - start));
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
 
 bool hasDeclarationPatterns(const QString &path) { return groupOf(path).has_value(); }
 

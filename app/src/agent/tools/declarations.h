@@ -30,6 +30,10 @@ std::vector<Symbol> extractSymbols(const QString &path, const QString &text);
 // The same for text already in UTF-8, which spares the repository map a conversion per file.
 std::vector<Symbol> extractSymbolsFromUtf8(const QString &path, QByteArrayView text);  // valid UTF-8 only
 
+// The distinct identifiers ("[A-Za-z_$][\w$]*" as a search finds them) of the text, sorted bytewise,
+// as views into it. The repository map counts in how many files each name occurs.
+std::vector<QByteArrayView> distinctIdentifiers(QByteArrayView text);
+
 // The declared name of a trimmed declaration line, when one is found.
 std::optional<QString> declarationName(const QString &trimmedLine);
 // The one-line signature of a trimmed declaration line.

@@ -228,4 +228,13 @@ TEST(DeclarationName, TakesTheFirstExpressionThatMatches) {
     }
 }
 
+TEST(DistinctIdentifiers, FindsWhatTheIdentifierSearchFinds) {
+    // A search starts an identifier at any letter, so "0x1F" holds "x1F"; "é" is no identifier character.
+    const QByteArray text = "0x1F foo(foo) $bar a9b caf\xc3\xa9 _";
+    std::vector<QByteArray> found;
+    for (const QByteArrayView identifier : distinctIdentifiers(text))
+        found.push_back(identifier.toByteArray());
+    EXPECT_EQ(found, (std::vector<QByteArray>{"$bar", "_", "a9b", "caf", "foo", "x1F"}));
+}
+
 }  // namespace

@@ -18,29 +18,6 @@ constexpr int deepestShownIndent = 8;
 // Room for a file's path line and its "more" line, charged when its first declaration is chosen.
 constexpr qsizetype fileLineRoom = 25;
 
-bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
-bool isIdentifierPart(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
-
-// The distinct identifiers of the text, sorted bytewise, as views into it.
-std::vector<QByteArrayView> distinctIdentifiers(QByteArrayView text) {
-    std::vector<QByteArrayView> found;
-    const qsizetype size = text.size();
-    qsizetype at = 0;
-    while (at < size) {
-        if (!isIdentifierStart(text[at])) {
-            ++at;
-            continue;
-        }
-        const qsizetype start = at;
-        while (at < size && isIdentifierPart(text[at]))
-            ++at;
-        found.push_back(text.sliced(start, at - start));
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
-}
-
 // A file with declarations and what ranking needs of it.
 struct MappedFile {
     QString path;
