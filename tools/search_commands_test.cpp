@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "testing/git_test_repository.h"
@@ -145,6 +146,92 @@ TEST(SearchCommands, SaysWhatIsWrongWithTheirArguments) {
     const Ran brace = runIn(p, peltoTools(), {"glob", "{a", "."});
     EXPECT_EQ(brace.exitCode, 1);
     EXPECT_TRUE(brace.err.contains("`{a` has a `{` without a `}`.")) << brace.err.toStdString();
+}
+
+// pelto-tools repo-map with the arguments, its output as one text again.
+struct MapRun {
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+    QString text;
+};
+
+MapRun repoMap(const QStringList &arguments) {
+    const Ran ran = runIn(QDir::currentPath(), peltoTools(), QStringList{"repo-map"} + arguments);
+    return {ran.exitCode, ran.lines, ran.err, ran.lines.isEmpty() ? QString() : ran.lines.join(u'\n') + u'\n'};
+}
+
+QString sourceFolder() { return qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") + "/app/src"; }
+
+// Checks every declaration of the outline against the file it names: the line it gives holds the
+// signature. Returns the paths of the outline's files.
+QStringList checkAgainstFiles(const QString &folder, const QString &map) {
+    static const QRegularExpression declaration(QStringLiteral("^ *(\\d+)│ *(.*)$"));
+    static const QRegularExpression more(QStringLiteral("^ +⋮ \\d+ more$"));
+    QStringList paths;
+    QStringList lines;
+    for (const QString &line : map.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch found = declaration.match(line);
+        if (!found.hasMatch()) {
+            if (more.match(line).hasMatch())
+                continue;
+            paths.append(line);
+            QFile file(folder + u'/' + line);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << line.toStdString();
+            lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            continue;
+        }
+        const qsizetype number = found.captured(1).toLongLong();
+        QString signature = found.captured(2);
+        signature.remove(QStringLiteral("…"));
+        EXPECT_TRUE(number >= 1 && number <= lines.size() && lines[number - 1].trimmed().startsWith(signature))
+            << paths.last().toStdString() << ":" << number << " " << signature.toStdString();
+    }
+    return paths;
+}
+
+TEST(PeltoToolsRepoMap, OutlinesTheProjectsSourceWithinTheBudgetAndKeepsTheFocus) {
+    const MapRun plain = repoMap({sourceFolder(), "--budget", "4000"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_LE(plain.text.size(), 4000);
+    EXPECT_TRUE(plain.err.contains(QStringLiteral(", truncated"))) << plain.err.toStdString();
+    const QStringList plainFiles = checkAgainstFiles(sourceFolder(), plain.text);
+    EXPECT_GT(plainFiles.size(), 3);
+    EXPECT_FALSE(plain.text.contains(QStringLiteral("struct RepoMapJob")));
+
+    const MapRun focused = repoMap({sourceFolder(), "--focus", "RepoMapJob", "--budget", "4000"});
+    ASSERT_EQ(focused.exitCode, 0) << focused.err.toStdString();
+    EXPECT_LE(focused.text.size(), 4000);
+    const QStringList focusedFiles = checkAgainstFiles(sourceFolder(), focused.text);
+    // Every file that uses the word is shown, and the declaration of that name among them.
+    for (const char *user : {"agent/tools/repo_map.cpp", "agent/tools/repo_map_job.cpp", "agent/tools/repo_map_job.h"})
+        EXPECT_TRUE(focusedFiles.contains(QString::fromUtf8(user))) << user;
+    EXPECT_TRUE(focused.text.contains(QStringLiteral("│ struct RepoMapJob\n"))) << focused.text.toStdString();
+
+    // The whole outline with the largest budget: still within it, and the files come in path order.
+    const MapRun large = repoMap({sourceFolder(), "--budget", "100000"});
+    ASSERT_EQ(large.exitCode, 0) << large.err.toStdString();
+    EXPECT_LE(large.text.size(), 40000);
+    QStringList largeFiles = checkAgainstFiles(sourceFolder(), large.text);
+    EXPECT_GT(largeFiles.size(), plainFiles.size());
+    QStringList sortedFiles = largeFiles;
+    sortedFiles.sort();
+    EXPECT_EQ(largeFiles, sortedFiles);
+}
+
+TEST(PeltoToolsRepoMap, SaysWhatIsWrongWithItsArguments) {
+    testing_support::TestEnvironment environment;
+    environment.writeFile("p/a.py", "def main():\n");
+    const QString p = environment.root() + "/p";
+    const MapRun whole = repoMap({p});
+    EXPECT_EQ(whole.exitCode, 0);
+    EXPECT_EQ(whole.lines, QStringList({"a.py", "  1│ def main()"}));
+    EXPECT_EQ(whole.err, QStringLiteral("files read 1, with declarations 1, shown 1\n"));
+    EXPECT_EQ(repoMap({}).exitCode, 2);
+    EXPECT_EQ(repoMap({p + "/gone"}).exitCode, 2);
+    EXPECT_EQ(repoMap({p, "--budget", "lots"}).exitCode, 2);
+    EXPECT_EQ(repoMap({p, "--depth", "2"}).exitCode, 2);
+    EXPECT_EQ(repoMap({p, "--focus"}).exitCode, 2);
 }
 
 }  // namespace
