@@ -28,5 +28,10 @@ bool isClearableTool(const QString &name);
 // The clearable outputs of the sent context except the newest six, in message and call order; empty
 // when clearing them all would save fewer than 10,000 tokens.
 std::vector<CallPosition> toolOutputsToClear(const std::vector<ChatMessage> &messages);
+// A new list with the outputs at `positions` cleared. Each message from the first cleared one on
+// that carries the provider's context count has it lowered by every saving made up to it, never
+// below 0, so the count keeps matching what the next request will send.
+std::vector<ChatMessage> clearToolOutputs(const std::vector<ChatMessage> &messages,
+                                          const std::vector<CallPosition> &positions);
 
 }  // namespace pelto::runtime
