@@ -282,3 +282,27 @@ TEST(ContextBreakdown, SplitsTheSentContextByKind) {
     small.contextTokens = 1;
     EXPECT_EQ(contextBreakdown({question, small}).system, 0);
 }
+
+TEST(ToolOutputClearing, BeforeAReplyClearsOnlyPastTheThreshold) {
+    ChatMessage answer = reply(QString());
+    for (int i = 0; i < 10; ++i)
+        answer.toolCalls.push_back(callOf("readFile", outputOf(3000)));
+    ChatMessage continued = reply(QString());
+    continued.toolCalls = answer.toolCalls;
+    const std::vector<ChatMessage> messages = {userMessage("q"), answer, userMessage("more")};
+    EXPECT_EQ(toolOutputClearThreshold(400000), 240000);
+    EXPECT_EQ(toolOutputClearThreshold(-1), 60000);
+
+    // About 30000 tokens: past a threshold of 0.6 x 40000, short of 0.6 x 100000.
+    EXPECT_FALSE(clearedBeforeReply(messages, 100000, false));
+    const std::optional<std::vector<ChatMessage>> cleared = clearedBeforeReply(messages, 40000, false);
+    ASSERT_TRUE(cleared);
+    int clearedCount = 0;
+    for (const ToolCall &call : (*cleared)[1].toolCalls)
+        clearedCount += call.outputCleared;
+    EXPECT_EQ(clearedCount, 4);
+
+    // The reply being continued keeps its calls out of the choice, leaving too few older ones.
+    EXPECT_FALSE(clearedBeforeReply({userMessage("q"), continued}, 40000, true));
+    EXPECT_TRUE(clearedBeforeReply({userMessage("q"), continued}, 40000, false));
+}

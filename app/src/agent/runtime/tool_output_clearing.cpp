@@ -99,4 +99,17 @@ std::vector<ChatMessage> clearToolOutputs(const std::vector<ChatMessage> &messag
     return cleared;
 }
 
+std::optional<std::vector<ChatMessage>> clearedBeforeReply(const std::vector<ChatMessage> &messages,
+                                                           qint64 compactAtTokens, bool continuesLast) {
+    if (contextTokensOf(messages) < toolOutputClearThreshold(compactAtTokens))
+        return std::nullopt;
+    std::vector<ChatMessage> candidates = messages;
+    if (continuesLast && !candidates.empty())
+        candidates.pop_back();
+    const std::vector<CallPosition> positions = toolOutputsToClear(candidates);
+    if (positions.empty())
+        return std::nullopt;
+    return clearToolOutputs(messages, positions);
+}
+
 }  // namespace pelto::runtime
