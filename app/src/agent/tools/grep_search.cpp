@@ -1,18 +1,12 @@
 #include "agent/tools/grep_search.h"
 
 #include "agent/tools/grep_lines.h"
+#include "agent/tools/searchable_file.h"
 
 #include <QThread>
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <qcoro/qcorotask.h>
-#include <simdjson.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
@@ -21,56 +15,7 @@ namespace pelto::tools {
 
 namespace {
 
-constexpr qsizetype binaryProbe = 8000;
 constexpr qsizetype longestShownLine = 300;
-
-// A link is read only when its target lies inside the searched folder, so a search never reads
-// what a link inside the project points at elsewhere; a loop fails to resolve and is passed over.
-bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.constData(), resolved) == nullptr)
-        return false;
-    const QByteArrayView target(resolved);
-    return target == folder || (target.startsWith(folder) && (folder.endsWith('/') || target[folder.size()] == '/'));
-}
-
-// The file's bytes when it is searchable: at most 1 MiB, no zero byte among its first 8000 bytes,
-// and valid UTF-8.
-std::optional<QByteArray> searchableBytes(const QByteArray &path, const QByteArray &confinedTo) {
-    if (!confinedTo.isEmpty()) {
-        struct stat link {};
-        if (::lstat(path.constData(), &link) != 0)
-            return std::nullopt;
-        if (S_ISLNK(link.st_mode) && !linkStaysInside(path, confinedTo))
-            return std::nullopt;
-    }
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestSearchedFile) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    ::close(fd);
-    // A file that shrank while it was read is searched as far as it goes.
-    bytes.truncate(filled);
-    if (std::memchr(bytes.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
-        return std::nullopt;
-    if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
-        return std::nullopt;
-    return bytes;
-}
 
 // The shown text of a line: cut to 300 characters with "…", never in the middle of a pair.
 QString shownLine(QByteArrayView bytes, bool trimBothEnds) {
@@ -171,7 +116,8 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
     for (const FilePair &file : files) {
         if (stop.stopRequested())
             return result;
-        const std::optional<QByteArray> bytes = searchableBytes(fileNameBytes(file.absolute), settings.confinedTo);
+        const std::optional<QByteArray> bytes =
+            searchableBytes(fileNameBytes(file.absolute), kLargestSearchedFile, settings.confinedTo);
         if (!bytes)
             continue;
         ++result.searched;

@@ -1,0 +1,16 @@
+#pragma once
+// The bytes of a file the search tools may read as text: a regular file no larger than a bound,
+// without a zero byte among its first 8000 bytes, and valid UTF-8. The size is checked before a
+// byte is read, so a huge file costs one status call, and a special file (a pipe, a device) is
+// never opened for reading at all.
+
+#include <QByteArray>
+#include <optional>
+
+namespace pelto::tools {
+
+// None for a file that is missing, unreadable, larger than `largestSize`, binary or not UTF-8, and
+// for a link whose target lies outside the canonical folder `confinedTo` (unless that is empty).
+std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo);
+
+}  // namespace pelto::tools
