@@ -37,14 +37,21 @@ bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
 // The file's bytes when it is searchable: at most 1 MiB, no zero byte among its first 8000 bytes,
 // and valid UTF-8.
 std::optional<QByteArray> searchableBytes(const QByteArray &path, const QByteArray &confinedTo) {
-    if (!confinedTo.isEmpty()) {
-        struct stat link {};
-        if (::lstat(path.constData(), &link) != 0)
-            return std::nullopt;
-        if (S_ISLNK(link.st_mode) && !linkStaysInside(path, confinedTo))
-            return std::nullopt;
+    constexpr int reading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (confinedTo.isEmpty()) {
+        fd = ::open(path.constData(), reading);
+    } else {
+        // Refusing to follow a link at the last step tells a link apart without a status query of
+        // its own for every file; only a link is then resolved and checked.
+        fd = ::open(path.constData(), reading | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) {
+            struct stat link {};
+            if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !linkStaysInside(path, confinedTo))
+                return std::nullopt;
+            fd = ::open(path.constData(), reading);
+        }
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat status {};
