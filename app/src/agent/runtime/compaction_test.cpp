@@ -2,7 +2,7 @@
 // model is shown, clearing old tool outputs and the context breakdown.
 #include <gtest/gtest.h>
 
-#include "agent/llm/http/network_http_client.h"
+#include "agent/llm/chat_http_client.h"
 #include "agent/llm/model_test_support.h"
 #include "agent/llm/orchestration/build_genkit.h"
 #include "agent/llm/orchestration/model_config.h"
@@ -73,8 +73,9 @@ struct Summarizer {
     Summarizer() {
         llm::ApiKeys keys;
         keys.set(AiProvider::anthropic, "sk-test");
+        // The app's own request chain, which reads the prompt-cache figures of the answer.
         framework = llm::buildGenkit(keys, {{AiProvider::anthropic, server.baseUrl()}},
-                                     std::make_shared<llm::NetworkHttpClient>());
+                                     llm::chatHttpClient([] { return false; }));
         settings.provider = AiProvider::anthropic;
         settings.models[AiProvider::anthropic] = "claude-test";
     }
@@ -119,7 +120,8 @@ TEST(Compaction, SummarizesTheMessagesBeforeTheLastQuestionThroughTheModel) {
     const QString prompt = summarizer.sentPrompt();
     EXPECT_TRUE(prompt.startsWith(summaryInstructions() + "\n\n<transcript>\nUser: Rename main in app.cpp\n"));
     EXPECT_TRUE(prompt.endsWith("\n</transcript>"));
-    EXPECT_TRUE(prompt.contains("Assistant: Renamed it."));
+    EXPECT_TRUE(prompt.contains("\n\nAssistant: " + messages[1].textWithCallsDescribed(kLongestTranscriptOutput) +
+                                "\n</transcript>"));
     EXPECT_FALSE(prompt.contains("Now add a test")) << "the question itself stays outside the summary";
 
     const std::vector<ChatMessage> compacted = withContextSummary(messages, result->boundary, result->summary);
@@ -198,8 +200,8 @@ TEST(Compaction, TranscriptShowsPromptsAttachmentsAndCutsLongTexts) {
         "User: Look at these\n<hidden_instructions>\nFollow the review skill.\n"
         "</hidden_instructions>\n[Attached image shot.png]\n[Attached PDF spec.pdf]\n"
         "<file name=\"notes.txt\">\n" +
-        QString(4000, u'n') + QString::fromUtf8("… (1000 more characters)") + "\n</file>\n\nAssistant: Read it."));
-    EXPECT_TRUE(transcript.contains(answer.textWithCallsDescribed(kLongestTranscriptOutput)));
+        QString(4000, u'n') + QString::fromUtf8("… (1000 more characters)") + "\n</file>\n\nAssistant: "));
+    EXPECT_TRUE(transcript.contains("Assistant: " + answer.textWithCallsDescribed(kLongestTranscriptOutput)));
     EXPECT_FALSE(transcript.contains(QString(2001, u'r'))) << "tool outputs are cut to 2000 characters";
     EXPECT_FALSE(transcript.endsWith(u'\n'));
 }

@@ -103,7 +103,8 @@ Json replacementProperties() {
 Json editFileSchema() {
     Json properties;
     properties["path"] = pathProperty();
-    for (auto &[key, value] : replacementProperties().items())
+    const Json replacement = replacementProperties();
+    for (const auto &[key, value] : replacement.items())
         properties[key] = value;
     properties["cell"] = propertySchema("integer", "In a notebook, the number of the cell to change, from 1.");
     properties["newSource"] = propertySchema("string", "In a notebook, the cell's new source.");
