@@ -15,8 +15,6 @@ namespace pelto::tools {
 
 namespace {
 
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
-
 // A future that completes when the call is cancelled. Without a cancellation signal, or when the
 // signal goes away unused, it never completes, which the searches take as no stop.
 std::optional<QFuture<void>> stopOf(const genkit::ToolContext &context) {
@@ -91,38 +89,11 @@ Json grepSchema() {
     return objectSchema(std::move(properties), {"pattern"});
 }
 
-// What every search call takes from its context and the project besides its input.
-struct CallScope {
-    std::optional<QString> workingFolder;
-    std::optional<ExclusionTest> exclusions;
-};
-
-QCoro::Task<CallScope> scopeOf(genkit::ToolContext context) {
-    CallScope scope{workingFolderOf(context), std::nullopt};
-    QCoro::Task<std::optional<ExclusionTest>> loading = searchExclusions(scope.workingFolder);
-    scope.exclusions = co_await loading;
-    co_return scope;
-}
-
 genkit::Tool listDirectoryTool(SearchGit git) {
     return {{"listDirectory", listDirectoryDescription(), listDirectorySchema()},
             [ignored = git.ignored](Json input, genkit::ToolContext context) -> QCoro::Task<Json> {
                 return listFolderForInput(std::move(input), workingFolderOf(context), ignored);
             }};
-}
-
-QCoro::Task<Json> runGlob(Json input, genkit::ToolContext context, GitFileLister files) {
-    Result<GlobRequest, QString> read = globRequestFromInput(input);
-    if (!read)
-        co_return errorResult(read.error());
-    GlobRequest request = std::move(read).value();
-    QCoro::Task<CallScope> scoping = scopeOf(std::move(context));
-    CallScope scope = co_await scoping;
-    request.workingFolder = std::move(scope.workingFolder);
-    request.exclusions = std::move(scope.exclusions);
-    request.gitFiles = std::move(files);
-    QCoro::Task<Json> searching = globFiles(std::move(request));
-    co_return co_await searching;
 }
 
 QCoro::Task<Json> runRepoMap(Json input, genkit::ToolContext context, GitFileLister files) {
@@ -132,28 +103,12 @@ QCoro::Task<Json> runRepoMap(Json input, genkit::ToolContext context, GitFileLis
     request.focus = inputText(input, "focus");
     request.maxChars = inputInteger(input, "maxChars", kDefaultMapChars);
     request.stop = stopOf(context);
-    QCoro::Task<CallScope> scoping = scopeOf(std::move(context));
-    CallScope scope = co_await scoping;
-    request.workingFolder = std::move(scope.workingFolder);
-    request.exclusions = std::move(scope.exclusions);
+    request.workingFolder = workingFolderOf(context);
+    QCoro::Task<std::optional<ExclusionTest>> loading = searchExclusions(request.workingFolder);
+    request.exclusions = co_await loading;
     request.gitFiles = std::move(files);
     QCoro::Task<Json> mapping = repoMapFiles(std::move(request));
     co_return co_await mapping;
-}
-
-QCoro::Task<Json> runGrep(Json input, genkit::ToolContext context, GitFileLister files) {
-    std::optional<GrepRequest> read = grepRequestFromInput(input);
-    if (!read)
-        co_return errorResult(QStringLiteral("`pattern` is required."));
-    GrepRequest request = std::move(*read);
-    request.stop = stopOf(context);
-    QCoro::Task<CallScope> scoping = scopeOf(std::move(context));
-    CallScope scope = co_await scoping;
-    request.workingFolder = std::move(scope.workingFolder);
-    request.exclusions = std::move(scope.exclusions);
-    request.gitFiles = std::move(files);
-    QCoro::Task<Json> searching = grepFiles(std::move(request));
-    co_return co_await searching;
 }
 
 }  // namespace
@@ -164,7 +119,7 @@ std::vector<std::shared_ptr<const genkit::Tool>> defineSearchTools(genkit::ToolR
         registry.define(listDirectoryTool(git)),
         registry.define({{"glob", globDescription(), globSchema()},
                          [files](Json input, genkit::ToolContext context) {
-                             return runGlob(std::move(input), std::move(context), files);
+                             return globForInput(std::move(input), workingFolderOf(context), files);
                          }}),
         registry.define({{"repoMap", repoMapDescription(), repoMapSchema()},
                          [files](Json input, genkit::ToolContext context) {
@@ -172,7 +127,7 @@ std::vector<std::shared_ptr<const genkit::Tool>> defineSearchTools(genkit::ToolR
                          }}),
         registry.define({{"grep", grepDescription(), grepSchema()},
                          [files](Json input, genkit::ToolContext context) {
-                             return runGrep(std::move(input), std::move(context), files);
+                             return grepForInput(std::move(input), workingFolderOf(context), files, stopOf(context));
                          }}),
     };
 }
