@@ -118,10 +118,10 @@ QCoro::Task<std::optional<QStringList>> gitFiles(QString folder) {
 
 QCoro::Task<std::optional<QStringList>> noGitList() { co_return std::nullopt; }
 
-// The whole search as the agent's grep runs it: git's list, the selection, the parallel workers.
+// The whole search as the agent's grep runs it: git's list, the selection, the parallel workers
+// (without the agent's cap on the number of lines, so that it finds what the peers print).
 qsizetype appGrep(const QString &folder, const QString &pattern) {
-    const QStringList files = finish(tools::sortedProjectFiles(folder, gitFiles));
-    tools::GrepFileSelection selected = tools::selectGrepFiles(files, folder, {}, {}, std::nullopt);
+    tools::GrepFileSelection selected = finish(tools::gatherGrepFiles(folder, gitFiles, {}, {}, std::nullopt));
     tools::GrepSettings settings;
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();

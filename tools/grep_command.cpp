@@ -44,7 +44,6 @@ int run(const QStringList &arguments) {
     if (!tools::GrepMatcher::compile(pattern, {}, &compileError))
         throw AppError(QStringLiteral("`%1` isn't a valid regular expression: %2").arg(pattern, compileError));
 
-    const QStringList projectFiles = finish(tools::sortedProjectFiles(folder, gitFilesOf));
     std::optional<tools::ExclusionTest> exclusions;
     if (!keptOut.empty()) {
         exclusions = [keptOut, prefix = folder + u'/'](const QString &path) {
@@ -53,7 +52,7 @@ int run(const QStringList &arguments) {
                                [&relative](const auto &glob) { return glob(relative); });
         };
     }
-    tools::GrepFileSelection selected = tools::selectGrepFiles(projectFiles, folder, {}, {}, exclusions);
+    tools::GrepFileSelection selected = finish(tools::gatherGrepFiles(folder, gitFilesOf, {}, {}, exclusions));
     tools::GrepSettings settings;
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();

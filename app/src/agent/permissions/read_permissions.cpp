@@ -3,6 +3,7 @@
 #include "agent/permissions/path_access.h"
 #include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_routines.h"
+#include "agent/tools/search_scope.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto {
@@ -51,12 +52,7 @@ std::optional<QString> ReadPermissions::pathOf(const QString &toolName, const Js
 }
 
 std::optional<QString> ReadPermissions::pathToAskFor(const QString &toolName, const Json &input) const {
-    if (!isReadingTool(toolName))
-        return std::nullopt;
-    const std::optional<QString> path = pathOf(toolName, input);
-    if (!path || !needsAccessApproval(*path, workingFolder_))
-        return std::nullopt;
-    return path;
+    return tools::pathToAskFor(toolName, input, workingFolder_);
 }
 
 ToolPermission ReadPermissions::check(const QString &toolName, const Json &input, bool autoRun) const {

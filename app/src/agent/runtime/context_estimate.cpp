@@ -66,6 +66,8 @@ qint64 tokenLength(QStringView text) {
     return length;
 }
 
+qint64 estimateTextTokens(QStringView text) { return quartersUp(tokenLength(text)); }
+
 qint64 estimateTokens(const std::vector<ChatMessage> &messages) {
     MessageSize total;
     for (const ChatMessage &message : messages) {

@@ -27,6 +27,8 @@ std::optional<qsizetype> compactionBoundary(const std::vector<ChatMessage> &mess
 // UTF-16 length, with the scripts that tokenize densely (CJK, Hangul, full-width forms, and every
 // character outside the basic plane) counted four times per code unit.
 qint64 tokenLength(QStringView text);
+// The tokens a text alone is counted as: its token length over four, rounded up.
+qint64 estimateTextTokens(QStringView text);
 qint64 estimateTokens(const std::vector<ChatMessage> &messages);
 // The provider's latest count plus an estimate of what came after it, over the sent messages.
 qint64 contextTokensOf(const std::vector<ChatMessage> &messages);

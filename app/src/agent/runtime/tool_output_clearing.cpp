@@ -1,6 +1,8 @@
 #include "agent/runtime/tool_output_clearing.h"
 
 #include <QSet>
+#include <map>
+#include <set>
 
 #include "agent/runtime/context_estimate.h"
 
@@ -70,6 +72,44 @@ std::vector<CallPosition> toolOutputsToClear(const std::vector<ChatMessage> &mes
     if (saving < kLeastClearingSaving)
         return {};
     return picks;
+}
+
+std::vector<ChatMessage> clearToolOutputs(const std::vector<ChatMessage> &messages,
+                                          const std::vector<CallPosition> &positions) {
+    if (positions.empty())
+        return messages;
+    std::map<size_t, std::set<size_t>> byMessage;
+    for (const CallPosition &position : positions)
+        byMessage[position.message].insert(position.call);
+    std::vector<ChatMessage> cleared = messages;
+    qint64 saved = 0;
+    for (size_t m = 0; m < cleared.size(); ++m) {
+        ChatMessage &message = cleared[m];
+        if (const auto chosen = byMessage.find(m); chosen != byMessage.end()) {
+            for (size_t c : chosen->second) {
+                if (c >= message.toolCalls.size())
+                    continue;
+                saved += savingOf(message.toolCalls[c]);
+                message.toolCalls[c].outputCleared = true;
+            }
+        }
+        if (message.contextTokens && saved > 0)
+            message.contextTokens = std::max<qint64>(0, *message.contextTokens - saved);
+    }
+    return cleared;
+}
+
+std::optional<std::vector<ChatMessage>> clearedBeforeReply(const std::vector<ChatMessage> &messages,
+                                                           qint64 compactAtTokens, bool continuesLast) {
+    if (contextTokensOf(messages) < toolOutputClearThreshold(compactAtTokens))
+        return std::nullopt;
+    std::vector<ChatMessage> candidates = messages;
+    if (continuesLast && !candidates.empty())
+        candidates.pop_back();
+    const std::vector<CallPosition> positions = toolOutputsToClear(candidates);
+    if (positions.empty())
+        return std::nullopt;
+    return clearToolOutputs(messages, positions);
 }
 
 }  // namespace pelto::runtime

@@ -44,6 +44,21 @@ QCoro::Task<QStringList> sortByModified(QStringList files, QString folder) {
     co_return co_await sorting;
 }
 
+Result<GlobRequest, QString> globRequestFromInput(const Json &input) {
+    using Parsed = Result<GlobRequest, QString>;
+    std::optional<QString> pattern = inputText(input, "pattern");
+    if (!pattern)
+        return Parsed::failure(QStringLiteral("`pattern` is required."));
+    GlobRequest request;
+    request.pattern = std::move(*pattern);
+    request.path = inputText(input, "path");
+    const auto sortBy = input.find("sortBy");
+    if (sortBy != input.end() && sortBy->is_string() && sortBy->get<QString>() == QLatin1String("modified"))
+        request.order = GlobOrder::modified;
+    request.limit = limitOf(input);
+    return Parsed::success(std::move(request));
+}
+
 QCoro::Task<Json> globFiles(GlobRequest request) {
     const QString folder = resolveSearchFolder(request.path, request.workingFolder);
     if (!QFileInfo(folder).isDir())
@@ -81,6 +96,19 @@ QCoro::Task<Json> globFiles(GlobRequest request) {
     if (shown < files.size())
         result["truncated"] = true;
     co_return result;
+}
+
+QCoro::Task<Json> globForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles) {
+    Result<GlobRequest, QString> parsed = globRequestFromInput(input);
+    if (!parsed)
+        co_return Json{{"error", parsed.error()}};
+    GlobRequest request = std::move(parsed).value();
+    QCoro::Task<std::optional<ExclusionTest>> loading = searchExclusions(workingFolder);
+    request.exclusions = co_await loading;
+    request.workingFolder = std::move(workingFolder);
+    request.gitFiles = std::move(gitFiles);
+    QCoro::Task<Json> globbing = globFiles(std::move(request));
+    co_return co_await globbing;
 }
 
 }  // namespace pelto::tools

@@ -10,6 +10,7 @@
 
 #include "agent/tools/search_scope.h"
 #include "shared/core/json.h"
+#include "shared/core/result.h"
 
 namespace pelto::tools {
 
@@ -25,7 +26,15 @@ struct GlobRequest {
     GitFileLister gitFiles;
 };
 
+// The request read from a tool call's input, with the fields the call context gives left empty; the
+// failure is the sentence for the model when "pattern" is missing or blank.
+Result<GlobRequest, QString> globRequestFromInput(const Json &input);
+
 QCoro::Task<Json> globFiles(GlobRequest request);
+
+// The glob tool's call: the input read as above, the files the user keeps from the agent taken from
+// the read rules of the working folder's project and of the user.
+QCoro::Task<Json> globForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles);
 
 // `files` (relative to `folder`) newest first by modification time in whole milliseconds, equal
 // times in path order; a file that no longer exists counts as time 0. The status queries leave

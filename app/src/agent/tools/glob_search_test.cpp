@@ -60,6 +60,56 @@ TEST(GlobFiles, FindsCountsAndCapsMatchingFiles) {
     EXPECT_EQ(glob("*", p + "/gone")["error"], (p + "/gone isn't a folder.").toStdString());
 }
 
+TEST(GlobFiles, ReadsACallsInput) {
+    for (const Json &input : {Json::object(), Json{{"pattern", " "}}, Json{{"pattern", 3}}, Json::array()}) {
+        const auto parsed = globRequestFromInput(input);
+        ASSERT_FALSE(parsed.ok()) << input.dump();
+        EXPECT_EQ(parsed.error(), "`pattern` is required.");
+    }
+    struct Case {
+        Json input;
+        std::optional<QString> path;
+        GlobOrder order;
+        qint64 limit;
+    };
+    const Case cases[] = {
+        {{{"pattern", "*.c"}}, std::nullopt, GlobOrder::path, kDefaultResultLimit},
+        {{{"pattern", "*.c"}, {"path", " src "}, {"sortBy", "modified"}, {"limit", 7.9}},
+         " src ",
+         GlobOrder::modified,
+         7},
+        {{{"pattern", "*.c"}, {"path", ""}, {"sortBy", "Modified"}, {"limit", "7"}},
+         std::nullopt,
+         GlobOrder::path,
+         kDefaultResultLimit},
+        {{{"pattern", "*.c"}, {"sortBy", "path"}, {"limit", -3}}, std::nullopt, GlobOrder::path, -3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.dump());
+        const auto parsed = globRequestFromInput(c.input);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed.value().pattern, "*.c");
+        EXPECT_EQ(parsed.value().path, c.path);
+        EXPECT_EQ(parsed.value().order, c.order);
+        EXPECT_EQ(parsed.value().limit, c.limit);
+    }
+}
+
+TEST(GlobFiles, KeepsOutWhatTheUsersReadRulesName) {
+    testing_support::TestEnvironment environment;
+    for (const char *file : {"a.dart", "private/b.dart", "drafts/c.dart", ".env"})
+        environment.writeFile(QStringLiteral("p/") + file, "");
+    environment.writeFile("home/.claude/settings.json", R"~({"permissions": {"deny": ["Read(private/**)"]}})~");
+    environment.writeFile("p/.aiignore", "drafts/\n");
+    const QString p = environment.root() + "/p";
+    const Json found = runTask(globForInput({{"pattern", "*"}, {"limit", 2}}, p, noGitList));
+    EXPECT_EQ(found["files"].get<QStringList>(), QStringList({".aiignore", ".env"}));
+    EXPECT_EQ(found["total"], 3);
+    EXPECT_EQ(found["filesKeptOut"], 2);
+    EXPECT_EQ(found["truncated"], true);
+    EXPECT_EQ(runTask(globForInput({{"path", "."}}, p, noGitList)), Json({{"error", "`pattern` is required."}}));
+}
+
 TEST(GlobFiles, SortsNewestFirstThenByPath) {
     testing_support::TestEnvironment environment;
     for (const char *file : {"old.txt", "new.txt", "b-same.txt", "a-same.txt"})

@@ -1,7 +1,13 @@
 #include "agent/tools/grep_files.h"
 
 #include <QFileInfo>
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <array>
+#include <qcoro/qcorofuture.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_error.h"
@@ -55,25 +61,6 @@ const QString &resultKey(GrepOutput output) {
     return output == GrepOutput::lines ? lines : output == GrepOutput::files ? files : counts;
 }
 
-std::optional<QString> textOf(const Json &input, const char *key) {
-    const auto found = input.find(key);
-    if (found == input.end() || !found->is_string())
-        return std::nullopt;
-    const QString text = found->get<QString>();
-    return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-qint64 integerOf(const Json &input, const char *key, qint64 fallback) {
-    const auto found = input.find(key);
-    if (found == input.end() || !found->is_number())
-        return fallback;
-    // Numbers from outside are bounded before they become integers.
-    const double value = found->get<double>();
-    if (!(value > -1e12 && value < 1e12))
-        return value > 0 ? qint64(1e12) : fallback;
-    return qint64(value);
-}
-
 bool isTrue(const Json &input, const char *key) {
     const auto found = input.find(key);
     return found != input.end() && found->is_boolean() && found->get<bool>();
@@ -100,11 +87,18 @@ std::optional<QStringList> grepTypeGlobs(const QString &type) {
     return std::nullopt;
 }
 
-GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString &target,
-                                  const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
-                                  const std::optional<ExclusionTest> &exclusions) {
-    GrepFileSelection files;
-    for (const QString &relative : projectFiles) {
+namespace {
+
+bool stillExists(const QString &path) {
+    struct stat status {};
+    return ::lstat(fileNameBytes(path).constData(), &status) == 0;
+}
+
+void selectRange(const QString *first, const QString *end, const QString &target,
+                 const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
+                 const std::optional<ExclusionTest> &exclusions, GrepFileSelection &files) {
+    for (const QString *file = first; file != end; ++file) {
+        const QString &relative = *file;
         if (include && !(*include)(relative))
             continue;
         if (!typeGlobs.empty() && std::none_of(typeGlobs.begin(), typeGlobs.end(),
@@ -112,16 +106,72 @@ GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString
             continue;
         FilePair pair{relative, pathIn(target, relative)};
         if (looksSecret(pair.absolute)) {
-            ++files.secretFilesSkipped;
+            files.secretFilesSkipped += stillExists(pair.absolute) ? 1 : 0;
             continue;
         }
         if (exclusions && (*exclusions)(pair.absolute)) {
-            ++files.filesKeptOut;
+            files.filesKeptOut += stillExists(pair.absolute) ? 1 : 0;
             continue;
         }
         files.pairs.push_back(std::move(pair));
     }
+}
+
+// The list is long enough to share out from this many files on.
+constexpr qsizetype kSelectionInParts = 4000;
+
+GrepFileSelection selectInParts(const QStringList &projectFiles, const QString &target,
+                                const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
+                                const std::optional<ExclusionTest> &exclusions) {
+    const qsizetype parts = std::clamp<qsizetype>(projectFiles.size() / kSelectionInParts, 1,
+                                                  std::clamp(QThread::idealThreadCount(), 1, 8));
+    const qsizetype partSize = (projectFiles.size() + parts - 1) / parts;
+    std::vector<GrepFileSelection> selected(static_cast<size_t>(parts));
+    std::vector<std::thread> helpers;
+    const QString *begin = projectFiles.constData();
+    const qsizetype size = projectFiles.size();
+    for (qsizetype part = 1; part < parts; ++part) {
+        const QString *first = begin + std::min(size, part * partSize);
+        const QString *end = begin + std::min(size, (part + 1) * partSize);
+        helpers.emplace_back([&, first, end, part] {
+            selectRange(first, end, target, include, typeGlobs, exclusions, selected[size_t(part)]);
+        });
+    }
+    selectRange(begin, begin + std::min(size, partSize), target, include, typeGlobs, exclusions, selected[0]);
+    for (std::thread &helper : helpers)
+        helper.join();
+    GrepFileSelection files = std::move(selected[0]);
+    for (size_t part = 1; part < selected.size(); ++part) {
+        files.secretFilesSkipped += selected[part].secretFilesSkipped;
+        files.filesKeptOut += selected[part].filesKeptOut;
+        files.pairs.insert(files.pairs.end(), std::make_move_iterator(selected[part].pairs.begin()),
+                           std::make_move_iterator(selected[part].pairs.end()));
+    }
     return files;
+}
+
+}  // namespace
+
+GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString &target,
+                                  const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
+                                  const std::optional<ExclusionTest> &exclusions) {
+    GrepFileSelection files;
+    selectRange(projectFiles.constData(), projectFiles.constData() + projectFiles.size(), target, include, typeGlobs,
+                exclusions, files);
+    return files;
+}
+
+QCoro::Task<GrepFileSelection> gatherGrepFiles(QString target, GitFileLister gitFiles,
+                                               std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
+                                               std::optional<ExclusionTest> exclusions) {
+    QCoro::Task<QStringList> listing = sortedProjectFiles(target, std::move(gitFiles), ExistenceCheck::byCaller);
+    QStringList projectFiles = co_await listing;
+    QFuture<GrepFileSelection> selecting =
+        QtConcurrent::run([projectFiles = std::move(projectFiles), target, include = std::move(include),
+                           typeGlobs = std::move(typeGlobs), exclusions = std::move(exclusions)] {
+            return selectInParts(projectFiles, target, include, typeGlobs, exclusions);
+        });
+    co_return co_await selecting;
 }
 
 std::optional<GrepRequest> grepRequestFromInput(const Json &input) {
@@ -132,9 +182,9 @@ std::optional<GrepRequest> grepRequestFromInput(const Json &input) {
         return std::nullopt;
     GrepRequest request;
     request.pattern = pattern->get<QString>();
-    request.path = textOf(input, "path");
-    request.include = textOf(input, "include");
-    request.type = textOf(input, "type");
+    request.path = inputText(input, "path");
+    request.include = inputText(input, "include");
+    request.type = inputText(input, "type");
     request.ignoreCase = isTrue(input, "ignoreCase");
     request.multiline = isTrue(input, "multiline");
     const auto mode = input.find("outputMode");
@@ -145,9 +195,9 @@ std::optional<GrepRequest> grepRequestFromInput(const Json &input) {
         request.output = GrepOutput::counts;
     else
         request.output = isTrue(input, "filesOnly") ? GrepOutput::files : GrepOutput::lines;
-    request.context = integerOf(input, "context", 0);
-    request.offset = integerOf(input, "offset", 0);
-    request.limit = integerOf(input, "limit", kDefaultResultLimit);
+    request.context = inputInteger(input, "context", 0);
+    request.offset = inputInteger(input, "offset", 0);
+    request.limit = limitOf(input);
     return request;
 }
 
@@ -186,9 +236,9 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         } catch (const FileToolError &error) {
             co_return errorResult(error.message());
         }
-        QCoro::Task<QStringList> listing = sortedProjectFiles(target, request.gitFiles);
-        const QStringList projectFiles = co_await listing;
-        files = selectGrepFiles(projectFiles, target, include, typeMatchers, request.exclusions);
+        QCoro::Task<GrepFileSelection> gathering =
+            gatherGrepFiles(target, request.gitFiles, std::move(include), std::move(typeMatchers), request.exclusions);
+        files = co_await gathering;
         confinedTo = fileNameBytes(canonicalPath(target));
     }
 
@@ -239,6 +289,21 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
     if (found.truncated)
         result["truncated"] = true;
     co_return result;
+}
+
+QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles,
+                               std::optional<QFuture<void>> stop) {
+    std::optional<GrepRequest> parsed = grepRequestFromInput(input);
+    if (!parsed)
+        co_return errorResult(QStringLiteral("`pattern` is required."));
+    GrepRequest request = std::move(*parsed);
+    QCoro::Task<std::optional<ExclusionTest>> loading = searchExclusions(workingFolder);
+    request.exclusions = co_await loading;
+    request.workingFolder = std::move(workingFolder);
+    request.gitFiles = std::move(gitFiles);
+    request.stop = std::move(stop);
+    QCoro::Task<Json> searching = grepFiles(std::move(request));
+    co_return co_await searching;
 }
 
 }  // namespace pelto::tools

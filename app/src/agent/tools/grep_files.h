@@ -50,15 +50,30 @@ struct GrepFileSelection {
 };
 
 // `projectFiles` (relative to `target`) that fit `include` and any glob of `typeGlobs` (when given),
-// less secret files and those `exclusions` marks.
+// less secret files and those `exclusions` marks. A file left out is counted only when it still
+// exists, since the list may name files that are gone (the search passes those over unseen).
 GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString &target,
                                   const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
                                   const std::optional<ExclusionTest> &exclusions);
+
+// The files of a search of the folder `target`: its project files in plain text order, selected as
+// selectGrepFiles does. Git's list is not checked against the disk here (the search opens every
+// file, and one that is gone is passed over there), and the selection runs off the calling thread,
+// shared out over a few threads for a long list.
+QCoro::Task<GrepFileSelection> gatherGrepFiles(QString target, GitFileLister gitFiles,
+                                               std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
+                                               std::optional<ExclusionTest> exclusions);
 
 // The request read from a tool call's input, with the fields the call context gives left empty;
 // none when "pattern" is missing or empty.
 std::optional<GrepRequest> grepRequestFromInput(const Json &input);
 
 QCoro::Task<Json> grepFiles(GrepRequest request);
+
+// The grep tool's call: the input read as above ({"error": "`pattern` is required."} without a
+// pattern), the files the user keeps from the agent taken from the read rules of the working
+// folder's project and of the user; `stop` is the call's cancellation.
+QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles,
+                               std::optional<QFuture<void>> stop);
 
 }  // namespace pelto::tools

@@ -171,6 +171,12 @@ TEST(GrepFiles, LeavesOutWhatItMayNotOrCannotRead) {
     QFile::link(environment.root() + "/outside/out.txt", repo.path() + "/link-out.txt");
     QFile::link(repo.path() + "/plain.txt", repo.path() + "/link-in.txt");
     QFile::link(repo.path() + "/loop", repo.path() + "/loop");
+    // Files git still lists but that are gone are neither searched nor counted.
+    for (const char *gone : {"gone.txt", "gone/old.pem", "private/gone.txt"}) {
+        repo.write(gone, "needle\n");
+        repo.git({"add", "--", gone});
+        QFile::remove(repo.path() + u'/' + gone);
+    }
 
     GrepRequest asked = request({{"pattern", "needle"}, {"outputMode", "files"}}, repo.path());
     asked.gitFiles = gitListOf;
@@ -186,6 +192,20 @@ TEST(GrepFiles, LeavesOutWhatItMayNotOrCannotRead) {
     const Json named = grep({{"pattern", "needle"}, {"path", ".env"}, {"include", "*.md"}}, repo.path());
     EXPECT_EQ(named["matches"].get<QStringList>(), QStringList{repo.path() + "/.env:1: needle"});
     EXPECT_FALSE(named.contains("secretFilesSkipped"));
+}
+
+TEST(GrepFiles, KeepsOutWhatTheUsersReadRulesName) {
+    testing_support::TestEnvironment environment;
+    for (const char *file : {"a.txt", "private/b.txt", "c.key"})
+        environment.writeFile(QStringLiteral("p/") + file, "needle\n");
+    environment.writeFile("p/.claude/settings.json", R"~({"permissions": {"ask": ["Read(*.key)"]}})~");
+    environment.writeFile("home/.claude/settings.json", R"~({"permissions": {"deny": ["Read(private/**)"]}})~");
+    const QString p = environment.root() + "/p";
+    const Json found = runTask(grepForInput({{"pattern", "needle"}}, p, noGitList, std::nullopt));
+    EXPECT_EQ(found["matches"].get<QStringList>(), QStringList{"a.txt:1: needle"});
+    EXPECT_EQ(found["filesKeptOut"], 2);
+    EXPECT_EQ(runTask(grepForInput({{"pattern", ""}}, p, noGitList, std::nullopt)),
+              Json({{"error", "`pattern` is required."}}));
 }
 
 TEST(GrepFiles, MergesParallelWorkersInFileOrder) {

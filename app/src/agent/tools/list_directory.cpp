@@ -47,4 +47,9 @@ QCoro::Task<Json> listFolder(std::optional<QString> path, std::optional<QString>
     co_return result;
 }
 
+QCoro::Task<Json> listFolderForInput(Json input, std::optional<QString> workingFolder, IgnoredNamesIn ignoredIn) {
+    QCoro::Task<Json> listing = listFolder(inputText(input, "path"), std::move(workingFolder), std::move(ignoredIn));
+    co_return co_await listing;
+}
+
 }  // namespace pelto::tools

@@ -18,4 +18,8 @@ using IgnoredNamesIn = std::function<QCoro::Task<QSet<QString>>(QString folder, 
 QCoro::Task<Json> listFolder(std::optional<QString> path, std::optional<QString> workingFolder,
                              IgnoredNamesIn ignoredIn);
 
+// listFolder for a tool call's input: its "path" read as every search tool reads it (text that is
+// not blank), anything else being the working folder.
+QCoro::Task<Json> listFolderForInput(Json input, std::optional<QString> workingFolder, IgnoredNamesIn ignoredIn);
+
 }  // namespace pelto::tools

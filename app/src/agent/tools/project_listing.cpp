@@ -107,9 +107,11 @@ QStringList walkProjectFiles(const QString &folder, qsizetype limit) {
     return result;
 }
 
-QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList) {
+QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList, ExistenceCheck check) {
     QCoro::Task<std::optional<QStringList>> asking = gitList();
-    const std::optional<QStringList> listed = co_await asking;
+    std::optional<QStringList> listed = co_await asking;
+    if (listed && check == ExistenceCheck::byCaller)
+        co_return std::move(*listed);
     if (listed) {
         if (listed->size() < kExistenceCheckInWorker)
             co_return keepExisting(folder, *listed);

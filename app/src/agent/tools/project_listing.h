@@ -36,9 +36,14 @@ using IgnoredNames = std::function<QCoro::Task<QSet<QString>>(QStringList names)
 inline constexpr qsizetype kProjectWalkLimit = 20000;
 inline constexpr qsizetype kExistenceCheckInWorker = 2000;
 
+// Whether git's list is kept to the files that still exist. A caller that opens every file anyway
+// learns it there for free and may leave the check to itself.
+enum class ExistenceCheck { onDisk, byCaller };
+
 // The project's files as relative "/"-separated paths, in git's order or the walk's; never fails
 // for a missing or unreadable folder (that gives an empty or partial list).
-QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList);
+QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList,
+                                          ExistenceCheck check = ExistenceCheck::onDisk);
 
 // The folder's entries, folders first, then by lower-cased name. Throws FileSystemError when the
 // folder cannot be listed; `ignoredOf` is then not asked.

@@ -198,6 +198,29 @@ TEST(ListFolder, ListsEntriesWithIgnoredOnesNamed) {
     EXPECT_FALSE(runTask(listFolder(environment.root() + "/plain", std::nullopt, ignoredIn)).contains("ignored"));
 }
 
+TEST(ListFolder, ReadsThePathOfACallAsEverySearchToolDoes) {
+    int calls = 0;
+    const IgnoredNamesIn ignoredIn = [&calls](QString folder, QStringList names) {
+        return gitIgnoredIn(folder, names, &calls);
+    };
+    testing_support::TestEnvironment environment;
+    environment.writeFile("p/sub/x.txt", "");
+    environment.writeFile("p/a.txt", "");
+    const QString p = environment.root() + "/p";
+    const std::pair<Json, QString> cases[] = {
+        {Json::object(), p},
+        {{{"path", "  "}}, p},
+        {{{"path", 3}}, p},
+        {{{"path", "."}}, p},
+        {{{"path", " sub "}}, p + "/sub"},
+        {Json::array(), p},
+    };
+    for (const auto &[input, folder] : cases)
+        EXPECT_EQ(runTask(listFolderForInput(input, p, ignoredIn))["path"], folder.toStdString()) << input.dump();
+    EXPECT_EQ(runTask(listFolderForInput({{"path", "a.txt"}}, p, ignoredIn))["error"],
+              (p + "/a.txt is a file. Use readFile to read it.").toStdString());
+}
+
 TEST(ListFolder, ShowsTheFirstThousandEntries) {
     int calls = 0;
     const IgnoredNamesIn ignoredIn = [&calls](QString folder, QStringList names) {

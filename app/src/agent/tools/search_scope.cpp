@@ -3,6 +3,11 @@
 #include <QDir>
 #include <algorithm>
 
+#include "agent/permissions/agent_rule_matchers.h"
+#include "agent/permissions/agent_rules_loader.h"
+#include "agent/permissions/path_access.h"
+#include "agent/tools/file_tool_routines.h"
+#include "shared/core/app_log.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto::tools {
@@ -14,25 +19,13 @@ QString fallbackFolder() {
     return home.isEmpty() ? QDir::currentPath() : home;
 }
 
-// "~" and "~/..." name the home folder; a relative path is joined to the working folder.
-QString resolveToolPath(const QString &path, const std::optional<QString> &workingFolder) {
-    QString absolute = path;
-    if (path == u'~' || path.startsWith(QStringLiteral("~/"))) {
-        absolute = homeDirectory() + path.sliced(1);
-    } else if (!path.startsWith(u'/')) {
-        absolute = workingFolder.value_or(fallbackFolder()) + u'/' + path;
-    }
-    const QString normalised = normalizePath(absolute);
-    return normalised.isEmpty() ? QStringLiteral("/") : normalised;
-}
-
 }  // namespace
 
 QString resolveSearchFolder(const std::optional<QString> &path, const std::optional<QString> &workingFolder) {
     QString folder;
     const QString trimmed = path ? path->trimmed() : QString();
     if (!trimmed.isEmpty() && trimmed != u'.')
-        folder = resolveToolPath(trimmed, workingFolder);
+        folder = resolvePath(trimmed, workingFolder);
     else
         folder = workingFolder.value_or(fallbackFolder());
     if (folder.size() > 1 && folder.endsWith(u'/'))
@@ -40,13 +33,85 @@ QString resolveSearchFolder(const std::optional<QString> &path, const std::optio
     return folder;
 }
 
+std::optional<QString> inputText(const Json &input, const char *key) {
+    if (!input.is_object())
+        return std::nullopt;
+    const auto found = input.find(key);
+    if (found == input.end() || !found->is_string())
+        return std::nullopt;
+    QString text = found->get<QString>();
+    return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(std::move(text));
+}
+
+qint64 inputInteger(const Json &input, const char *key, qint64 fallback) {
+    if (!input.is_object())
+        return fallback;
+    const auto found = input.find(key);
+    if (found == input.end() || !found->is_number())
+        return fallback;
+    const double value = found->get<double>();
+    if (!(value > -1e12 && value < 1e12))
+        return value > 0 ? qint64(1e12) : fallback;
+    return qint64(value);
+}
+
+qint64 limitOf(const Json &input) { return inputInteger(input, "limit", kDefaultResultLimit); }
+
+std::optional<QString> pathToAskFor(const QString &toolName, const Json &input,
+                                    const std::optional<QString> &workingFolder) {
+    static const QStringList searchTools = {"listDirectory", "glob", "grep", "repoMap", "codeNav"};
+    if (!input.is_object())
+        return std::nullopt;
+    const std::optional<QString> path = inputText(input, "path");
+    std::optional<QString> candidate;
+    if (toolName == QLatin1String("readFile")) {
+        if (path)
+            candidate = resolvePath(path->trimmed(), workingFolder);
+    } else if (searchTools.contains(toolName)) {
+        candidate = resolveSearchFolder(path, workingFolder);
+    }
+    if (!candidate || !needsAccessApproval(*candidate, workingFolder))
+        return std::nullopt;
+    return candidate;
+}
+
+QCoro::Task<std::optional<ExclusionTest>> searchExclusions(std::optional<QString> workingFolder) {
+    if (!workingFolder)
+        co_return std::nullopt;
+    const QString homeText = homeDirectory();
+    const std::optional<QString> home = homeText.isEmpty() ? std::nullopt : std::optional(homeText);
+    try {
+        // Deny and ask rules apply without approval, so no approved project entries are needed.
+        QCoro::Task<permissions::LoadedAgentRules> loading =
+            permissions::loadAgentCommandRules(*workingFolder, home, QSet<QString>());
+        const permissions::LoadedAgentRules loaded = co_await loading;
+        std::vector<permissions::ClaudePathRule> candidates = loaded.rules.denyPaths;
+        candidates.insert(candidates.end(), loaded.rules.askPaths.begin(), loaded.rules.askPaths.end());
+        const bool anyRead = std::any_of(candidates.begin(), candidates.end(), [](const auto &rule) {
+            return rule.tool == permissions::ClaudePathTool::read;
+        });
+        if (!anyRead)
+            co_return std::nullopt;
+        co_return ExclusionTest(permissions::pathRulesMatcher(candidates, home, workingFolder));
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("Failed to load the rules for a search: ") + QString::fromUtf8(error.what()));
+    }
+    co_return std::nullopt;
+}
+
 int clampLimit(qint64 limit) { return int(std::clamp<qint64>(limit, 1, kMostResults)); }
 
-QCoro::Task<QStringList> sortedProjectFiles(QString folder, GitFileLister gitFiles) {
+void sortMostlyOrdered(QStringList &files) {
+    const auto orderedEnd = std::is_sorted_until(files.begin(), files.end());
+    std::sort(orderedEnd, files.end());
+    std::inplace_merge(files.begin(), orderedEnd, files.end());
+}
+
+QCoro::Task<QStringList> sortedProjectFiles(QString folder, GitFileLister gitFiles, ExistenceCheck check) {
     GitFileList gitList = [gitFiles = std::move(gitFiles), folder] { return gitFiles(folder); };
-    QCoro::Task<QStringList> listing = listProjectFiles(folder, std::move(gitList));
+    QCoro::Task<QStringList> listing = listProjectFiles(folder, std::move(gitList), check);
     QStringList files = co_await listing;
-    std::sort(files.begin(), files.end());
+    sortMostlyOrdered(files);
     co_return files;
 }
 

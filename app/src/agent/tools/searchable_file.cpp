@@ -29,14 +29,21 @@ bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
 }  // namespace
 
 std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo) {
-    if (!confinedTo.isEmpty()) {
-        struct stat link {};
-        if (::lstat(path.constData(), &link) != 0)
-            return std::nullopt;
-        if (S_ISLNK(link.st_mode) && !linkStaysInside(path, confinedTo))
-            return std::nullopt;
+    constexpr int reading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    if (confinedTo.isEmpty()) {
+        fd = ::open(path.constData(), reading);
+    } else {
+        // Refusing to follow a link at the last step tells a link apart without a status query of
+        // its own for every file; only a link is then resolved and checked.
+        fd = ::open(path.constData(), reading | O_NOFOLLOW);
+        if (fd < 0 && errno == ELOOP) {
+            struct stat link {};
+            if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !linkStaysInside(path, confinedTo))
+                return std::nullopt;
+            fd = ::open(path.constData(), reading);
+        }
     }
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat status {};

@@ -3,6 +3,7 @@
 #include "agent/hooks/hook_settings.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
+#include "app/scope/file_tools_provider.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto {
@@ -57,8 +58,10 @@ llm::GenkitProvider &AppScope::genkit() {
 }
 
 llm::ToolContainers &AppScope::toolContainers() {
-    if (!toolContainers_)
+    if (!toolContainers_) {
         toolContainers_ = std::make_unique<llm::ToolContainers>(genkit());
+        toolContainers_->setDefiner(llm::ToolSet::file, fileToolsDefiner(std::make_shared<const GitClient>()));
+    }
     return *toolContainers_;
 }
 

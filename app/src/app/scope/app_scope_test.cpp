@@ -26,6 +26,11 @@ TEST(AppScope, MakesEachControllerOnceAndTheInstanceFollowsTheKeys) {
     EXPECT_EQ(scope.preferences(), preferences);
     ASSERT_TRUE(testing_support::waitUntil([&scope] { return scope.genkit().genkit() != nullptr; }));
     EXPECT_EQ(scope.genkit().genkit()->pluginNames(), QStringList{"deepseek"});
+    QStringList fileTools;
+    for (const auto &tool : tools.tools(llm::ToolSet::file))
+        fileTools.append(tool->definition.name);
+    EXPECT_EQ(fileTools, QStringList({"readFile", "writeFile", "editFile", "applyPatch", "listDirectory", "glob",
+                                      "repoMap", "grep"}));
 
     runTask(scope.aiSettings().setProvider(AiProvider::deepSeek));
     EXPECT_EQ(scope.genkit().activeModel().name, "deepseek/" + providerInfo(AiProvider::deepSeek).defaultModel);

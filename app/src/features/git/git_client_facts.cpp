@@ -2,6 +2,8 @@
 // files of a restore point git history can give back, and the worktree commands.
 #include "features/git/git_client.h"
 
+#include <algorithm>
+
 #include "features/git/git_client_support.h"
 #include "features/git/git_status_parser.h"
 #include "shared/core/file_name_text.h"
@@ -107,7 +109,9 @@ QCoro::Task<std::optional<QStringList>> GitClient::listFiles(QString folder) con
     if (!result)
         co_return std::nullopt;
     QStringList files = gitNulList(result.value());
-    files.removeDuplicates();
+    // Git repeats a path only for the stages of an unmerged file, one after another, so dropping
+    // repeats of the previous path removes them all without hashing every path.
+    files.erase(std::unique(files.begin(), files.end()), files.end());
     co_return files;
 }
 
