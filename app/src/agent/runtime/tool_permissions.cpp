@@ -9,6 +9,7 @@
 #include "agent/permissions/read_permissions.h"
 #include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_routines.h"
+#include "agent/tools/patch_tool.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto::runtime {
@@ -263,12 +264,10 @@ ToolPermission ToolPermissions::checkFileChange(const ToolCall &call) const {
     const AgentCommandRules current = currentRules();
     if (call.name() != QLatin1String("applyPatch"))
         return checkFileChangeAt(pathOf(call), current);
-    if (patchPaths) {
-        for (const QString &path : patchPaths(call.input())) {
-            const ToolPermission verdict = checkFileChangeAt(tools::resolvePath(path, workingDirectory), current);
-            if (std::holds_alternative<RefuseTool>(verdict))
-                return verdict;
-        }
+    for (const QString &path : tools::patchPaths(call.input())) {
+        const ToolPermission verdict = checkFileChangeAt(tools::resolvePath(path, workingDirectory), current);
+        if (std::holds_alternative<RefuseTool>(verdict))
+            return verdict;
     }
     return ReviewFileChange{};
 }

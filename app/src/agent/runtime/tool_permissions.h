@@ -59,9 +59,6 @@ public:
     QSet<qint64> mentionedProcesses;
     // The input schema of each tool by name; a tool without one takes any keys.
     QHash<QString, Json> inputSchemas;
-    // The paths a patch input names, as written; empty: a patch is checked path by path only once
-    // it is planned.
-    std::function<QStringList(const Json &input)> patchPaths;
 
     ToolPermission check(const ToolCall &call, const Conversation *conversation) const;
     bool runsAlongside(const ToolCall &call, const Conversation *conversation) const;

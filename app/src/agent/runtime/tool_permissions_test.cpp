@@ -31,6 +31,7 @@ enum Switch : unsigned {
     userAllowsEnv = 32,     // the user's own settings allow reading and editing the project's .env
     projectAllowsAll = 64,  // the project's settings allow reading and editing everything
     denyRm = 128,
+    denyLocked = 256,  // the rules deny changes under locked/
 };
 
 struct Row {
@@ -84,6 +85,8 @@ protected:
             p.rules.allowPaths.push_back(ClaudePathRule{ClaudePathTool::read, QStringLiteral("**")});
             p.rules.allowPaths.push_back(ClaudePathRule{ClaudePathTool::edit, QStringLiteral("**")});
         }
+        if (switches & denyLocked)
+            p.rules.denyPaths.push_back(ClaudePathRule{ClaudePathTool::edit, QStringLiteral("locked/**")});
         if (switches & denyRm)
             p.rules.denyCommands.append(QStringLiteral("rm"));
         p.mentionedProcesses = {7};
@@ -155,6 +158,11 @@ TEST_F(ToolPermissionsTest, VerdictsFollowTheSwitchesRulesAndPaths) {
          "review"},
         {"a secret asks under auto-run", "writeFile", Json{{"path", env_}, {"content", "b"}}, autoRun, "review"},
         {"the user's own rule accepts the secret it names", "editFile", Json{{"path", env_}}, userAllowsEnv, "accept"},
+        {"a patch is reviewed", "applyPatch",
+         Json{{"patch", "*** Begin Patch\n*** Add File: free.txt\n+x\n*** End Patch"}}, denyLocked, "review"},
+        {"a patch with one denied path is refused whole", "applyPatch",
+         Json{{"patch", "*** Begin Patch\n*** Add File: free.txt\n+x\n*** Add File: locked/x.txt\n+y\n*** End Patch"}},
+         autoRun | denyLocked, "refuse", "The user's permission rules deny changing " + project + "/locked/x.txt"},
         {"a stray key is refused before review", "writeFile",
          Json{{"path", a}, {"content", "b"}, {"command", "rm -rf /"}}, autoRun, "refuse", "input key `command`"},
         {"plan mode leaves changes out", "writeFile", Json{{"path", a}, {"content", "b"}}, planMode, "refuse",
