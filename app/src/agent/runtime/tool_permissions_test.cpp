@@ -224,7 +224,7 @@ TEST(ToolPermissionLabels, RiskUndoAndTheOfferedRule) {
         {"runTerminalCommand", Json{{"command", "rm -rf build"}}, ToolRisk::reachesOut, ToolUndo::mayNotBeUndone,
          std::nullopt},
         {"runTerminalCommand", Json{{"command", "curl https://example.com"}}, ToolRisk::reachesOut,
-         ToolUndo::mayNotBeUndone, std::nullopt},
+         ToolUndo::mayNotBeUndone, QStringLiteral("Bash(curl:*)")},
         {"runTerminalCommand", Json{{"command", "npm run build"}}, ToolRisk::changes, ToolUndo::notByRestore,
          QStringLiteral("Bash(npm run build:*)")},
         {"runTerminalCommand", Json{{"command", "npm run build"}, {"unsandboxed", true}}, ToolRisk::reachesOut,

@@ -141,44 +141,37 @@ QString CommandChanges::repositoryFor(const QString &folder) const {
     return root_.value_or(QString()) + u'/' + QString::fromLatin1(digest.left(20));
 }
 
-QCoro::Task<std::optional<CommandMark>> CommandChanges::mark(QString folder) {
+template <typename T>
+QCoro::Task<T> CommandChanges::inTurn(std::function<QCoro::Task<T>()> step, QString failure) {
     auto turn = std::make_shared<QPromise<void>>();
     turn->start();
     QFuture<void> earlier = turn_;
     turn_ = turn->future();
     if (!earlier.isFinished())
         co_await earlier;
-    std::optional<CommandMark> result;
+    T result{};
     try {
-        QCoro::Task<std::optional<CommandMark>> marking = markNow(folder);
-        result = co_await marking;
+        QCoro::Task<T> running = step();
+        result = co_await running;
     } catch (const std::exception &error) {
-        appLog(QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ") +
-               QString::fromUtf8(error.what()));
-        result.reset();
+        appLog(failure + QString::fromUtf8(error.what()));
+        result = T{};
     }
     turn->finish();
     co_return result;
 }
 
+QCoro::Task<std::optional<CommandMark>> CommandChanges::mark(QString folder) {
+    const QString failure = QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ");
+    std::function<QCoro::Task<std::optional<CommandMark>>()> step = [this, folder] { return markNow(folder); };
+    return inTurn(std::move(step), failure);
+}
+
 QCoro::Task<std::vector<FileChange>> CommandChanges::since(CommandMark mark) {
-    auto turn = std::make_shared<QPromise<void>>();
-    turn->start();
-    QFuture<void> earlier = turn_;
-    turn_ = turn->future();
-    if (!earlier.isFinished())
-        co_await earlier;
-    std::vector<FileChange> changes;
-    try {
-        QCoro::Task<std::vector<FileChange>> comparing = sinceNow(mark);
-        changes = co_await comparing;
-    } catch (const std::exception &error) {
-        appLog(QStringLiteral("Couldn't tell what a command changed in ") + mark.folder + QStringLiteral(": ") +
-               QString::fromUtf8(error.what()));
-        changes.clear();
-    }
-    turn->finish();
-    co_return changes;
+    const QString failure =
+        QStringLiteral("Couldn't tell what a command changed in ") + mark.folder + QStringLiteral(": ");
+    std::function<QCoro::Task<std::vector<FileChange>>()> step = [this, mark] { return sinceNow(mark); };
+    return inTurn(std::move(step), failure);
 }
 
 QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) {

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -72,6 +73,10 @@ public:
     static constexpr qint64 maxBlobBytes = 1048576;
 
 private:
+    // Runs the step after every earlier one; a failure is logged after `failure` and gives T's
+    // empty value.
+    template <typename T>
+    QCoro::Task<T> inTurn(std::function<QCoro::Task<T>()> step, QString failure);
     QCoro::Task<std::optional<CommandMark>> markNow(QString folder);
     QCoro::Task<std::vector<FileChange>> sinceNow(CommandMark mark);
     QCoro::Task<std::optional<QByteArray>> git(std::optional<QString> gitDir, QStringList arguments,
