@@ -47,15 +47,17 @@ struct LargeProject {
         init.start(QStringLiteral("git"), {"init", "--bare", "--quiet", peerGitDir});
         init.waitForFinished(-1);
         // The peer: the same steps with a fresh index each time, with the same options.
-        writeFile(script, QByteArrayLiteral("#!/bin/sh\n"
-                                            "export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null "
-                                            "GIT_TERMINAL_PROMPT=0 GIT_OPTIONAL_LOCKS=0\n"
-                                            "export GIT_INDEX_FILE=\"$2/fresh-index\"\n"
-                                            "rm -f \"$GIT_INDEX_FILE\"\n"
-                                            "cd \"$1\"\n"
-                                            "g() { git --git-dir \"$2\" -c core.autocrlf=false -c core.safecrlf=false "
-                                            "-c core.quotepath=false \"$@\"; }\n"
-                                            "g --work-tree \"$1\" add -A . && g write-tree > /dev/null\n"));
+        writeFile(script,
+                  QByteArrayLiteral("#!/bin/sh\n"
+                                    "export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null "
+                                    "GIT_TERMINAL_PROMPT=0 GIT_OPTIONAL_LOCKS=0\n"
+                                    "work=\"$1\" gitdir=\"$2\"\n"
+                                    "export GIT_INDEX_FILE=\"$gitdir/fresh-index\"\n"
+                                    "rm -f \"$GIT_INDEX_FILE\"\n"
+                                    "cd \"$work\"\n"
+                                    "g() { git --git-dir \"$gitdir\" -c core.autocrlf=false -c core.safecrlf=false "
+                                    "-c core.quotepath=false \"$@\"; }\n"
+                                    "g --work-tree \"$work\" add -A . && g write-tree > /dev/null\n"));
     }
 };
 
@@ -78,7 +80,9 @@ QCoro::Task<void> markAndCompare(pelto::tools::CommandChanges &changes, QString 
 
 void BM_CommandChangesMarkAndCompare(benchmark::State &state) {
     const LargeProject &project = largeProject();
-    pelto::tools::CommandChanges changes(project.checkpoints);
+    // The first staging of 100,000 files may pass the app's time limit on a busy machine; the
+    // steady state after it is what is measured.
+    pelto::tools::CommandChanges changes(project.checkpoints, QStringLiteral("git"), std::chrono::minutes(5));
     qsizetype found = 0;
     bool marked = true;
     // The first mark of a folder creates its repository and hashes every file once; the steady

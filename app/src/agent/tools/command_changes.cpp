@@ -264,6 +264,9 @@ QCoro::Task<std::vector<FileChange>> CommandChanges::sinceNow(CommandMark mark) 
 }
 
 QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QString folder) {
+    // Steps run one at a time, so a lock on the private index now is what a git killed at its time
+    // limit left behind; kept, it would fail every later command of this folder.
+    QFile::remove(gitDir + QStringLiteral("/index.lock"));
     QCoro::Task<std::optional<QByteArray>> adding =
         git(gitDir,
             {QStringLiteral("--work-tree"), folder, QStringLiteral("add"), QStringLiteral("--all"),

@@ -80,6 +80,18 @@ TEST_F(CommandChangesTest, AddedEditedAndDeletedFilesComeBackWithTheirTexts) {
     EXPECT_TRUE(renamed[1].path.endsWith("/renamed.txt") && !renamed[1].oldContent);
 }
 
+TEST_F(CommandChangesTest, ALockLeftByAKilledGitDoesNotStopLaterCommands) {
+    const std::optional<CommandMark> before = mark();
+    ASSERT_TRUE(before);
+    QFile lock(before->gitDir + QStringLiteral("/index.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    write("edit.txt", "after\n");
+    const std::vector<FileChange> found = since(*before);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].content, "after\n");
+}
+
 TEST_F(CommandChangesTest, ACommandThatChangedTooManyFilesKeepsNone) {
     LogCapture log;
     const std::optional<CommandMark> before = mark();
