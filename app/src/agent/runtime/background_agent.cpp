@@ -55,6 +55,60 @@ bool BackgroundAgent::hasReport() const {
     return status != BackgroundAgentStatus::running && !delivered && !stoppedByModel;
 }
 
+Json backgroundStartedOutput(const QString &agentId) {
+    Json output = Json::object();
+    output["agentId"] = agentId;
+    output["status"] = "running";
+    output["note"] =
+        "The subagent is running in the background. Its report will come in a later message once it finishes, so "
+        "carry on with other work meanwhile rather than wait for it; don't do the same work yourself. Use "
+        "`checkBackgroundAgent` with this `agentId` only if you need to know how it's getting on before then.";
+    return output;
+}
+
+bool isBackgroundStart(const Json &output) {
+    return output.is_object() && output.contains("agentId") && output["agentId"].is_string() &&
+           output.contains("status") && output["status"] == "running";
+}
+
+QString backgroundReportPrompt(const BackgroundAgent &agent) {
+    const QString status = backgroundAgentStatusName(agent.status);
+    QString outcome;
+    switch (agent.status) {
+    case BackgroundAgentStatus::running:
+        outcome = QStringLiteral("is still running");
+        break;
+    case BackgroundAgentStatus::completed:
+        outcome = QStringLiteral("finished");
+        break;
+    case BackgroundAgentStatus::failed:
+        outcome = QStringLiteral("failed");
+        break;
+    case BackgroundAgentStatus::stopped:
+        outcome = QStringLiteral("was stopped by the user");
+        break;
+    }
+    QStringList parts;
+    parts.append(QStringLiteral("<background-agent-report agent-id=\"%1\" tool=\"%2\" status=\"%3\">")
+                     .arg(agent.agentId, agent.tool(), status));
+    parts.append(QStringLiteral("The background subagent `%1` (\"%2\") you started with `%3` %4 after %5 tool uses.")
+                     .arg(agent.agentId, agent.description, agent.tool(), outcome)
+                     .arg(agent.toolUses()));
+    if (const QStringList files = agent.changedFiles(); !files.isEmpty())
+        parts.append(QStringLiteral("It changed these files:\n- ") + files.join(QStringLiteral("\n- ")));
+    if (const std::optional<QString> summary = textAt(agent.result, "summary"))
+        parts.append(QStringLiteral("Its report:\n\n") + *summary);
+    if (const std::optional<QString> error = textAt(agent.result, "error"))
+        parts.append(QStringLiteral("Error: ") + *error);
+    if (const std::optional<QString> feedback = textAt(agent.result, "hookFeedback"))
+        parts.append(QStringLiteral("Hook feedback: ") + *feedback);
+    parts.append(QStringLiteral("</background-agent-report>"));
+    parts.append(QStringLiteral(
+        "Carry on with what you were doing, using this report where it helps. Check what it reports before relying "
+        "on it."));
+    return parts.join(QStringLiteral("\n\n"));
+}
+
 Json BackgroundAgent::toJson() const {
     Json json = {{"agentId", agentId},
                  {"tool", tool()},

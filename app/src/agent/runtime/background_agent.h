@@ -37,6 +37,13 @@ struct BackgroundAgent {
     Json toJson() const;
 };
 
+// The output of a task or explore call whose subagent went on in the background.
+Json backgroundStartedOutput(const QString &agentId);
+// Whether a tool output is such a start.
+bool isBackgroundStart(const Json &output);
+// The user turn that hands one agent's report to the model.
+QString backgroundReportPrompt(const BackgroundAgent &agent);
+
 // A copy of the call carrying the agent's subagent file changes.
 ToolCall withAgentChanges(const ToolCall &call, const BackgroundAgent &agent);
 // The same round, offset and tool; then equal refs when either has one, else equal inputs as JSON

@@ -1,6 +1,10 @@
 #include "agent/runtime/background_agents.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include "agent/runtime/failure_text.h"
 
@@ -148,6 +152,103 @@ void BackgroundAgents::close() {
     state_->closed = true;
     for (State::Entry &entry : state_->entries)
         entry.cancel->cancel();
+    emit closed();
+}
+
+void BackgroundAgents::deliver(const QString &agentId) {
+    State::Entry *entry = state_->find(agentId);
+    if (!entry || entry->agent.status == BackgroundAgentStatus::running || entry->agent.delivered)
+        return;
+    entry->agent.delivered = true;
+    state_->announce(entry->agent);
+}
+
+QCoro::Task<> BackgroundAgents::waitFor(std::function<bool()> ready, std::shared_ptr<llm::CancelToken> cancel,
+                                        std::chrono::milliseconds wait) {
+    if (ready() || wait <= std::chrono::milliseconds(0) || state_->closed || (cancel && cancel->isCancelled()))
+        co_return;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const auto finish = [promise] {
+        if (!promise->future().isFinished())
+            promise->finish();
+    };
+    // The guard ends every connection and the timer with this wait, whichever way it ends.
+    QObject guard;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &guard, finish);
+    QObject::connect(this, &BackgroundAgents::agentEnded, &guard, [ready, finish] {
+        if (ready())
+            finish();
+    });
+    QObject::connect(this, &BackgroundAgents::closed, &guard, finish);
+    if (cancel)
+        QObject::connect(cancel.get(), &llm::CancelToken::cancelled, &guard, finish);
+    timer.start(wait);
+    QFuture<void> done = promise->future();
+    co_await done;
+}
+
+QCoro::Task<std::optional<BackgroundAgent>> BackgroundAgents::check(QString agentId,
+                                                                    std::shared_ptr<llm::CancelToken> cancel,
+                                                                    std::chrono::milliseconds wait) {
+    if (!state_->find(agentId))
+        co_return std::nullopt;
+    const std::shared_ptr<State> state = state_;
+    const auto ended = [state, agentId] {
+        const State::Entry *entry = state->find(agentId);
+        return !entry || entry->agent.status != BackgroundAgentStatus::running;
+    };
+    QCoro::Task<> waiting = waitFor(ended, std::move(cancel), wait);
+    co_await waiting;
+    deliver(agentId);
+    co_return (*this)[agentId];
+}
+
+QCoro::Task<std::vector<BackgroundAgent>> BackgroundAgents::checkAll(std::shared_ptr<llm::CancelToken> cancel,
+                                                                     std::chrono::milliseconds wait) {
+    if (hasRunning() && !hasReports()) {
+        QCoro::Task<> waiting = waitFor([] { return true; }, std::move(cancel), wait);
+        co_await waiting;
+    }
+    for (const State::Entry &entry : state_->entries)
+        if (entry.agent.status != BackgroundAgentStatus::running && !entry.agent.delivered)
+            deliver(entry.agent.agentId);
+    co_return all();
+}
+
+QCoro::Task<std::optional<BackgroundAgent>> BackgroundAgents::stop(QString agentId, bool byModel) {
+    State::Entry *entry = state_->find(agentId);
+    if (!entry)
+        co_return std::nullopt;
+    if (entry->agent.status == BackgroundAgentStatus::running) {
+        if (byModel) {
+            entry->agent.stoppedByModel = true;
+            state_->announce(entry->agent);
+        }
+        entry->cancel->cancel();
+        const std::shared_ptr<State> state = state_;
+        const auto ended = [state, agentId] {
+            const State::Entry *found = state->find(agentId);
+            return !found || found->agent.status != BackgroundAgentStatus::running;
+        };
+        QCoro::Task<> waiting = waitFor(ended, nullptr, std::chrono::seconds(5));
+        co_await waiting;
+    }
+    if (byModel)
+        deliver(agentId);
+    co_return (*this)[agentId];
+}
+
+void BackgroundAgents::remove(const QString &agentId) {
+    auto &entries = state_->entries;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const State::Entry &entry) {
+                                     return entry.agent.agentId == agentId &&
+                                            entry.agent.status != BackgroundAgentStatus::running;
+                                 }),
+                  entries.end());
 }
 
 }  // namespace pelto::runtime

@@ -7,6 +7,7 @@
 // away while they run is not kept alive by them; `close` silences the set before that.
 
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,14 +48,34 @@ public:
     bool hasRunning() const;
     // Marks every ended, undelivered agent not stopped by the model delivered and returns them.
     std::vector<BackgroundAgent> takeReports();
-    // Stops every agent and announces nothing more.
+    // Stops every agent and announces nothing more; releases every waiting check.
     void close();
+
+    // The agent after waiting up to `wait` for it to end (or `cancel` to fire), marked delivered
+    // once it has ended; none for an unknown id.
+    QCoro::Task<std::optional<BackgroundAgent>> check(QString agentId, std::shared_ptr<llm::CancelToken> cancel,
+                                                      std::chrono::milliseconds wait);
+    // Every agent, after waiting up to `wait` for one to end when some run and no report waits;
+    // every ended agent is then marked delivered.
+    QCoro::Task<std::vector<BackgroundAgent>> checkAll(std::shared_ptr<llm::CancelToken> cancel,
+                                                       std::chrono::milliseconds wait);
+    // Cancels a running agent and waits up to five seconds for it to end. Stopped by the model, it
+    // is delivered with that: the model knows, so no report follows. None for an unknown id.
+    QCoro::Task<std::optional<BackgroundAgent>> stop(QString agentId, bool byModel = false);
+    // Forgets an agent that has ended; a running one stays.
+    void remove(const QString &agentId);
 
 signals:
     // Fires each time an agent's work ends (while the set is open).
     void agentEnded();
+    void closed();
 
 private:
+    // Returns once `ready` holds after an agent ended, the wait passed, the token fired or the set
+    // closed.
+    QCoro::Task<> waitFor(std::function<bool()> ready, std::shared_ptr<llm::CancelToken> cancel,
+                          std::chrono::milliseconds wait);
+    void deliver(const QString &agentId);
     struct State;
     static QCoro::Task<> runWork(std::weak_ptr<State> state, QString agentId, BackgroundWork work,
                                  BackgroundAgentRun run);

@@ -4,11 +4,15 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include "agent/runtime/background_agents.h"
 #include "testing/wait.h"
 
 using namespace pelto;
 using namespace pelto::runtime;
+using testing_support::runTask;
 using testing_support::waitUntil;
 
 namespace {
@@ -145,4 +149,87 @@ TEST(BackgroundAgents, SameCallComparesRefsElseInputsAsText) {
     ToolCall later = a;
     later.round = 2;
     EXPECT_FALSE(isSameCall(a, later));
+}
+
+TEST(BackgroundAgents, ChecksWaitOnlyWhileNothingIsReadyAndDeliverOnce) {
+    Recorder r;
+    using namespace std::chrono_literals;
+    auto cancel = std::make_shared<llm::CancelToken>();
+    // Nothing runs: no wait at all.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(runTask(r.agents.checkAll(cancel, 30s)).empty());
+    EXPECT_EQ(runTask(r.agents.check("agent-9", cancel, 30s)), std::nullopt);
+
+    const QString done = r.agents.start(taskCall(), "one", "general", returning(Json{{"summary", "Done."}}));
+    const QString running = r.agents.start(taskCall(), "two", "general", untilStopped);
+    ASSERT_TRUE(waitUntil([&] { return r.agents.hasReports(); }));
+    // A report waits, so the check answers at once and hands it over.
+    const std::vector<BackgroundAgent> all = runTask(r.agents.checkAll(cancel, 30s));
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_TRUE(all[0].delivered);
+    EXPECT_FALSE(all[1].delivered);
+    EXPECT_TRUE(r.agents.takeReports().empty());
+
+    // A running agent is waited for until the token fires.
+    QTimer::singleShot(20, [cancel] { cancel->cancel(); });
+    const std::optional<BackgroundAgent> stillRunning = runTask(r.agents.check(running, cancel, 30s));
+    ASSERT_TRUE(stillRunning);
+    EXPECT_EQ(stillRunning->status, BackgroundAgentStatus::running);
+    EXPECT_LT(clock.elapsed(), 10000);
+
+    // Removing a running agent leaves it; removing an ended one forgets it.
+    r.agents.remove(running);
+    r.agents.remove(done);
+    EXPECT_FALSE(r.agents[done]);
+    EXPECT_TRUE(r.agents[running]);
+}
+
+TEST(BackgroundAgents, StoppedByTheModelIsDeliveredAndStoppedByTheUserReports) {
+    Recorder r;
+    const QString byModel = r.agents.start(taskCall(), "model's", "general", untilStopped);
+    const QString byUser = r.agents.start(taskCall(), "user's", "general", untilStopped);
+
+    const std::optional<BackgroundAgent> modelStopped = runTask(r.agents.stop(byModel, true));
+    ASSERT_TRUE(modelStopped);
+    EXPECT_EQ(modelStopped->status, BackgroundAgentStatus::stopped);
+    EXPECT_TRUE(modelStopped->delivered);
+    EXPECT_TRUE(modelStopped->stoppedByModel);
+
+    const std::optional<BackgroundAgent> userStopped = runTask(r.agents.stop(byUser));
+    ASSERT_TRUE(userStopped);
+    EXPECT_FALSE(userStopped->delivered);
+    EXPECT_EQ(r.reports, std::vector<QString>{byUser});
+    const std::vector<BackgroundAgent> taken = r.agents.takeReports();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(backgroundReportPrompt(taken[0]),
+              "<background-agent-report agent-id=\"agent-2\" tool=\"task\" status=\"stopped\">\n\n"
+              "The background subagent `agent-2` (\"user's\") you started with `task` was stopped by the user after 4 "
+              "tool uses.\n\n"
+              "</background-agent-report>\n\n"
+              "Carry on with what you were doing, using this report where it helps. Check what it reports before "
+              "relying on it.");
+    EXPECT_EQ(runTask(r.agents.stop("agent-9")), std::nullopt);
+}
+
+TEST(BackgroundAgents, AReportNamesTheChangedFilesTheSummaryAndTheFeedback) {
+    BackgroundAgent agent;
+    agent.agentId = QStringLiteral("agent-1");
+    agent.description = QStringLiteral("Fix it");
+    agent.call = taskCall();
+    agent.status = BackgroundAgentStatus::completed;
+    agent.result =
+        Json{{"summary", "Fixed."}, {"changedFiles", {"a.cpp", "b.cpp"}}, {"hookFeedback", "Lint."}, {"toolUses", 3}};
+    EXPECT_EQ(backgroundReportPrompt(agent),
+              "<background-agent-report agent-id=\"agent-1\" tool=\"task\" status=\"completed\">\n\n"
+              "The background subagent `agent-1` (\"Fix it\") you started with `task` finished after 3 tool uses.\n\n"
+              "It changed these files:\n- a.cpp\n- b.cpp\n\n"
+              "Its report:\n\nFixed.\n\n"
+              "Hook feedback: Lint.\n\n"
+              "</background-agent-report>\n\n"
+              "Carry on with what you were doing, using this report where it helps. Check what it reports before "
+              "relying on it.");
+    EXPECT_TRUE(isBackgroundStart(backgroundStartedOutput("agent-1")));
+    EXPECT_FALSE(isBackgroundStart(Json{{"agentId", "agent-1"}, {"status", "completed"}}));
 }

@@ -1,0 +1,383 @@
+#include "agent/tools/command_changes.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <cstring>
+#include <qcoro/qcorofuture.h>
+
+#include "agent/tools/file_tool_routines.h"
+#include "agent/tools/process_helpers.h"
+#include "shared/core/app_log.h"
+#include "shared/core/child_process.h"
+#include "shared/core/file_paths.h"
+#include "shared/core/outside_programs.h"
+#include "shared/storage/app_data_folder.h"
+
+namespace pelto::tools {
+
+namespace {
+
+// Folders of dependencies and builds that no command's change is worth keeping from.
+constexpr const char *excludedFolders[] = {"node_modules", ".dart_tool", "Pods", "DerivedData",
+                                           ".gradle",      ".venv",      "venv"};
+
+// A private repository nobody wrote to for this long belongs to a project that is gone or no
+// longer worked on here; it is removed at the first mark of a run.
+constexpr qint64 unusedRepositoryDays = 30;
+
+QFuture<void> finishedFuture() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
+bool isRegularMode(const QString &mode) {
+    return mode == QLatin1String("000000") || mode.startsWith(QLatin1String("100"));
+}
+
+void removeUnusedRepositories(const QString &root) {
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addDays(-unusedRepositoryDays);
+    const QFileInfoList entries = QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        const QFileInfo head(entry.filePath() + QStringLiteral("/HEAD"));
+        if (!head.exists())
+            continue;
+        const QFileInfo index(entry.filePath() + QStringLiteral("/index"));
+        const QDateTime used = index.exists() ? index.lastModified() : head.lastModified();
+        if (used < cutoff)
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+ChildProcessRequest gitRequest(const QString &program, const std::optional<QString> &gitDir,
+                               const QStringList &arguments, const std::optional<QString> &folder,
+                               std::optional<QByteArray> input, std::chrono::milliseconds timeout) {
+    ChildProcessRequest request;
+    request.program = program.toUtf8();
+    if (gitDir)
+        request.arguments << "--git-dir" << gitDir->toUtf8();
+    request.arguments << "-c"
+                      << "core.autocrlf=false"
+                      << "-c"
+                      << "core.safecrlf=false"
+                      << "-c"
+                      << "core.quotepath=false";
+    for (const QString &argument : arguments)
+        request.arguments << argument.toUtf8();
+    if (folder)
+        request.folder = folder->toUtf8();
+    request.environment = processEnvironmentWith({{QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1")},
+                                                  {QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null")},
+                                                  {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+                                                  {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")}});
+    request.input = std::move(input);
+    request.timeout = timeout;
+    // Git is killed outright at its time limit; it holds no state worth a graceful end.
+    request.grace = std::chrono::milliseconds(0);
+    return request;
+}
+
+// Runs on its own, holding nothing of the instance, which may be gone before it ends.
+QCoro::Task<> runDetached(ChildProcessRequest request) {
+    QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
+    co_await running;
+}
+
+}  // namespace
+
+std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw) {
+    const QStringList pieces = QString::fromUtf8(raw).split(QChar(u'\0'));
+    std::vector<CommandDiffEntry> entries;
+    for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+        const QStringList fields = pieces[i].split(u' ');
+        if (fields.size() < 5 || !fields[0].startsWith(u':'))
+            break;
+        const QString oldMode = fields[0].sliced(1);
+        const QString newMode = fields[1];
+        if (!isRegularMode(oldMode) || !isRegularMode(newMode))
+            continue;
+        CommandDiffEntry entry;
+        if (oldMode != QLatin1String("000000"))
+            entry.before = fields[2];
+        if (newMode != QLatin1String("000000"))
+            entry.after = fields[3];
+        entry.path = pieces[i + 1];
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+CommandChanges::CommandChanges(std::optional<QString> root, QString git, std::chrono::milliseconds timeout)
+    : root_(std::move(root)), git_(std::move(git)), timeout_(timeout), turn_(finishedFuture()) {}
+
+QString CommandChanges::defaultRoot() {
+    const std::optional<QString> data = appDataFolder();
+    return data ? *data + QStringLiteral("/checkpoints") : QString();
+}
+
+std::optional<QString> CommandChanges::disabledNote() const {
+    if (!disabled_)
+        return std::nullopt;
+    return QStringLiteral(
+               "Changes that commands make to files aren't recorded in this run, as Git couldn't be "
+               "started: ") +
+           startFailure_;
+}
+
+std::optional<QString> CommandChanges::takeDisabledNote() {
+    if (noteTaken_ || !disabled_)
+        return std::nullopt;
+    noteTaken_ = true;
+    return disabledNote();
+}
+
+QString CommandChanges::repositoryFor(const QString &folder) const {
+    const QByteArray digest =
+        QCryptographicHash::hash(canonicalPath(normalizePath(folder)).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return root_.value_or(QString()) + u'/' + QString::fromLatin1(digest.left(20));
+}
+
+template <typename T>
+QCoro::Task<T> CommandChanges::inTurn(std::function<QCoro::Task<T>()> step, QString failure) {
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> earlier = turn_;
+    turn_ = turn->future();
+    if (!earlier.isFinished())
+        co_await earlier;
+    T result{};
+    try {
+        QCoro::Task<T> running = step();
+        result = co_await running;
+    } catch (const std::exception &error) {
+        appLog(failure + QString::fromUtf8(error.what()));
+        result = T{};
+    }
+    turn->finish();
+    co_return result;
+}
+
+QCoro::Task<std::optional<CommandMark>> CommandChanges::mark(QString folder) {
+    const QString failure = QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ");
+    std::function<QCoro::Task<std::optional<CommandMark>>()> step = [this, folder] { return markNow(folder); };
+    return inTurn(std::move(step), failure);
+}
+
+QCoro::Task<std::vector<FileChange>> CommandChanges::since(CommandMark mark) {
+    const QString failure =
+        QStringLiteral("Couldn't tell what a command changed in ") + mark.folder + QStringLiteral(": ");
+    std::function<QCoro::Task<std::vector<FileChange>>()> step = [this, mark] { return sinceNow(mark); };
+    return inTurn(std::move(step), failure);
+}
+
+QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) {
+    if (disabled_ || !root_ || root_->isEmpty() || !QFileInfo(folder).isDir())
+        co_return std::nullopt;
+    if (!pruned_) {
+        pruned_ = true;
+        QFuture<void> pruning = QtConcurrent::run([root = *root_] { removeUnusedRepositories(root); });
+        co_await pruning;
+    }
+    const QString gitDir = repositoryFor(folder);
+    if (!QFileInfo::exists(gitDir + QStringLiteral("/HEAD"))) {
+        if (!QDir().mkpath(*root_)) {
+            appLog(QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ") + *root_ +
+                   QStringLiteral(" can't be created."));
+            co_return std::nullopt;
+        }
+        QCoro::Task<std::optional<QByteArray>> initializing =
+            git(std::nullopt, {QStringLiteral("init"), QStringLiteral("--bare"), QStringLiteral("--quiet"), gitDir},
+                std::nullopt, std::nullopt);
+        const std::optional<QByteArray> created = co_await initializing;
+        if (!created)
+            co_return std::nullopt;
+        QByteArray exclude;
+        for (const char *name : excludedFolders)
+            exclude += QByteArray(name) + "/\n";
+        QDir().mkpath(gitDir + QStringLiteral("/info"));
+        QFile file(gitDir + QStringLiteral("/info/exclude"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(exclude) != exclude.size()) {
+            appLog(QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ") +
+                   file.errorString());
+            co_return std::nullopt;
+        }
+    }
+    QCoro::Task<std::optional<QString>> writing = writeTree(gitDir, folder);
+    const std::optional<QString> tree = co_await writing;
+    if (!tree)
+        co_return std::nullopt;
+    co_return CommandMark{folder, gitDir, *tree};
+}
+
+QCoro::Task<std::vector<FileChange>> CommandChanges::sinceNow(CommandMark mark) {
+    QCoro::Task<std::optional<QString>> writing = writeTree(mark.gitDir, mark.folder);
+    const std::optional<QString> tree = co_await writing;
+    if (!tree || *tree == mark.tree)
+        co_return std::vector<FileChange>{};
+    QCoro::Task<std::optional<QByteArray>> comparing =
+        git(mark.gitDir,
+            {QStringLiteral("diff-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--no-renames"),
+             mark.tree, *tree},
+            std::nullopt, std::nullopt);
+    const std::optional<QByteArray> raw = co_await comparing;
+    if (!raw)
+        co_return std::vector<FileChange>{};
+    const std::vector<CommandDiffEntry> entries = parseDiffTree(*raw);
+    if (entries.size() > size_t(maxChangedFiles)) {
+        appLog(QStringLiteral("A command changed %1 files in ").arg(entries.size()) + mark.folder +
+               QStringLiteral("; too many to keep"));
+        co_return std::vector<FileChange>{};
+    }
+    QSet<QString> ids;
+    for (const CommandDiffEntry &entry : entries) {
+        if (entry.before)
+            ids.insert(*entry.before);
+        if (entry.after)
+            ids.insert(*entry.after);
+    }
+    QCoro::Task<QMap<QString, QString>> reading = blobs(mark.gitDir, ids);
+    const QMap<QString, QString> texts = co_await reading;
+    std::vector<FileChange> changes;
+    for (const CommandDiffEntry &entry : entries) {
+        if ((entry.after && !texts.contains(*entry.after)) || (entry.before && !texts.contains(*entry.before)))
+            continue;
+        FileChange change;
+        change.path = resolvePath(entry.path, mark.folder);
+        if (entry.before)
+            change.oldContent = texts.value(*entry.before);
+        change.content = entry.after ? texts.value(*entry.after) : QString();
+        change.deleted = !entry.after;
+        changes.push_back(std::move(change));
+    }
+    // Not awaited: git keeps the private repository compact on its own schedule, and the next
+    // step need not wait for it (optional locks are off).
+    if (!gitProgram_.isEmpty()) {
+        QCoro::Task<> collecting = runDetached(gitRequest(
+            gitProgram_, mark.gitDir, {QStringLiteral("gc"), QStringLiteral("--auto"), QStringLiteral("--quiet")},
+            std::nullopt, std::nullopt, timeout_));
+    }
+    co_return changes;
+}
+
+QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QString folder) {
+    // Steps run one at a time, so a lock on the private index now is what a git killed at its time
+    // limit left behind; kept, it would fail every later command of this folder.
+    QFile::remove(gitDir + QStringLiteral("/index.lock"));
+    QCoro::Task<std::optional<QByteArray>> adding =
+        git(gitDir,
+            {QStringLiteral("--work-tree"), folder, QStringLiteral("add"), QStringLiteral("--all"),
+             QStringLiteral("--ignore-errors"), QStringLiteral(".")},
+            folder, std::nullopt);
+    const std::optional<QByteArray> added = co_await adding;
+    if (!added)
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QByteArray>> writing =
+        git(gitDir, {QStringLiteral("write-tree")}, std::nullopt, std::nullopt);
+    const std::optional<QByteArray> tree = co_await writing;
+    if (!tree)
+        co_return std::nullopt;
+    const QString id = QString::fromUtf8(*tree).trimmed();
+    if (id.isEmpty())
+        co_return std::nullopt;
+    co_return id;
+}
+
+QCoro::Task<QMap<QString, QString>> CommandChanges::blobs(QString gitDir, QSet<QString> ids) {
+    QMap<QString, QString> texts;
+    if (ids.isEmpty())
+        co_return texts;
+    QByteArray wanted;
+    for (const QString &id : ids)
+        wanted += id.toUtf8() + '\n';
+    QCoro::Task<std::optional<QByteArray>> checking =
+        git(gitDir, {QStringLiteral("cat-file"), QStringLiteral("--batch-check")}, std::nullopt, wanted);
+    const std::optional<QByteArray> checked = co_await checking;
+    if (!checked)
+        co_return texts;
+    QByteArray kept;
+    for (const QString &line : QString::fromUtf8(*checked).split(u'\n')) {
+        const QStringList fields = line.split(u' ');
+        bool ok = false;
+        const qint64 size = fields.size() == 3 ? fields[2].toLongLong(&ok) : -1;
+        if (fields.size() == 3 && fields[1] == QLatin1String("blob") && ok && size >= 0 && size <= maxBlobBytes)
+            kept += fields[0].toUtf8() + '\n';
+    }
+    if (kept.isEmpty())
+        co_return texts;
+    QCoro::Task<std::optional<QByteArray>> reading =
+        git(gitDir, {QStringLiteral("cat-file"), QStringLiteral("--batch")}, std::nullopt, kept);
+    const std::optional<QByteArray> contents = co_await reading;
+    if (!contents)
+        co_return texts;
+    qsizetype at = 0;
+    while (at < contents->size()) {
+        const qsizetype end = contents->indexOf('\n', at);
+        if (end < 0)
+            break;
+        const QList<QByteArray> header = contents->mid(at, end - at).split(' ');
+        bool ok = false;
+        const qint64 size = header.size() == 3 ? header[2].toLongLong(&ok) : -1;
+        if (header.size() != 3 || header[1] != "blob" || !ok || size < 0 || size > contents->size() - end - 1)
+            break;
+        const QByteArray content = contents->mid(end + 1, size);
+        at = end + 1 + size + 1;
+        if (content.contains('\0'))
+            continue;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(content);
+        if (decoder.hasError())
+            continue;
+        texts.insert(QString::fromLatin1(header[0]), text);
+    }
+    co_return texts;
+}
+
+QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString> gitDir, QStringList arguments,
+                                                           std::optional<QString> folder,
+                                                           std::optional<QByteArray> input) {
+    if (disabled_)
+        co_return std::nullopt;
+    const QString step = arguments.contains(QStringLiteral("add")) ? QStringLiteral("add") : arguments.first();
+    QString program = git_;
+    if (!program.contains(u'/')) {
+        const std::optional<QString> found = findOnPath(program, qEnvironmentVariable("PATH"));
+        if (!found) {
+            disabled_ = true;
+            startFailure_ = program + QStringLiteral(" wasn't found on the search path.");
+            appLog(QStringLiteral("Commands' changes aren't kept, as Git couldn't be started: ") + startFailure_);
+            co_return std::nullopt;
+        }
+        program = *found;
+    }
+    ChildProcessRequest request = gitRequest(program, gitDir, arguments, folder, std::move(input), timeout_);
+    gitProgram_ = program;
+    QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
+    const ChildProcessOutcome outcome = co_await running;
+    switch (outcome.ending) {
+    case ChildProcessOutcome::Ending::failedToStart:
+        disabled_ = true;
+        startFailure_ = QString::fromLocal8Bit(std::strerror(outcome.startError));
+        appLog(QStringLiteral("Commands' changes aren't kept, as Git couldn't be started: ") + startFailure_);
+        co_return std::nullopt;
+    case ChildProcessOutcome::Ending::timedOut:
+        appLog(QStringLiteral("git ") + step + QStringLiteral(" took too long"));
+        co_return std::nullopt;
+    case ChildProcessOutcome::Ending::outputTooLarge:
+        appLog(QStringLiteral("git ") + step + QStringLiteral(" failed: its output was too large"));
+        co_return std::nullopt;
+    case ChildProcessOutcome::Ending::exited:
+        break;
+    }
+    if (outcome.exitCode != 0) {
+        appLog(QStringLiteral("git ") + step + QStringLiteral(" failed (%1): ").arg(outcome.exitCode) +
+               QString::fromUtf8(outcome.errorOutput).trimmed());
+        co_return std::nullopt;
+    }
+    co_return outcome.output;
+}
+
+}  // namespace pelto::tools

@@ -1,0 +1,101 @@
+#pragma once
+// What a shell command changed in a project's files. Just before a command runs, the whole work
+// tree is staged into a private bare git repository kept in the app's data (one per project
+// folder, never the project's own repository) and written as a tree; right after it, a second
+// tree is written and compared with the first, and the old and new texts of the changed files are
+// read back, so the chat can show and restore what the command did like any other file change.
+//
+// One instance serves every chat of the app. Its git steps run one at a time. Nothing here ever
+// fails the command: every failure is logged and yields no mark or no changes. When git cannot be
+// started at all the feature switches itself off for the rest of the run and says so once.
+
+#include <QByteArray>
+#include <QFuture>
+#include <QMap>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "agent/tools/file_change.h"
+
+namespace pelto::tools {
+
+// The state of a folder's work tree before a command.
+struct CommandMark {
+    QString folder;
+    QString gitDir;
+    QString tree;
+    bool operator==(const CommandMark &) const = default;
+};
+
+// One line of git's raw tree comparison: blob ids (none for an added or deleted side) and the
+// path relative to the folder.
+struct CommandDiffEntry {
+    std::optional<QString> after;
+    std::optional<QString> before;
+    QString path;
+    bool operator==(const CommandDiffEntry &) const = default;
+};
+
+class CommandChanges {
+public:
+    // `root`: the folder that holds the private repositories; none switches the feature off.
+    explicit CommandChanges(std::optional<QString> root, QString git = QStringLiteral("git"),
+                            std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+    // "checkpoints" under the app's data folder.
+    static QString defaultRoot();
+
+    // None when nothing can be kept (the folder is gone, git is missing or failed).
+    QCoro::Task<std::optional<CommandMark>> mark(QString folder);
+    // Empty when nothing changed or nothing can be told.
+    QCoro::Task<std::vector<FileChange>> since(CommandMark mark);
+
+    // False once git could not be started; stays false for the run.
+    bool isEnabled() const { return !disabled_; }
+    // The sentence to show once the feature switched itself off, else none.
+    std::optional<QString> disabledNote() const;
+    // The same sentence, given once per run: for the first command that ran without its changes
+    // being kept.
+    std::optional<QString> takeDisabledNote();
+
+    // The private repository of a folder (links resolved).
+    QString repositoryFor(const QString &folder) const;
+
+    // The most changed files kept for one command; with more, none are.
+    static constexpr int maxChangedFiles = 200;
+    static constexpr qint64 maxBlobBytes = 1048576;
+
+private:
+    // Runs the step after every earlier one; a failure is logged after `failure` and gives T's
+    // empty value.
+    template <typename T>
+    QCoro::Task<T> inTurn(std::function<QCoro::Task<T>()> step, QString failure);
+    QCoro::Task<std::optional<CommandMark>> markNow(QString folder);
+    QCoro::Task<std::vector<FileChange>> sinceNow(CommandMark mark);
+    QCoro::Task<std::optional<QByteArray>> git(std::optional<QString> gitDir, QStringList arguments,
+                                               std::optional<QString> folder, std::optional<QByteArray> input);
+    QCoro::Task<std::optional<QString>> writeTree(QString gitDir, QString folder);
+    QCoro::Task<QMap<QString, QString>> blobs(QString gitDir, QSet<QString> ids);
+
+    std::optional<QString> root_;
+    QString git_;
+    std::chrono::milliseconds timeout_;
+    bool disabled_ = false;
+    QString startFailure_;
+    QString gitProgram_;  // the git found last, for the steps that run on their own
+    bool pruned_ = false;
+    bool noteTaken_ = false;
+    QFuture<void> turn_;
+};
+
+// The entries of `git diff-tree -r -z` output; regular files only.
+std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw);
+
+}  // namespace pelto::tools
