@@ -5,6 +5,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include "agent/runtime/agent_tool.h"
+#include "agent/hooks/claude_tool_input.h"
+#include "agent/hooks/hook_texts.h"
 #include "agent/runtime/background_agents.h"
 #include "agent/tools/file_tool_routines.h"
 
@@ -52,16 +54,6 @@ std::optional<QString> idOf(const ToolCall &call) {
     return ref.isEmpty() ? std::nullopt : std::optional(ref);
 }
 
-// The report a finished subagent call gives the SubagentStop hooks.
-std::optional<QString> subagentReportOf(const Json &output) {
-    if (output.is_string())
-        return output.get<QString>();
-    for (const char *key : {"summary", "report", "result"})
-        if (std::optional<QString> text = textOf(output, key))
-            return text;
-    return std::nullopt;
-}
-
 ToolCall withInput(ToolCall call, Json input) {
     if (call.request.contains("toolRequest") && call.request["toolRequest"].is_object())
         call.request["toolRequest"]["input"] = std::move(input);
@@ -78,31 +70,6 @@ Json cannotAskOutput(const Json &declined) {
 }
 
 }  // namespace
-
-std::optional<QString> toolFailureOf(const QString &toolName, const Json &output) {
-    if (isDeclined(output))
-        return std::nullopt;
-    if (std::optional<QString> error = textOf(output, "error"))
-        return error;
-    if (toolName == QLatin1String("runTerminalCommand") && output.is_object()) {
-        if (output.contains("timedOut") && output["timedOut"].is_boolean() && output["timedOut"].get<bool>())
-            return QStringLiteral("The command timed out.");
-        if (output.contains("exitCode") && output["exitCode"].is_number_integer()) {
-            const qint64 code = output["exitCode"].get<qint64>();
-            if (code != 0)
-                return QStringLiteral("The command exited with code %1.").arg(code);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> subagentTypeOf(const QString &toolName, const Json &input) {
-    if (toolName != QLatin1String("task") && toolName != QLatin1String("explore"))
-        return std::nullopt;
-    if (std::optional<QString> type = textOf(input, "subagent"); type && !type->trimmed().isEmpty())
-        return type->trimmed();
-    return toolName == QLatin1String("task") ? QStringLiteral("general-purpose") : QStringLiteral("Explore");
-}
 
 void ToolRunner::Slot::update(const ToolCall &call, bool show) const {
     (*calls)[index] = call;
@@ -248,7 +215,10 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
         co_return false;
     QElapsedTimer started;
     started.start();
-    const std::optional<QString> subagentType = subagentTypeOf(name, input);
+    const std::optional<QString> subagentType =
+        name == QLatin1String("task") || name == QLatin1String("explore")
+            ? std::optional<QString>(hooks::subagentTypeOf(input, name))
+            : std::nullopt;
     if (toRun) {
         Json toolInput = input;
         if (subagentType && setup_.hooks->has(hooks::HookEvent::subagentStart)) {
@@ -293,7 +263,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
         co_return false;
     if (counted) {
         const qint64 duration = started.elapsed();
-        const std::optional<QString> failure = toolFailureOf(name, *output);
+        const std::optional<QString> failure = hooks::toolFailureOf(name, *output);
         HookOutcome after;
         if (failure) {
             QCoro::Task<HookOutcome> hooked = setup_.hooks->afterToolFailure(name, input, *failure, id, duration);
@@ -308,7 +278,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
         if (subagentType && !failure && !isBackgroundStart(*output) &&
             setup_.hooks->has(hooks::HookEvent::subagentStop)) {
             QCoro::Task<HookOutcome> stopping =
-                setup_.hooks->atSubagentStop(*subagentType, id, subagentReportOf(*output));
+                setup_.hooks->atSubagentStop(*subagentType, id, hooks::subagentReportOf(*output));
             stopped = co_await stopping;
             if (!isActive())
                 co_return false;

@@ -108,13 +108,6 @@ private:
     QFuture<void> asking_;
 };
 
-// Why a finished call failed, for the PostToolUseFailure hooks; none when it succeeded or the
-// user, a rule or a hook declined it.
-std::optional<QString> toolFailureOf(const QString &toolName, const Json &output);
-
-// The subagent kind a task or explore call starts; none for other tools.
-std::optional<QString> subagentTypeOf(const QString &toolName, const Json &input);
-
 // A nested call standing for one file change made under `parent`, numbered `index`.
 ToolCall nestedChangeCall(const ToolCall &parent, size_t index, const tools::FileChange &change, const QString &diff);
 
