@@ -8,6 +8,7 @@
 #include "agent/tools/terminal_command.h"
 #include "agent/tools/truncating_output.h"
 #include "shared/models/record_format_error.h"
+#include "testing/running_processes.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -15,24 +16,6 @@ namespace {
 
 using pelto::tools::TerminalCommandInput;
 using pelto::tools::TerminalCommandOptions;
-
-// Processes whose command line holds `marker`, zombies left out.
-int processesWith(const QByteArray &marker) {
-    int found = 0;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        QFile stat("/proc/" + entry + "/stat");
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        if (cmdline.readAll().replace('\0', ' ').contains(marker) && !stat.readAll().contains(") Z "))
-            ++found;
-    }
-    return found;
-}
 
 Json run(const QString &commandLine, TerminalCommandOptions options = {},
          std::chrono::milliseconds limit = std::chrono::seconds(20)) {
@@ -143,7 +126,7 @@ TEST(RunTerminalCommand, EndsTheWholeTreeAtTheLimitAndKeepsWhatItPrinted) {
     EXPECT_EQ(stubborn["exitCode"], -9);
     EXPECT_EQ(stubborn["stdout"], "partial\n");
     EXPECT_EQ(stubborn["timedOut"], true);
-    EXPECT_TRUE(testing_support::waitUntil([] { return processesWith("4252.5") == 0; }, 5000));
+    EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4252.5") == 0; }, 5000));
 
     // A child left running in the background holds the output open but does not hold up the call.
     const Json leaving = run("sleep 20 & echo done", {}, std::chrono::seconds(10));
