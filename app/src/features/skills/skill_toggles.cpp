@@ -212,6 +212,8 @@ QCoro::Task<void> SkillTogglesController::setEnabled(Skill skill, bool enabled) 
     publish({std::move(codex)});
 }
 
+QCoro::Task<void> SkillTogglesController::forget(Skill skill) { co_await setEnabled(std::move(skill), true); }
+
 void SkillTogglesController::publish(SkillToggles next) {
     if (next == value_)
         return;

@@ -60,6 +60,9 @@ public:
     QCoro::Task<void> reload();
     // Does nothing for a skill without a file. The new value is published once the file is written.
     QCoro::Task<void> setEnabled(Skill skill, bool enabled);
+    // After a skill is deleted: a switch that turned it off is turned back on, so a new skill made
+    // at the same place later does not start out off. A skill without a switch changes nothing.
+    QCoro::Task<void> forget(Skill skill);
 
 signals:
     void changed();

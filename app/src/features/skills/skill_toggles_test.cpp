@@ -141,6 +141,15 @@ TEST(SkillToggles, TheControllerWritesTheUsersFileAndLogsABrokenOne) {
     EXPECT_EQ(written.readAll(),
               ("[[skills.config]]\npath = \"" + userHome + "/.claude/skills/s/SKILL.md\"\nenabled = false\n").toUtf8());
     written.close();
+    testing_support::runTask(controller.forget(skill));
+    EXPECT_TRUE(controller.value().isEnabled(skill));
+    const Skill other = Skill::parse("O", userHome + "/.claude/skills/o", "o");
+    testing_support::runTask(controller.forget(other));
+    QFile forgotten(path);
+    ASSERT_TRUE(forgotten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(forgotten.readAll(),
+              ("[[skills.config]]\npath = \"" + userHome + "/.claude/skills/s/SKILL.md\"\nenabled = true\n").toUtf8());
+    forgotten.close();
 
     QFile broken(path);
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
