@@ -117,8 +117,8 @@ public:
             return;
         try {
             add(trimmed(readAgentFile(path)), name);
-        } catch (const AppError &error) {
-            appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": ") + error.message());
+        } catch (const NotUtf8Error &) {
+            appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": the file isn't UTF-8 text"));
         } catch (const FileSystemError &error) {
             appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": ") + error.reason());
         }
@@ -326,8 +326,8 @@ std::vector<InstructionFile> loadNestedInstructions(const QString &filePath, con
             } catch (const FileSystemError &error) {
                 appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": ") + error.reason());
                 continue;
-            } catch (const AppError &error) {
-                appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": ") + error.message());
+            } catch (const NotUtf8Error &) {
+                appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": the file isn't UTF-8 text"));
                 continue;
             }
             const bool seen = std::any_of(found.begin(), found.end(),

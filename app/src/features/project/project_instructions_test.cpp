@@ -103,6 +103,7 @@ TEST_F(ProjectInstructions, RuleFoldersBecomeEntriesAndAnIndex) {
     write("w/.roo/rules/.hidden", "Hidden");
     write("w/.clinerules/x.md", "Cline");
     write("w/.clinerules/bad.md", "\xff");
+    write("w/CLAUDE.md", "\xfe");
     testing_support::LogCapture log;
     const std::vector<InstructionFile> entries = loadProjectInstructionsSync(path("w"), std::nullopt);
     EXPECT_EQ(names(entries), (QStringList{".cursor/rules/a-always.mdc", ".clinerules/x.md", ".roo/rules/anything",
@@ -113,7 +114,8 @@ TEST_F(ProjectInstructions, RuleFoldersBecomeEntriesAndAnIndex) {
               "and follow it:\n- `" +
                   path("w/.windsurf/rules/decide.md") + "`: When deploying\n- `" + path("w/.cursor/rules/b-api.mdc") +
                   "`: when working on files matching `src/**`. API style");
-    EXPECT_EQ(log.lines, QStringList{"Skipped " + path("w/.clinerules/bad.md") + ", which isn't UTF-8 text"});
+    EXPECT_EQ(log.lines, (QStringList{"Failed to read " + path("w/CLAUDE.md") + ": the file isn't UTF-8 text",
+                                      "Skipped " + path("w/.clinerules/bad.md") + ", which isn't UTF-8 text"}));
 }
 
 TEST_F(ProjectInstructions, LongFilesAreCut) {
