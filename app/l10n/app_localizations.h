@@ -23,6 +23,15 @@ public:
     virtual QString close() const = 0;
     virtual QString cancel() const = 0;
 
+    // Usage figures under replies and in the top bar
+    virtual QString usageTokensSuffix() const = 0;
+    virtual QString usageInput() const = 0;
+    virtual QString usageOutput() const = 0;
+    virtual QString usageCacheRead() const = 0;
+    virtual QString usageEstimated() const = 0;
+    virtual QString usageUnpriced() const = 0;
+    virtual QString usageModel() const = 0;
+
     // Image viewer
     virtual QString viewFullScreen() const = 0;
     virtual QString imageCouldNotBeShown() const = 0;

@@ -9,6 +9,17 @@ public:
     bool isChinese() const override { return false; }
     QString close() const override { return QStringLiteral("Close"); }
     QString cancel() const override { return QStringLiteral("Cancel"); }
+    QString usageTokensSuffix() const override { return QStringLiteral(" tokens"); }
+    QString usageInput() const override { return QStringLiteral("Input: "); }
+    QString usageOutput() const override { return QStringLiteral(" · Output: "); }
+    QString usageCacheRead() const override { return QStringLiteral("Read from the prompt cache: "); }
+    QString usageEstimated() const override {
+        return QStringLiteral("Estimated from list prices; see Settings › Model.");
+    }
+    QString usageUnpriced() const override {
+        return QStringLiteral("Some replies' models have no price, so their cost isn't counted.");
+    }
+    QString usageModel() const override { return QStringLiteral("Model: "); }
     QString viewFullScreen() const override { return QStringLiteral("View full screen"); }
     QString imageCouldNotBeShown() const override { return QStringLiteral("The image couldn't be shown"); }
     QString zoomOut() const override { return QStringLiteral("Zoom out"); }

@@ -9,6 +9,13 @@ public:
     bool isChinese() const override { return true; }
     QString close() const override { return QStringLiteral("關閉"); }
     QString cancel() const override { return QStringLiteral("取消"); }
+    QString usageTokensSuffix() const override { return QStringLiteral(" 個 token"); }
+    QString usageInput() const override { return QStringLiteral("輸入："); }
+    QString usageOutput() const override { return QStringLiteral(" · 輸出："); }
+    QString usageCacheRead() const override { return QStringLiteral("從提示快取讀取："); }
+    QString usageEstimated() const override { return QStringLiteral("依牌價估算；可在「設定 › 模型」調整。"); }
+    QString usageUnpriced() const override { return QStringLiteral("部分回覆的模型沒有價格，未計入費用。"); }
+    QString usageModel() const override { return QStringLiteral("模型："); }
     QString viewFullScreen() const override { return QStringLiteral("全螢幕檢視"); }
     QString imageCouldNotBeShown() const override { return QStringLiteral("無法顯示圖片"); }
     QString zoomOut() const override { return QStringLiteral("縮小"); }

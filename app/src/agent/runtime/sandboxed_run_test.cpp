@@ -8,29 +8,11 @@
 #include "agent/runtime/sandbox_placeholders.h"
 #include "agent/tools/process_helpers.h"
 #include "shared/core/file_name_text.h"
+#include "testing/running_processes.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
 namespace {
-
-// Processes whose command line holds `marker`, zombies left out.
-int processesWith(const QByteArray &marker) {
-    int found = 0;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool number = false;
-        entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile cmdline("/proc/" + entry + "/cmdline");
-        QFile stat("/proc/" + entry + "/stat");
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray status = stat.readAll();
-        if (cmdline.readAll().replace('\0', ' ').contains(marker) && !status.contains(") Z "))
-            ++found;
-    }
-    return found;
-}
 
 pelto::ChildProcessOutcome runSandboxed(const QString &folder, const QString &commandLine,
                                         std::chrono::milliseconds timeout) {
@@ -65,13 +47,13 @@ TEST(SandboxedRun, EndsWhatTheCommandLeftBehindAndWhatIgnoresTheTerminateSignal)
         runSandboxed(project, "sleep 4241.5 & echo started", std::chrono::seconds(30));
     EXPECT_EQ(leaving.ending, pelto::ChildProcessOutcome::Ending::exited);
     EXPECT_EQ(leaving.output, "started\n");
-    EXPECT_TRUE(testing_support::waitUntil([] { return processesWith("4241.5") == 0; }, 10000));
+    EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4241.5") == 0; }, 10000));
 
     const pelto::ChildProcessOutcome stubborn = runSandboxed(
         project, "trap '' TERM; sleep 4242.5 & echo started; while :; do sleep 0.1; done", std::chrono::seconds(1));
     EXPECT_EQ(stubborn.ending, pelto::ChildProcessOutcome::Ending::timedOut);
     EXPECT_EQ(stubborn.output, "started\n");
-    EXPECT_TRUE(testing_support::waitUntil([] { return processesWith("4242.5") == 0; }, 10000));
+    EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4242.5") == 0; }, 10000));
     // No placeholder stays behind in the project.
     EXPECT_EQ(QDir(project).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }

@@ -49,4 +49,13 @@ QString TruncatingOutput::toString() const {
            end;
 }
 
+QString truncateOutputStart(const QString &text) {
+    constexpr qsizetype kKept = TruncatingOutput::kHeadLength + TruncatingOutput::kTailLength;
+    if (text.size() <= kKept)
+        return text;
+    const QString end = lastCharacters(text, kKept);
+    return QStringLiteral("… (") + QString::number(text.size() - end.size()) +
+           QStringLiteral(" earlier characters)\n") + end;
+}
+
 }  // namespace pelto

@@ -30,4 +30,8 @@ private:
     bool headClosed_ = false;
 };
 
+// The end of a long text for the model: a text of at most 16000 characters unchanged, else its last
+// 16000 characters after a note of how many earlier ones were left out.
+QString truncateOutputStart(const QString &text);
+
 }  // namespace pelto

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "features/skills/skill.h"
+#include "shared/models/skill.h"
 
 namespace pelto {
 

@@ -105,6 +105,12 @@ struct ChildProcess::State {
             into.resize(before + kReadChunk);
             const ssize_t n = ::read(fd, into.data() + before, size_t(kReadChunk));
             into.resize(before + std::max<ssize_t>(n, 0));
+            if (n > 0 && request.onOutput) {
+                const QByteArray chunk = into.sliced(before);
+                into.resize(before);
+                request.onOutput(chunk, &into == &outcome.errorOutput);
+                continue;
+            }
             if (n > 0) {
                 if (outcome.output.size() + outcome.errorOutput.size() > request.outputLimit) {
                     tooMuchOutput();
@@ -143,10 +149,12 @@ struct ChildProcess::State {
         if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid)
             return;
         exited = true;
-        if (info.si_code == CLD_EXITED)
+        if (info.si_code == CLD_EXITED) {
             outcome.exitCode = info.si_status;
-        else
+        } else {
             outcome.exitCode = 128 + info.si_status;
+            outcome.signal = info.si_status;
+        }
         finishRun();
     }
 

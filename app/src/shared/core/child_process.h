@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -28,12 +29,17 @@ struct ChildProcessRequest {
     // After the program exits, how long to wait for its output streams to end: a helper it started
     // may still hold them and be writing. Zero reads only what the pipes hold at the exit.
     std::chrono::milliseconds outputEndWait{0};
+    // When set, output is handed over here as it arrives instead of being gathered in the outcome,
+    // so a caller that keeps only part of it needs no memory for the rest; the output limit does
+    // not apply then. `errorStream` tells standard error from standard output.
+    std::function<void(QByteArrayView chunk, bool errorStream)> onOutput;
 };
 
 struct ChildProcessOutcome {
     enum class Ending { exited, failedToStart, timedOut, outputTooLarge };
     Ending ending = Ending::exited;
     int exitCode = -1;   // exited: the exit code, or 128 + the signal that ended it
+    int signal = 0;      // exited: the signal that ended it, else 0
     int startError = 0;  // failedToStart: the errno of the failed start
     QByteArray output;
     QByteArray errorOutput;
