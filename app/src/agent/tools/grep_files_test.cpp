@@ -196,9 +196,9 @@ TEST(GrepFiles, LeavesOutWhatItMayNotOrCannotRead) {
 
 TEST(GrepFiles, KeepsOutWhatTheUsersReadRulesName) {
     testing_support::TestEnvironment environment;
-    for (const char *file : {"a.txt", "private/b.txt", "c.key"})
+    for (const char *file : {"a.txt", "private/b.txt", "c.log"})
         environment.writeFile(QStringLiteral("p/") + file, "needle\n");
-    environment.writeFile("p/.claude/settings.json", R"~({"permissions": {"ask": ["Read(*.key)"]}})~");
+    environment.writeFile("p/.claude/settings.json", R"~({"permissions": {"ask": ["Read(*.log)"]}})~");
     environment.writeFile("home/.claude/settings.json", R"~({"permissions": {"deny": ["Read(private/**)"]}})~");
     const QString p = environment.root() + "/p";
     const Json found = runTask(grepForInput({{"pattern", "needle"}}, p, noGitList, std::nullopt));

@@ -8,10 +8,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <qcoro/qcorofuture.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_system_error.h"
@@ -43,6 +47,55 @@ bool isRealFolder(const QByteArray &parent, const dirent *entry) {
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// Which files of a part of git's list exist. Each folder is read once and its names remembered, so
+// a folder of a hundred files costs a few reads instead of a status query per file; a folder that
+// cannot be read (no permission) and a name that is not a plain file name fall back to the query.
+class ExistenceChecker {
+public:
+    explicit ExistenceChecker(int root) : root_(root) {}
+
+    bool exists(const QByteArray &path) {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArrayView name = QByteArrayView(path).sliced(slash + 1);
+        if (name.isEmpty())
+            return statExists(path);
+        const std::string folder = slash < 0 ? std::string(".") : std::string(path.constData(), size_t(slash));
+        auto found = folders_.find(folder);
+        if (found == folders_.end())
+            found = folders_.emplace(folder, namesIn(folder)).first;
+        if (!found->second)
+            return statExists(path);
+        return found->second->contains(std::string(name.data(), size_t(name.size())));
+    }
+
+private:
+    using Names = std::unordered_set<std::string>;
+
+    bool statExists(const QByteArray &path) const {
+        struct stat status {};
+        return ::fstatat(root_, path.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    std::optional<Names> namesIn(const std::string &folder) const {
+        const int fd = ::openat(root_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        DIR *dir = ::fdopendir(fd);
+        if (dir == nullptr) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        Names names;
+        while (const dirent *entry = ::readdir(dir))
+            names.emplace(entry->d_name);
+        ::closedir(dir);
+        return names;
+    }
+
+    int root_;
+    std::unordered_map<std::string, std::optional<Names>> folders_;
+};
+
 QStringList keepExisting(const QString &folder, const QStringList &listed) {
     // Entries are looked up from the folder opened once, so the kernel walks only their own names.
     const int root = ::open(fileNameBytes(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -50,12 +103,11 @@ QStringList keepExisting(const QString &folder, const QStringList &listed) {
         return {};
     std::vector<char> exists(size_t(listed.size()), 0);
     const auto check = [&](qsizetype first, qsizetype end) {
-        struct stat status {};
+        ExistenceChecker checker(root);
         for (qsizetype i = first; i < end; ++i)
-            exists[size_t(i)] =
-                ::fstatat(root, fileNameBytes(listed[i]).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+            exists[size_t(i)] = checker.exists(fileNameBytes(listed[i]));
     };
-    // One status query per file: a long list is shared out over a few threads, each its own part.
+    // A long list is shared out over a few threads, each its own part.
     const qsizetype threads =
         std::clamp<qsizetype>(listed.size() / kExistenceCheckInWorker, 1, std::max(1, QThread::idealThreadCount()));
     const qsizetype part = (listed.size() + threads - 1) / threads;

@@ -52,15 +52,20 @@ TEST(ProjectListing, TakesGitsListKeptToWhatStillExists) {
     repo.write("gone.txt", "g");
     repo.write("node_modules/tracked.js", "t");  // git's list wins over the walk's skipped folders
     makeLink(repo.path() + "/nowhere", repo.path() + "/broken");
+    repo.write("src/old/b.c", "b");
     repo.commitAll("files");
     QFile::remove(repo.path() + "/gone.txt");
+    QDir(repo.path() + "/src/old").removeRecursively();
     repo.write("untracked.md", "u");
     QDir().mkpath(repo.path() + "/empty");
+    // Git names a repository inside the project by its folder, with a trailing "/".
+    testing_support::GitTestRepository nested(repo.path() + "/nested");
+    nested.write("n.txt", "n");
 
     const QString folder = repo.path();
     const QStringList listed = runTask(listProjectFiles(folder, [folder] { return gitListOf(folder); }));
     EXPECT_EQ(sorted(listed),
-              QStringList({".gitignore", "broken", "node_modules/tracked.js", "src/a.c", "untracked.md"}));
+              QStringList({".gitignore", "broken", "nested/", "node_modules/tracked.js", "src/a.c", "untracked.md"}));
 
     // A folder of the repository without files of its own gives git's empty list and no walk.
     repo.write("empty/.keep-out", "");
