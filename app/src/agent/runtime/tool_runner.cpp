@@ -4,9 +4,9 @@
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
 
-#include "agent/runtime/agent_tool.h"
 #include "agent/hooks/claude_tool_input.h"
 #include "agent/hooks/hook_texts.h"
+#include "agent/runtime/agent_tool.h"
 #include "agent/runtime/background_agents.h"
 #include "agent/tools/file_tool_routines.h"
 
@@ -215,10 +215,9 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
         co_return false;
     QElapsedTimer started;
     started.start();
-    const std::optional<QString> subagentType =
-        name == QLatin1String("task") || name == QLatin1String("explore")
-            ? std::optional<QString>(hooks::subagentTypeOf(input, name))
-            : std::nullopt;
+    const std::optional<QString> subagentType = name == QLatin1String("task") || name == QLatin1String("explore")
+                                                    ? std::optional<QString>(hooks::subagentTypeOf(input, name))
+                                                    : std::nullopt;
     if (toRun) {
         Json toolInput = input;
         if (subagentType && setup_.hooks->has(hooks::HookEvent::subagentStart)) {
