@@ -258,7 +258,7 @@ std::vector<Skill> composerCommands(const std::vector<Skill> &skills, const std:
         skillNames.insert(skill.name);
     for (const QString &name : composerAppCommands())
         if (!unavailable.contains(name) && !skillNames.contains(name))
-            commands.push_back(Skill{name, {}, {}, {}, {}, {}, {}});
+            commands.push_back(Skill{name, {}, {}, {}, {}, {}, {}, {}, {}});
     commands = withBuiltInCommands(commands);
     if (agentCommands.empty())
         return commands;

@@ -7,8 +7,15 @@ using namespace pelto;
 namespace {
 
 Skill named(const char *name, const char *description = "") {
-    return Skill{
-        QString::fromUtf8(name), QString::fromUtf8(description), QStringLiteral("body of ") + name, {}, {}, {}, {}};
+    return Skill{QString::fromUtf8(name),
+                 QString::fromUtf8(description),
+                 QStringLiteral("body of ") + name,
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 {}};
 }
 
 QStringList namesOf(const std::vector<Skill> &commands) {
