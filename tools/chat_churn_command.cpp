@@ -8,6 +8,7 @@
 // the chat's title begins with "n=<number of messages> ".
 #include <QDir>
 #include <QRandomGenerator>
+#include <cstdio>
 
 #include "chat_store_session.h"
 
@@ -41,6 +42,10 @@ public:
 
     [[noreturn]] void run() {
         start();
+        // Tells a crash test that start-up is over, so its kills fall among the writes even on a
+        // slow or busy machine.
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
         for (;;) {
             step();
             finish(saved(*store_, chats_));

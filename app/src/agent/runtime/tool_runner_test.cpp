@@ -338,7 +338,11 @@ TEST_F(ToolRunnerTest, QuestionsOfCallsRunningSideBySideComeOneAtATime) {
     std::vector<ToolCall> calls = {callOf("r1", "readFile", Json{{"path", path("a.txt")}}),
                                    callOf("r2", "readFile", Json{{"path", path("b.txt")}})};
     ASSERT_TRUE(runRound(runner, calls));
-    EXPECT_EQ(journal->asked, (QStringList{"r1", "r2"}));
+    // Both hooks run side by side, so whichever answers first asks first; only one question may be
+    // open at a time.
+    QStringList asked = journal->asked;
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"r1", "r2"}));
     EXPECT_EQ(journal->mostOpenQuestions, 1);
     EXPECT_EQ(calls[0].output, Json({{"declined", true}, {"error", "The user declined this call."}}));
     EXPECT_EQ(calls[1].output, Json({{"path", path("b.txt")}}));

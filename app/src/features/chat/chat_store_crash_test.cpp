@@ -93,7 +93,8 @@ TEST(ChatStoreCrashTest, KilledWritersLeaveEveryChatWhole) {
         QProcess churn;
         churn.start(program, {QStringLiteral("chat-churn"), folder, QString::number(random.generate())});
         ASSERT_TRUE(churn.waitForStarted(10000));
-        // Start-up takes a while; the kills spread over the writes that follow it.
+        // The kills spread over the writes that follow start-up, however long start-up takes.
+        ASSERT_TRUE(churn.waitForReadyRead(30000)) << churn.readAllStandardError().toStdString();
         QThread::msleep(random.bounded(30, 400));
         if (churn.state() == QProcess::Running) {
             ::kill(pid_t(churn.processId()), SIGKILL);
