@@ -1,5 +1,7 @@
 #include "agent/runtime/reply_history.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include "agent/llm/genkit/model_error.h"
@@ -129,6 +131,30 @@ QSet<QString> loadedInstructions(const std::vector<ChatMessage> &messages) {
         }
     }
     return files;
+}
+
+QSet<QString> loadedSkills(const std::vector<ChatMessage> &messages, const std::vector<Skill> &skills) {
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    QSet<QString> names;
+    for (const ChatMessage &message : messages) {
+        if (message.skillPrompt) {
+            for (const Skill &skill : skills) {
+                if (!skill.folder)
+                    continue;
+                const QString tag = QStringLiteral("<skill name=\"%1\">").arg(skill.name);
+                if (!message.skillPrompt->contains(tag))
+                    continue;
+                const QStringList segments = skill.folder->split(separators, Qt::SkipEmptyParts);
+                if (!segments.isEmpty())
+                    names.insert(segments.last());
+            }
+        }
+        for (const ToolCall &call : message.toolCalls) {
+            if (const std::optional<QString> name = skillNameOf(call))
+                names.insert(*name);
+        }
+    }
+    return names;
 }
 
 std::optional<QString> skillNameOf(const ToolCall &call) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared/models/chat_message.h"
+#include "shared/models/skill.h"
 #include "shared/models/tool_call.h"
 
 namespace pelto::runtime {
@@ -45,6 +46,10 @@ QString titleFrom(const QString &text);
 
 // The instruction files earlier tool results already carried.
 QSet<QString> loadedInstructions(const std::vector<ChatMessage> &messages);
+
+// The skills the conversation already holds: those the user invoked (found by their opening tag in
+// a message's skill prompt, by folder name) and those use_skill calls loaded.
+QSet<QString> loadedSkills(const std::vector<ChatMessage> &messages, const std::vector<Skill> &skills);
 
 // The skill a use_skill call loaded, or none for any other call.
 std::optional<QString> skillNameOf(const ToolCall &call);
