@@ -246,8 +246,8 @@ PreparedAgentLoop prepareAgentLoop(AgentLoopInputs inputs) {
 
     // The model is looked up when the request is made, so a missing one fails in the loop, where a
     // failed request is reported, and not while the reply is being put together.
-    StartAgentRequest startRequest = [orchestrator = inputs.orchestrator, reference = inputs.model,
-                                      request](std::vector<genkit::Message> messages, llm::ScopePtr scope) {
+    StartAgentRequest startRequest = [orchestrator = inputs.orchestrator, reference = inputs.model, request](
+                                         std::vector<genkit::Message> messages, llm::ScopePtr scope) {
         const std::shared_ptr<genkit::Model> model = orchestrator ? orchestrator->model(reference) : nullptr;
         if (!model)
             throw genkit::ModelError(genkit::StatusCode::notFound,

@@ -57,7 +57,7 @@ struct AgentLoopInputs {
     std::function<std::chrono::milliseconds(int attempt)> retryDelay;
     std::function<std::optional<Conversation>()> conversation;
     std::function<QCoro::Task<bool>(ToolCall call)> askUser;
-    std::shared_ptr<BackgroundAgents> backgroundAgents;  // null: the chat keeps none
+    std::shared_ptr<BackgroundAgents> backgroundAgents;            // null: the chat keeps none
     std::function<permissions::AgentCommandRules()> sessionRules;  // empty without a folder
     std::function<bool(const QString &app)> appAllowed;
     std::shared_ptr<tools::CommandChanges> commandChanges;  // null: command changes are not recorded

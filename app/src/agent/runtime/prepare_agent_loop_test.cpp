@@ -3,10 +3,10 @@
 // prompt, the request messages sent for earlier replies, and the context each tool call gets.
 #include <gtest/gtest.h>
 
+#include "agent/llm/orchestration/model_config.h"
 #include "agent/runtime/agent_tool.h"
 #include "agent/runtime/prepare_agent_loop.h"
 #include "agent/runtime/system_prompt.h"
-#include "agent/llm/orchestration/model_config.h"
 #include "agent/tools/file_tool_set.h"
 #include "agent/tools/terminal_command.h"
 #include "testing/test_environment.h"
@@ -67,8 +67,8 @@ protected:
         in.settings = settings;
         in.orchestrator = orchestrator;
         in.model = llm::modelRefFor(settings.provider, settings.model());
-        in.draft = std::make_shared<ReplyDraft>(ChatMessage(ChatRole::model, QString()), [] { return true; },
-                                                std::nullopt, [](ReplyDraft &) {});
+        in.draft = std::make_shared<ReplyDraft>(
+            ChatMessage(ChatRole::model, QString()), [] { return true; }, std::nullopt, [](ReplyDraft &) {});
         in.hooks = std::make_shared<hooks::ReplyHooks>();
         in.cancel = std::make_shared<llm::CancelToken>();
         in.isActive = [] { return true; };
@@ -109,10 +109,10 @@ TEST_F(PrepareAgentLoopTest, AFolderReplyOffersItsToolsWithTheSkillLastAndSaysIt
         reply(QStringLiteral("Done."),
               {answeredCall("r1", "readFile", Json{{"path", "notes.txt"}}, Json{{"path", "notes.txt"}}),
                answeredCall("s1", "use_skill", Json{{"skillName", "release"}}, Json{{"output", "Tag, then push."}})});
-    ChatMessage outside = reply(QStringLiteral("Listed."),
-                                {answeredCall("c1", "runTerminalCommand", Json{{"command", "ls"}},
-                                              Json{{"output", "notes.txt"}})},
-                                QStringLiteral("Codex"));
+    ChatMessage outside =
+        reply(QStringLiteral("Listed."),
+              {answeredCall("c1", "runTerminalCommand", Json{{"command", "ls"}}, Json{{"output", "notes.txt"}})},
+              QStringLiteral("Codex"));
     ChatMessage last(ChatRole::user, QStringLiteral("ultrathink about the release."));
     in.messages = {question, ours, outside, last};
 
@@ -128,10 +128,11 @@ TEST_F(PrepareAgentLoopTest, AFolderReplyOffersItsToolsWithTheSkillLastAndSaysIt
                                          genkit::Role::model, genkit::Role::model, genkit::Role::user}));
 
     const QString prompt = systemPromptOf(prepared.request);
-    EXPECT_TRUE(prompt.contains(QStringLiteral("Write every commit message in the past tense."))) << prompt;
-    EXPECT_TRUE(prompt.contains(QStringLiteral("Terminal commands run in a sandbox"))) << prompt;
-    EXPECT_TRUE(prompt.contains(tools::skillsPrompt(skills.library))) << prompt;
-    EXPECT_TRUE(prompt.contains(project)) << prompt;
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Write every commit message in the past tense.")))
+        << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(QStringLiteral("Terminal commands run in a sandbox"))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(tools::skillsPrompt(skills.library))) << prompt.toStdString();
+    EXPECT_TRUE(prompt.contains(project)) << prompt.toStdString();
 
     // "ultrathink" in the last question raises the thinking of every request of the reply.
     EXPECT_EQ(prepared.request.config, llm::chatModelConfig(settings, true, chat.id).value_or(Json::object()));
@@ -149,8 +150,8 @@ TEST_F(PrepareAgentLoopTest, AFolderReplyOffersItsToolsWithTheSkillLastAndSaysIt
 
     // Every tool's schema is known, so a key the terminal tool does not take is refused outright.
     ToolCall stray = command;
-    stray.request = Json{{"toolRequest",
-                          {{"ref", "t2"}, {"name", "runTerminalCommand"}, {"input", {{"command", "ls"}, {"cwd", "/"}}}}}};
+    stray.request = Json{
+        {"toolRequest", {{"ref", "t2"}, {"name", "runTerminalCommand"}, {"input", {{"command", "ls"}, {"cwd", "/"}}}}}};
     Conversation running = chat;
     running.autoRunCommands = true;
     EXPECT_TRUE(std::holds_alternative<RefuseTool>(prepared.permissions->check(stray, &running)));
@@ -161,10 +162,10 @@ TEST_F(PrepareAgentLoopTest, AReplyWithoutFolderToolsOrSandboxSendsItsCallsAsTex
     settings.sandbox = false;
     settings.outputStyle = QStringLiteral("a style that went away");
     AgentLoopInputs in = inputs();
-    in.messages = {ChatMessage(ChatRole::user, QStringLiteral("Hi.")),
-                   reply(QStringLiteral("Read it."),
-                         {answeredCall("r1", "readFile", Json{{"path", "a"}}, Json{{"path", "a"}})}),
-                   ChatMessage(ChatRole::user, QStringLiteral("Thanks."))};
+    in.messages = {
+        ChatMessage(ChatRole::user, QStringLiteral("Hi.")),
+        reply(QStringLiteral("Read it."), {answeredCall("r1", "readFile", Json{{"path", "a"}}, Json{{"path", "a"}})}),
+        ChatMessage(ChatRole::user, QStringLiteral("Thanks."))};
 
     const PreparedAgentLoop prepared = prepareAgentLoop(in);
 
@@ -172,9 +173,9 @@ TEST_F(PrepareAgentLoopTest, AReplyWithoutFolderToolsOrSandboxSendsItsCallsAsTex
     EXPECT_EQ(rolesOf(prepared.requestMessages),
               (std::vector<genkit::Role>{genkit::Role::user, genkit::Role::model, genkit::Role::user}));
     const QString prompt = systemPromptOf(prepared.request);
-    EXPECT_FALSE(prompt.contains(QStringLiteral("sandbox"))) << prompt;
+    EXPECT_FALSE(prompt.contains(QStringLiteral("sandbox"))) << prompt.toStdString();
     // A style that is gone falls back to the default, which keeps the plain instructions.
-    EXPECT_TRUE(prompt.startsWith(baseInstructions().left(40))) << prompt;
+    EXPECT_TRUE(prompt.startsWith(baseInstructions().left(40))) << prompt.toStdString();
     EXPECT_FALSE(prepared.permissions->sandboxed);
 
     const genkit::ToolContext context =

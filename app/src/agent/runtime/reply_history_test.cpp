@@ -88,6 +88,18 @@ TEST(ReplyHistory, KnowsWhatEarlierRepliesGaveTheModel) {
     EXPECT_EQ(pelto::runtime::seenFiles(messages), (QMap<QString, QString>{{"/p/a.txt", "h2"}}));
     EXPECT_EQ(pelto::runtime::loadedInstructions(messages), QSet<QString>{"/p/src/AGENTS.md"});
     EXPECT_EQ(pelto::runtime::skillNameOf(second.toolCalls[1]), "deploy");
+
+    // A skill the user invoked counts under its folder's name, whichever separator the path uses;
+    // one without a folder cannot be loaded by use_skill, so it never counts.
+    pelto::Skill invoked;
+    invoked.name = "Release Notes";
+    invoked.folder = "C:\\skills\\release-notes\\";
+    pelto::Skill command;
+    command.name = "lint";
+    ChatMessage asking(ChatRole::user, "/release-notes");
+    asking.skillPrompt = "<skill name=\"Release Notes\">Write them.</skill><skill name=\"lint\">Lint.</skill>";
+    EXPECT_EQ(pelto::runtime::loadedSkills({asking, first, second}, {invoked, command}),
+              (QSet<QString>{"release-notes", "deploy"}));
     EXPECT_EQ(pelto::runtime::skillNameOf(second.toolCalls[2]), std::nullopt);
     EXPECT_EQ(pelto::runtime::skillNameOf(second.toolCalls[3]), std::nullopt);
 }
