@@ -3,9 +3,28 @@
 #include <QFile>
 #include <QStringList>
 
+#include "shared/core/stoppable_worker.h"
+
 namespace pelto::tools {
 
 namespace {
+
+// Skill files are prompts, never this big; a larger one is refused rather than read whole.
+constexpr qint64 kLargestSkillFile = qint64(4) << 20;
+
+struct SkillFileRead {
+    QByteArray bytes;
+    QString error;  // empty when the file was read
+};
+
+SkillFileRead readSkillFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    if (file.size() > kLargestSkillFile)
+        return {{}, QStringLiteral("It is larger than %1 bytes.").arg(kLargestSkillFile)};
+    return {file.read(kLargestSkillFile), {}};
+}
 
 QCoro::Task<Json> loadSkill(std::shared_ptr<const SkillLibrary> library, Json input) {
     const QString name = input.is_object() && input.contains("skillName") && input["skillName"].is_string()
@@ -20,10 +39,15 @@ QCoro::Task<Json> loadSkill(std::shared_ptr<const SkillLibrary> library, Json in
         throw SkillToolError(QStringLiteral("There is no skill named `%1`, or it is turned off. The skills are: %2.")
                                  .arg(name, names.join(QStringLiteral(", "))));
     }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SkillToolError(QStringLiteral("Failed to read skill \"%1\": %2").arg(name, file.errorString()));
-    co_return Json(QString::fromUtf8(file.readAll()));
+    // The file is read on a worker, so a skill on a slow or network disk never holds the UI thread.
+    std::function<SkillFileRead(const StopToken &)> reading = [file = *path](const StopToken &) {
+        return readSkillFile(file);
+    };
+    QCoro::Task<SkillFileRead> running = runStoppable<SkillFileRead>(std::move(reading));
+    const SkillFileRead read = co_await running;
+    if (!read.error.isEmpty())
+        throw SkillToolError(QStringLiteral("Failed to read skill \"%1\": %2").arg(name, read.error));
+    co_return Json(QString::fromUtf8(read.bytes));
 }
 
 }  // namespace
