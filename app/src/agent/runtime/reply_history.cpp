@@ -105,6 +105,13 @@ std::vector<ChatMessage> markWriting(const std::vector<ChatMessage> &messages) {
     return marked;
 }
 
+std::optional<QString> skillInvocation(const QString &text, const std::vector<Skill> &skills) {
+    const std::optional<SkillInvocation> invocation = findSkillInvocation(text, skills);
+    if (!invocation)
+        return std::nullopt;
+    return invocation->skill.prompt(invocation->arguments);
+}
+
 QString titleFrom(const QString &text) {
     constexpr qsizetype kLongest = 40;
     const qsizetype lineEnd = text.indexOf(u'\n');

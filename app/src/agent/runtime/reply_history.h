@@ -1,8 +1,9 @@
 #pragma once
 // What the earlier messages of a conversation mean for the next reply: how a failed or empty reply
 // is recorded, which files, skills and instruction files the model has already been given (so they
-// are not sent again), and the chat's title asked of a model after the first exchange. Lists of
-// messages are never changed in place; a change returns a new list.
+// are not sent again), the skill prompt a slash command adds to the next message, and the chat's
+// title asked of a model after the first exchange. Lists of messages are never changed in place; a
+// change returns a new list.
 
 #include <QMap>
 #include <QSet>
@@ -40,6 +41,10 @@ QMap<QString, std::optional<QString>> knownFiles(const std::vector<ChatMessage> 
 // The list with its last message, when that is the model's, marked as still being written, so a
 // reply the app never finished shows as interrupted when the chat is opened again.
 std::vector<ChatMessage> markWriting(const std::vector<ChatMessage> &messages);
+
+// The prompt a "/name arguments" text sends when it names one of `skills`; none for any other
+// text, so the caller falls back to its own hidden prompt.
+std::optional<QString> skillInvocation(const QString &text, const std::vector<Skill> &skills);
 
 // The title of a new chat: the first line of the text, trimmed, at most 40 characters and "…".
 QString titleFrom(const QString &text);

@@ -145,6 +145,33 @@ TEST(ReplyHistory, TitlesANewChatFromItsFirstLine) {
         EXPECT_EQ(pelto::runtime::titleFrom(c.text), c.title) << c.text.toStdString();
 }
 
+TEST(ReplyHistory, ExpandsTheSkillATextInvokes) {
+    const pelto::Skill review = pelto::Skill::parse("Review $ARGUMENTS carefully.", "/home/u/.skills/review", "review");
+    const pelto::Skill deploy = pelto::Skill::parseCommand("Deploy to $1 now.", "/p/.commands/deploy.md", "deploy");
+    const std::vector<pelto::Skill> skills{review, deploy};
+    struct Case {
+        const char *text;
+        std::vector<pelto::Skill> skills;
+        std::optional<QString> prompt;
+    };
+    const Case cases[] = {
+        {"/review the parser", skills, review.prompt("the parser")},
+        {"/deploy staging eu", skills, deploy.prompt("staging eu")},
+        {"/review", skills, review.prompt("")},
+        {"/unknown the parser", skills, std::nullopt},
+        {"please /review this", skills, std::nullopt},
+        {"review the parser", skills, std::nullopt},
+        {"/review the parser", {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(pelto::runtime::skillInvocation(QString::fromUtf8(c.text), c.skills), c.prompt);
+    }
+    // The arguments reach the body, not only the wrapper around it.
+    EXPECT_TRUE(pelto::runtime::skillInvocation("/deploy staging", skills)->contains("Deploy to staging now."));
+    EXPECT_TRUE(pelto::runtime::skillInvocation("/review x", skills)->contains("Review x carefully."));
+}
+
 TEST(ReplyHistory, AsksForATitleOnlyAfterTheFirstExchange) {
     int asked = 0;
     QString prompt;
