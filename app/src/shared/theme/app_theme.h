@@ -64,6 +64,8 @@ struct TextStyle {
     QFont font;
     qreal lineHeight = 0;  // multiple of the font size; 0 keeps the font's natural line height
     QColor color;
+    // Every figure as wide as the widest, so columns of numbers line up; drawn by TabularText.
+    bool tabularFigures = false;
 };
 
 // One drop shadow of a raised surface.
