@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "l10n/app_localizations_en.h"
+#include "l10n/app_localizations_zh.h"
 #include "shared/models/ai_provider.h"
 #include "shared/models/app_language.h"
 #include "shared/models/model_choice.h"
@@ -121,6 +123,31 @@ TEST(AppLanguageTest, NamesAndLocales) {
     const QLocale zh = *appLanguageLocale(AppLanguage::traditionalChinese);
     EXPECT_EQ(zh.language(), QLocale::Chinese);
     EXPECT_EQ(zh.script(), QLocale::TraditionalHanScript);
+}
+
+TEST(AppLanguageTest, NumbersFollowTheTextsAndTheSystemRegion) {
+    const AppLocalizationsEn english;
+    const AppLocalizationsZh chinese;
+    struct Case {
+        const AppLocalizations *texts;
+        QLocale system;
+        QLocale::Language language;
+        QLocale::Territory territory;
+    };
+    const Case cases[] = {
+        {&chinese, QLocale(QLocale::Chinese, QLocale::HongKong), QLocale::Chinese, QLocale::HongKong},
+        {&chinese, QLocale(QLocale::Portuguese, QLocale::Macao), QLocale::Chinese, QLocale::HongKong},
+        {&chinese, QLocale(QLocale::Chinese, QLocale::Taiwan), QLocale::Chinese, QLocale::Taiwan},
+        {&chinese, QLocale(QLocale::German, QLocale::Germany), QLocale::Chinese, QLocale::Taiwan},
+        {&english, QLocale(QLocale::Chinese, QLocale::HongKong), QLocale::English, QLocale::UnitedStates},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.system.name().toStdString());
+        const QLocale locale = intlLocale(*c.texts, c.system);
+        EXPECT_EQ(locale.language(), c.language);
+        EXPECT_EQ(locale.territory(), c.territory);
+    }
+    EXPECT_EQ(intlLocale(chinese, QLocale(QLocale::Chinese, QLocale::Taiwan)).script(), QLocale::TraditionalHanScript);
 }
 
 }  // namespace

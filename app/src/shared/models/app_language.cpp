@@ -33,4 +33,12 @@ std::optional<QLocale> appLanguageLocale(AppLanguage language) {
     return std::nullopt;
 }
 
+QLocale intlLocale(const AppLocalizations &texts, const QLocale &system) {
+    if (!texts.isChinese())
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    const QLocale::Territory region = system.territory();
+    const bool hongKong = region == QLocale::HongKong || region == QLocale::Macao;
+    return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, hongKong ? QLocale::HongKong : QLocale::Taiwan);
+}
+
 }  // namespace pelto
