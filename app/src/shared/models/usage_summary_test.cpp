@@ -4,6 +4,7 @@
 #include "l10n/app_localizations_zh.h"
 #include "shared/models/usage_sum.h"
 #include "shared/models/usage_summary.h"
+#include "testing/usage_replies.h"
 
 namespace {
 
@@ -11,13 +12,7 @@ using pelto::ChatMessage;
 using pelto::ChatRole;
 using pelto::TokenUsage;
 
-ChatMessage reply(std::optional<QString> model, std::optional<TokenUsage> usage, std::optional<double> cost = {}) {
-    ChatMessage message(ChatRole::model, "answer");
-    message.model = std::move(model);
-    message.usage = usage;
-    message.cost = cost;
-    return message;
-}
+using testing_support::usageReply;
 
 pelto::AiSettings pricedSettings() {
     pelto::AiSettings settings;
@@ -28,10 +23,10 @@ pelto::AiSettings pricedSettings() {
 
 TEST(UsageSum, AddsUpTokensAndPricesEachUseOnce) {
     const pelto::AiSettings settings = pricedSettings();
-    ChatMessage summarized = reply("priced", TokenUsage{1000000, 0, 0, 0});
+    ChatMessage summarized = usageReply("priced", TokenUsage{1000000, 0, 0, 0});
     summarized.contextSummary = pelto::ContextSummary{"earlier", TokenUsage{0, 1000000, 0, 0}, QString("cached")};
-    ChatMessage branched = reply("priced", TokenUsage{1, 1, 0, 0});
-    branched.otherBranches = {{reply("priced", TokenUsage{5000000, 0, 0, 0})}};
+    ChatMessage branched = usageReply("priced", TokenUsage{1, 1, 0, 0});
+    branched.otherBranches = {{usageReply("priced", TokenUsage{5000000, 0, 0, 0})}};
 
     struct Case {
         const char *name;
@@ -40,27 +35,27 @@ TEST(UsageSum, AddsUpTokensAndPricesEachUseOnce) {
         pelto::UsageSum expected;
     };
     const Case cases[] = {
-        {"nothing to count", {ChatMessage(ChatRole::user, "hi"), reply("priced", std::nullopt)}, &settings, {}},
+        {"nothing to count", {ChatMessage(ChatRole::user, "hi"), usageReply("priced", std::nullopt)}, &settings, {}},
         // 0.5M uncached × 2 + 0.2M writes × 2.5 + 0.3M reads × 0.2 (a tenth of input) + 0.1M × 10.
         {"cache reads and writes",
-         {reply("priced", TokenUsage{1000000, 100000, 300000, 200000})},
+         {usageReply("priced", TokenUsage{1000000, 100000, 300000, 200000})},
          &settings,
          {2.56, false, {1000000, 100000, 300000, 200000}}},
         {"own cache-read price",
-         {reply("cached", TokenUsage{1000000, 0, 1000000, 0})},
+         {usageReply("cached", TokenUsage{1000000, 0, 1000000, 0})},
          &settings,
          {0.5, false, {1000000, 0, 1000000, 0}}},
         {"a reported cost wins over the price",
-         {reply("priced", TokenUsage{1000000, 0, 0, 0}, 0.01)},
+         {usageReply("priced", TokenUsage{1000000, 0, 0, 0}, 0.01)},
          &settings,
          {0.01, false, {1000000, 0, 0, 0}}},
-        {"a cost reported without tokens", {reply("priced", std::nullopt, 0.25)}, &settings, {0.25, false, {}}},
+        {"a cost reported without tokens", {usageReply("priced", std::nullopt, 0.25)}, &settings, {0.25, false, {}}},
         {"a model without a price",
-         {reply("priced", TokenUsage{1000000, 0, 0, 0}), reply("mystery", TokenUsage{10, 20, 0, 0})},
+         {usageReply("priced", TokenUsage{1000000, 0, 0, 0}), usageReply("mystery", TokenUsage{10, 20, 0, 0})},
          &settings,
          {2.0, true, {1000010, 20, 0, 0}}},
         {"settings still loading",
-         {reply("priced", TokenUsage{10, 20, 0, 0})},
+         {usageReply("priced", TokenUsage{10, 20, 0, 0})},
          nullptr,
          {std::nullopt, true, {10, 20, 0, 0}}},
         {"a summary counts with its message, at its own model's price",
@@ -78,7 +73,7 @@ TEST(UsageSum, AddsUpTokensAndPricesEachUseOnce) {
             EXPECT_NEAR(*sum.cost, *c.expected.cost, 1e-9) << c.name;
     }
     // A listed model falls back to the built-in list price.
-    EXPECT_NEAR(*pelto::usageOf({reply("gpt-6.2-sol", TokenUsage{1000000, 0, 0, 0})}, &settings).cost, 2.0, 1e-9);
+    EXPECT_NEAR(*pelto::usageOf({usageReply("gpt-6.2-sol", TokenUsage{1000000, 0, 0, 0})}, &settings).cost, 2.0, 1e-9);
 }
 
 TEST(UsageSummary, FormatsCountsCostsAndTheLabel) {
@@ -104,28 +99,28 @@ TEST(UsageSummary, FormatsCountsCostsAndTheLabel) {
     const pelto::AiSettings settings = pricedSettings();
     const pelto::AppLocalizationsEn en;
     const pelto::AppLocalizationsZh zh;
-    const std::vector<ChatMessage> mixed = {reply("priced", TokenUsage{12000, 345, 2000, 0}),
-                                            reply("mystery", TokenUsage{100, 0, 0, 0})};
+    const std::vector<ChatMessage> mixed = {usageReply("priced", TokenUsage{12000, 345, 2000, 0}),
+                                            usageReply("mystery", TokenUsage{100, 0, 0, 0})};
     EXPECT_EQ(pelto::usageSummary(en, english, mixed, &settings),
               (pelto::UsageSummary{"12K tokens · ≥ $0.02",
                                    "Input: 12,100 · Output: 345\nRead from the prompt cache: 2,000\n"
                                    "Estimated from list prices; see Settings › Model.\n"
                                    "Some replies' models have no price, so their cost isn't counted."}));
     EXPECT_EQ(
-        pelto::usageSummary(zh, taiwan, {reply("priced", TokenUsage{0, 20000, 0, 0})}, &settings),
+        pelto::usageSummary(zh, taiwan, {usageReply("priced", TokenUsage{0, 20000, 0, 0})}, &settings),
         (pelto::UsageSummary{QString::fromUtf8("2萬 個 token · $0.20"),
                              QString::fromUtf8("輸入：0 · 輸出：20,000\n依牌價估算；可在「設定 › 模型」調整。")}));
     // Nothing priced at all: no cost in the label, but the tooltip says why.
-    EXPECT_EQ(pelto::usageSummary(en, english, {reply("mystery", TokenUsage{10, 5, 0, 0})}, &settings),
+    EXPECT_EQ(pelto::usageSummary(en, english, {usageReply("mystery", TokenUsage{10, 5, 0, 0})}, &settings),
               (pelto::UsageSummary{"15 tokens",
                                    "Input: 10 · Output: 5\n"
                                    "Some replies' models have no price, so their cost isn't counted."}));
-    EXPECT_EQ(pelto::usageSummary(en, english, {reply("priced", std::nullopt, 0.5)}, &settings), std::nullopt);
+    EXPECT_EQ(pelto::usageSummary(en, english, {usageReply("priced", std::nullopt, 0.5)}, &settings), std::nullopt);
     EXPECT_EQ(pelto::usageSummary(en, english, {}, &settings), std::nullopt);
 
     pelto::AiSettings named = settings;
     named.modelNames["mystery"] = "My model";
-    const auto single = pelto::replyUsageSummary(en, english, {reply("mystery", TokenUsage{1, 1, 0, 0})}, &named);
+    const auto single = pelto::replyUsageSummary(en, english, {usageReply("mystery", TokenUsage{1, 1, 0, 0})}, &named);
     ASSERT_TRUE(single);
     EXPECT_TRUE(single->tooltip.startsWith("Model: My model\nInput: 1"));
     EXPECT_EQ(pelto::replyModelLabel(nullptr, "gemini-4-neon"), "Gemini 4 Neon");

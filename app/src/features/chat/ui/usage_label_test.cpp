@@ -11,6 +11,7 @@
 #include "shared/theme/tabular_text.h"
 #include "shared/theme/usage_label_style.h"
 #include "testing/test_environment.h"
+#include "testing/usage_replies.h"
 #include "testing/wait.h"
 
 using namespace pelto;
@@ -18,13 +19,7 @@ using testing_support::runTask;
 
 namespace {
 
-ChatMessage reply(std::optional<QString> model, std::optional<TokenUsage> usage, std::optional<double> cost = {}) {
-    ChatMessage message(ChatRole::model, "answer");
-    message.model = std::move(model);
-    message.usage = usage;
-    message.cost = cost;
-    return message;
-}
+using testing_support::usageReply;
 
 // The AI settings as the app keeps them, in a preferences file of the test's own.
 struct Settings {
@@ -58,9 +53,9 @@ TEST(UsageLabel, TakesNoRoomWithoutUsage) {
     Settings settings;
     const std::vector<std::vector<ChatMessage>> lists = {
         {},
-        {ChatMessage(ChatRole::user, "question"), reply("house", std::nullopt)},
+        {ChatMessage(ChatRole::user, "question"), usageReply("house", std::nullopt)},
         // A reported cost without tokens still has no summary.
-        {reply("house", std::nullopt, 0.5)},
+        {usageReply("house", std::nullopt, 0.5)},
     };
     QWidget host;
     auto *row = new QHBoxLayout(&host);
@@ -85,7 +80,7 @@ TEST(UsageLabel, TakesNoRoomWithoutUsage) {
 TEST(UsageLabel, ShowsAPricedReplyWithItsModelInBothLanguages) {
     Settings settings;
     settings.setPrice("house", {2.0, 10.0, std::nullopt});
-    const std::vector<ChatMessage> one = {reply("house", TokenUsage{12000, 345, 2000, 0})};
+    const std::vector<ChatMessage> one = {usageReply("house", TokenUsage{12000, 345, 2000, 0})};
     struct Case {
         AppLocalizations::Language language;
         const char *label;
@@ -114,7 +109,7 @@ TEST(UsageLabel, ShowsAPricedReplyWithItsModelInBothLanguages) {
 
     // A run of replies names no single model.
     UsageLabel run(settings.controller.get());
-    run.setMessages({reply("house", TokenUsage{1000, 0, 0, 0}), reply("house", TokenUsage{0, 1000, 0, 0})});
+    run.setMessages({usageReply("house", TokenUsage{1000, 0, 0, 0}), usageReply("house", TokenUsage{0, 1000, 0, 0})});
     EXPECT_EQ(run.label(), QString::fromUtf8("2K tokens · $0.01"));
     EXPECT_EQ(tooltipText(run), QString::fromUtf8("Input: 1,000 · Output: 1,000\n"
                                                   "Estimated from list prices; see Settings › Model."));
@@ -123,8 +118,8 @@ TEST(UsageLabel, ShowsAPricedReplyWithItsModelInBothLanguages) {
 TEST(UsageLabel, FollowsTheSettingsAsTheyChange) {
     Settings settings;
     // One reply reported its own cost; the other's model has no price yet.
-    const std::vector<ChatMessage> messages = {reply("agent-model", TokenUsage{1000, 100, 0, 0}, 0.10),
-                                               reply("house", TokenUsage{100000, 0, 0, 0})};
+    const std::vector<ChatMessage> messages = {usageReply("agent-model", TokenUsage{1000, 100, 0, 0}, 0.10),
+                                               usageReply("house", TokenUsage{100000, 0, 0, 0})};
     const QString unpriced = "Some replies' models have no price, so their cost isn't counted.";
 
     UsageLabel withoutSettings(nullptr);
@@ -141,7 +136,7 @@ TEST(UsageLabel, FollowsTheSettingsAsTheyChange) {
     EXPECT_FALSE(tooltipText(label).contains(unpriced));
 
     // Replacing the messages builds the label again with the same settings.
-    label.setMessages({reply("house", TokenUsage{0, 1000000, 0, 0})});
+    label.setMessages({usageReply("house", TokenUsage{0, 1000000, 0, 0})});
     EXPECT_EQ(label.label(), QString::fromUtf8("1M tokens · $10.00"));
 
     // The label outlives the settings it watched.
@@ -154,7 +149,7 @@ TEST(UsageLabel, CutsTheTextOnOneLineWhenNarrow) {
     Settings settings;
     settings.setPrice("house", {2.0, 10.0, std::nullopt});
     UsageLabel label(settings.controller.get());
-    label.setMessages({reply("house", TokenUsage{12000, 345, 0, 0})});
+    label.setMessages({usageReply("house", TokenUsage{12000, 345, 0, 0})});
     const int height = label.sizeHint().height();
     EXPECT_FALSE(label.hasHeightForWidth());
 
@@ -184,7 +179,7 @@ TEST(UsageLabel, CutsTheTextOnOneLineWhenNarrow) {
 
 TEST(UsageLabel, ShowsAModelIdAsWritten) {
     UsageLabel label(nullptr);
-    label.setMessages({reply("<b>agent</b>", TokenUsage{10, 5, 0, 0})});
+    label.setMessages({usageReply("<b>agent</b>", TokenUsage{10, 5, 0, 0})});
     EXPECT_TRUE(tooltipText(label).startsWith("Model: <b>agent</b>\n"));
 }
 
