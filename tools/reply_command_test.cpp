@@ -402,7 +402,7 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
     EXPECT_TRUE(toJsonBytes(bodyOf(requests[4])["input"].back()).contains("declined"));
 }
 
-TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeAndMarkedAsCutWhileWriting) {
+TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndTheChatGoesOn) {
     const std::vector<Round> rounds = toolRounds();
     server.enqueue(anthropicToolUse(1, rounds[0]));
     server.enqueue(anthropicToolUse(2, rounds[1]));
@@ -432,6 +432,55 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeAndMarkedAsCutWhi
     EXPECT_EQ(calls[1].input(), rounds[1].input);
     EXPECT_TRUE(toJsonBytes(*calls[0].output).contains("notes.txt"));
     EXPECT_TRUE(toJsonBytes(*calls[1].output).contains("README.md"));
+
+    // The next question in the same chat sends the cut reply with its calls and their results, and
+    // no new git summary: that belongs to the conversation's start.
+    server.enqueue(anthropicAnswer(QStringLiteral("Picking up again.")));
+    DriverRun next(arguments("anthropic", "Go on.") + QStringList{"--chat", chat.id},
+                   [](const QString &) { return true; });
+    ASSERT_TRUE(next.finished()) << next.transcript().toStdString();
+    EXPECT_EQ(next.exitCode(), 0) << next.errors().toStdString() << next.transcript().toStdString();
+    EXPECT_TRUE(next.lines.contains(QStringLiteral("stop answered"))) << next.transcript().toStdString();
+    const Json sent = bodyOf(server.requests().last())["messages"];
+    std::vector<std::string> roles;
+    for (const Json &message : sent)
+        roles.push_back(message["role"].get<std::string>());
+    EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user", "assistant", "user", "assistant", "user"}))
+        << sent.dump();
+    EXPECT_EQ(sent[2]["content"][0]["tool_use_id"], "toolu_1");
+    EXPECT_EQ(sent[4]["content"][0]["tool_use_id"], "toolu_2");
+    EXPECT_TRUE(toJsonBytes(sent[5]).contains("Halfway through")) << sent[5].dump();
+    EXPECT_TRUE(toJsonBytes(sent[0]).contains("<git-status>"));
+    EXPECT_FALSE(toJsonBytes(sent[6]).contains("<git-status>")) << sent[6].dump();
+    EXPECT_TRUE(toJsonBytes(sent[6]).contains("Go on."));
+
+    const Conversation continued = storedChat();
+    ASSERT_EQ(continued.messages.size(), 4u);
+    EXPECT_EQ(continued.messages[1].interruption, ReplyInterruption{});
+    EXPECT_EQ(continued.messages[3].text, QStringLiteral("Picking up again."));
+    EXPECT_FALSE(continued.messages[3].interruption);
+    EXPECT_FALSE(continued.messages[2].gitContext);
+}
+
+TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSentence) {
+    server.enqueue(ScriptedResponse::json(
+        R"({"type":"error","error":{"type":"invalid_request_error","message":"model: test-model is not a model"}})",
+        400));
+
+    DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
+    ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
+    EXPECT_EQ(run.exitCode(), 1);
+    const QStringList failed = run.lines.filter(QStringLiteral("failed: "));
+    ASSERT_EQ(failed.size(), 1) << run.transcript().toStdString();
+    EXPECT_TRUE(failed.front().contains(QStringLiteral("test-model is not a model"))) << failed.front().toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+
+    const Conversation chat = storedChat();
+    ASSERT_EQ(chat.messages.size(), 2u);
+    const QStringList shown = chatShow(chats, chat.id);
+    ASSERT_EQ(shown.size(), 5) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown[3], QStringLiteral("message model, ") + failed.front());
+    EXPECT_EQ(shown[4], QStringLiteral("  text "));
 }
 
 }  // namespace
