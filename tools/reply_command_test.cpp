@@ -117,6 +117,24 @@ ScriptedResponse anthropicAnswer(const QString &text) {
                                   eventOf({{"type", "content_block_stop"}, {"index", 0}}), messageEnd("end_turn")});
 }
 
+// A Responses stream: created, the given events, the item done, and completed with the item as
+// the whole output.
+ScriptedResponse responsesStream(const QString &id, const Json &item, const QList<QByteArray> &deltas) {
+    QList<QByteArray> events{
+        eventOf({{"type", "response.created"},
+                 {"sequence_number", 0},
+                 {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
+    events += deltas;
+    events.append(eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}));
+    events.append(eventOf({{"type", "response.completed"},
+                           {"response",
+                            {{"id", id},
+                             {"status", "completed"},
+                             {"output", Json::array({item})},
+                             {"usage", {{"input_tokens", 900}, {"output_tokens", 30}, {"total_tokens", 930}}}}}}));
+    return ScriptedResponse::sse(events);
+}
+
 // An OpenAI Responses stream asking for one function call; the call comes whole when its item is done.
 ScriptedResponse responsesToolCall(int round, const Round &call) {
     const Json item{{"id", QStringLiteral("fc_%1").arg(round)},
@@ -125,22 +143,11 @@ ScriptedResponse responsesToolCall(int round, const Round &call) {
                     {"call_id", QStringLiteral("call_%1").arg(round)},
                     {"name", call.name},
                     {"arguments", QString::fromUtf8(toJsonBytes(call.input))}};
-    return ScriptedResponse::sse({
-        eventOf({{"type", "response.created"},
-                 {"sequence_number", 0},
-                 {"response", {{"id", "resp_1"}, {"status", "in_progress"}, {"output", Json::array()}}}}),
-        eventOf({{"type", "response.function_call_arguments.delta"},
-                 {"item_id", item["id"]},
-                 {"output_index", 0},
-                 {"delta", item["arguments"]}}),
-        eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}),
-        eventOf({{"type", "response.completed"},
-                 {"response",
-                  {{"id", "resp_1"},
-                   {"status", "completed"},
-                   {"output", Json::array({item})},
-                   {"usage", {{"input_tokens", 900}, {"output_tokens", 30}, {"total_tokens", 930}}}}}}),
-    });
+    return responsesStream(QStringLiteral("resp_%1").arg(round), item,
+                           {eventOf({{"type", "response.function_call_arguments.delta"},
+                                     {"item_id", item["id"]},
+                                     {"output_index", 0},
+                                     {"delta", item["arguments"]}})});
 }
 
 ScriptedResponse responsesAnswer(const QString &text) {
@@ -150,23 +157,12 @@ ScriptedResponse responsesAnswer(const QString &text) {
         {"role", "assistant"},
         {"status", "completed"},
         {"content", Json::array({Json{{"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
-    return ScriptedResponse::sse({
-        eventOf({{"type", "response.created"},
-                 {"sequence_number", 0},
-                 {"response", {{"id", "resp_9"}, {"status", "in_progress"}, {"output", Json::array()}}}}),
-        eventOf({{"type", "response.output_text.delta"},
-                 {"item_id", "msg_1"},
-                 {"output_index", 0},
-                 {"content_index", 0},
-                 {"delta", text}}),
-        eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}),
-        eventOf({{"type", "response.completed"},
-                 {"response",
-                  {{"id", "resp_9"},
-                   {"status", "completed"},
-                   {"output", Json::array({item})},
-                   {"usage", {{"input_tokens", 950}, {"output_tokens", 12}, {"total_tokens", 962}}}}}}),
-    });
+    return responsesStream(QStringLiteral("resp_answer"), item,
+                           {eventOf({{"type", "response.output_text.delta"},
+                                     {"item_id", "msg_1"},
+                                     {"output_index", 0},
+                                     {"content_index", 0},
+                                     {"delta", text}})});
 }
 
 Json bodyOf(const testing_support::RecordedRequest &request) { return Json::parse(request.body.toStdString()); }
@@ -481,6 +477,25 @@ TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSent
     ASSERT_EQ(shown.size(), 5) << shown.join(u'\n').toStdString();
     EXPECT_EQ(shown[3], QStringLiteral("message model, ") + failed.front());
     EXPECT_EQ(shown[4], QStringLiteral("  text "));
+}
+
+TEST_F(ReplyCommandTest, WithTheSandboxOffACommandRunsUnconfinedOnceTheUserAllowsIt) {
+    server.enqueue(anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "echo plain > plain.txt"}}}));
+    server.enqueue(anthropicAnswer(QStringLiteral("Wrote it.")));
+
+    DriverRun run(arguments("anthropic", "Write plain.txt.") + QStringList{"--no-sandbox"},
+                  [](const QString &) { return true; });
+    ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString() << run.transcript().toStdString();
+    EXPECT_TRUE(run.questions.contains(QStringLiteral("runTerminalCommand echo plain > plain.txt")))
+        << run.transcript().toStdString();
+    EXPECT_EQ(repository->read("plain.txt"), "plain\n");
+    const Conversation chat = storedChat();
+    ASSERT_EQ(chat.messages.size(), 2u);
+    ASSERT_EQ(chat.messages.back().toolCalls.size(), 1u);
+    const Json &output = *chat.messages.back().toolCalls.front().output;
+    EXPECT_EQ(output.value("exitCode", -1), 0) << output.dump();
+    EXPECT_FALSE(output.contains("sandboxed")) << output.dump();
 }
 
 }  // namespace
