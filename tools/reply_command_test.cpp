@@ -498,4 +498,19 @@ TEST_F(ReplyCommandTest, WithTheSandboxOffACommandRunsUnconfinedOnceTheUserAllow
     EXPECT_FALSE(output.contains("sandboxed")) << output.dump();
 }
 
+TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPastFortyCounted) {
+    for (int i = 0; i < 45; ++i)
+        repository->write(QByteArray("draft-") + QByteArray::number(i).rightJustified(2, '0') + ".txt", "x\n");
+    server.enqueue(anthropicAnswer(QStringLiteral("Many drafts.")));
+
+    DriverRun run(arguments("anthropic", "What is going on?"), [](const QString &) { return true; });
+    ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString() << run.transcript().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
+    const QString question = QString::fromUtf8(toJsonBytes(bodyOf(server.requests().first())["messages"][0]));
+    EXPECT_TRUE(question.contains(QStringLiteral("  ?? draft-39.txt"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QStringLiteral("draft-40.txt"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("  … and 5 more"))) << question.toStdString();
+}
+
 }  // namespace
