@@ -81,6 +81,14 @@ ReplyArguments parseArguments(QStringList arguments) {
     return parsed;
 }
 
+// Commands that keep running belong to the app's terminal tabs, which a headless run has not; the
+// model learns so and can run the command in the foreground instead.
+QCoro::Task<Json> noBackgroundCommands(QString, std::optional<QString>, std::optional<CommandSandbox>) {
+    co_return Json{{"error",
+                    "Commands can't keep running in the background here. Run it in the foreground, with "
+                    "`timeoutSeconds` if it needs longer."}};
+}
+
 class HeadlessReply {
 public:
     explicit HeadlessReply(ReplyArguments arguments)
@@ -219,8 +227,7 @@ runtime::AgentLoopInputs HeadlessReply::loopInputs(std::shared_ptr<genkit::Genki
     permissions::AvailableTools available;
     const auto git = std::make_shared<const GitClient>();
     available.fileTools = [instance, git] { return fileToolsDefiner(git)(*instance); };
-    // Commands that keep running need the terminal tabs of the app, which a headless run has not.
-    available.terminal = [instance] { return tools::defineRunTerminalCommandTool(*instance, {}); };
+    available.terminal = [instance] { return tools::defineRunTerminalCommandTool(*instance, noBackgroundCommands); };
     in.tools = permissions::ReplyTools::choose(in.settings, available, false, false);
 
     in.sandboxKind = sandboxKind_;

@@ -513,4 +513,19 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
     EXPECT_TRUE(question.contains(QStringLiteral("  … and 5 more"))) << question.toStdString();
 }
 
+TEST_F(ReplyCommandTest, ACommandAskedToKeepRunningIsToldToRunInTheForeground) {
+    server.enqueue(
+        anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}}));
+    server.enqueue(anthropicAnswer(QStringLiteral("Understood.")));
+
+    DriverRun run(arguments("anthropic", "Start a server.") + QStringList{"--no-sandbox"},
+                  [](const QString &) { return true; });
+    ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString();
+    EXPECT_TRUE(run.lines.contains(QStringLiteral(
+        "call finished runTerminalCommand error: Commands can't keep running in the background here. Run it in the "
+        "foreground, with `timeoutSeconds` if it needs longer.")))
+        << run.transcript().toStdString();
+}
+
 }  // namespace
