@@ -1,0 +1,53 @@
+#include "features/chat/conversation_save_queue.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include "shared/core/app_error.h"
+#include "shared/core/app_log.h"
+
+namespace pelto {
+
+ConversationSaveQueue::ConversationSaveQueue(ConversationStore &store, QObject *parent)
+    : QObject(parent), store_(store) {}
+
+void ConversationSaveQueue::save(std::vector<ConversationPtr> conversations) {
+    waiting_ = std::move(conversations);
+    if (running_)
+        return;
+    running_ = true;
+    // Runs on its own; `running_` and the `idle` signal tell when it is over.
+    QCoro::Task<void> draining = drain();
+}
+
+QCoro::Task<void> ConversationSaveQueue::drain() {
+    while (waiting_) {
+        std::vector<ConversationPtr> next = std::move(*waiting_);
+        waiting_.reset();
+        std::optional<QString> error;
+        try {
+            QCoro::Task<void> saving = store_.save(next);
+            co_await saving;
+        } catch (const AppError &failure) {
+            error = failure.message();
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        if (error) {
+            appLog(QStringLiteral("Failed to save the chats: ") + *error);
+            emit failed(*error);
+        } else {
+            emit saved(next);
+        }
+    }
+    running_ = false;
+    emit idle();
+}
+
+QCoro::Task<void> ConversationSaveQueue::settled() {
+    while (running_) {
+        auto waiting = qCoro(this, &ConversationSaveQueue::idle);
+        co_await waiting;
+    }
+}
+
+}  // namespace pelto
