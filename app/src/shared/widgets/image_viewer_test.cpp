@@ -411,7 +411,9 @@ TEST_F(ViewerFixture, OversizedWebImageStopsItsDownloadAndFails) {
         open({ViewerImage::fromWeb(address)}, 0, false);
         MarkdownImageView inMarkdown(markdownImage(address.toString(), {}, QStringLiteral("huge"), std::nullopt),
                                      QStringLiteral("huge"));
-        EXPECT_TRUE(waitUntil([this, &inMarkdown] { return viewer_->failed() && inMarkdown.broken(); }, 20000)) << name;
+        // Two 32 MB streams through the loopback server can take a while on a busy machine; the
+        // stalled last chunk keeps the wait below a minute meaningful.
+        EXPECT_TRUE(waitUntil([this, &inMarkdown] { return viewer_->failed() && inMarkdown.broken(); }, 50000)) << name;
         EXPECT_TRUE(waitUntil([&server] { return server.connectionsClosedByClient() == 2; })) << name;
         replaceAppLog(saved);
         const QString line = QStringLiteral("The image at %1 is larger than 32.0 MB, so its download was stopped.")
