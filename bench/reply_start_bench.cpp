@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -33,6 +31,7 @@
 #include "agent/tools/terminal_command.h"
 #include "app/scope/file_tools_provider.h"
 #include "features/project/folder_context.h"
+#include "support/generated_tree.h"
 
 namespace {
 
@@ -45,34 +44,7 @@ constexpr int kEdited = 45;
 constexpr int kStaged = 5;
 constexpr int kUntracked = 12;
 
-void run(const QString &program, const QStringList &arguments, const QString &folder, QByteArray *out = nullptr) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        qFatal("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
-               process.readAllStandardError().constData());
-    if (out)
-        *out = process.readAllStandardOutput();
-}
-
-void git(const QString &folder, const QStringList &arguments) { run(QStringLiteral("git"), arguments, folder); }
-
-void writeFile(const QString &path, const QByteArray &content) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-}
-
-QByteArray someLines(std::mt19937 &random, int count) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i)
-        text += "int value" + QByteArray::number(quint32(random())) + " = " + QByteArray::number(i) + ";\n";
-    return text;
-}
+using namespace bench_support;
 
 // The project: every file committed, then edits, staged edits and untracked files; instruction
 // files, a rule, permission rules, a skill, a command, a subagent and an output style, so every
@@ -349,7 +321,7 @@ const QStringList kGitStatusPlain = {"status"};
 double secondsOfGit(const QStringList &arguments, const QString &folder) {
     QElapsedTimer timer;
     timer.start();
-    run(QStringLiteral("git"), arguments, folder);
+    runToEnd(QStringLiteral("git"), arguments, folder);
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -405,14 +377,14 @@ BENCHMARK(BM_SendToFirstRequestByte)->Unit(benchmark::kMillisecond)->UseManualTi
 void BM_GitStatusShort(benchmark::State &state) {
     const Project &repository = project();
     for (auto _ : state)
-        run(QStringLiteral("git"), kGitStatusShort, repository.root);
+        runToEnd(QStringLiteral("git"), kGitStatusShort, repository.root);
 }
 BENCHMARK(BM_GitStatusShort)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_GitStatus(benchmark::State &state) {
     const Project &repository = project();
     for (auto _ : state)
-        run(QStringLiteral("git"), kGitStatusPlain, repository.root);
+        runToEnd(QStringLiteral("git"), kGitStatusPlain, repository.root);
 }
 BENCHMARK(BM_GitStatus)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
