@@ -12,6 +12,7 @@
 #include <random>
 
 #include "features/git/git_client.h"
+#include "support/generated_tree.h"
 
 namespace {
 
@@ -19,28 +20,7 @@ constexpr int kFolders = 500;
 constexpr int kFilesPerFolder = 100;  // 50,000 files
 constexpr int kChanges = 1000;
 
-void git(const QString &folder, const QStringList &arguments) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), arguments);
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0)
-        qFatal("git %s failed: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
-}
-
-void writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(content);
-}
-
-QByteArray someLines(std::mt19937 &random, int count) {
-    QByteArray text;
-    for (int i = 0; i < count; ++i)
-        text += "line " + QByteArray::number(quint32(random())) + '\n';
-    return text;
-}
+using namespace bench_support;
 
 // The repository: every file committed, then 1,000 changes of every kind: edits, edits that are
 // staged, deletions, renames and new untracked files.

@@ -136,23 +136,31 @@ QCoro::Task<QSet<QString>> GitClient::ignored(QString folder, QStringList paths)
 }
 
 QCoro::Task<std::optional<GitSnapshot>> GitClient::snapshot(QString folder) const {
-    QCoro::Task<std::optional<QString>> topTask = topLevel(folder);
-    const std::optional<QString> top = co_await topTask;
-    if (!top)
+    if (!folderExists(folder))
         co_return std::nullopt;
-    const QString root = *top;
-    auto branchTask = currentBranch(root);
-    auto defaultTask = defaultBranch(root);
+    // Every command starts at once, in the folder itself: the snapshot is what a new chat waits for
+    // before its first request, and a first round that found the repository's top cost a whole
+    // git start. Status paths stay relative to the top, as they would be run from there. The slow
+    // status starts first, so the others' starts do not hold it back.
     auto statusTask = runner_.tryRun(
-        root, {QStringLiteral("status"), QStringLiteral("--short"), QStringLiteral("--untracked-files=normal")});
-    auto logTask = runner_.tryRun(root, {QStringLiteral("log"), QStringLiteral("--oneline"),
-                                         QStringLiteral("--no-decorate"), QStringLiteral("--max-count=5")});
+        folder, {QStringLiteral("-c"), QStringLiteral("status.relativePaths=false"), QStringLiteral("status"),
+                 QStringLiteral("--short"), QStringLiteral("--untracked-files=normal")});
+    auto branchTask = currentBranch(folder);
+    auto defaultTask = defaultBranch(folder);
+    auto logTask = runner_.tryRun(folder, {QStringLiteral("log"), QStringLiteral("--oneline"),
+                                           QStringLiteral("--no-decorate"), QStringLiteral("--max-count=5")});
+    const GitRunResult statusOutput = co_await statusTask;
     const std::optional<QString> branch = co_await branchTask;
     const std::optional<QString> defaultName = co_await defaultTask;
-    const GitRunResult statusOutput = co_await statusTask;
     const GitRunResult logOutput = co_await logTask;
-    if (!statusOutput)
+    if (!statusOutput) {
+        // Only a status that failed asks whether the folder is in a work tree at all: outside one
+        // there is no snapshot, and that is no failure.
+        QCoro::Task<std::optional<QString>> topTask = topLevel(folder);
+        if (!co_await topTask)
+            co_return std::nullopt;
         throw statusOutput.error();
+    }
 
     GitSnapshot snapshot;
     snapshot.branch = branch;

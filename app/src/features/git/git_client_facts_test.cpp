@@ -93,6 +93,24 @@ TEST(GitClientFacts, SnapshotCutsTheStatusAt40Lines) {
     EXPECT_TRUE(snapshot->recentCommits.isEmpty());
     EXPECT_EQ(snapshot->branch, "main");
 
+    // From a folder inside the repository the snapshot is the repository's, its paths from the top.
+    f.repo.write("sub/dir/inner.txt", "i\n");
+    const QString inner = f.repo.path() + QStringLiteral("/sub/dir");
+    std::optional<GitSnapshot> fromTop = runTask(f.git.snapshot(f.repo.path()));
+    const std::optional<GitSnapshot> fromInside = runTask(f.git.snapshot(inner));
+    ASSERT_TRUE(fromTop);
+    EXPECT_EQ(fromInside, fromTop);
+    EXPECT_EQ(fromTop->moreStatusLines, 6);
+    QFile::remove(inner + QStringLiteral("/inner.txt"));
+    QDir().rmpath(inner);
+    // A folder outside any repository has no snapshot, and that is no failure; a repository whose
+    // status cannot be read is one.
+    EXPECT_EQ(runTask(f.git.snapshot(f.env.root())), std::nullopt);
+    const GitTestRepository broken(f.env.root() + QStringLiteral("/broken"));
+    broken.write("index-victim.txt", "v\n");
+    broken.write(".git/index", "not an index\n");
+    EXPECT_THROW(runTask(f.git.snapshot(broken.path())), GitError);
+
     f.repo.commitAll("all files");
     f.repo.git({"update-ref", "refs/remotes/origin/main", "HEAD"});
     f.repo.git({"symbolic-ref", "refs/remotes/origin/HEAD", "refs/remotes/origin/main"});

@@ -59,7 +59,11 @@ QCoro::Task<GitRunResult> GitRunner::tryRun(QString folder, QStringList argument
     layers.push_back(&options.env);
     const std::map<QByteArray, QByteArray> environment = environmentWith(layers);
 
-    const QString subcommand = arguments.value(0);
+    // Named in failures by its subcommand, past any settings given before it.
+    qsizetype named = 0;
+    while (named + 1 < arguments.size() && arguments.at(named) == QLatin1String("-c"))
+        named += 2;
+    const QString subcommand = arguments.value(named);
     QString program = program_;
     if (!program.contains(u'/')) {
         const auto path = environment.find("PATH");

@@ -158,6 +158,12 @@ TEST(GitRunner, OutputBeyondTheLimitFails) {
     options.outputLimit = 1 << 20;
     EXPECT_EQ(f.failure({QStringLiteral("flood")}, options).message(),
               QStringLiteral("git flood printed more than 1 MiB."));
+    // Settings given before the subcommand do not take its place in the sentence.
+    EXPECT_EQ(f.failure({QStringLiteral("-c"), QStringLiteral("status.relativePaths=false"), QStringLiteral("-c"),
+                         QStringLiteral("core.quotePath=true"), QStringLiteral("flood")},
+                        options)
+                  .message(),
+              QStringLiteral("git flood printed more than 1 MiB."));
 }
 
 TEST(GitRunner, TheSubclassesAreGitErrors) {
