@@ -9,9 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
+#include <sys/resource.h>
 
 #include "agent/tools/grep_files.h"
+#include "agent/tools/grep_stream.h"
 #include "agent/tools/project_listing.h"
 #include "features/files/fuzzy_query.h"
 #include "features/git/git_client.h"
@@ -38,6 +41,23 @@ void run(const QString &program, const QStringList &arguments, const QString &fo
     const QByteArray output = process.readAllStandardOutput();
     if (out)
         *out = output;
+}
+
+// User and system time of this process and of the programs it ran and waited for: the work a run
+// costs, which a busy machine disturbs less than the time on the clock.
+double cpuSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+void countCpu(benchmark::State &state, double before) {
+    state.counters["cpu_ms"] = benchmark::Counter((cpuSeconds() - before) * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void writeFile(const QString &path, const QByteArray &content) {
@@ -116,17 +136,27 @@ QCoro::Task<std::optional<QStringList>> gitFiles(QString folder) {
     co_return co_await listing;
 }
 
+QCoro::Task<bool> gitStream(QString folder, tools::GitListSink sink) {
+    static const GitClient git;
+    QCoro::Task<bool> listing = git.streamFiles(folder, std::move(sink));
+    co_return co_await listing;
+}
+
 QCoro::Task<std::optional<QStringList>> noGitList() { co_return std::nullopt; }
 
-// The whole search as the agent's grep runs it: git's list, the selection, the parallel workers
-// (without the agent's cap on the number of lines, so that it finds what the peers print).
-qsizetype appGrep(const QString &folder, const QString &pattern) {
-    tools::GrepFileSelection selected = finish(tools::gatherGrepFiles(folder, gitFiles, {}, {}, std::nullopt));
+// The whole search as the agent's grep runs it: git's list as it arrives, the selection, the
+// parallel workers (without the agent's cap on the number of lines, so that it finds what the
+// peers print).
+// Without `streamed`, git's whole list first and the search after it, for the share of the listing.
+qsizetype appGrep(const QString &folder, const QString &pattern, bool streamed = true) {
     tools::GrepSettings settings;
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();
     settings.confinedTo = folder.toUtf8();
-    return finish(tools::searchInParallel(std::move(selected.pairs), settings, std::nullopt)).results.size();
+    return finish(tools::grepFolder(folder, settings, tools::grepFileChoice(folder, {}, {}, std::nullopt),
+                                    streamed ? tools::GitFileStream(gitStream) : tools::GitFileStream(), gitFiles,
+                                    std::nullopt, kStoppableTimeLimit))
+        .found.results.size();
 }
 
 const QStringList kPatterns = {QStringLiteral("needle0"), QStringLiteral("delta [a-z]+ needle0 \\d+$")};
@@ -135,27 +165,68 @@ void BM_GrepApp(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     qsizetype lines = 0;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
         lines = appGrep(folder, pattern);
+    countCpu(state, cpuBefore);
+    state.counters["lines"] = double(lines);
+}
+void BM_GrepAppAfterWholeList(benchmark::State &state) {
+    const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
+    qsizetype lines = 0;
+    const double cpuBefore = cpuSeconds();
+    for (auto _ : state)
+        lines = appGrep(folder, pattern, false);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(lines);
 }
 void BM_GrepRipgrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     QByteArray out;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
         run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(out.count('\n'));
 }
 void BM_GrepGitGrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     QByteArray out;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
         run(QStringLiteral("git"), {"grep", "-n", "-P", "--", pattern}, folder, &out);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(out.count('\n'));
 }
+// The app and rg taking turns within each iteration, so that a change in the machine's load falls
+// on both alike: the ratios of their clock and processor times.
+void BM_GrepAppOverRipgrep(benchmark::State &state) {
+    const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
+    using Clock = std::chrono::steady_clock;
+    double appSeconds = 0, rgSeconds = 0, appCpu = 0, rgCpu = 0;
+    QByteArray out;
+    for (auto _ : state) {
+        double cpu = cpuSeconds();
+        Clock::time_point start = Clock::now();
+        appGrep(folder, pattern);
+        appSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        appCpu += cpuSeconds() - cpu;
+        cpu = cpuSeconds();
+        start = Clock::now();
+        run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
+        rgSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        rgCpu += cpuSeconds() - cpu;
+    }
+    state.counters["time_ratio"] = appSeconds / rgSeconds;
+    state.counters["cpu_ratio"] = appCpu / rgCpu;
+}
+BENCHMARK(BM_GrepAppOverRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 BENCHMARK(BM_GrepApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GrepAppAfterWholeList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GrepRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GrepGitGrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
