@@ -117,12 +117,10 @@ GrepFileSearcher::GrepFileSearcher(const GrepSettings &settings) : settings_(set
 GrepFileSearcher::~GrepFileSearcher() = default;
 
 GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJobResult &result) {
-    const std::optional<QByteArray> bytes =
-        searchableBytes(fileNameBytes(file.absolute), kLargestSearchedFile, settings_.confinedTo);
-    if (!bytes)
+    if (!readSearchable(fileNameBytes(file.absolute), kLargestSearchedFile, settings_.confinedTo, buffer_))
         return Outcome::unread;
     ++result.searched;
-    const QByteArrayView text(*bytes);
+    const QByteArrayView text(buffer_);
     // Most files hold no match: one search of the whole text settles them before any line is
     // split.
     if (!matcher_->mayMatch(text))

@@ -69,6 +69,7 @@ public:
 private:
     const GrepSettings &settings_;
     std::unique_ptr<GrepMatcher> matcher_;
+    QByteArray buffer_;  // the file being searched; its memory serves every file of the worker
 };
 
 // Searches `files` in order on the calling thread; returns early when `stop` is requested. The

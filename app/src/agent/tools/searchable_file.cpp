@@ -29,6 +29,13 @@ bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
 }  // namespace
 
 std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo) {
+    QByteArray bytes;
+    if (!readSearchable(path, largestSize, confinedTo, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool readSearchable(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo, QByteArray &into) {
     constexpr int reading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (confinedTo.isEmpty()) {
@@ -40,21 +47,21 @@ std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largest
         if (fd < 0 && errno == ELOOP) {
             struct stat link {};
             if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !linkStaysInside(path, confinedTo))
-                return std::nullopt;
+                return false;
             fd = ::open(path.constData(), reading);
         }
     }
     if (fd < 0)
-        return std::nullopt;
+        return false;
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > largestSize) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    into.resize(qsizetype(status.st_size));
     qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+    while (filled < into.size()) {
+        const ssize_t got = ::read(fd, into.data() + filled, size_t(into.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -63,12 +70,10 @@ std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largest
     }
     ::close(fd);
     // A file that shrank while it was read is searched as far as it goes.
-    bytes.truncate(filled);
-    if (std::memchr(bytes.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
-        return std::nullopt;
-    if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
-        return std::nullopt;
-    return bytes;
+    into.truncate(filled);
+    if (std::memchr(into.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
+        return false;
+    return simdjson::validate_utf8(into.constData(), size_t(into.size()));
 }
 
 }  // namespace pelto::tools
