@@ -6,7 +6,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <qcoro/qcorotask.h>
+#include <unistd.h>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
@@ -112,12 +114,22 @@ GrepFileSearcher::GrepFileSearcher(const GrepSettings &settings) : settings_(set
     matcher_ = GrepMatcher::compile(settings.pattern, settings.options, &message);
     if (!matcher_)
         throw std::invalid_argument(message.toStdString());
+    // Files are opened by their paths relative to the folder searched when it can be held open.
+    if (!settings.confinedTo.isEmpty())
+        folder_ = ::open(settings.confinedTo.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-GrepFileSearcher::~GrepFileSearcher() = default;
+GrepFileSearcher::~GrepFileSearcher() {
+    if (folder_ >= 0)
+        ::close(folder_);
+}
 
 GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJobResult &result) {
-    if (!readSearchable(fileNameBytes(file.absolute), kLargestSearchedFile, settings_.confinedTo, buffer_))
+    const bool read = folder_ >= 0 ? readSearchable(folder_, fileNameBytes(file.relative), kLargestSearchedFile,
+                                                    settings_.confinedTo, buffer_)
+                                   : readSearchable(AT_FDCWD, fileNameBytes(file.absolute), kLargestSearchedFile,
+                                                    settings_.confinedTo, buffer_);
+    if (!read)
         return Outcome::unread;
     ++result.searched;
     const QByteArrayView text(buffer_);

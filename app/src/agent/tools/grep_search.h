@@ -32,8 +32,8 @@ struct GrepSettings {
     GrepOutput output = GrepOutput::lines;
     int context = 0;      // lines before and after each match, content mode only
     qsizetype limit = 0;  // the most entries, separators included
-    // The canonical folder searched: a link whose target lies outside it is not read. Empty: no
-    // such test (a search of one named file).
+    // The canonical folder searched, to which the files' relative paths are relative: a link whose
+    // target lies outside it is not read. Empty: no such test (a search of one named file).
     QByteArray confinedTo;
 };
 
@@ -70,6 +70,7 @@ private:
     const GrepSettings &settings_;
     std::unique_ptr<GrepMatcher> matcher_;
     QByteArray buffer_;  // the file being searched; its memory serves every file of the worker
+    int folder_ = -1;    // the folder searched, held open; -1 for a search of named files
 };
 
 // Searches `files` in order on the calling thread; returns early when `stop` is requested. The

@@ -30,25 +30,28 @@ bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
 
 std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo) {
     QByteArray bytes;
-    if (!readSearchable(path, largestSize, confinedTo, bytes))
+    if (!readSearchable(AT_FDCWD, path, largestSize, confinedTo, bytes))
         return std::nullopt;
     return bytes;
 }
 
-bool readSearchable(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo, QByteArray &into) {
+bool readSearchable(int folder, const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo,
+                    QByteArray &into) {
     constexpr int reading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (confinedTo.isEmpty()) {
-        fd = ::open(path.constData(), reading);
+        fd = ::openat(folder, path.constData(), reading);
     } else {
         // Refusing to follow a link at the last step tells a link apart without a status query of
         // its own for every file; only a link is then resolved and checked.
-        fd = ::open(path.constData(), reading | O_NOFOLLOW);
+        fd = ::openat(folder, path.constData(), reading | O_NOFOLLOW);
         if (fd < 0 && errno == ELOOP) {
+            const QByteArray absolute = folder == AT_FDCWD || path.startsWith('/') ? path : confinedTo + '/' + path;
             struct stat link {};
-            if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !linkStaysInside(path, confinedTo))
+            if (::lstat(absolute.constData(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+                !linkStaysInside(absolute, confinedTo))
                 return false;
-            fd = ::open(path.constData(), reading);
+            fd = ::open(absolute.constData(), reading);
         }
     }
     if (fd < 0)
