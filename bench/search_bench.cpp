@@ -161,23 +161,14 @@ qsizetype appGrep(const QString &folder, const QString &pattern, bool streamed =
 
 const QStringList kPatterns = {QStringLiteral("needle0"), QStringLiteral("delta [a-z]+ needle0 \\d+$")};
 
+// Argument 1: 1 for git's list as it arrives, 0 for git's whole list first and the search after it.
 void BM_GrepApp(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     qsizetype lines = 0;
     const double cpuBefore = cpuSeconds();
     for (auto _ : state)
-        lines = appGrep(folder, pattern);
-    countCpu(state, cpuBefore);
-    state.counters["lines"] = double(lines);
-}
-void BM_GrepAppAfterWholeList(benchmark::State &state) {
-    const QString pattern = kPatterns[int(state.range(0))];
-    const QString folder = trees().repository;
-    qsizetype lines = 0;
-    const double cpuBefore = cpuSeconds();
-    for (auto _ : state)
-        lines = appGrep(folder, pattern, false);
+        lines = appGrep(folder, pattern, state.range(1) == 1);
     countCpu(state, cpuBefore);
     state.counters["lines"] = double(lines);
 }
@@ -225,8 +216,14 @@ void BM_GrepAppOverRipgrep(benchmark::State &state) {
     state.counters["cpu_ratio"] = appCpu / rgCpu;
 }
 BENCHMARK(BM_GrepAppOverRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
-BENCHMARK(BM_GrepApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_GrepAppAfterWholeList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_GrepApp)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_GrepRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GrepGitGrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -12,15 +12,15 @@
 
 namespace pelto::tools {
 
-namespace {
-
 // One batch of listed paths: NUL-terminated bytes as git printed them, or paths already held as
 // text. `order` numbers the batches of a list that comes in path order; -1 for the others.
-struct Batch {
+struct StreamingGrep::Batch {
     QByteArray raw;
     QStringList paths;
     qsizetype order = -1;
 };
+
+namespace {
 
 // One file's entries, kept apart until all files are known and can be put in order.
 struct FileEntries {
@@ -40,17 +40,6 @@ constexpr std::chrono::milliseconds kStopCheck{20};
 
 qsizetype addCapped(qsizetype a, qsizetype b) {
     return a > std::numeric_limits<qsizetype>::max() - b ? std::numeric_limits<qsizetype>::max() : a + b;
-}
-
-QStringList pathsOf(const Batch &batch) {
-    if (batch.raw.isEmpty())
-        return batch.paths;
-    QStringList paths;
-    for (const QByteArrayView path : splitBytes(batch.raw, '\0')) {
-        if (!path.isEmpty())
-            paths.append(fileNameText(path));
-    }
-    return paths;
 }
 
 }  // namespace
@@ -84,6 +73,17 @@ struct StreamingGrep::Shared {
     qsizetype doneFilesWithEntries = 0;
     std::optional<QString> doneLargest;
     std::optional<QString> cut;
+
+    static QStringList pathsOf(const Batch &batch) {
+        if (batch.raw.isEmpty())
+            return batch.paths;
+        QStringList paths;
+        for (const QByteArrayView path : splitBytes(batch.raw, '\0')) {
+            if (!path.isEmpty())
+                paths.append(fileNameText(path));
+        }
+        return paths;
+    }
 
     // Waits for a batch; none when the list is over or the search is to stop.
     std::optional<Batch> take(const StopToken &stop, std::optional<QString> &cutNow) {
@@ -222,29 +222,25 @@ void StreamingGrep::addPaths(const QStringList &paths) {
 }
 
 void StreamingGrep::queueBatch(QByteArray paths, qsizetype count, bool ordered) {
-    {
-        std::lock_guard lock(shared_->mutex);
-        Batch batch;
-        batch.raw = std::move(paths);
-        if (ordered) {
-            batch.order = qsizetype(shared_->ordered.size());
-            shared_->ordered.emplace_back();
-        }
-        shared_->queue.push_back(std::move(batch));
-        shared_->ready.notify_one();
-    }
-    listed_ += count;
-    startWorkers();
+    Batch batch;
+    batch.raw = std::move(paths);
+    queue(std::move(batch), count, ordered);
 }
 
 void StreamingGrep::queueNames(QStringList paths) {
     const qsizetype count = paths.size();
+    Batch batch;
+    batch.paths = std::move(paths);
+    queue(std::move(batch), count, true);
+}
+
+void StreamingGrep::queue(Batch batch, qsizetype count, bool ordered) {
     {
         std::lock_guard lock(shared_->mutex);
-        Batch batch;
-        batch.paths = std::move(paths);
-        batch.order = qsizetype(shared_->ordered.size());
-        shared_->ordered.emplace_back();
+        if (ordered) {
+            batch.order = qsizetype(shared_->ordered.size());
+            shared_->ordered.emplace_back();
+        }
         shared_->queue.push_back(std::move(batch));
         shared_->ready.notify_one();
     }

@@ -50,10 +50,12 @@ public:
     QCoro::Task<GrepFolderResult> finish();
 
 private:
+    struct Batch;
     struct Shared;
     struct Splitter;
     void queueBatch(QByteArray paths, qsizetype count, bool ordered);
     void queueNames(QStringList paths);
+    void queue(Batch batch, qsizetype count, bool ordered);
     void startWorkers();
 
     std::shared_ptr<Shared> shared_;
