@@ -192,28 +192,36 @@ void BM_GrepGitGrep(benchmark::State &state) {
     countCpu(state, cpuBefore);
     state.counters["lines"] = double(out.count('\n'));
 }
-// The app and rg taking turns within each iteration, so that a change in the machine's load falls
-// on both alike: the ratios of their clock and processor times.
+// The app and its peer taking turns within each iteration, so that a change in the machine's load
+// falls on both alike: the ratios of their clock and processor times.
+template <typename App, typename Peer>
+void takeTurns(benchmark::State &state, const App &app, const Peer &peer) {
+    using Clock = std::chrono::steady_clock;
+    double seconds[2] = {0, 0}, cpu[2] = {0, 0};
+    const auto timed = [&](int side, const auto &work) {
+        const double cpuBefore = cpuSeconds();
+        const Clock::time_point start = Clock::now();
+        work();
+        seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
+        cpu[side] += cpuSeconds() - cpuBefore;
+    };
+    for (auto _ : state) {
+        timed(0, app);
+        timed(1, peer);
+    }
+    state.counters["time_ratio"] = seconds[0] / seconds[1];
+    state.counters["cpu_ratio"] = cpu[0] / cpu[1];
+}
+
 void BM_GrepAppOverRipgrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
-    using Clock = std::chrono::steady_clock;
-    double appSeconds = 0, rgSeconds = 0, appCpu = 0, rgCpu = 0;
     QByteArray out;
-    for (auto _ : state) {
-        double cpu = cpuSeconds();
-        Clock::time_point start = Clock::now();
-        appGrep(folder, pattern);
-        appSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        appCpu += cpuSeconds() - cpu;
-        cpu = cpuSeconds();
-        start = Clock::now();
-        run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
-        rgSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-        rgCpu += cpuSeconds() - cpu;
-    }
-    state.counters["time_ratio"] = appSeconds / rgSeconds;
-    state.counters["cpu_ratio"] = appCpu / rgCpu;
+    takeTurns(
+        state, [&] { appGrep(folder, pattern); },
+        [&] {
+            run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
+        });
 }
 BENCHMARK(BM_GrepAppOverRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 BENCHMARK(BM_GrepApp)
@@ -250,6 +258,17 @@ void BM_ListProjectFilesGitClientAlone(benchmark::State &state) {
         files = finish(gitFiles(folder)).value_or(QStringList()).size();
     state.counters["files"] = double(files);
 }
+// The listing and `git ls-files` taking turns, as the grep pair above.
+void BM_ListProjectFilesAppOverGitLsFiles(benchmark::State &state) {
+    const QString folder = trees().repository;
+    QByteArray out;
+    takeTurns(
+        state, [&] { finish(tools::listProjectFiles(folder, [folder] { return gitFiles(folder); })); },
+        [&] {
+            run(QStringLiteral("git"), {"ls-files", "-z", "-co", "--exclude-standard"}, folder, &out);
+        });
+}
+BENCHMARK(BM_ListProjectFilesAppOverGitLsFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 BENCHMARK(BM_ListProjectFilesGitClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesApp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesGitLsFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
