@@ -9,9 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
+#include <sys/resource.h>
 
 #include "agent/tools/grep_files.h"
+#include "agent/tools/grep_stream.h"
 #include "agent/tools/project_listing.h"
 #include "features/files/fuzzy_query.h"
 #include "features/git/git_client.h"
@@ -38,6 +41,23 @@ void run(const QString &program, const QStringList &arguments, const QString &fo
     const QByteArray output = process.readAllStandardOutput();
     if (out)
         *out = output;
+}
+
+// User and system time of this process and of the programs it ran and waited for: the work a run
+// costs, which a busy machine disturbs less than the time on the clock.
+double cpuSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+void countCpu(benchmark::State &state, double before) {
+    state.counters["cpu_ms"] = benchmark::Counter((cpuSeconds() - before) * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void writeFile(const QString &path, const QByteArray &content) {
@@ -116,46 +136,102 @@ QCoro::Task<std::optional<QStringList>> gitFiles(QString folder) {
     co_return co_await listing;
 }
 
+QCoro::Task<bool> gitStream(QString folder, tools::GitListSink sink) {
+    static const GitClient git;
+    QCoro::Task<bool> listing = git.streamFiles(folder, std::move(sink));
+    co_return co_await listing;
+}
+
 QCoro::Task<std::optional<QStringList>> noGitList() { co_return std::nullopt; }
 
-// The whole search as the agent's grep runs it: git's list, the selection, the parallel workers
-// (without the agent's cap on the number of lines, so that it finds what the peers print).
-qsizetype appGrep(const QString &folder, const QString &pattern) {
-    tools::GrepFileSelection selected = finish(tools::gatherGrepFiles(folder, gitFiles, {}, {}, std::nullopt));
+// The whole search as the agent's grep runs it: git's list as it arrives, the selection, the
+// parallel workers (without the agent's cap on the number of lines, so that it finds what the
+// peers print).
+// Without `streamed`, git's whole list first and the search after it, for the share of the listing.
+qsizetype appGrep(const QString &folder, const QString &pattern, bool streamed = true) {
     tools::GrepSettings settings;
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();
     settings.confinedTo = folder.toUtf8();
-    return finish(tools::searchInParallel(std::move(selected.pairs), settings, std::nullopt)).results.size();
+    return finish(tools::grepFolder(folder, settings, tools::grepFileChoice(folder, {}, {}, std::nullopt),
+                                    streamed ? tools::GitFileStream(gitStream) : tools::GitFileStream(), gitFiles,
+                                    std::nullopt, kStoppableTimeLimit))
+        .found.results.size();
 }
 
 const QStringList kPatterns = {QStringLiteral("needle0"), QStringLiteral("delta [a-z]+ needle0 \\d+$")};
 
+// Argument 1: 1 for git's list as it arrives, 0 for git's whole list first and the search after it.
 void BM_GrepApp(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     qsizetype lines = 0;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
-        lines = appGrep(folder, pattern);
+        lines = appGrep(folder, pattern, state.range(1) == 1);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(lines);
 }
 void BM_GrepRipgrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     QByteArray out;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
         run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(out.count('\n'));
 }
 void BM_GrepGitGrep(benchmark::State &state) {
     const QString pattern = kPatterns[int(state.range(0))];
     const QString folder = trees().repository;
     QByteArray out;
+    const double cpuBefore = cpuSeconds();
     for (auto _ : state)
         run(QStringLiteral("git"), {"grep", "-n", "-P", "--", pattern}, folder, &out);
+    countCpu(state, cpuBefore);
     state.counters["lines"] = double(out.count('\n'));
 }
-BENCHMARK(BM_GrepApp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// The app and its peer taking turns within each iteration, so that a change in the machine's load
+// falls on both alike: the ratios of their clock and processor times.
+template <typename App, typename Peer>
+void takeTurns(benchmark::State &state, const App &app, const Peer &peer) {
+    using Clock = std::chrono::steady_clock;
+    double seconds[2] = {0, 0}, cpu[2] = {0, 0};
+    const auto timed = [&](int side, const auto &work) {
+        const double cpuBefore = cpuSeconds();
+        const Clock::time_point start = Clock::now();
+        work();
+        seconds[side] += std::chrono::duration<double>(Clock::now() - start).count();
+        cpu[side] += cpuSeconds() - cpuBefore;
+    };
+    for (auto _ : state) {
+        timed(0, app);
+        timed(1, peer);
+    }
+    state.counters["time_ratio"] = seconds[0] / seconds[1];
+    state.counters["cpu_ratio"] = cpu[0] / cpu[1];
+}
+
+void BM_GrepAppOverRipgrep(benchmark::State &state) {
+    const QString pattern = kPatterns[int(state.range(0))];
+    const QString folder = trees().repository;
+    QByteArray out;
+    takeTurns(
+        state, [&] { appGrep(folder, pattern); },
+        [&] {
+            run(QStringLiteral("rg"), {"-n", "--no-heading", "--", pattern, "."}, folder, &out);
+        });
+}
+BENCHMARK(BM_GrepAppOverRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
+BENCHMARK(BM_GrepApp)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 BENCHMARK(BM_GrepRipgrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_GrepGitGrep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -182,6 +258,17 @@ void BM_ListProjectFilesGitClientAlone(benchmark::State &state) {
         files = finish(gitFiles(folder)).value_or(QStringList()).size();
     state.counters["files"] = double(files);
 }
+// The listing and `git ls-files` taking turns, as the grep pair above.
+void BM_ListProjectFilesAppOverGitLsFiles(benchmark::State &state) {
+    const QString folder = trees().repository;
+    QByteArray out;
+    takeTurns(
+        state, [&] { finish(tools::listProjectFiles(folder, [folder] { return gitFiles(folder); })); },
+        [&] {
+            run(QStringLiteral("git"), {"ls-files", "-z", "-co", "--exclude-standard"}, folder, &out);
+        });
+}
+BENCHMARK(BM_ListProjectFilesAppOverGitLsFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 BENCHMARK(BM_ListProjectFilesGitClientAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesApp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_ListProjectFilesGitLsFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

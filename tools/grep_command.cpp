@@ -7,6 +7,7 @@
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/glob_pattern.h"
 #include "agent/tools/grep_files.h"
+#include "agent/tools/grep_stream.h"
 #include "search_support.h"
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
@@ -52,13 +53,14 @@ int run(const QStringList &arguments) {
                                [&relative](const auto &glob) { return glob(relative); });
         };
     }
-    tools::GrepFileSelection selected = finish(tools::gatherGrepFiles(folder, gitFilesOf, {}, {}, exclusions));
     tools::GrepSettings settings;
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();
     settings.confinedTo = fileNameBytes(canonicalPath(folder));
     const tools::GrepJobResult found =
-        finish(tools::searchInParallel(std::move(selected.pairs), settings, std::nullopt));
+        finish(tools::grepFolder(folder, settings, tools::grepFileChoice(folder, {}, {}, exclusions), gitStreamOf,
+                                 gitFilesOf, std::nullopt, kStoppableTimeLimit))
+            .found;
     if (found.limitReachedIn)
         throw AppError(QStringLiteral("`%1` took too long to match a line of %2.").arg(pattern, *found.limitReachedIn));
     QStringList lines;

@@ -15,6 +15,12 @@ QCoro::Task<std::optional<QStringList>> gitFilesOf(QString folder) {
     co_return co_await listing;
 }
 
+QCoro::Task<bool> gitStreamOf(QString folder, std::function<void(QByteArrayView piece, bool tracked)> sink) {
+    static const GitClient git;
+    QCoro::Task<bool> listing = git.streamFiles(std::move(folder), std::move(sink));
+    co_return co_await listing;
+}
+
 QString folderArgument(const QString &argument) {
     const QString folder = QDir::cleanPath(QDir(argument).absolutePath());
     if (!QFileInfo(folder).isDir())

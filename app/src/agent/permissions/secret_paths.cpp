@@ -18,9 +18,22 @@ bool runMatches(const QStringList &names, qsizetype start, const QStringList &ro
     return true;
 }
 
+// The table's paths split into names once: a search asks about every file of a project.
+const std::vector<QStringList> &credentialRows() {
+    static const std::vector<QStringList> rows = [] {
+        std::vector<QStringList> split;
+        for (const CredentialPath &credential : credentialPaths())
+            split.push_back(QString::fromLatin1(credential.path).split(u'/'));
+        return split;
+    }();
+    return rows;
+}
+
 bool matchesCredentialPath(const QStringList &names) {
-    for (const CredentialPath &credential : credentialPaths()) {
-        const QStringList row = QString::fromLatin1(credential.path).split(u'/');
+    const std::vector<QStringList> &rows = credentialRows();
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const CredentialPath &credential = credentialPaths()[index];
+        const QStringList &row = rows[index];
         if (row.size() > names.size())
             continue;
         if (!credential.folder) {

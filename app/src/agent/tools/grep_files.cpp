@@ -2,15 +2,12 @@
 
 #include <QFileInfo>
 #include <QFuture>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <array>
-#include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
-#include <thread>
 
 #include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_error.h"
+#include "agent/tools/grep_stream.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
@@ -117,39 +114,6 @@ void selectRange(const QString *first, const QString *end, const QString &target
     }
 }
 
-// The list is long enough to share out from this many files on.
-constexpr qsizetype kSelectionInParts = 4000;
-
-GrepFileSelection selectInParts(const QStringList &projectFiles, const QString &target,
-                                const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
-                                const std::optional<ExclusionTest> &exclusions) {
-    const qsizetype parts = std::clamp<qsizetype>(projectFiles.size() / kSelectionInParts, 1,
-                                                  std::clamp(QThread::idealThreadCount(), 1, 8));
-    const qsizetype partSize = (projectFiles.size() + parts - 1) / parts;
-    std::vector<GrepFileSelection> selected(static_cast<size_t>(parts));
-    std::vector<std::thread> helpers;
-    const QString *begin = projectFiles.constData();
-    const qsizetype size = projectFiles.size();
-    for (qsizetype part = 1; part < parts; ++part) {
-        const QString *first = begin + std::min(size, part * partSize);
-        const QString *end = begin + std::min(size, (part + 1) * partSize);
-        helpers.emplace_back([&, first, end, part] {
-            selectRange(first, end, target, include, typeGlobs, exclusions, selected[size_t(part)]);
-        });
-    }
-    selectRange(begin, begin + std::min(size, partSize), target, include, typeGlobs, exclusions, selected[0]);
-    for (std::thread &helper : helpers)
-        helper.join();
-    GrepFileSelection files = std::move(selected[0]);
-    for (size_t part = 1; part < selected.size(); ++part) {
-        files.secretFilesSkipped += selected[part].secretFilesSkipped;
-        files.filesKeptOut += selected[part].filesKeptOut;
-        files.pairs.insert(files.pairs.end(), std::make_move_iterator(selected[part].pairs.begin()),
-                           std::make_move_iterator(selected[part].pairs.end()));
-    }
-    return files;
-}
-
 }  // namespace
 
 GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString &target,
@@ -161,17 +125,12 @@ GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString
     return files;
 }
 
-QCoro::Task<GrepFileSelection> gatherGrepFiles(QString target, GitFileLister gitFiles,
-                                               std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
-                                               std::optional<ExclusionTest> exclusions) {
-    QCoro::Task<QStringList> listing = sortedProjectFiles(target, std::move(gitFiles), ExistenceCheck::byCaller);
-    QStringList projectFiles = co_await listing;
-    QFuture<GrepFileSelection> selecting =
-        QtConcurrent::run([projectFiles = std::move(projectFiles), target, include = std::move(include),
-                           typeGlobs = std::move(typeGlobs), exclusions = std::move(exclusions)] {
-            return selectInParts(projectFiles, target, include, typeGlobs, exclusions);
-        });
-    co_return co_await selecting;
+GrepFileChoice grepFileChoice(QString target, std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
+                              std::optional<ExclusionTest> exclusions) {
+    return [target = std::move(target), include = std::move(include), typeGlobs = std::move(typeGlobs),
+            exclusions = std::move(exclusions)](const QStringList &relativePaths) {
+        return selectGrepFiles(relativePaths, target, include, typeGlobs, exclusions);
+    };
 }
 
 std::optional<GrepRequest> grepRequestFromInput(const Json &input) {
@@ -219,15 +178,12 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
     }
     const QString target = resolveSearchFolder(request.path, request.workingFolder);
     const QFileInfo info(target);
-    GrepFileSelection files;
-    QByteArray confinedTo;
-    if (info.exists() && !info.isDir()) {
-        files.pairs.push_back({target, target});
-    } else if (!info.isDir()) {
+    const bool oneFile = info.exists() && !info.isDir();
+    if (!oneFile && !info.isDir())
         co_return errorResult(target + QStringLiteral(" doesn't exist."));
-    } else {
-        std::optional<GlobMatcher> include;
-        std::vector<GlobMatcher> typeMatchers;
+    std::optional<GlobMatcher> include;
+    std::vector<GlobMatcher> typeMatchers;
+    if (!oneFile) {
         try {
             if (request.include && !request.include->trimmed().isEmpty())
                 include = globMatcher(*request.include);
@@ -236,10 +192,6 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         } catch (const FileToolError &error) {
             co_return errorResult(error.message());
         }
-        QCoro::Task<GrepFileSelection> gathering =
-            gatherGrepFiles(target, request.gitFiles, std::move(include), std::move(typeMatchers), request.exclusions);
-        files = co_await gathering;
-        confinedTo = fileNameBytes(canonicalPath(target));
     }
 
     GrepSettings settings;
@@ -250,13 +202,23 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         request.output == GrepOutput::lines ? int(std::clamp<qint64>(request.context, 0, kMostContextLines)) : 0;
     const qsizetype skip = std::max<qint64>(request.offset, 0);
     settings.limit = skip + clampLimit(request.limit);
-    settings.confinedTo = confinedTo;
+    if (!oneFile)
+        settings.confinedTo = fileNameBytes(canonicalPath(target));
 
-    GrepJobResult found;
+    GrepFolderResult files;
+    GrepJobResult &found = files.found;
     try {
-        QCoro::Task<GrepJobResult> searching =
-            searchInParallel(std::move(files.pairs), settings, request.stop, request.timeLimit);
-        found = co_await searching;
+        if (oneFile) {
+            QCoro::Task<GrepJobResult> searching = searchInParallel(std::vector<FilePair>{FilePair{target, target}},
+                                                                    settings, request.stop, request.timeLimit);
+            found = co_await searching;
+        } else {
+            QCoro::Task<GrepFolderResult> searching =
+                grepFolder(target, settings,
+                           grepFileChoice(target, std::move(include), std::move(typeMatchers), request.exclusions),
+                           request.gitStream, request.gitFiles, request.stop, request.timeLimit);
+            files = co_await searching;
+        }
     } catch (const IsolateStoppedError &stopped) {
         if (!stopped.timedOut())
             co_return errorResult(QStringLiteral("The search was stopped."));
@@ -292,7 +254,7 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
 }
 
 QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles,
-                               std::optional<QFuture<void>> stop) {
+                               std::optional<QFuture<void>> stop, GitFileStream gitStream) {
     std::optional<GrepRequest> parsed = grepRequestFromInput(input);
     if (!parsed)
         co_return errorResult(QStringLiteral("`pattern` is required."));
@@ -301,6 +263,7 @@ QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder,
     request.exclusions = co_await loading;
     request.workingFolder = std::move(workingFolder);
     request.gitFiles = std::move(gitFiles);
+    request.gitStream = std::move(gitStream);
     request.stop = std::move(stop);
     QCoro::Task<Json> searching = grepFiles(std::move(request));
     co_return co_await searching;

@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 #include "agent/tools/glob_pattern.h"
 #include "agent/tools/grep_search.h"
@@ -32,6 +34,8 @@ struct GrepRequest {
     std::optional<QString> workingFolder;
     std::optional<ExclusionTest> exclusions;
     GitFileLister gitFiles;
+    // Git's list as it arrives; when set, it takes the place of `gitFiles`.
+    GitFileStream gitStream;
     std::optional<QFuture<void>> stop;  // the user's stop of the tool call
     std::chrono::milliseconds timeLimit = kStoppableTimeLimit;
     uint32_t matchLimit = GrepPatternOptions().matchLimit;
@@ -56,13 +60,18 @@ GrepFileSelection selectGrepFiles(const QStringList &projectFiles, const QString
                                   const std::optional<GlobMatcher> &include, const std::vector<GlobMatcher> &typeGlobs,
                                   const std::optional<ExclusionTest> &exclusions);
 
-// The files of a search of the folder `target`: its project files in plain text order, selected as
-// selectGrepFiles does. Git's list is not checked against the disk here (the search opens every
-// file, and one that is gone is passed over there), and the selection runs off the calling thread,
-// shared out over a few threads for a long list.
-QCoro::Task<GrepFileSelection> gatherGrepFiles(QString target, GitFileLister gitFiles,
-                                               std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
-                                               std::optional<ExclusionTest> exclusions);
+// The files of one batch a folder search reads, and those it leaves out (see selectGrepFiles).
+using GrepFileChoice = std::function<GrepFileSelection(const QStringList &relativePaths)>;
+
+// selectGrepFiles with these arguments, as a choice that the search's workers may call at once.
+GrepFileChoice grepFileChoice(QString target, std::optional<GlobMatcher> include, std::vector<GlobMatcher> typeGlobs,
+                              std::optional<ExclusionTest> exclusions);
+
+struct GrepFolderResult {
+    GrepJobResult found;
+    qsizetype secretFilesSkipped = 0;
+    qsizetype filesKeptOut = 0;
+};
 
 // The request read from a tool call's input, with the fields the call context gives left empty;
 // none when "pattern" is missing or empty.
@@ -74,6 +83,6 @@ QCoro::Task<Json> grepFiles(GrepRequest request);
 // pattern), the files the user keeps from the agent taken from the read rules of the working
 // folder's project and of the user; `stop` is the call's cancellation.
 QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder, GitFileLister gitFiles,
-                               std::optional<QFuture<void>> stop);
+                               std::optional<QFuture<void>> stop, GitFileStream gitStream = {});
 
 }  // namespace pelto::tools

@@ -6,7 +6,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <qcoro/qcorotask.h>
+#include <unistd.h>
 
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
@@ -107,64 +109,81 @@ bool addContent(GrepJobResult &result, const GrepSettings &settings, const QStri
 
 }  // namespace
 
+GrepFileSearcher::GrepFileSearcher(const GrepSettings &settings) : settings_(settings) {
+    QString message;
+    matcher_ = GrepMatcher::compile(settings.pattern, settings.options, &message);
+    if (!matcher_)
+        throw std::invalid_argument(message.toStdString());
+    // Files are opened by their paths relative to the folder searched when it can be held open.
+    if (!settings.confinedTo.isEmpty())
+        folder_ = ::open(settings.confinedTo.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+GrepFileSearcher::~GrepFileSearcher() {
+    if (folder_ >= 0)
+        ::close(folder_);
+}
+
+GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJobResult &result) {
+    const bool read = folder_ >= 0 ? readSearchable(folder_, fileNameBytes(file.relative), kLargestSearchedFile,
+                                                    settings_.confinedTo, buffer_)
+                                   : readSearchable(AT_FDCWD, fileNameBytes(file.absolute), kLargestSearchedFile,
+                                                    settings_.confinedTo, buffer_);
+    if (!read)
+        return Outcome::unread;
+    ++result.searched;
+    const QByteArrayView text(buffer_);
+    // Most files hold no match: one search of the whole text settles them before any line is
+    // split.
+    if (!matcher_->mayMatch(text))
+        return Outcome::searched;
+    GrepMatchSpan first;
+    const GrepMatcher::Outcome any = matcher_->find(text, 0, first);
+    if (any == GrepMatcher::Outcome::none)
+        return Outcome::searched;
+    if (any == GrepMatcher::Outcome::limitReached) {
+        result.limitReachedIn = file.relative;
+        return Outcome::limitReached;
+    }
+    const TextLines lines(text);
+    const LineMatches found = settings_.options.multiline ? linesSpanned(*matcher_, text, lines.count())
+                                                          : linesWithMatches(*matcher_, text, lines);
+    if (found.limitReached) {
+        result.limitReachedIn = file.relative;
+        return Outcome::limitReached;
+    }
+    if (found.lines.empty())
+        return Outcome::searched;
+    if (settings_.output != GrepOutput::lines && result.results.size() >= settings_.limit) {
+        result.truncated = true;
+        return Outcome::full;
+    }
+    if (settings_.output == GrepOutput::counts) {
+        result.results.append(file.relative + u':' + QString::number(found.lines.size()));
+        result.matchingLines += qint64(found.lines.size());
+    } else if (settings_.output == GrepOutput::files) {
+        result.results.append(file.relative);
+    } else if (!addContent(result, settings_, file.relative, text, lines, found.lines)) {
+        result.truncated = true;
+        return Outcome::full;
+    }
+    return Outcome::searched;
+}
+
 GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings &settings, const StopToken &stop) {
     GrepJobResult result;
-    QString message;
-    const std::unique_ptr<GrepMatcher> matcher = GrepMatcher::compile(settings.pattern, settings.options, &message);
-    if (!matcher)
-        throw std::invalid_argument(message.toStdString());
+    GrepFileSearcher searcher(settings);
     for (const FilePair &file : files) {
         if (stop.stopRequested())
             return result;
-        const std::optional<QByteArray> bytes =
-            searchableBytes(fileNameBytes(file.absolute), kLargestSearchedFile, settings.confinedTo);
-        if (!bytes)
-            continue;
-        ++result.searched;
-        const QByteArrayView text(*bytes);
-        // Most files hold no match: one search of the whole text settles them before any line is
-        // split.
-        if (!matcher->mayMatch(text))
-            continue;
-        GrepMatchSpan first;
-        const GrepMatcher::Outcome any = matcher->find(text, 0, first);
-        if (any == GrepMatcher::Outcome::none)
-            continue;
-        if (any == GrepMatcher::Outcome::limitReached) {
-            result.limitReachedIn = file.relative;
+        const GrepFileSearcher::Outcome outcome = searcher.search(file, result);
+        if (outcome == GrepFileSearcher::Outcome::full || outcome == GrepFileSearcher::Outcome::limitReached)
             return result;
-        }
-        const TextLines lines(text);
-        const LineMatches found = settings.options.multiline ? linesSpanned(*matcher, text, lines.count())
-                                                             : linesWithMatches(*matcher, text, lines);
-        if (found.limitReached) {
-            result.limitReachedIn = file.relative;
-            return result;
-        }
-        if (found.lines.empty())
-            continue;
-        if (settings.output != GrepOutput::lines && result.results.size() >= settings.limit) {
-            result.truncated = true;
-            return result;
-        }
-        if (settings.output == GrepOutput::counts) {
-            result.results.append(file.relative + u':' + QString::number(found.lines.size()));
-            result.matchingLines += qint64(found.lines.size());
-        } else if (settings.output == GrepOutput::files) {
-            result.results.append(file.relative);
-        } else if (!addContent(result, settings, file.relative, text, lines, found.lines)) {
-            result.truncated = true;
-            return result;
-        }
     }
     return result;
 }
 
-namespace {
-
-// Chunk results in file order into one, with "--" between the chunks' groups when context lines
-// are on; a separator never starts or ends the list.
-GrepJobResult mergeChunks(const std::vector<GrepJobResult> &chunks, const GrepSettings &settings) {
+GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const GrepSettings &settings) {
     GrepJobResult merged;
     for (const GrepJobResult &chunk : chunks) {
         merged.searched += chunk.searched;
@@ -204,8 +223,6 @@ GrepJobResult mergeChunks(const std::vector<GrepJobResult> &chunks, const GrepSe
     return merged;
 }
 
-}  // namespace
-
 QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSettings settings,
                                             std::optional<QFuture<void>> stop, std::chrono::milliseconds timeLimit) {
     const qsizetype workers = std::min<qsizetype>({QThread::idealThreadCount(), 8, qsizetype(files.size()) / 1000});
@@ -236,7 +253,7 @@ QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSet
     }
     if (firstError)
         std::rethrow_exception(firstError);
-    co_return mergeChunks(chunks, settings);
+    co_return mergeGrepResults(chunks, settings);
 }
 
 }  // namespace pelto::tools

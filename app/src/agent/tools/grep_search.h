@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -31,8 +32,8 @@ struct GrepSettings {
     GrepOutput output = GrepOutput::lines;
     int context = 0;      // lines before and after each match, content mode only
     qsizetype limit = 0;  // the most entries, separators included
-    // The canonical folder searched: a link whose target lies outside it is not read. Empty: no
-    // such test (a search of one named file).
+    // The canonical folder searched, to which the files' relative paths are relative: a link whose
+    // target lies outside it is not read. Empty: no such test (a search of one named file).
     QByteArray confinedTo;
 };
 
@@ -46,9 +47,40 @@ struct GrepJobResult {
     std::optional<QString> limitReachedIn;
 };
 
+// One worker's search of files one at a time, with the pattern compiled once for all of them.
+class GrepFileSearcher {
+public:
+    enum class Outcome {
+        unread,        // missing, unreadable, too large, binary, not UTF-8 or a link leading out
+        searched,      // read, and its entries (if any) added
+        full,          // the list was full before all its entries were added (`truncated` is set)
+        limitReached,  // one match took more work than the pattern's bound allows
+    };
+
+    // Throws std::invalid_argument when the pattern does not compile (checked before the search).
+    explicit GrepFileSearcher(const GrepSettings &settings);
+    ~GrepFileSearcher();
+    GrepFileSearcher(const GrepFileSearcher &) = delete;
+    GrepFileSearcher &operator=(const GrepFileSearcher &) = delete;
+
+    // Reads and searches one file, adding its entries to `result` up to the settings' limit.
+    Outcome search(const FilePair &file, GrepJobResult &result);
+
+private:
+    const GrepSettings &settings_;
+    std::unique_ptr<GrepMatcher> matcher_;
+    QByteArray buffer_;  // the file being searched; its memory serves every file of the worker
+    int folder_ = -1;    // the folder searched, held open; -1 for a search of named files
+};
+
 // Searches `files` in order on the calling thread; returns early when `stop` is requested. The
 // pattern must compile (checked before the search).
 GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings &settings, const StopToken &stop);
+
+// Results of consecutive parts of one file order merged into one, with "--" between the parts'
+// groups when context lines are on (a separator never starts or ends the list), cut at the
+// settings' limit; truncated when an entry was left out or a part was truncated.
+GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &parts, const GrepSettings &settings);
 
 // One worker per 1000 files, at most 8 and at most one per processor, each stopped after
 // `timeLimit` or when `stop` completes (IsolateStoppedError); the results merged in file order.

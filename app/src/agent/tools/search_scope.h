@@ -4,6 +4,7 @@
 // test of the files the user keeps from the agent. That test comes from the permission rules; the
 // tools take it as a plain predicate so they do not depend on how the rules are stored.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -63,6 +64,13 @@ int clampLimit(qint64 limit);
 
 // Git's list of the files of a given folder (see GitFileList).
 using GitFileLister = std::function<QCoro::Task<std::optional<QStringList>>(QString folder)>;
+
+// Git's list of a folder's files handed over while git prints it: pieces of NUL-terminated relative
+// paths (a path may be split between two pieces of one list), of the tracked files in git's order
+// or of the untracked files git does not ignore. Completes with false when the folder has no git
+// list; a late failure may follow pieces already handed over.
+using GitListSink = std::function<void(QByteArrayView piece, bool tracked)>;
+using GitFileStream = std::function<QCoro::Task<bool>(QString folder, GitListSink sink)>;
 
 // The folder's project files relative to it, in plain text order (UTF-16 code units).
 QCoro::Task<QStringList> sortedProjectFiles(QString folder, GitFileLister gitFiles,

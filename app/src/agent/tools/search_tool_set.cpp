@@ -115,6 +115,7 @@ QCoro::Task<Json> runRepoMap(Json input, genkit::ToolContext context, GitFileLis
 
 std::vector<std::shared_ptr<const genkit::Tool>> defineSearchTools(genkit::ToolRegistry &registry, SearchGit git) {
     const GitFileLister files = git.files;
+    const GitFileStream stream = git.stream;
     return {
         registry.define(listDirectoryTool(git)),
         registry.define({{"glob", globDescription(), globSchema()},
@@ -126,8 +127,9 @@ std::vector<std::shared_ptr<const genkit::Tool>> defineSearchTools(genkit::ToolR
                              return runRepoMap(std::move(input), std::move(context), files);
                          }}),
         registry.define({{"grep", grepDescription(), grepSchema()},
-                         [files](Json input, genkit::ToolContext context) {
-                             return grepForInput(std::move(input), workingFolderOf(context), files, stopOf(context));
+                         [files, stream](Json input, genkit::ToolContext context) {
+                             return grepForInput(std::move(input), workingFolderOf(context), files, stopOf(context),
+                                                 stream);
                          }}),
     };
 }

@@ -17,6 +17,7 @@ namespace pelto::tools {
 struct SearchGit {
     GitFileLister files;     // a folder's project files by git's list
     IgnoredNamesIn ignored;  // which names of a folder git ignores
+    GitFileStream stream;    // git's list as it arrives, for grep (empty: grep takes `files`)
 };
 
 // Defines the four tools on the registry and returns them in the order listDirectory, glob,

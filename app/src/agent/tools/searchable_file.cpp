@@ -29,32 +29,42 @@ bool linkStaysInside(const QByteArray &path, const QByteArray &folder) {
 }  // namespace
 
 std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo) {
+    QByteArray bytes;
+    if (!readSearchable(AT_FDCWD, path, largestSize, confinedTo, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool readSearchable(int folder, const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo,
+                    QByteArray &into) {
     constexpr int reading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     if (confinedTo.isEmpty()) {
-        fd = ::open(path.constData(), reading);
+        fd = ::openat(folder, path.constData(), reading);
     } else {
         // Refusing to follow a link at the last step tells a link apart without a status query of
         // its own for every file; only a link is then resolved and checked.
-        fd = ::open(path.constData(), reading | O_NOFOLLOW);
+        fd = ::openat(folder, path.constData(), reading | O_NOFOLLOW);
         if (fd < 0 && errno == ELOOP) {
+            const QByteArray absolute = folder == AT_FDCWD || path.startsWith('/') ? path : confinedTo + '/' + path;
             struct stat link {};
-            if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !linkStaysInside(path, confinedTo))
-                return std::nullopt;
-            fd = ::open(path.constData(), reading);
+            if (::lstat(absolute.constData(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+                !linkStaysInside(absolute, confinedTo))
+                return false;
+            fd = ::open(absolute.constData(), reading);
         }
     }
     if (fd < 0)
-        return std::nullopt;
+        return false;
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > largestSize) {
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
-    QByteArray bytes(qsizetype(status.st_size), Qt::Uninitialized);
+    into.resize(qsizetype(status.st_size));
     qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+    while (filled < into.size()) {
+        const ssize_t got = ::read(fd, into.data() + filled, size_t(into.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -63,12 +73,10 @@ std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largest
     }
     ::close(fd);
     // A file that shrank while it was read is searched as far as it goes.
-    bytes.truncate(filled);
-    if (std::memchr(bytes.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
-        return std::nullopt;
-    if (!simdjson::validate_utf8(bytes.constData(), size_t(bytes.size())))
-        return std::nullopt;
-    return bytes;
+    into.truncate(filled);
+    if (std::memchr(into.constData(), 0, size_t(std::min(filled, binaryProbe))) != nullptr)
+        return false;
+    return simdjson::validate_utf8(into.constData(), size_t(into.size()));
 }
 
 }  // namespace pelto::tools

@@ -13,4 +13,11 @@ namespace pelto::tools {
 // for a link whose target lies outside the canonical folder `confinedTo` (unless that is empty).
 std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo);
 
+// The same read into `into`, whose memory is kept from one file to the next, so a search of many
+// small files allocates nothing per file; false (and `into` undefined) where the above gives none.
+// `path` may be relative to `folder`, a descriptor of the folder `confinedTo`, which spares the
+// kernel the walk of the folder's own path for every file; else `folder` is AT_FDCWD.
+bool readSearchable(int folder, const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo,
+                    QByteArray &into);
+
 }  // namespace pelto::tools

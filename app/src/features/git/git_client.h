@@ -9,10 +9,12 @@
 // change something let the GitError reach the caller. The client must outlive the operations it
 // has started. The operations are implemented by concern in git_client_*.cpp.
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -126,6 +128,13 @@ public:
     QCoro::Task<std::optional<qint64>> commitsAhead(QString folder, QString branch) const;
     QCoro::Task<QString> remoteUrl(QString folder, QString remote) const;  // fails with git's sentence
     QCoro::Task<std::optional<QStringList>> listFiles(QString folder) const;
+    // The same list handed over as git prints it, so a search can start on the first files while
+    // git still lists: NUL-terminated paths relative to the folder, in pieces (a path may be split
+    // between two), from two runs side by side, one for the tracked files (in git's order, a path
+    // repeated for each stage of an unmerged file) and one for the untracked files git does not
+    // ignore, which git only prints once it has walked the whole folder. False when either run
+    // fails (no repository, no git); a late failure may follow pieces already handed over.
+    QCoro::Task<bool> streamFiles(QString folder, std::function<void(QByteArrayView piece, bool tracked)> sink) const;
     QCoro::Task<QSet<QString>> ignored(QString folder, QStringList paths) const;
     QCoro::Task<std::optional<GitSnapshot>> snapshot(QString folder) const;
     QCoro::Task<QSet<QString>> filesFromHistory(QString folder, QString commit, QStringList paths) const;

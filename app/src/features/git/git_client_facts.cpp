@@ -115,6 +115,26 @@ QCoro::Task<std::optional<QStringList>> GitClient::listFiles(QString folder) con
     co_return files;
 }
 
+QCoro::Task<bool> GitClient::streamFiles(QString folder,
+                                         std::function<void(QByteArrayView piece, bool tracked)> sink) const {
+    GitRunOptions trackedOptions;
+    trackedOptions.onOutput = [sink](QByteArrayView piece) { sink(piece, true); };
+    GitRunOptions untrackedOptions;
+    untrackedOptions.onOutput = [sink](QByteArrayView piece) { sink(piece, false); };
+    // Both start at once: the untracked run walks the folder while the tracked list is searched.
+    QCoro::Task<GitRunResult> tracked =
+        runner_.tryRun(folder, {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--cached")},
+                       std::move(trackedOptions));
+    QCoro::Task<GitRunResult> untracked =
+        runner_.tryRun(folder,
+                       {QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                        QStringLiteral("--exclude-standard")},
+                       std::move(untrackedOptions));
+    const GitRunResult trackedResult = co_await tracked;
+    const GitRunResult untrackedResult = co_await untracked;
+    co_return bool(trackedResult) && bool(untrackedResult);
+}
+
 QCoro::Task<QSet<QString>> GitClient::ignored(QString folder, QStringList paths) const {
     if (paths.isEmpty())
         co_return {};

@@ -135,6 +135,14 @@ TEST(GitClientFacts, ListedAndIgnoredFiles) {
     EXPECT_EQ(listed, QStringList({".gitignore", "kept.txt", "new.txt"}));
     EXPECT_EQ(runTask(f.git.listFiles(f.env.root())), std::nullopt);
 
+    // The streamed list holds the same files, the tracked ones apart from the untracked.
+    QByteArray tracked, untracked;
+    const auto sink = [&](QByteArrayView piece, bool isTracked) { (isTracked ? tracked : untracked).append(piece); };
+    EXPECT_TRUE(runTask(f.git.streamFiles(f.repo.path(), sink)));
+    EXPECT_EQ(tracked, QByteArray(".gitignore\0kept.txt\0", 20));
+    EXPECT_EQ(untracked, QByteArray("new.txt\0", 8));
+    EXPECT_FALSE(runTask(f.git.streamFiles(f.env.root(), sink)));
+
     const QStringList asked{"noise.log", "kept.txt", "odd name\nwith a line feed", "odd space.txt"};
     EXPECT_EQ(runTask(f.git.ignored(f.repo.path(), asked)),
               QSet<QString>({"noise.log", "odd name\nwith a line feed", "odd space.txt"}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "shared/core/child_process.h"
 #include "shared/core/file_name_text.h"
@@ -38,6 +39,13 @@ std::map<QByteArray, QByteArray> environmentWith(const std::vector<const GitEnvi
 QString systemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 GitRunResult failure(QString message) { return GitRunResult::failure(GitError(std::move(message))); }
+
+// What a run that hands its standard output over as it arrives keeps of its own.
+struct StreamedOutput {
+    qsizetype size = 0;
+    bool tooLarge = false;
+    QByteArray errorOutput;
+};
 
 }  // namespace
 
@@ -86,9 +94,31 @@ QCoro::Task<GitRunResult> GitRunner::tryRun(QString folder, QStringList argument
     request.input = std::move(options.input);
     request.timeout = options.timeout;
     request.outputLimit = options.outputLimit;
+    // Handed-over output is no longer bounded by the child process, so the bound is kept here: past
+    // it the rest is dropped and the run fails as one that printed too much.
+    auto streamed = std::make_shared<StreamedOutput>();
+    if (options.onOutput) {
+        request.onOutput = [streamed, onOutput = options.onOutput, limit = options.outputLimit](QByteArrayView chunk,
+                                                                                                bool errorStream) {
+            streamed->size += chunk.size();
+            if (streamed->size > limit) {
+                streamed->tooLarge = true;
+                return;
+            }
+            if (errorStream)
+                streamed->errorOutput += chunk;
+            else
+                onOutput(chunk);
+        };
+    }
 
     QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
     ChildProcessOutcome outcome = co_await running;
+    if (options.onOutput) {
+        outcome.errorOutput = std::move(streamed->errorOutput);
+        if (streamed->tooLarge && outcome.ending == ChildProcessOutcome::Ending::exited)
+            outcome.ending = ChildProcessOutcome::Ending::outputTooLarge;
+    }
 
     using Ending = ChildProcessOutcome::Ending;
     switch (outcome.ending) {

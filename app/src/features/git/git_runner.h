@@ -6,6 +6,7 @@
 // the parsers of paths, or as text with invalid bytes replaced for everything else.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -37,6 +38,10 @@ struct GitRunOptions {
     std::optional<QByteArray> input;  // standard input
     std::chrono::milliseconds timeout = kGitTimeout;
     qsizetype outputLimit = kGitOutputLimit;
+    // When set, standard output is handed over here as it arrives instead of being gathered in the
+    // result (which is then empty), so a caller can start on a long list before git has finished
+    // it. The output limit still bounds what is handed over.
+    std::function<void(QByteArrayView chunk)> onOutput;
 };
 
 using GitRunResult = Result<QByteArray, GitError>;

@@ -166,6 +166,31 @@ TEST(GitRunner, OutputBeyondTheLimitFails) {
               QStringLiteral("git flood printed more than 1 MiB."));
 }
 
+TEST(GitRunner, HandsOutputOverAsItArrivesWithinTheLimit) {
+    RunnerFixture f;
+    GitRunOptions options = aliasEnvironment(QStringLiteral("flood"), QStringLiteral("head -c 3000000 /dev/zero"));
+    qsizetype handedOver = 0;
+    int pieces = 0;
+    options.onOutput = [&](QByteArrayView piece) {
+        handedOver += piece.size();
+        ++pieces;
+    };
+    EXPECT_EQ(runTask(f.runner.runBytes(f.folder, {QStringLiteral("flood")}, options)), QByteArray());
+    EXPECT_EQ(handedOver, 3000000);
+    EXPECT_GT(pieces, 1);
+
+    options.outputLimit = 1 << 20;
+    handedOver = 0;
+    EXPECT_EQ(f.failure({QStringLiteral("flood")}, options).message(),
+              QStringLiteral("git flood printed more than 1 MiB."));
+    EXPECT_LE(handedOver, 1 << 20);
+    // Its error output still makes the message of a failure.
+    GitRunOptions failing =
+        aliasEnvironment(QStringLiteral("fail"), QStringLiteral("echo out; echo broken >&2; exit 3"));
+    failing.onOutput = [](QByteArrayView) {};
+    EXPECT_EQ(f.failure({QStringLiteral("fail")}, failing).message(), QStringLiteral("broken"));
+}
+
 TEST(GitRunner, TheSubclassesAreGitErrors) {
     EXPECT_THROW(throw pelto::GitDirtyWorktreeError(QStringLiteral("dirty")), GitError);
     EXPECT_THROW(throw pelto::GitUnmergedBranchError(QStringLiteral("unmerged")), GitError);

@@ -1,0 +1,331 @@
+#include "agent/tools/grep_stream.h"
+
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <mutex>
+
+#include "shared/core/file_name_text.h"
+
+namespace pelto::tools {
+
+// One batch of listed paths: NUL-terminated bytes as git printed them, or paths already held as
+// text. `order` numbers the batches of a list that comes in path order; -1 for the others.
+struct StreamingGrep::Batch {
+    QByteArray raw;
+    QStringList paths;
+    qsizetype order = -1;
+};
+
+namespace {
+
+// One file's entries, kept apart until all files are known and can be put in order.
+struct FileEntries {
+    QString relative;
+    GrepJobResult result;
+};
+
+// What the files of one batch gave, for the point past which a limited search need not read.
+struct BatchTally {
+    bool done = false;
+    qsizetype entries = 0;           // the entries of its files, a file's truncation as one more
+    qsizetype filesWithEntries = 0;  // files with at least one entry
+    std::optional<QString> largest;  // the last of those files in path order
+};
+
+constexpr std::chrono::milliseconds kStopCheck{20};
+
+qsizetype addCapped(qsizetype a, qsizetype b) {
+    return a > std::numeric_limits<qsizetype>::max() - b ? std::numeric_limits<qsizetype>::max() : a + b;
+}
+
+}  // namespace
+
+struct StreamingGrep::Shared {
+    Shared(GrepSettings searchSettings, GrepFileChoice fileChoice)
+        : settings(std::move(searchSettings)), choice(std::move(fileChoice)) {}
+
+    const GrepSettings settings;
+    const GrepFileChoice choice;
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Batch> queue;
+    bool closed = false;
+    // Set when one match reached the pattern's bound: the search ends there.
+    std::atomic_bool halted{false};
+
+    std::vector<FileEntries> files;
+    qint64 searched = 0;
+    qsizetype secretFilesSkipped = 0;
+    qsizetype filesKeptOut = 0;
+    std::optional<QString> limitReachedIn;
+
+    // The batches of the ordered list and how far they are done without a gap: once the entries
+    // of that done start overflow the limit, the first `limit` entries of the whole search lie in
+    // files that sort no later than its last file with entries, and later files need not be read.
+    std::vector<BatchTally> ordered;
+    size_t orderedDone = 0;
+    qsizetype doneEntries = 0;
+    qsizetype doneFilesWithEntries = 0;
+    std::optional<QString> doneLargest;
+    std::optional<QString> cut;
+
+    static QStringList pathsOf(const Batch &batch) {
+        if (batch.raw.isEmpty())
+            return batch.paths;
+        QStringList paths;
+        for (const QByteArrayView path : splitBytes(batch.raw, '\0')) {
+            if (!path.isEmpty())
+                paths.append(fileNameText(path));
+        }
+        return paths;
+    }
+
+    // Waits for a batch; none when the list is over or the search is to stop.
+    std::optional<Batch> take(const StopToken &stop, std::optional<QString> &cutNow) {
+        std::unique_lock lock(mutex);
+        while (queue.empty() && !closed && !halted && !stop.stopRequested())
+            ready.wait_for(lock, kStopCheck);
+        if (queue.empty() || halted || stop.stopRequested())
+            return std::nullopt;
+        Batch batch = std::move(queue.front());
+        queue.pop_front();
+        cutNow = cut;
+        return batch;
+    }
+
+    void record(const Batch &batch, std::vector<FileEntries> found, const GrepFileSelection &chosen,
+                qint64 searchedInBatch, BatchTally tally) {
+        std::lock_guard lock(mutex);
+        searched += searchedInBatch;
+        secretFilesSkipped += chosen.secretFilesSkipped;
+        filesKeptOut += chosen.filesKeptOut;
+        files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        if (batch.order < 0)
+            return;
+        tally.done = true;
+        ordered[size_t(batch.order)] = std::move(tally);
+        while (orderedDone < ordered.size() && ordered[orderedDone].done) {
+            const BatchTally &next = ordered[orderedDone++];
+            doneEntries = addCapped(doneEntries, next.entries);
+            doneFilesWithEntries += next.filesWithEntries;
+            if (next.largest && (!doneLargest || *doneLargest < *next.largest))
+                doneLargest = next.largest;
+        }
+        const qsizetype separators = settings.context > 0 ? std::max<qsizetype>(doneFilesWithEntries - 1, 0) : 0;
+        if (!cut && addCapped(doneEntries, separators) > settings.limit)
+            cut = doneLargest;
+    }
+
+    void halt(const QString &relative) {
+        std::lock_guard lock(mutex);
+        if (!limitReachedIn || relative < *limitReachedIn)
+            limitReachedIn = relative;
+        halted = true;
+        ready.notify_all();
+    }
+
+    // One worker: batches until the list is over, each selected, then searched file by file.
+    bool work(const StopToken &stop) {
+        GrepFileSearcher searcher(settings);
+        std::optional<QString> cutNow;
+        while (std::optional<Batch> batch = take(stop, cutNow)) {
+            const GrepFileSelection chosen = choice(pathsOf(*batch));
+            std::vector<FileEntries> found;
+            BatchTally tally;
+            qint64 searchedInBatch = 0;
+            for (const FilePair &file : chosen.pairs) {
+                if (halted || stop.stopRequested())
+                    return false;
+                if (cutNow && !(file.relative < *cutNow))
+                    continue;
+                GrepJobResult own;
+                const GrepFileSearcher::Outcome outcome = searcher.search(file, own);
+                searchedInBatch += own.searched;
+                if (outcome == GrepFileSearcher::Outcome::limitReached) {
+                    halt(file.relative);
+                    return false;
+                }
+                if (own.results.isEmpty())
+                    continue;
+                tally.entries = addCapped(tally.entries, own.results.size() + (own.truncated ? 1 : 0));
+                ++tally.filesWithEntries;
+                if (!tally.largest || *tally.largest < file.relative)
+                    tally.largest = file.relative;
+                found.push_back({file.relative, std::move(own)});
+            }
+            record(*batch, std::move(found), chosen, searchedInBatch, std::move(tally));
+        }
+        return true;
+    }
+};
+
+// Cuts one list's pieces into batches of whole paths; what follows the last NUL of a piece waits
+// for the next.
+struct StreamingGrep::Splitter {
+    QByteArray partial;
+    QByteArray previous;
+};
+
+StreamingGrep::StreamingGrep(GrepSettings settings, GrepFileChoice choice, std::optional<QFuture<void>> stop,
+                             std::chrono::milliseconds timeLimit)
+    : shared_(std::make_shared<Shared>(std::move(settings), std::move(choice))), tracked_(std::make_unique<Splitter>()),
+      untracked_(std::make_unique<Splitter>()), stop_(std::move(stop)), timeLimit_(timeLimit) {}
+
+StreamingGrep::~StreamingGrep() {
+    // Workers still running (the caller gave up) find the queue closed and end.
+    std::lock_guard lock(shared_->mutex);
+    shared_->closed = true;
+    shared_->queue.clear();
+    shared_->ready.notify_all();
+}
+
+void StreamingGrep::addPiece(QByteArrayView piece, bool tracked) {
+    Splitter &splitter = tracked ? *tracked_ : *untracked_;
+    QByteArray text = splitter.partial;
+    text.append(piece);
+    QByteArray batch;
+    qsizetype count = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const void *end = std::memchr(text.constData() + start, '\0', size_t(text.size() - start));
+        if (end == nullptr)
+            break;
+        const qsizetype stop = static_cast<const char *>(end) - text.constData();
+        const QByteArrayView path(text.constData() + start, stop - start);
+        start = stop + 1;
+        // Git repeats a tracked path for each stage of an unmerged file, one after another.
+        if (path.isEmpty() || (tracked && path == QByteArrayView(splitter.previous)))
+            continue;
+        if (tracked)
+            splitter.previous = path.toByteArray();
+        batch.append(path);
+        batch.append('\0');
+        if (++count == kGrepBatchPaths) {
+            queueBatch(std::move(batch), count, tracked);
+            batch.clear();
+            count = 0;
+        }
+    }
+    if (count > 0)
+        queueBatch(std::move(batch), count, tracked);
+    splitter.partial = text.sliced(start);
+}
+
+void StreamingGrep::addPaths(const QStringList &paths) {
+    for (qsizetype first = 0; first < paths.size(); first += kGrepBatchPaths)
+        queueNames(paths.mid(first, kGrepBatchPaths));
+}
+
+void StreamingGrep::queueBatch(QByteArray paths, qsizetype count, bool ordered) {
+    Batch batch;
+    batch.raw = std::move(paths);
+    queue(std::move(batch), count, ordered);
+}
+
+void StreamingGrep::queueNames(QStringList paths) {
+    const qsizetype count = paths.size();
+    Batch batch;
+    batch.paths = std::move(paths);
+    queue(std::move(batch), count, true);
+}
+
+void StreamingGrep::queue(Batch batch, qsizetype count, bool ordered) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (ordered) {
+            batch.order = qsizetype(shared_->ordered.size());
+            shared_->ordered.emplace_back();
+        }
+        shared_->queue.push_back(std::move(batch));
+        shared_->ready.notify_one();
+    }
+    listed_ += count;
+    startWorkers();
+}
+
+// One worker per 1000 files listed so far, at most 8 and at most one per processor; the first as
+// soon as there is anything to search.
+void StreamingGrep::startWorkers() {
+    const qsizetype most = std::clamp(QThread::idealThreadCount(), 1, 8);
+    const qsizetype wanted = std::clamp<qsizetype>(listed_ / 1000, 1, most);
+    while (qsizetype(workers_.size()) < wanted) {
+        std::function<bool(const StopToken &)> job = [shared = shared_](const StopToken &token) {
+            return shared->work(token);
+        };
+        workers_.push_back(runStoppable(std::move(job), stop_, timeLimit_));
+    }
+}
+
+QCoro::Task<GrepFolderResult> StreamingGrep::finish() {
+    for (Splitter *splitter : {tracked_.get(), untracked_.get()}) {
+        if (!splitter->partial.isEmpty())
+            addPiece(QByteArrayView("\0", 1), splitter == tracked_.get());
+    }
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->closed = true;
+        shared_->ready.notify_all();
+    }
+    std::exception_ptr firstError;
+    for (QCoro::Task<bool> &worker : workers_) {
+        try {
+            co_await worker;
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+
+    std::lock_guard lock(shared_->mutex);
+    std::vector<FileEntries> &files = shared_->files;
+    std::sort(files.begin(), files.end(),
+              [](const FileEntries &a, const FileEntries &b) { return a.relative < b.relative; });
+    std::vector<GrepJobResult> parts;
+    parts.reserve(files.size());
+    for (FileEntries &file : files)
+        parts.push_back(std::move(file.result));
+    GrepFolderResult result;
+    result.found = mergeGrepResults(parts, shared_->settings);
+    result.found.searched = shared_->searched;
+    result.found.limitReachedIn = shared_->limitReachedIn;
+    result.secretFilesSkipped = shared_->secretFilesSkipped;
+    result.filesKeptOut = shared_->filesKeptOut;
+    co_return result;
+}
+
+namespace {
+
+QCoro::Task<std::optional<QStringList>> withoutGit(QString) { co_return std::nullopt; }
+
+}  // namespace
+
+QCoro::Task<GrepFolderResult> grepFolder(QString target, GrepSettings settings, GrepFileChoice choice,
+                                         GitFileStream stream, GitFileLister lister, std::optional<QFuture<void>> stop,
+                                         std::chrono::milliseconds timeLimit) {
+    auto search = std::make_shared<StreamingGrep>(std::move(settings), std::move(choice), std::move(stop), timeLimit);
+    bool listed = false;
+    if (stream) {
+        GitListSink sink = [search](QByteArrayView piece, bool tracked) { search->addPiece(piece, tracked); };
+        QCoro::Task<bool> streaming = stream(target, std::move(sink));
+        listed = co_await streaming;
+        // A run that failed after handing over part of the list leaves that part: a walk now would
+        // list those files twice.
+        listed = listed || search->anyListed();
+    }
+    if (!listed) {
+        QCoro::Task<QStringList> listing = sortedProjectFiles(
+            target, stream || !lister ? GitFileLister(withoutGit) : lister, ExistenceCheck::byCaller);
+        search->addPaths(co_await listing);
+    }
+    QCoro::Task<GrepFolderResult> finishing = search->finish();
+    co_return co_await finishing;
+}
+
+}  // namespace pelto::tools
