@@ -1,5 +1,6 @@
 #include "agent/tools/grep_stream.h"
 
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -205,6 +206,8 @@ void StreamingGrep::addPiece(QByteArrayView piece, bool tracked) {
             splitter.previous = path.toByteArray();
         batch.append(path);
         batch.append('\0');
+        heard_.append(path);
+        heard_.append('\0');
         if (++count == kGrepBatchPaths) {
             queueBatch(std::move(batch), count, tracked);
             batch.clear();
@@ -219,6 +222,26 @@ void StreamingGrep::addPiece(QByteArrayView piece, bool tracked) {
 void StreamingGrep::addPaths(const QStringList &paths) {
     for (qsizetype first = 0; first < paths.size(); first += kGrepBatchPaths)
         queueNames(paths.mid(first, kGrepBatchPaths));
+}
+
+void StreamingGrep::addUnlisted(const QStringList &paths) {
+    QSet<QString> handedOver;
+    for (const QByteArray &path : heard_.split('\0')) {
+        if (!path.isEmpty())
+            handedOver.insert(QString::fromUtf8(path));
+    }
+    QStringList rest;
+    for (const QString &path : paths) {
+        if (!handedOver.contains(path))
+            rest.append(path);
+    }
+    // Unordered: these paths interleave with the ones already queued.
+    for (qsizetype first = 0; first < rest.size(); first += kGrepBatchPaths) {
+        Batch batch;
+        batch.paths = rest.mid(first, kGrepBatchPaths);
+        const qsizetype count = batch.paths.size();
+        queue(std::move(batch), count, false);
+    }
 }
 
 void StreamingGrep::queueBatch(QByteArray paths, qsizetype count, bool ordered) {
@@ -315,14 +338,17 @@ QCoro::Task<GrepFolderResult> grepFolder(QString target, GrepSettings settings, 
         GitListSink sink = [search](QByteArrayView piece, bool tracked) { search->addPiece(piece, tracked); };
         QCoro::Task<bool> streaming = stream(target, std::move(sink));
         listed = co_await streaming;
-        // A run that failed after handing over part of the list leaves that part: a walk now would
-        // list those files twice.
-        listed = listed || search->anyListed();
     }
     if (!listed) {
         QCoro::Task<QStringList> listing = sortedProjectFiles(
             target, stream || !lister ? GitFileLister(withoutGit) : lister, ExistenceCheck::byCaller);
-        search->addPaths(co_await listing);
+        const QStringList walked = co_await listing;
+        // Git may have failed partway (its time limit, a run of the untracked walk): the files it
+        // had listed are already being searched, and the walk brings the rest.
+        if (search->anyListed())
+            search->addUnlisted(walked);
+        else
+            search->addPaths(walked);
     }
     QCoro::Task<GrepFolderResult> finishing = search->finish();
     co_return co_await finishing;

@@ -43,6 +43,9 @@ public:
     void addPiece(QByteArrayView piece, bool tracked);
     // Whole relative paths, in plain text order.
     void addPaths(const QStringList &paths);
+    // Relative paths of a second listing after git's failed partway: those git had already handed
+    // over are left out, so no file is searched twice.
+    void addUnlisted(const QStringList &paths);
     bool anyListed() const { return listed_ > 0; }
 
     // Ends the list, waits for the workers and merges their entries in path order. Throws
@@ -64,6 +67,7 @@ private:
     std::optional<QFuture<void>> stop_;
     std::chrono::milliseconds timeLimit_;
     qsizetype listed_ = 0;
+    QByteArray heard_;  // every path git handed over, NUL-terminated, for addUnlisted
     std::vector<QCoro::Task<bool>> workers_;
 };
 

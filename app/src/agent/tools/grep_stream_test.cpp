@@ -163,6 +163,18 @@ TEST(StreamingGrep, SearchesARepositoryWhileGitListsIt) {
     const GrepFolderResult walked = runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt), none,
                                                        {}, std::nullopt, pelto::kStoppableTimeLimit));
     EXPECT_EQ(walked.found.results.size(), 5);
+    // Git failing partway (the tracked list handed over, a path split between two pieces, then the
+    // untracked run failing): the walk brings the files git had not listed, and none is read twice.
+    const GitFileStream failing = [](QString folder, GitListSink sink) -> QCoro::Task<bool> {
+        const QByteArray cached = testing_support::runGit(folder, {"ls-files", "-z", "--cached"});
+        sink(QByteArrayView(cached).first(3), true);
+        sink(QByteArrayView(cached).sliced(3), true);
+        co_return false;
+    };
+    const GrepFolderResult completed = runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt),
+                                                          failing, {}, std::nullopt, pelto::kStoppableTimeLimit));
+    EXPECT_EQ(completed.found.results, walked.found.results);
+    EXPECT_EQ(completed.found.searched, walked.found.searched);
 }
 
 }  // namespace
