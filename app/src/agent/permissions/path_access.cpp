@@ -5,6 +5,11 @@
 
 namespace pelto {
 
+bool isSecretPath(const QString &path) {
+    const QString normal = normalizePath(path);
+    return looksSecret(normal) || looksSecret(canonicalPath(normal));
+}
+
 bool needsAccessApproval(const QString &path, const std::optional<QString> &folder) {
     const QString normal = normalizePath(path);
     const QString canonical = canonicalPath(normal);

@@ -12,6 +12,10 @@ namespace pelto {
 // the folder once both are made canonical. Without a folder only secrets need approval.
 bool needsAccessApproval(const QString &path, const std::optional<QString> &folder);
 
+// Whether the path looks secret as written or once its links are resolved, so a harmless-looking
+// link cannot hand over a key unasked.
+bool isSecretPath(const QString &path);
+
 // Whether `folder` is the home folder or one of its ancestors (/home, /). `home`: none takes it
 // from the environment. False without a home folder or without a folder.
 bool holdsHomeDirectory(const QString &folder, const std::optional<QString> &home = std::nullopt);

@@ -1,7 +1,6 @@
 #include "agent/permissions/read_permissions.h"
 
 #include "agent/permissions/path_access.h"
-#include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/search_scope.h"
 #include "shared/core/file_paths.h"
@@ -12,13 +11,6 @@ namespace {
 
 bool matches(const std::function<bool(const QString &)> &matcher, const QString &path) {
     return matcher && matcher(path);
-}
-
-// A path the model wrote, made absolute: "~" is the home folder, a relative path starts in the
-// working folder.
-bool isSecretPath(const QString &path) {
-    const QString normal = normalizePath(path);
-    return looksSecret(normal) || looksSecret(canonicalPath(normal));
 }
 
 Json askToRead(const QString &path) {

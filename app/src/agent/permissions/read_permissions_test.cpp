@@ -52,6 +52,25 @@ TEST(PathAccess, AsksForSecretsAndForWhatLiesOutsideTheProjectOnceLinksAreResolv
         EXPECT_EQ(pelto::needsAccessApproval(c.path, c.folder), c.needsApproval) << c.name;
 }
 
+TEST(PathAccess, ASecretIsKnownByItsNameOrByWhereItsLinkLeads) {
+    Fixture f;
+    QFile::link(f.project + "/.env", f.project + "/settings.txt");
+    const struct {
+        const char *name;
+        QString path;
+        bool secret;
+    } cases[] = {
+        {"a secret by its name", f.project + "/.env", true},
+        {"a secret's name in a missing folder", f.environment.root() + "/gone/.env", true},
+        {"a harmless name linked to a secret", f.project + "/settings.txt", true},
+        {"a secret's name reached through a folder link", f.project + "/linked/.env.local", true},
+        {"an ordinary file through a folder link", f.project + "/linked/notes.txt", false},
+        {"an ordinary file", f.project + "/src/main.cpp", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pelto::isSecretPath(c.path), c.secret) << c.name;
+}
+
 TEST(PathAccess, NeverTakesTheHomeFolderOrItsAncestorsAsAProject) {
     const QString home = "/home/ann";
     const struct {

@@ -7,7 +7,6 @@
 #include "agent/permissions/path_access.h"
 #include "agent/permissions/protected_paths.h"
 #include "agent/permissions/read_permissions.h"
-#include "agent/permissions/secret_paths.h"
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/patch_tool.h"
 #include "shared/core/file_paths.h"
@@ -114,11 +113,6 @@ std::optional<QString> computerAppOf(const Json &input) {
     if (app.isEmpty())
         return std::nullopt;
     return app;
-}
-
-bool isSecretPath(const QString &path) {
-    const QString normal = normalizePath(path);
-    return looksSecret(normal) || looksSecret(canonicalPath(normal));
 }
 
 Json errorOutput(const QString &error) {
