@@ -7,6 +7,7 @@
 #include "agent/llm/request_scope.h"
 #include "agent/runtime/context_estimate.h"
 #include "agent/runtime/failure_text.h"
+#include "shared/models/left_whole_characters.h"
 
 namespace pelto::runtime {
 
@@ -15,8 +16,9 @@ namespace {
 QString cutText(const QString &text) {
     if (text.size() <= kLongestTranscriptText)
         return text;
-    return text.left(kLongestTranscriptText) + QString::fromUtf8("… (") +
-           QString::number(text.size() - kLongestTranscriptText) + QStringLiteral(" more characters)");
+    const QString kept = leftWholeCharacters(text, kLongestTranscriptText);
+    return kept + QString::fromUtf8("… (") + QString::number(text.size() - kept.size()) +
+           QStringLiteral(" more characters)");
 }
 
 void appendAttachment(QString &out, const Attachment &attachment) {

@@ -204,6 +204,12 @@ TEST(Compaction, TranscriptShowsPromptsAttachmentsAndCutsLongTexts) {
     EXPECT_TRUE(transcript.contains("Assistant: " + answer.textWithCallsDescribed(kLongestTranscriptOutput)));
     EXPECT_FALSE(transcript.contains(QString(2001, u'r'))) << "tool outputs are cut to 2000 characters";
     EXPECT_FALSE(transcript.endsWith(u'\n'));
+
+    // A cut that would fall inside a character leaves the whole character out.
+    ChatMessage emoji = userMessage("Go");
+    emoji.skillPrompt = QString(3999, u'p') + QString::fromUtf8("\xF0\x9F\x98\x80") + "x";
+    EXPECT_TRUE(
+        summaryTranscript({emoji}).contains("\n" + QString(3999, u'p') + QString::fromUtf8("… (3 more characters)\n")));
 }
 
 TEST(ToolOutputClearing, ClearsOnlyWhenTheOlderOutputsSaveEnough) {

@@ -6,6 +6,7 @@
 
 #include "agent/llm/genkit/model_error.h"
 #include "agent/runtime/conversation_title.h"
+#include "shared/models/left_whole_characters.h"
 
 namespace pelto::runtime {
 
@@ -118,8 +119,7 @@ QString titleFrom(const QString &text) {
     const QString line = (lineEnd < 0 ? text : text.left(lineEnd)).trimmed();
     if (line.size() <= kLongest)
         return line;
-    const qsizetype kept = line.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
-    return line.left(kept) + QChar(0x2026);
+    return leftWholeCharacters(line, kLongest) + QChar(0x2026);
 }
 
 QSet<QString> loadedInstructions(const std::vector<ChatMessage> &messages) {
