@@ -189,7 +189,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
                                  (before.reason ? QStringLiteral(": ") + *before.reason : QStringLiteral(".")));
         } else if (std::holds_alternative<ReviewFileChange>(*verdict)) {
             QCoro::Task<std::optional<Json>> changing = name == QLatin1String("applyPatch")
-                                                            ? applyPatch(slot, before.decision, changesBefore)
+                                                            ? applyPatch(slot, before.decision)
                                                             : changeFile(slot, before.decision, changesBefore);
             output = co_await changing;
             if (!output)

@@ -98,7 +98,7 @@ private:
     QCoro::Task<std::optional<Json>> askFor(ToolCall call, Json declined);
     QCoro::Task<bool> askInTurn(ToolCall call);
     QCoro::Task<std::optional<Json>> changeFile(Slot slot, hooks::HookDecision hookDecision, int changesBefore);
-    QCoro::Task<std::optional<Json>> applyPatch(Slot slot, hooks::HookDecision hookDecision, int changesBefore);
+    QCoro::Task<std::optional<Json>> applyPatch(Slot slot, hooks::HookDecision hookDecision);
     QCoro::Task<> keepCommandChanges(tools::CommandMark mark, Slot slot);
     bool needsReview(const Conversation *conversation, const QString &path) const;
 

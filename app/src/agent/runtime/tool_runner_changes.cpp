@@ -153,8 +153,7 @@ QCoro::Task<std::optional<Json>> ToolRunner::changeFile(Slot slot, HookDecision 
     co_return result;
 }
 
-QCoro::Task<std::optional<Json>> ToolRunner::applyPatch(Slot slot, HookDecision hookDecision, int changesBefore) {
-    Q_UNUSED(changesBefore);
+QCoro::Task<std::optional<Json>> ToolRunner::applyPatch(Slot slot, HookDecision hookDecision) {
     const ToolCall call = slot.current();
     tools::PatchPlan plan;
     try {
