@@ -9,6 +9,7 @@
 #include "agent/runtime/agent_tool.h"
 #include "agent/runtime/background_agents.h"
 #include "agent/tools/file_tool_routines.h"
+#include "shared/core/stoppable_worker.h"
 
 namespace pelto::runtime {
 
@@ -303,7 +304,23 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
 
     if (name == QLatin1String("readFile") && output->is_object() && !output->contains("error")) {
         if (const std::optional<QString> path = textOf(*output, "path")) {
-            if (const std::optional<QString> hash = tools::fileTextHash(*path)) {
+            // The read may have been a window of a huge file, whose whole text is hashed here: on a
+            // worker, as the read itself was, so the UI thread never streams it. A file that can't be
+            // hashed stays untracked.
+            std::function<std::optional<QString>(const StopToken &)> work = [file = *path](const StopToken &) {
+                return tools::fileTextHash(file);
+            };
+            QCoro::Task<std::optional<QString>> hashing =
+                runStoppable<std::optional<QString>>(std::move(work), std::nullopt, std::chrono::seconds(120));
+            std::optional<QString> hash;
+            try {
+                hash = co_await hashing;
+            } catch (const IsolateStoppedError &) {
+            } catch (const RemoteError &) {
+            }
+            if (!isActive())
+                co_return false;
+            if (hash) {
                 setup_.seenFiles.insert(*path, *hash);
                 ToolCall seen = slot.current();
                 seen.seenFileHash = *hash;
