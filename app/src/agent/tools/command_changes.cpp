@@ -342,7 +342,8 @@ QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString
     if (disabled_)
         co_return std::nullopt;
     const QString step = arguments.contains(QStringLiteral("add")) ? QStringLiteral("add") : arguments.first();
-    QString program = git_;
+    // The search path is looked through once; every later step starts the git found then.
+    QString program = gitProgram_.isEmpty() ? git_ : gitProgram_;
     if (!program.contains(u'/')) {
         const std::optional<QString> found = findOnPath(program, qEnvironmentVariable("PATH"));
         if (!found) {

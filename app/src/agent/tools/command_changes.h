@@ -89,7 +89,7 @@ private:
     std::chrono::milliseconds timeout_;
     bool disabled_ = false;
     QString startFailure_;
-    QString gitProgram_;  // the git found last, for the steps that run on their own
+    QString gitProgram_;  // the git the first step found, started by every later one
     bool pruned_ = false;
     bool noteTaken_ = false;
     QFuture<void> turn_;

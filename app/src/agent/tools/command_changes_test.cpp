@@ -104,6 +104,19 @@ TEST_F(CommandChangesTest, ACommandThatChangedTooManyFilesKeepsNone) {
         << log.lines.join(u'\n').toStdString();
 }
 
+TEST_F(CommandChangesTest, GitIsLookedForOnTheSearchPathOnlyOnce) {
+    ASSERT_TRUE(mark());
+    QDir().mkpath(env.root() + QStringLiteral("/empty-bin"));
+    env.setVariable("PATH", (env.root() + QStringLiteral("/empty-bin")).toUtf8());
+    const std::optional<CommandMark> before = mark();
+    ASSERT_TRUE(before);
+    write("edit.txt", "after\n");
+    const std::vector<FileChange> found = since(*before);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].content, "after\n");
+    EXPECT_TRUE(changes.isEnabled());
+}
+
 TEST_F(CommandChangesTest, NoMarkForAFolderThatIsGone) {
     EXPECT_FALSE(runTask(changes.mark(env.root() + QStringLiteral("/nowhere"))));
     EXPECT_TRUE(changes.isEnabled());

@@ -45,7 +45,7 @@ std::optional<QString> pagesArgument(const Json &input) {
     if (value && value->is_string())
         return value->get<QString>();
     if (value && value->is_number() && std::isfinite(value->get<double>()))
-        return QString::number(qint64(std::trunc(std::clamp(value->get<double>(), -1e12, 1e12))));
+        return QString::number(*integerArgument(input, "pages"));
     return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 // Writing the file changes of a plan (a patch, or the one change of writeFile and editFile) all or
 // nothing: every new text is flushed to a temporary sibling before any file is replaced, then each
 // temporary is renamed over its file, and when one replacement fails every file already replaced
-// is put back as it was. Also the git-style
-// diff text of a plan that the user reviews and its split into one diff per file.
+// is put back as it was. Also the git-style diff text of a plan that the user reviews and its split
+// into one diff per file.
 
 #include "agent/tools/file_change.h"
 #include "shared/core/json.h"

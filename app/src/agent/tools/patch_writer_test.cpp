@@ -144,7 +144,6 @@ TEST(PatchWriter, AsyncFormWritesOffTheUiThread) {
     EXPECT_EQ(readAll(path), "hi\n");
 }
 
-// A change far longer than the diff text kept for display still counts every line, as git does.
 TEST(PatchWriter, SnapshotsPutFilesBackOrStopAtTheFirstFailure) {
     TestEnvironment env;
     const QString created = env.writeFile("created.txt", "new\n");
@@ -160,6 +159,7 @@ TEST(PatchWriter, SnapshotsPutFilesBackOrStopAtTheFirstFailure) {
     EXPECT_FALSE(QFileInfo::exists(later));
 }
 
+// A change far longer than the diff text kept for display still counts every line, as git does.
 TEST(PatchWriter, CountsOfALongChangeEqualGitNumstat) {
     TestEnvironment env;
     QString before;

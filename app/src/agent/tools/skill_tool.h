@@ -16,13 +16,14 @@ namespace pelto::tools {
 
 inline constexpr char kUseSkillName[] = "use_skill";
 
-// Folder name to skill, in character-code order. Skills without a folder are left out; of two with
-// the same folder name the first stays.
+// A skill that cannot be handed to the model: an unknown name or an unreadable file.
 class SkillToolError : public AppError {
 public:
     using AppError::AppError;
 };
 
+// Folder name to skill, in character-code order. Skills without a folder are left out; of two with
+// the same folder name the first stays.
 using SkillLibrary = std::map<QString, Skill>;
 
 SkillLibrary skillLibrary(const std::vector<Skill> &skills);

@@ -80,8 +80,8 @@ TEST(ToolSets, ReadFileArgumentsAreReadBeforeAnythingElse) {
         Json pages;
         std::optional<QString> read;
     };
-    for (const Case &c :
-         {Case{3, "3"}, Case{"1-5", "1-5"}, Case{Json::array({1, 2}), std::nullopt}, Case{nullptr, std::nullopt}}) {
+    for (const Case &c : {Case{3, "3"}, Case{4.9, "4"}, Case{"1-5", "1-5"}, Case{Json::array({1, 2}), std::nullopt},
+                          Case{nullptr, std::nullopt}}) {
         const Result<ReadFileRequest, QString> read =
             readFileRequestFromInput({{"path", "a.pdf"}, {"pages", c.pages}}, {});
         ASSERT_TRUE(read);

@@ -330,10 +330,13 @@ std::vector<InstructionFile> loadNestedInstructions(const QString &filePath, con
                 appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": the file isn't UTF-8 text"));
                 continue;
             }
+            if (text.isEmpty())
+                continue;
+            QString contents = cut(text);
             const bool seen = std::any_of(found.begin(), found.end(),
-                                          [&](const InstructionFile &entry) { return entry.contents == cut(text); });
-            if (!text.isEmpty() && !seen)
-                found.push_back({cut(text), path});
+                                          [&](const InstructionFile &entry) { return entry.contents == contents; });
+            if (!seen)
+                found.push_back({std::move(contents), path});
         }
     }
     return found;

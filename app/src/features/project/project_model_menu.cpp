@@ -8,20 +8,19 @@ QString text(const ProjectModelMenuContext &context, const char *english, const 
     return QString::fromUtf8(context.traditionalChinese ? chinese : english);
 }
 
-std::optional<ModelChoice> chosenFor(const ProjectModelMenuContext &context, const std::optional<QString> &folder) {
+// The folder's project entry of `choices`, one of the context's two maps.
+std::optional<ModelChoice> entryFor(const ProjectModelMenuContext &context,
+                                    const std::map<QString, ModelChoice> &choices,
+                                    const std::optional<QString> &folder) {
     const std::optional<QString> project = projectModelKey(folder, context.home);
     if (!project)
         return std::nullopt;
-    const auto found = context.models.chosen.find(*project);
-    return found == context.models.chosen.end() ? std::nullopt : std::optional(found->second);
+    const auto found = choices.find(*project);
+    return found == choices.end() ? std::nullopt : std::optional(found->second);
 }
 
-std::optional<ModelChoice> lastUsedFor(const ProjectModelMenuContext &context, const std::optional<QString> &folder) {
-    const std::optional<QString> project = projectModelKey(folder, context.home);
-    if (!project)
-        return std::nullopt;
-    const auto found = context.models.lastUsed.find(*project);
-    return found == context.models.lastUsed.end() ? std::nullopt : std::optional(found->second);
+std::optional<ModelChoice> chosenFor(const ProjectModelMenuContext &context, const std::optional<QString> &folder) {
+    return entryFor(context, context.models.chosen, folder);
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ std::vector<ProjectModelMenuEntry> projectModelMenuChildren(const ProjectModelMe
     ProjectModelMenuEntry automatic;
     automatic.key = QStringLiteral("project-model-auto");
     automatic.text = text(context, "Automatic", "自動");
-    if (const std::optional<ModelChoice> last = lastUsedFor(context, folder))
+    if (const std::optional<ModelChoice> last = entryFor(context, context.models.lastUsed, folder))
         automatic.detail =
             text(context, "The model used last: ", "最後使用的模型：") + modelChoiceLabel(context, *last);
     else if (context.settings)

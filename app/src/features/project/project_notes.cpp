@@ -58,7 +58,7 @@ QString addProjectNoteSync(const QString &folder, const QString &note) {
     const QByteArray line =
         (QStringLiteral("- ") + trimBlanks(note).toString().replace(lineBreak, QStringLiteral(" ")) + u'\n').toUtf8();
     const QByteArray encoded = path.toLocal8Bit();
-    const Descriptor fd(::open(encoded.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    const Descriptor fd(::open(encoded.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (fd.get() < 0)
         throw FileSystemError::fromErrno(QStringLiteral("open"), path, errno);
     // Only the last byte decides whether the note needs a line break before it; the text itself is
@@ -68,9 +68,8 @@ QString addProjectNoteSync(const QString &folder, const QString &note) {
         throw FileSystemError::fromErrno(QStringLiteral("read"), path, errno);
     QByteArray bytes = line;
     if (status.st_size > 0) {
-        const Descriptor reader(::open(encoded.constData(), O_RDONLY | O_CLOEXEC));
         char last = '\n';
-        if (reader.get() < 0 || ::pread(reader.get(), &last, 1, status.st_size - 1) != 1)
+        if (::pread(fd.get(), &last, 1, status.st_size - 1) != 1)
             throw FileSystemError::fromErrno(QStringLiteral("read"), path, errno);
         if (last != '\n')
             bytes.prepend('\n');

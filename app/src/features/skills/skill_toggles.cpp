@@ -176,12 +176,13 @@ QString withSkillToggle(const QString &toml, const QString &skillFile, bool enab
     return changed;
 }
 
-void setCodexSkillEnabled(const QString &home, const QString &skillFile, bool enabled) {
+std::map<QString, bool> setCodexSkillEnabled(const QString &home, const QString &skillFile, bool enabled) {
     const QString file = codexConfigFile(home);
     const QString old = QFileInfo::exists(file) ? readAgentFile(file) : QString();
     const QString changed = withSkillToggle(old, skillFile, enabled, home, file);
     if (changed != old)
         writeStringAtomicallySync(file, changed);
+    return parseCodexSkillToggles(changed, home, file);
 }
 
 SkillTogglesController::SkillTogglesController(std::optional<QString> home, QObject *parent)
@@ -203,10 +204,7 @@ QCoro::Task<void> SkillTogglesController::setEnabled(Skill skill, bool enabled) 
     const QString home = *home_;
     const QString skillFile = *file;
     std::function<std::map<QString, bool>(const StopToken &)> work = [home, skillFile, enabled](const StopToken &) {
-        setCodexSkillEnabled(home, skillFile, enabled);
-        const QString config = codexConfigFile(home);
-        return QFileInfo::exists(config) ? parseCodexSkillToggles(readAgentFile(config), home, config)
-                                         : std::map<QString, bool>();
+        return setCodexSkillEnabled(home, skillFile, enabled);
     };
     std::map<QString, bool> codex = co_await runStoppable<std::map<QString, bool>>(std::move(work));
     publish({std::move(codex)});

@@ -46,9 +46,9 @@ std::map<QString, bool> readCodexSkillToggles(const std::optional<QString> &home
 QString withSkillToggle(const QString &toml, const QString &skillFile, bool enabled, const QString &home,
                         const QString &file);
 
-// Reads, changes and atomically writes the home's config.toml. Throws CodexConfigError or
-// FileSystemError.
-void setCodexSkillEnabled(const QString &home, const QString &skillFile, bool enabled);
+// Reads, changes and atomically writes the home's config.toml, and returns the switches it now
+// holds. Throws CodexConfigError or FileSystemError.
+std::map<QString, bool> setCodexSkillEnabled(const QString &home, const QString &skillFile, bool enabled);
 
 // Holds the current switches; reads the file off the UI thread.
 class SkillTogglesController : public QObject {
