@@ -26,6 +26,7 @@ namespace {
 
 constexpr qint64 kDefaultUserLimitSeconds = 60;
 constexpr qint64 kModelLimitSeconds = 600;
+constexpr qint64 kLongestLimitSeconds = 24 * 24 * 3600;
 
 const QString kNoSandboxText = QStringLiteral(
     "The command didn't run: commands run in a sandbox here, and no sandbox can run on this computer "
@@ -150,10 +151,12 @@ TerminalCommandInput TerminalCommandInput::fromJson(const Json &json) {
 }
 
 std::chrono::seconds commandTimeout(const TerminalCommandInput &input, qint64 userLimitSeconds) {
+    // The user's limit comes from the settings file as written; timers count milliseconds in an int,
+    // so it is kept between a second and 24 days.
+    const qint64 userLimit = std::clamp(userLimitSeconds, qint64(1), kLongestLimitSeconds);
     if (!input.timeoutSeconds)
-        return std::chrono::seconds(userLimitSeconds);
-    return std::chrono::seconds(
-        std::clamp(*input.timeoutSeconds, qint64(1), std::max(kModelLimitSeconds, userLimitSeconds)));
+        return std::chrono::seconds(userLimit);
+    return std::chrono::seconds(std::clamp(*input.timeoutSeconds, qint64(1), std::max(kModelLimitSeconds, userLimit)));
 }
 
 QMap<QString, QString> modelCommandEnvironmentWith(const std::optional<QMap<QString, QString>> &loginShell) {

@@ -42,6 +42,11 @@ TEST(TerminalCommandInput, ReadsTheModelsInputAndWorksOutTheLimit) {
         {R"({"command": "ls", "timeoutSeconds": 5000})", 120, 600},
         {R"({"command": "ls", "timeoutSeconds": 5000})", 1800, 1800},
         {R"({"command": "ls", "timeoutSeconds": 1e300})", 60, 600},
+        // The user's own limit, read from the settings file unchecked, stays within what a timer holds.
+        {R"({"command": "ls"})", 0, 1},
+        {R"({"command": "ls"})", -60, 1},
+        {R"({"command": "ls"})", 9000000000000000000, 2073600},
+        {R"({"command": "ls", "timeoutSeconds": 1e300})", 9000000000000000000, 2073600},
     };
     for (const Case &c : cases) {
         const TerminalCommandInput input = TerminalCommandInput::fromJson(Json::parse(c.input));
