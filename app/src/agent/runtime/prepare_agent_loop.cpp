@@ -20,6 +20,13 @@ namespace {
 
 using permissions::ReplyTool;
 using permissions::ReplyToolList;
+
+// Runs on its own after the question is asked; holding the hooks keeps them alive until the hook
+// program has answered, even when the reply ends first.
+QCoro::Task<> notifyAtPermissionPrompt(std::shared_ptr<const hooks::ReplyHooks> hooks, QString tool) {
+    QCoro::Task<hooks::HookOutcome> notifying = hooks->atPermissionPrompt(std::move(tool));
+    co_await notifying;
+}
 using permissions::replyToolName;
 
 QSet<QString> namesOf(const ReplyToolList &tools) {
@@ -204,7 +211,7 @@ PreparedAgentLoop prepareAgentLoop(AgentLoopInputs inputs) {
     auto ask = [hooks = inputs.hooks, askUser = inputs.askUser](ToolCall call) -> QCoro::Task<bool> {
         if (hooks && hooks->has(hooks::HookEvent::notification)) {
             // Not awaited: the notification must not hold the question back.
-            QCoro::Task<hooks::HookOutcome> notifying = hooks->atPermissionPrompt(call.name());
+            QCoro::Task<> notifying = notifyAtPermissionPrompt(hooks, call.name());
         }
         return askUser(std::move(call));
     };
