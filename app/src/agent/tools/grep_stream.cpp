@@ -219,16 +219,14 @@ void StreamingGrep::addPiece(QByteArrayView piece, bool tracked) {
     splitter.partial = text.sliced(start);
 }
 
-void StreamingGrep::addPaths(const QStringList &paths) {
-    for (qsizetype first = 0; first < paths.size(); first += kGrepBatchPaths)
-        queueNames(paths.mid(first, kGrepBatchPaths));
-}
+void StreamingGrep::addPaths(const QStringList &paths) { queueNames(paths, true); }
 
 void StreamingGrep::addUnlisted(const QStringList &paths) {
+    // Read as the batches read them, so a name that is not UTF-8 is known again in the walk's list.
     QSet<QString> handedOver;
-    for (const QByteArray &path : heard_.split('\0')) {
+    for (const QByteArrayView path : splitBytes(heard_, '\0')) {
         if (!path.isEmpty())
-            handedOver.insert(QString::fromUtf8(path));
+            handedOver.insert(fileNameText(path));
     }
     QStringList rest;
     for (const QString &path : paths) {
@@ -236,12 +234,7 @@ void StreamingGrep::addUnlisted(const QStringList &paths) {
             rest.append(path);
     }
     // Unordered: these paths interleave with the ones already queued.
-    for (qsizetype first = 0; first < rest.size(); first += kGrepBatchPaths) {
-        Batch batch;
-        batch.paths = rest.mid(first, kGrepBatchPaths);
-        const qsizetype count = batch.paths.size();
-        queue(std::move(batch), count, false);
-    }
+    queueNames(rest, false);
 }
 
 void StreamingGrep::queueBatch(QByteArray paths, qsizetype count, bool ordered) {
@@ -250,11 +243,13 @@ void StreamingGrep::queueBatch(QByteArray paths, qsizetype count, bool ordered) 
     queue(std::move(batch), count, ordered);
 }
 
-void StreamingGrep::queueNames(QStringList paths) {
-    const qsizetype count = paths.size();
-    Batch batch;
-    batch.paths = std::move(paths);
-    queue(std::move(batch), count, true);
+void StreamingGrep::queueNames(const QStringList &paths, bool ordered) {
+    for (qsizetype first = 0; first < paths.size(); first += kGrepBatchPaths) {
+        Batch batch;
+        batch.paths = paths.mid(first, kGrepBatchPaths);
+        const qsizetype count = batch.paths.size();
+        queue(std::move(batch), count, ordered);
+    }
 }
 
 void StreamingGrep::queue(Batch batch, qsizetype count, bool ordered) {

@@ -57,7 +57,7 @@ private:
     struct Shared;
     struct Splitter;
     void queueBatch(QByteArray paths, qsizetype count, bool ordered);
-    void queueNames(QStringList paths);
+    void queueNames(const QStringList &paths, bool ordered);
     void queue(Batch batch, qsizetype count, bool ordered);
     void startWorkers();
 

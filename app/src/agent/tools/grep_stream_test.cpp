@@ -1,6 +1,8 @@
 #include "agent/tools/grep_stream.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "testing/git_test_repository.h"
@@ -175,6 +177,22 @@ TEST(StreamingGrep, SearchesARepositoryWhileGitListsIt) {
                                                           failing, {}, std::nullopt, pelto::kStoppableTimeLimit));
     EXPECT_EQ(completed.found.results, walked.found.results);
     EXPECT_EQ(completed.found.searched, walked.found.searched);
+    // The same with a tracked name that is not UTF-8: the walk names it as git did, so it too is
+    // read once.
+    const QByteArray oddName = QFile::encodeName(root) + "/caf\xe9.txt";
+    std::FILE *odd = std::fopen(oddName.constData(), "w");
+    ASSERT_NE(odd, nullptr);
+    std::fputs("hit in caf\n", odd);
+    std::fclose(odd);
+    testing_support::runGit(root, {"add", "--all"});
+    const GrepFolderResult walkedAgain = runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt),
+                                                            none, {}, std::nullopt, pelto::kStoppableTimeLimit));
+    ASSERT_EQ(walkedAgain.found.results.size(), 6);
+    const GrepFolderResult completedAgain =
+        runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt), failing, {}, std::nullopt,
+                           pelto::kStoppableTimeLimit));
+    EXPECT_EQ(completedAgain.found.results, walkedAgain.found.results);
+    EXPECT_EQ(completedAgain.found.searched, walkedAgain.found.searched);
 }
 
 }  // namespace
