@@ -11,7 +11,7 @@ namespace {
 int searchChats(const QStringList &arguments) {
     if (arguments.size() != 2)
         throw UsageError(QStringLiteral("chat-search takes a store folder and a query."));
-    FileConversationStore store(QDir(arguments[0]).absolutePath());
+    FileConversationStore store(QDir(arguments[0]).absolutePath(), StoreAccess::read);
     const std::vector<ConversationPtr> chats = loadChatList(store);
     std::vector<QString> ids;
     ids.reserve(chats.size());

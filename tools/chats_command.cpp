@@ -19,7 +19,7 @@ QString oneLine(QString text) {
 int listChats(const QStringList &arguments) {
     if (arguments.size() != 1)
         throw UsageError(QStringLiteral("chats takes one store folder."));
-    FileConversationStore store(QDir(arguments[0]).absolutePath());
+    FileConversationStore store(QDir(arguments[0]).absolutePath(), StoreAccess::read);
     QByteArray out;
     for (const ConversationPtr &chat : loadChatList(store)) {
         const ConversationPtr loaded = finish(store.loadMessages(chat));

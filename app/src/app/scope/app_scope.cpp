@@ -74,4 +74,10 @@ hooks::AgentHooks &AppScope::agentHooks() {
     return *agentHooks_;
 }
 
+FileConversationStore &AppScope::conversationStore() {
+    if (!conversationStore_)
+        conversationStore_ = std::make_unique<FileConversationStore>(defaultConversationsFolder());
+    return *conversationStore_;
+}
+
 }  // namespace pelto

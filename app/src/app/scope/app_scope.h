@@ -12,6 +12,7 @@
 #include "agent/llm/orchestration/genkit_provider.h"
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
+#include "features/chat/file_conversation_store.h"
 #include "shared/storage/preferences.h"
 
 namespace pelto {
@@ -36,6 +37,9 @@ public:
     // The approvals of project hooks, kept in the preferences, with the user's own hooks from the
     // home folder.
     hooks::AgentHooks &agentHooks();
+    // The saved chats in the app data folder; this process writes them unless another one already
+    // does.
+    FileConversationStore &conversationStore();
 
 private:
     std::shared_ptr<Preferences> preferences_;
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<llm::GenkitProvider> genkit_;
     std::unique_ptr<llm::ToolContainers> toolContainers_;
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
+    std::unique_ptr<FileConversationStore> conversationStore_;
 };
 
 }  // namespace pelto

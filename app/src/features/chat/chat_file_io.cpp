@@ -99,16 +99,27 @@ std::optional<qint64> appendableLength(const QString &path, std::optional<qint64
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileSystemError(QStringLiteral("open"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw FileSystemError(QStringLiteral("write"), path, file.errorString());
-    // On the disk before the save goes on: a later step of the same save may delete attachments
-    // only this record stopped referring to, and a power cut must not bring back the old record
-    // without them.
-    if (::fdatasync(file.handle()) != 0)
-        throw FileSystemError::fromErrno(QStringLiteral("sync"), path, errno);
+    const FileHandle file(path, O_WRONLY | O_APPEND);
+    if (!file.isOpen())
+        throw FileSystemError::fromErrno(QStringLiteral("open"), path, errno);
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0)
+        throw FileSystemError::fromErrno(QStringLiteral("stat"), path, errno);
+    const off_t before = status.st_size;
+    try {
+        writeFully(file.fd(), bytes, path);
+        // On the disk before the save goes on: a later step of the same save may delete attachments
+        // only this record stopped referring to, and a power cut must not bring back the old record
+        // without them.
+        if (::fdatasync(file.fd()) != 0)
+            throw FileSystemError::fromErrno(QStringLiteral("sync"), path, errno);
+    } catch (const FileSystemError &) {
+        // A record that is not all on the disk is cut off again at once: the file then ends where
+        // the last whole record did and stays open to appends, instead of carrying a torn line.
+        while (::ftruncate(file.fd(), before) != 0 && errno == EINTR) {
+        }
+        throw;
+    }
 }
 
 ChatFileWritten writeChatFile(const ChatFileWrite &write) {

@@ -31,7 +31,8 @@ inline constexpr qint64 chatFileLimit = qint64(2) << 30;
 // length (when one is given) and ends with a line feed, so the record starts a line of its own.
 std::optional<qint64> appendableLength(const QString &path, std::optional<qint64> expectedLength);
 
-// Appends `bytes` to the file and forces them to the disk. Throws FileSystemError.
+// Appends `bytes` to the file and forces them to the disk. Throws FileSystemError with the system's
+// reason, after cutting the file back to its old length.
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 // A chat file write prepared on the UI thread: the change record to append when the file allows

@@ -137,7 +137,7 @@ IndexEntry indexChatFile(const QString &path) {
     return entry;
 }
 
-IndexReading readIndex(const QString &folder) {
+IndexReading readIndex(const QString &folder, IndexUpdate update) {
     std::unordered_map<QString, IndexEntry> table = readIndexFile(folder);
     IndexReading reading;
     bool changed = false;
@@ -168,7 +168,7 @@ IndexReading readIndex(const QString &folder) {
             reading.complete = false;
         }
     }
-    if (changed || !table.empty()) {
+    if (update == IndexUpdate::write && (changed || !table.empty())) {
         std::vector<const IndexEntry *> entries;
         entries.reserve(reading.entries.size());
         for (const IndexEntry &entry : reading.entries)

@@ -29,8 +29,8 @@ struct LoadedIndex {
     bool complete = true;
 };
 
-LoadedIndex loadIndex(const QString &folder) {
-    IndexReading reading = readIndex(folder);
+LoadedIndex loadIndex(const QString &folder, IndexUpdate update) {
+    IndexReading reading = readIndex(folder, update);
     LoadedIndex loaded;
     loaded.complete = reading.complete;
     for (IndexEntry &entry : reading.entries) {
@@ -56,11 +56,12 @@ struct ReadMessages {
     bool damaged = false;
 };
 
-ReadMessages readChatMessages(const QString &folder, const QString &id) {
+ReadMessages readChatMessages(const QString &folder, const QString &id, bool keepDamaged) {
     const QString path = chatFilePath(folder, id);
     ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
-    // Before anything can rewrite the file without them.
-    keepDamagedLines(folder, id, content.damaged);
+    // Before anything can rewrite the file without them; only a writer ever rewrites it.
+    if (keepDamaged)
+        keepDamagedLines(folder, id, content.damaged);
     std::map<qsizetype, Json> originals;
     loadAttachmentData(content.conversation["messages"], folder, path, originals);
     Conversation chat = Conversation::fromJson(content.conversation);
@@ -139,8 +140,22 @@ std::optional<QString> defaultConversationsFolder() {
     return *data + QStringLiteral("/conversations");
 }
 
-FileConversationStore::FileConversationStore(std::optional<QString> folder, qsizetype searchLimit)
-    : folder_(std::move(folder)), searchTexts_(searchLimit) {}
+FileConversationStore::FileConversationStore(std::optional<QString> folder, StoreAccess access, qsizetype searchLimit)
+    : folder_(std::move(folder)), access_(access), searchTexts_(searchLimit) {}
+
+QCoro::Task<void> FileConversationStore::claimWriter() {
+    const QString folder = *folder_;
+    std::function<std::shared_ptr<const StoreWriterLock>(const StopToken &)> work = [folder](const StopToken &) {
+        return StoreWriterLock::acquire(folder);
+    };
+    QCoro::Task<std::shared_ptr<const StoreWriterLock>> claiming =
+        runStoppable<std::shared_ptr<const StoreWriterLock>>(std::move(work), std::nullopt, readTimeLimit);
+    std::shared_ptr<const StoreWriterLock> writer = co_await claiming;
+    if (writer)
+        writer_ = std::move(writer);
+    else
+        writeRefused_ = true;
+}
 
 QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
     std::vector<ConversationPtr> chats;
@@ -149,7 +164,21 @@ QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
         co_return chats;
     }
     const QString folder = *folder_;
-    std::function<LoadedIndex(const StopToken &)> work = [folder](const StopToken &) { return loadIndex(folder); };
+    // The lock comes before the read, so that what is read is what the last writer left.
+    if (mayWrite() && !writer_) {
+        try {
+            QCoro::Task<void> claiming = claimWriter();
+            co_await claiming;
+        } catch (const std::exception &error) {
+            appLog(QStringLiteral("Reading the saved conversations without changing them, as the store can't be "
+                                  "locked: ") +
+                   QString::fromUtf8(error.what()));
+        }
+    }
+    const IndexUpdate update = writer_ ? IndexUpdate::write : IndexUpdate::keep;
+    std::function<LoadedIndex(const StopToken &)> work = [folder, update](const StopToken &) {
+        return loadIndex(folder, update);
+    };
     QCoro::Task<LoadedIndex> reading = runStoppable<LoadedIndex>(std::move(work), std::nullopt, readTimeLimit);
     LoadedIndex loaded = co_await reading;
     DigestSet referenced;
@@ -168,7 +197,9 @@ QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
         referenced.insert(entry.attachments.begin(), entry.attachments.end());
     indexLoaded_ = true;
     indexComplete_ = loaded.complete;
-    if (indexComplete_) {
+    if (!writer_) {
+        // Only the writer sweeps: a reader's view of which attachments are in use may already be old.
+    } else if (indexComplete_) {
         const DigestSet known = knownDigests_;
         std::function<bool(const StopToken &)> sweep = [folder, referenced, known](const StopToken &) {
             removeUnusedAttachments(folder, referenced, known);
@@ -206,8 +237,9 @@ QCoro::Task<ConversationPtr> FileConversationStore::readMessages(ConversationPtr
     promise->start();
     reading_.insert_or_assign(id, promise->future());
     const QString folder = *folder_;
-    std::function<ReadMessages(const StopToken &)> work = [folder, id](const StopToken &) {
-        return readChatMessages(folder, id);
+    const bool keepDamaged = mayWrite();
+    std::function<ReadMessages(const StopToken &)> work = [folder, id, keepDamaged](const StopToken &) {
+        return readChatMessages(folder, id, keepDamaged);
     };
     try {
         QCoro::Task<ReadMessages> running = runStoppable<ReadMessages>(std::move(work), std::nullopt, readTimeLimit);
