@@ -5,13 +5,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
+// Outputs as UTF-8 text, so that a failure prints them readably.
 struct Ran {
     int exitCode = -1;
-    QString out;
-    QString err;
+    std::string out;
+    std::string err;
 };
 
 QString peltoTools() { return QCoreApplication::applicationDirPath() + QStringLiteral("/pelto-tools"); }
@@ -19,8 +22,8 @@ QString peltoTools() { return QCoreApplication::applicationDirPath() + QStringLi
 Ran finished(QProcess &process) {
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
 }
 
 Ran run(const QString &program, const QStringList &arguments) {
@@ -29,48 +32,43 @@ Ran run(const QString &program, const QStringList &arguments) {
     return finished(process);
 }
 
-// The texts of the chat's messages as the app shows them after a restart.
-QStringList textsOf(const QString &store, const QString &id) {
-    const Ran shown = run(peltoTools(), {QStringLiteral("chat-show"), store, id});
-    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
-    QStringList texts;
-    for (const QString &line : shown.out.split(u'\n'))
+Ran append(const QString &store, const QString &text) {
+    return run(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"), text});
+}
+
+// The texts of chat c's messages as the app shows them after a restart.
+std::vector<std::string> textsOf(const QString &store) {
+    const Ran shown = run(peltoTools(), {QStringLiteral("chat-show"), store, QStringLiteral("c")});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    std::vector<std::string> texts;
+    for (const QString &line : QString::fromStdString(shown.out).split(u'\n'))
         if (line.startsWith(QStringLiteral("  text ")))
-            texts.append(line.mid(7));
+            texts.push_back(line.mid(7).toStdString());
     return texts;
 }
 
-QString refusal(const QString &store) {
-    return QStringLiteral(
-               "pelto-tools chat-append: Another Pelto is already saving the chats in %1, so this one "
-               "won't save any changes to them.\n")
-        .arg(store);
+std::string refusal(const QString &store) {
+    return "pelto-tools chat-append: Another Pelto is already saving the chats in " + store.toStdString() +
+           ", so this one won't save any changes to them.\n";
 }
 
 TEST(ChatStoreWriters, AWriterIsRefusedWhileAnotherOneRuns) {
     QTemporaryDir dir;
     const QString store = dir.path() + QStringLiteral("/store");
-    ASSERT_EQ(run(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"), QStringLiteral("first")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(append(store, QStringLiteral("first")).exitCode, 0);
     QProcess churn;
     churn.start(peltoTools(), {QStringLiteral("chat-churn"), store, QStringLiteral("7")});
     ASSERT_TRUE(churn.waitForReadyRead(30000)) << churn.readAllStandardError().toStdString();
 
-    const Ran refused =
-        run(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"), QStringLiteral("second")});
+    const Ran refused = append(store, QStringLiteral("second"));
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err, refusal(store));
-    EXPECT_EQ(textsOf(store, QStringLiteral("c")), QStringList{QStringLiteral("first")})
-        << "a reader still reads beside the writer";
+    EXPECT_EQ(textsOf(store), std::vector<std::string>{"first"}) << "a reader still reads beside the writer";
 
     churn.kill();
     churn.waitForFinished(10000);
-    EXPECT_EQ(run(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"), QStringLiteral("second")})
-                  .exitCode,
-              0)
-        << "the lock goes with the process that held it";
-    EXPECT_EQ(textsOf(store, QStringLiteral("c")), QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(append(store, QStringLiteral("second")).exitCode, 0) << "the lock goes with the process that held it";
+    EXPECT_EQ(textsOf(store), std::vector<std::string>({"first", "second"}));
 }
 
 // Each round starts two writers at once on the same chat. Every message whose writer said it was
@@ -78,14 +76,15 @@ TEST(ChatStoreWriters, AWriterIsRefusedWhileAnotherOneRuns) {
 TEST(ChatStoreWriters, TwoWritersAtOnceLoseNoConfirmedMessage) {
     QTemporaryDir dir;
     const QString store = dir.path() + QStringLiteral("/store");
-    std::set<QString> confirmed;
+    std::set<std::string> confirmed;
     int refusals = 0;
     for (int round = 0; round < 20; ++round) {
         QProcess writers[2];
-        QString texts[2];
+        std::string texts[2];
         for (int k = 0; k < 2; ++k) {
-            texts[k] = QStringLiteral("round %1 writer %2").arg(round).arg(k);
-            writers[k].start(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"), texts[k]});
+            texts[k] = "round " + std::to_string(round) + " writer " + std::to_string(k);
+            writers[k].start(peltoTools(), {QStringLiteral("chat-append"), store, QStringLiteral("c"),
+                                            QString::fromStdString(texts[k])});
         }
         int saved = 0;
         for (int k = 0; k < 2; ++k) {
@@ -96,14 +95,14 @@ TEST(ChatStoreWriters, TwoWritersAtOnceLoseNoConfirmedMessage) {
                 continue;
             }
             ++refusals;
-            EXPECT_EQ(ran.exitCode, 1) << ran.err.toStdString();
+            EXPECT_EQ(ran.exitCode, 1) << ran.err;
             EXPECT_EQ(ran.err, refusal(store));
         }
         EXPECT_GE(saved, 1) << "one of two writers always gets the store";
     }
-    const QStringList texts = textsOf(store, QStringLiteral("c"));
-    EXPECT_EQ(std::set<QString>(texts.begin(), texts.end()), confirmed) << refusals << " writers were refused";
-    EXPECT_EQ(texts.size(), qsizetype(confirmed.size()));
+    const std::vector<std::string> texts = textsOf(store);
+    EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()), confirmed) << refusals << " writers were refused";
+    EXPECT_EQ(texts.size(), confirmed.size());
 }
 
 // The store lives on a 1 MiB file system of its own (a tmpfs that bwrap mounts), filled up to the
@@ -128,17 +127,17 @@ TEST(ChatStoreFullDisk, AFailedAppendSaysWhyAndLeavesTheChatWhole) {
             {QStringLiteral("--dev-bind"), QStringLiteral("/"), QStringLiteral("/"), QStringLiteral("--size"),
              QStringLiteral("1048576"), QStringLiteral("--tmpfs"), disk.path(), QStringLiteral("sh"),
              QStringLiteral("-c"), script, QStringLiteral("sh"), peltoTools(), disk.path(), longText});
-    ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
-    EXPECT_EQ(ran.err, QStringLiteral("pelto-tools chat-append: Could not write %1/store/c.json: No space left on "
-                                      "device.\n")
-                           .arg(disk.path()));
-    EXPECT_EQ(ran.out, QStringLiteral("append 1\n"
-                                      "size 0\n"
-                                      "chat first\n"
-                                      "message user\n"
-                                      "  text first\n"
-                                      "message user\n"
-                                      "  text third\n"));
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ran.err, "pelto-tools chat-append: Could not write " + disk.path().toStdString() +
+                           "/store/c.json: No space left on device.\n");
+    EXPECT_EQ(ran.out,
+              "append 1\n"
+              "size 0\n"
+              "chat first\n"
+              "message user\n"
+              "  text first\n"
+              "message user\n"
+              "  text third\n");
 }
 
 }  // namespace
