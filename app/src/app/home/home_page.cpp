@@ -29,7 +29,13 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent) {
     layout->addSpacing(12);
     layout->addWidget(title);
     layout->addSpacing(16);
-    layout->addWidget(notice_, 0, Qt::AlignHCenter);
+    // A row rather than an aligned item: a layout gives an aligned widget its preferred height, not
+    // the height its wrapped lines need at the width it gets.
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->addStretch();
+    noticeRow->addWidget(notice_, 1);
+    noticeRow->addStretch();
+    layout->addLayout(noticeRow);
     layout->addStretch();
 }
 
