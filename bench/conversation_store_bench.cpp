@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <set>
+#include <sys/resource.h>
 
 #include "features/chat/chat_file_names.h"
 #include "features/chat/file_conversation_store.h"
@@ -106,7 +107,7 @@ struct ManyChats {
     ManyChats() {
         std::vector<ConversationPtr> chats;
         for (int i = 0; i < listedChats; ++i) {
-            Conversation chat = chatOf(QString::number(1000 + i), 8, 190);
+            Conversation chat = chatOf(QString::number(1000 + i), 8, 150);
             // One chat in a hundred holds the words searched for, in a user's message.
             if (i % 100 == 7)
                 chat.messages[4].text += QStringLiteral(" the Kestrel migration ");
@@ -124,21 +125,44 @@ const ManyChats &manyChats() {
 
 QString peltoTools() { return QCoreApplication::applicationDirPath() + "/../bin/pelto-tools"; }
 
-// What one side found and how long it took to find it.
+// User and system time of this process and of the programs it ran and waited for: the work a
+// turn costs, which a busy machine disturbs less than the clock.
+double cpuSeconds() {
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        ::getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// What one side found, how long it took on the clock and how much processor time it used.
 struct Turn {
     double seconds = 0;
+    double cpu = -1;  // below zero: measured around the turn
     std::string found;
 };
 
+template <typename Side>
+Turn measured(const Side &side) {
+    const double before = cpuSeconds();
+    Turn turn = side();
+    if (turn.cpu < 0)
+        turn.cpu = cpuSeconds() - before;
+    return turn;
+}
+
 // The app and its peer take turns within each iteration, so that a change in the machine's load
 // falls on both alike. The iteration's time is the app's; the counters give both sides' average
-// and the ratio of their totals.
+// times and the ratios of their totals, on the clock and in processor time.
 template <typename App, typename Peer>
 void takeTurns(benchmark::State &state, const App &app, const Peer &peer) {
-    double seconds[2] = {0, 0};
+    double seconds[2] = {0, 0}, cpu[2] = {0, 0};
     for (auto _ : state) {
-        const Turn ours = app();
-        const Turn theirs = peer();
+        const Turn ours = measured(app);
+        const Turn theirs = measured(peer);
         if (ours.found != theirs.found) {
             state.SkipWithError(("the two sides differ: " + ours.found + " against " + theirs.found).c_str());
             return;
@@ -146,11 +170,14 @@ void takeTurns(benchmark::State &state, const App &app, const Peer &peer) {
         state.SetIterationTime(ours.seconds);
         seconds[0] += ours.seconds;
         seconds[1] += theirs.seconds;
+        cpu[0] += ours.cpu;
+        cpu[1] += theirs.cpu;
     }
     const double turns = double(state.iterations());
     state.counters["app_ms"] = seconds[0] * 1000 / turns;
     state.counters["peer_ms"] = seconds[1] * 1000 / turns;
     state.counters["ratio"] = seconds[0] / seconds[1];
+    state.counters["cpu_ratio"] = cpu[0] / cpu[1];
 }
 
 QByteArray output(const QString &program, const QStringList &arguments, double *seconds = nullptr) {
@@ -196,15 +223,17 @@ std::vector<QString> idsOf(const std::vector<ConversationPtr> &chats) {
 }
 
 // python3 reads the file and decodes every line with json.loads; only the decoding is timed, by
-// python itself, so its start-up and its read of the file don't count against it.
+// python itself, so its start-up and its read of the file don't count against it. The app's side
+// is the whole opening of the chat: the index, the file's read, its records and the messages.
 void BM_LoadLongChatOverPythonJsonLoads(benchmark::State &state) {
     const LongChat &chat = longChat();
     const QString script = QStringLiteral(
         "import json,sys,time\n"
         "data=open(sys.argv[1],'rb').read()\n"
         "t=time.perf_counter()\n"
+        "c=time.process_time()\n"
         "records=[json.loads(line) for line in data.split(b'\\n') if line]\n"
-        "print(time.perf_counter()-t, sum(len(r.get('messages',[])) for r in records))\n");
+        "print(time.perf_counter()-t, time.process_time()-c, sum(len(r.get('messages',[])) for r in records))\n");
     takeTurns(
         state,
         [&] {
@@ -213,12 +242,13 @@ void BM_LoadLongChatOverPythonJsonLoads(benchmark::State &state) {
             FileConversationStore store(chat.folder);
             const std::vector<ConversationPtr> chats = finish(store.load());
             const ConversationPtr read = finish(store.loadMessages(chats.at(0)));
-            return Turn{double(timer.nsecsElapsed()) / 1e9, std::to_string(read->messages.size())};
+            return Turn{double(timer.nsecsElapsed()) / 1e9, -1, std::to_string(read->messages.size())};
         },
         [&] {
             const QList<QByteArray> answer =
                 output("python3", {"-c", script, chatFilePath(chat.folder, "1")}).split(' ');
-            return Turn{answer.value(0).toDouble(), answer.value(1).trimmed().toStdString()};
+            return Turn{answer.value(0).toDouble(), answer.value(1).toDouble(),
+                        answer.value(2).trimmed().toStdString()};
         });
     state.SetBytesProcessed(state.iterations() * chat.bytes);
     state.SetLabel(QStringLiteral("%1 messages, %2 bytes").arg(longChatMessages).arg(chat.bytes).toStdString());
@@ -233,10 +263,11 @@ void BM_SearchOverRipgrep(benchmark::State &state) {
         [&] {
             FileConversationStore store(many.folder, StoreAccess::read);
             const std::vector<QString> ids = idsOf(finish(store.load()));
+            const double cpuBefore = cpuSeconds();
             QElapsedTimer timer;
             timer.start();
             const std::map<QString, SearchSnippet> found = finish(store.search(query, ids));
-            Turn turn{double(timer.nsecsElapsed()) / 1e9, {}};
+            Turn turn{double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpuBefore, {}};
             std::set<QString> hits;
             for (const auto &[id, snippet] : found)
                 hits.insert(id);
