@@ -21,6 +21,17 @@ struct FileStamp {
 
 // Throws FileSystemError.
 FileStamp fileStamp(const QString &path);
+
+struct ListedFile {
+    QString name;
+    QString path;
+    FileStamp stamp;
+};
+
+// The plain files in `folder` (through symbolic links) whose names end in `suffix`, in the order the
+// folder lists them, each looked at once; a file that goes while the folder is read is left out.
+// Throws FileSystemError when the folder can't be read or a file can't be looked at.
+std::vector<ListedFile> listFiles(const QString &folder, QByteArrayView suffix);
 // The whole file; throws FileSystemError, also for a file past `limit` bytes.
 QByteArray readWholeFile(const QString &path, qint64 limit);
 

@@ -75,6 +75,7 @@ struct SearchWork {
     QString query;
     std::vector<std::pair<QString, QString>> cached;   // id and text
     std::vector<std::pair<QString, QString>> missing;  // id and chat file
+    qsizetype cacheLimit = 0;                          // the longest text the cache takes
 };
 
 struct SearchOutcome {
@@ -101,15 +102,18 @@ SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
     const std::size_t cached = work.cached.size();
     const std::size_t total = cached + work.missing.size();
     std::vector<std::optional<SearchSnippet>> snippets(total);
-    std::vector<QString> read(work.missing.size());
+    std::vector<std::optional<QString>> read(work.missing.size());
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t i = next++; i < total && !stop.stopRequested(); i = next++) {
             if (i < cached) {
                 snippets[i] = snippetOf(work.cached[i].second, pattern);
             } else {
-                read[i - cached] = searchTextOfFile(work.missing[i - cached].second);
-                snippets[i] = snippetOf(read[i - cached], pattern);
+                QString text = searchTextOfFile(work.missing[i - cached].second);
+                snippets[i] = snippetOf(text, pattern);
+                // A text the cache won't take goes at once, so that its memory serves the next file.
+                if (text.size() <= work.cacheLimit)
+                    read[i - cached] = std::move(text);
             }
         }
     };
@@ -127,7 +131,8 @@ SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
                                      std::move(*snippets[i]));
     if (!stop.stopRequested())
         for (std::size_t i = 0; i < read.size(); ++i)
-            outcome.read.emplace_back(work.missing[i].first, std::move(read[i]));
+            if (read[i])
+                outcome.read.emplace_back(work.missing[i].first, std::move(*read[i]));
     return outcome;
 }
 
@@ -270,7 +275,7 @@ QCoro::Task<std::map<QString, SearchSnippet>> FileConversationStore::search(QStr
     std::map<QString, SearchSnippet> none;
     if (query.isEmpty() || ids.empty())
         co_return none;
-    SearchWork work{query, {}, {}};
+    SearchWork work{query, {}, {}, searchTexts_.limit()};
     for (const QString &id : ids) {
         if (std::optional<QString> text = searchTexts_.take(id))
             work.cached.emplace_back(id, std::move(*text));

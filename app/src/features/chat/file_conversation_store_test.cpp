@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "features/chat/chat_file_names.h"
@@ -270,6 +271,24 @@ TEST_F(StoreTest, AFileGrownPastItsBoundIsRewrittenWhole) {
     save(store, {shared(chat)});
     EXPECT_EQ(linesOf(fileOf("g")).size(), 1);
     EXPECT_EQ(reread("g").messages[0].text, "edited twice");
+}
+
+TEST_F(StoreTest, OnlyPlainFilesNamedLikeChatsAreListed) {
+    savedByAnEarlierRun({shared(makeChat("a", 1))});
+    QTemporaryDir elsewhere;
+    {
+        FileConversationStore other(elsewhere.path());
+        load(other);
+        save(other, {shared(makeChat("b", 2))});
+    }
+    ASSERT_TRUE(QFile::link(chatFilePath(elsewhere.path(), "b"), fileOf("b")));
+    QDir(folder()).mkpath("folder.json");
+    writeFile(folder() + "/notes.txt", "{}");
+    ASSERT_TRUE(QFile::link(folder() + "/nowhere", fileOf("dangling")));
+    std::set<QString> ids;
+    for (const ConversationPtr &chat : load(*freshStore()))
+        ids.insert(chat->id);
+    EXPECT_EQ(ids, (std::set<QString>{"a", "b"}));
 }
 
 TEST_F(StoreTest, TwoRequestsForTheSameChatShareOneRead) {
