@@ -33,6 +33,9 @@ LoadedIndex loadIndex(const QString &folder, IndexUpdate update) {
     IndexReading reading = readIndex(folder, update);
     LoadedIndex loaded;
     loaded.complete = reading.complete;
+    // Reserved, as moving thousands of chats to a grown list costs more than reading them.
+    loaded.chats.reserve(reading.entries.size());
+    loaded.entries.reserve(reading.entries.size());
     for (IndexEntry &entry : reading.entries) {
         Json metadata = entry.conversation;
         metadata["messages"] = Json::array();
