@@ -70,8 +70,10 @@ void GeminiStreamAssembler::add(const Json &event, std::vector<GenerateChunk> &c
             finishReason_ = *reason;
     }
     if (const Json *feedback = objectAt(event, "promptFeedback"))
-        if (auto reason = textAt(*feedback, "blockReason"))
-            finishReason_ = QStringLiteral("SAFETY");
+        if (auto reason = textAt(*feedback, "blockReason")) {
+            blockReason_ = *reason;
+            blockFeedback_ = QString::fromUtf8(toJsonBytes(*feedback));
+        }
     if (usage_ && objectAt(event, "usageMetadata")) {
         GenerateChunk chunk;
         chunk.usage = geminiUsage(*usage_);
@@ -120,6 +122,17 @@ genkit::GenerateResponse GeminiStreamAssembler::toResponse() const {
     response.finishMessage = finishReason_.value_or(QString());
     if (usage_)
         response.usage = geminiUsage(*usage_);
+    if (blockReason_) {
+        // A blocked prompt gets no answer at all: ending it like a reply would show the user an
+        // empty answer and no reason, and asking again would only be blocked again.
+        response.finishReason = FinishReason::failed;
+        response.finishMessage = *blockReason_;
+        const QString sentence = blockReason_->isEmpty()
+                                     ? QStringLiteral("Gemini blocked the prompt.")
+                                     : QStringLiteral("Gemini blocked the prompt (%1).").arg(*blockReason_);
+        response.error =
+            std::make_exception_ptr(genkit::ModelError(genkit::StatusCode::invalidArgument, sentence, blockFeedback_));
+    }
     return response;
 }
 

@@ -173,3 +173,29 @@ TEST_F(GeminiServer, ErrorEventMidStreamAfterTextWasHandedOn) {
     EXPECT_EQ(error->message(), "Gemini API error: Internal error encountered.");
     EXPECT_EQ(chunks.back().text(), "Let me look ");
 }
+
+TEST_F(GeminiServer, BlockedPromptFailsWithTheProvidersReason) {
+    auto model = plugin.resolveModel("gemini-2.5-pro");
+    for (const ServedStream &served : servedWholeAndInPieces("gemini_blocked_prompt_stream.sse")) {
+        SCOPED_TRACE(served.how);
+        server.enqueue(served.response);
+        const GenerateResponse response = runTask(generate(*model, weatherRequest()));
+        EXPECT_EQ(response.finishReason, FinishReason::failed);
+        EXPECT_EQ(response.finishMessage, "PROHIBITED_CONTENT");
+        EXPECT_EQ(response.text(), "");
+        EXPECT_EQ(response.usage, (GenerationUsage{37, 0, 0, 0, 0}));
+        std::exception_ptr failure;
+        try {
+            throwIfFailed(response);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<ModelError> error = as<ModelError>(failure);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "Gemini blocked the prompt (PROHIBITED_CONTENT).");
+        EXPECT_EQ(error->status(), StatusCode::invalidArgument);
+        EXPECT_EQ(error->details(), R"({"blockReason":"PROHIBITED_CONTENT"})");
+        // Asking again would be blocked again.
+        EXPECT_FALSE(isRetryableError(failure));
+    }
+}
