@@ -2,6 +2,7 @@
 
 #include "agent/llm/gemini/gemini_request.h"
 #include "agent/llm/genkit/model_error.h"
+#include "agent/llm/saturating_sum.h"
 #include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
@@ -142,6 +143,15 @@ genkit::GenerationUsage geminiUsage(const Json &usage) {
     u.outputTokens = countAt(usage, "candidatesTokenCount").value_or(0);
     u.thoughtsTokens = countAt(usage, "thoughtsTokenCount").value_or(0);
     u.cacheReadTokens = countAt(usage, "cachedContentTokenCount").value_or(0);
+    // What server-side tools (search, code execution) put before the model is read as input and
+    // billed so, but counted apart from the prompt. The total includes it; a total that leaves no
+    // room for it means it is already inside the prompt count.
+    const qint64 toolUse = countAt(usage, "toolUsePromptTokenCount").value_or(0);
+    const std::optional<qint64> total = countAt(usage, "totalTokenCount");
+    const qint64 counted =
+        saturatingSum(saturatingSum(u.inputTokens, toolUse), saturatingSum(u.outputTokens, u.thoughtsTokens));
+    if (toolUse > 0 && (!total || *total >= counted))
+        u.inputTokens = saturatingSum(u.inputTokens, toolUse);
     return u;
 }
 

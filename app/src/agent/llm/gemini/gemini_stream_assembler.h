@@ -33,7 +33,8 @@ private:
     int toolCalls_ = 0;
 };
 
-// Token counts of a `usageMetadata` object.
+// Token counts of a `usageMetadata` object; the input counts what server-side tools added to the
+// prompt.
 genkit::GenerationUsage geminiUsage(const Json &usage);
 
 // The model error of an `error` object ({"code", "message", "status"}) of an answer or event.
