@@ -161,18 +161,6 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     painter->restore();
 }
 
-QMargins AppStyle::popupShadowMargins() {
-    // Qt's style sheet engine lays a menu's items out as if every side's margin were the left one,
-    // so uneven margins would shift the items off the painted panel: take the widest on every side.
-    const QMargins m = AppTheme::raisedShadowMargins(true);
-    const int side = std::max({m.left(), m.top(), m.right(), m.bottom()});
-    return {side, side, side, side};
-}
-
-QMargins AppStyle::tooltipShadowMargins() { return AppTheme::raisedShadowMargins(false); }
-
-QMargins AppStyle::tooltipPadding() { return {8, 5, 8, 5}; }
-
 namespace {
 std::optional<bool> gTranslucentOverride;
 }  // namespace
@@ -189,25 +177,15 @@ void AppStyle::setTranslucentPopups(std::optional<bool> translucent) { gTransluc
 
 namespace {
 
-// The three kinds of pop-up window the style rounds, and how.
-struct PopupLook {
-    qreal radius;  // as the style sheet rounds the visible body
-    QMargins shadow;
-    bool lifted;
-    // A tooltip's style sheet fill would cover its shadow's room too, so under a compositor the
-    // style paints its body and the sheet leaves it transparent.
-    bool paintsBody;
-    X11WindowHints::PopupKind kind;
-};
-
-std::optional<PopupLook> popupLook(const QWidget *widget) {
+// The kind of pop-up window `widget` is, if it is one.
+std::optional<X11WindowHints::PopupKind> popupKind(const QWidget *widget) {
     using Kind = X11WindowHints::PopupKind;
     if (widget->inherits("QMenu"))
-        return PopupLook{12, AppStyle::popupShadowMargins(), true, false, Kind::popupMenu};
+        return Kind::popupMenu;
     if (widget->inherits("QComboBoxPrivateContainer"))
-        return PopupLook{12, AppStyle::popupShadowMargins(), true, false, Kind::dropDownMenu};
+        return Kind::dropDownMenu;
     if (widget->inherits("QTipLabel"))
-        return PopupLook{6, AppStyle::tooltipShadowMargins(), false, true, Kind::tooltip};
+        return Kind::tooltip;
     return std::nullopt;
 }
 
@@ -215,13 +193,13 @@ std::optional<PopupLook> popupLook(const QWidget *widget) {
 // frame's bottom side.
 constexpr int kDropDownGap = 4;
 
-// Moves an open drop-down list's window so that its visible body starts `kDropDownGap` below the
-// field, or ends that far above it when Qt opened it above for want of room below.
-void placeDropDown(QWidget *window, const QMargins &shadow) {
+// Moves an open drop-down list's window so that it starts `kDropDownGap` below the field, or ends
+// that far above it when Qt opened it above for want of room below.
+void placeDropDown(QWidget *window) {
     const auto *field = qobject_cast<const QComboBox *>(window->parentWidget());
     if (!field)
         return;
-    const QRect body = window->geometry().marginsRemoved(shadow);
+    const QRect body = window->geometry();
     const QPoint fieldTop = field->mapToGlobal(QPoint(0, 0));
     const int fieldBottom = fieldTop.y() + field->height();
     const int top =
@@ -238,12 +216,14 @@ void AppStyle::polish(QWidget *widget) {
     if (qobject_cast<QScrollArea *>(widget))
         widget->setFocusPolicy(Qt::NoFocus);
     // Tooltips, menus and drop-down lists are windows of their own. Where the window system blends
-    // translucent windows they get antialiased corners and a soft shadow; elsewhere the style sheet
-    // squares them off, since a window mask can only cut jagged corners.
-    if (const std::optional<PopupLook> look = popupLook(widget)) {
+    // translucent windows their corners are antialiased against what lies below; elsewhere the
+    // style sheet squares them off, since a window mask can only cut jagged corners. The window
+    // is exactly the pop-up's body: a compositor shadows each window as a whole, so a transparent
+    // margin for a shadow of our own would show its shadow as a dark box around the pop-up.
+    if (popupKind(widget)) {
         if (auto *label = qobject_cast<QLabel *>(widget)) {
-            // A tooltip's inner spacing is the theme's alone, not also the label's own margin and
-            // indent, which Qt derives from the padding a second time.
+            // A tooltip's inner spacing is the style sheet's padding alone, not also the label's
+            // own margin and indent.
             label->setMargin(0);
             label->setIndent(0);
         }
@@ -256,35 +236,13 @@ void AppStyle::polish(QWidget *widget) {
 
 bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
     auto *window = static_cast<QWidget *>(watched);
-    const std::optional<PopupLook> look = popupLook(window);
-    if (!look)
-        return QProxyStyle::eventFilter(watched, event);
-    const bool translucent = window->testAttribute(Qt::WA_TranslucentBackground);
-    const QMargins m = translucent ? look->shadow : QMargins();
     if (event->type() == QEvent::Show) {
-        // The window exists and is not yet mapped: the compositor reads its kind as it maps it.
-        X11WindowHints::setPopupKind(window, look->kind);
-        if (window->inherits("QComboBoxPrivateContainer")) {
-            if (translucent) {
-                // The list's window was sized to the list; grow it by the shadow's room around it.
-                window->setContentsMargins(m);
-                window->setGeometry(window->geometry().marginsAdded(m));
-            }
-            placeDropDown(window, m);
-        } else if (translucent && look->kind == X11WindowHints::PopupKind::popupMenu) {
-            // A menu carries the room in its style sheet margin: place the visible body where the
-            // menu was asked to open. Tooltips are placed by TooltipPlacement.
-            window->move(window->pos() - QPoint(m.left(), m.top()));
+        if (const std::optional<X11WindowHints::PopupKind> kind = popupKind(window)) {
+            // The window exists and is not yet mapped: the compositor reads its kind as it maps it.
+            X11WindowHints::setPopupKind(window, *kind);
+            if (*kind == X11WindowHints::PopupKind::dropDownMenu)
+                placeDropDown(window);
         }
-    }
-    if (translucent && event->type() == QEvent::Paint) {
-        // The shadow goes first, into the transparent margin; the pop-up paints over it.
-        QPainter painter(window);
-        const QRectF body = QRectF(window->rect()).marginsRemoved(QMarginsF(m));
-        const AppColorScheme &scheme = AppTheme::current().scheme();
-        AppTheme::paintRaisedShadow(painter, body, look->radius, scheme, look->lifted);
-        if (look->paintsBody)
-            AppTheme::paintContinuous(painter, body, look->radius, scheme.inverseSurface);
     }
     return QProxyStyle::eventFilter(watched, event);
 }

@@ -7,8 +7,8 @@
 namespace pelto {
 
 // The app's style under its style sheet: the desktop-neutral Fusion look with the theme's timings
-// (tooltips after 500 ms), pop-up windows with soft corners and shadows under a compositor and
-// clean square ones without, and the parts a style sheet can't draw from the theme's roles: check
+// (tooltips after 500 ms), pop-up windows with antialiased corners under a compositor and clean
+// square ones without, and the parts a style sheet can't draw from the theme's roles: check
 // boxes, radio buttons and the focus ring.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
@@ -19,13 +19,6 @@ public:
     // Decides the answer above instead of the window system (nullopt asks it again); for tests,
     // before a theme is installed.
     static void setTranslucentPopups(std::optional<bool> translucent);
-    // The transparent room around a translucent menu or list that its shadow falls into: more below,
-    // where the light casts it.
-    static QMargins popupShadowMargins();
-    // The same for a tooltip, whose shadow is smaller.
-    static QMargins tooltipShadowMargins();
-    // The room between a tooltip's body and its text.
-    static QMargins tooltipPadding();
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,

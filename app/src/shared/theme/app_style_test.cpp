@@ -74,7 +74,7 @@ TEST(AppStyle, EveryMenuItemLiesInsideThePaintedPanel) {
         EXPECT_TRUE(panel.contains(menu.actionGeometry(last)))
             << "translucent " << translucent << ": item bottom " << menu.actionGeometry(last).bottom()
             << ", panel bottom " << panel.bottom();
-        // The panel (inside its 1 px edge) opens where it was asked to, whatever room its shadow takes.
+        // The panel (inside its 1 px edge) opens where it was asked to.
         const QPoint panelOnScreen = menu.mapToGlobal(panel.topLeft());
         EXPECT_LE((panelOnScreen - asked).manhattanLength(), 2) << "translucent " << translucent;
         menu.close();
@@ -177,8 +177,7 @@ TEST(TooltipPlacement, AHoveredButtonsTooltipSitsBelowIt) {
                     tip = w;
             return tip != nullptr;
         }));
-        const QMargins shadow = translucent ? AppStyle::tooltipShadowMargins() : QMargins();
-        const QRect body = tip->geometry().marginsRemoved(shadow);
+        const QRect body = tip->geometry();
         const QRect target(button->mapToGlobal(QPoint(0, 0)), button->size());
         EXPECT_EQ(body.top(), target.bottom() + 1 + TooltipPlacement::kGap) << "translucent " << translucent;
         EXPECT_NEAR(body.center().x(), target.center().x(), 1);

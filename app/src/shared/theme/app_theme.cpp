@@ -385,27 +385,11 @@ void AppTheme::install(const ThemeData &theme) {
     QApplication::setFont(font);
     QApplication::setPalette(AppStyleSheet::palette(theme));
     QString sheet = AppStyleSheet::build(theme);
-    if (AppStyle::translucentPopups()) {
-        // Room for the menu's shadow, which the style paints into it. A tooltip and a drop-down list
-        // get their room from the style as they open, and the style paints the tooltip's body.
-        const QMargins m = AppStyle::popupShadowMargins();
-        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n")
-                     .arg(m.top())
-                     .arg(m.right())
-                     .arg(m.bottom())
-                     .arg(m.left());
-        sheet += QStringLiteral("QToolTip, QComboBoxPrivateContainer { background: transparent; }\n");
-        // The style sheet's padding becomes the tooltip's contents margins: the theme's inner spacing
-        // plus the shadow's room, which the style paints the body inside of.
-        const QMargins t = AppStyle::tooltipShadowMargins() + AppStyle::tooltipPadding();
-        sheet += QStringLiteral("QToolTip { padding: %1px %2px %3px %4px; }\n")
-                     .arg(t.top())
-                     .arg(t.right())
-                     .arg(t.bottom())
-                     .arg(t.left());
-    } else {
+    // Without a compositor a pop-up is an opaque rectangle; round corners would show black.
+    if (!AppStyle::translucentPopups())
         sheet += AppStyleSheet::opaquePopups(theme);
-    }
+    else
+        sheet += QStringLiteral("QComboBoxPrivateContainer { background: transparent; }\n");
     app->setStyleSheet(sheet);
     // Views that paint themselves read the theme on every paint; ask them all to repaint.
     for (QWidget *widget : QApplication::allWidgets())

@@ -1,7 +1,5 @@
 #include "shared/theme/tooltip_placement.h"
 
-#include "shared/theme/app_style.h"
-
 #include <QApplication>
 #include <QHelpEvent>
 #include <QScreen>
@@ -54,15 +52,13 @@ bool TooltipPlacement::eventFilter(QObject *watched, QEvent *event) {
     QWidget *tip = visibleTipLabel();
     if (!tip)
         return true;
-    const QMargins shadow =
-        tip->testAttribute(Qt::WA_TranslucentBackground) ? AppStyle::tooltipShadowMargins() : QMargins();
     const QRect target(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     const QScreen *screen = widget->screen();
-    const QPoint body = bodyPosition(target, help->globalPos(), tip->size().shrunkBy(shadow),
-                                     screen ? screen->availableGeometry() : QRect());
+    const QPoint body =
+        bodyPosition(target, help->globalPos(), tip->size(), screen ? screen->availableGeometry() : QRect());
     // move() places the frame, which some platforms draw even around a tooltip.
     const QPoint frame = tip->geometry().topLeft() - tip->pos();
-    tip->move(body - QPoint(shadow.left(), shadow.top()) - frame);
+    tip->move(body - frame);
     return true;
 }
 
