@@ -99,14 +99,22 @@ int main(int argc, char **argv) {
     }
     if (parser.isSet(tab)) {
         const int presses = std::clamp(parser.value(tab).toInt(), 0, 200);
-        QTimer::singleShot(600, &window, [&window, presses] {
-            window.activateWindow();
+        window.activateWindow();
+        // The keys go in once the window is active, as a user's would; focus that moves in an
+        // inactive window arrives later as the window's own and shows no ring.
+        auto *waiting = new QTimer(&window);
+        int tries = 0;
+        QObject::connect(waiting, &QTimer::timeout, &window, [&window, waiting, presses, tries]() mutable {
+            if (!window.isActiveWindow() && ++tries < 50)
+                return;
+            waiting->stop();
             for (int i = 0; i < presses; ++i) {
                 QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
                 QApplication::sendEvent(target, &press);
             }
         });
+        waiting->start(100);
     }
     if (parser.isSet(shot)) {
         const QString file = parser.value(shot);

@@ -128,12 +128,14 @@ QString AppDropdownField::shownText() const {
 
 int AppDropdownField::naturalWidth() const {
     const ThemeData &theme = AppTheme::current();
-    const QFontMetrics fm(theme.text(TextRole::bodyMedium).font);
+    const QFontMetricsF fm(theme.text(TextRole::bodyMedium).font);
     const QString text = shownText();
-    int widest = fm.horizontalAdvance(text.isEmpty() ? (label_.isEmpty() ? hint_ : label_) : text);
+    // Whole pixels and one to spare: eliding compares the fractional advance with a whole width.
+    int widest = int(std::ceil(fm.horizontalAdvance(text.isEmpty() ? (label_.isEmpty() ? hint_ : label_) : text))) + 1;
     // The floating label sits in a notch of the top side and needs its own room there.
     if (!label_.isEmpty())
-        widest = std::max(widest, QFontMetrics(theme.text(TextRole::bodySmall).font).horizontalAdvance(label_) + 8);
+        widest = std::max(
+            widest, int(std::ceil(QFontMetricsF(theme.text(TextRole::bodySmall).font).horizontalAdvance(label_))) + 8);
     return kPadding * 2 + widest + 8 + kArrowSize;
 }
 

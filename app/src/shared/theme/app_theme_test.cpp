@@ -491,6 +491,37 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
     EXPECT_EQ(fixed.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
+// In a row each dropdown keeps the width its text needs and the one with the longest text takes
+// the room left over; when the row is short, only the long text gives way.
+TEST(AppDropdown, ARowGivesTheFreeWidthToTheLongestText) {
+    AppTheme::install(AppTheme::light());
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *model = new AppDropdown<QString>(
+        QStringLiteral("s"), {{QStringLiteral("s"), QStringLiteral("Claude Sonnet 5.5")}}, [](QString) {},
+        QStringLiteral("Model"));
+    auto *effort = new AppDropdown<QString>(
+        std::nullopt, {{QStringLiteral("a"), QStringLiteral("A")}}, [](QString) {}, QString(),
+        QStringLiteral("Effort"));
+    auto *access = new AppDropdown<QString>(QStringLiteral("ro"), {{QStringLiteral("ro"), QStringLiteral("Read only")}},
+                                            nullptr, QStringLiteral("Access"));
+    for (QWidget *field :
+         {static_cast<QWidget *>(model), static_cast<QWidget *>(effort), static_cast<QWidget *>(access)})
+        row->addWidget(field);
+    fitDropdownRow(row);
+    for (const int width : {520, 385}) {
+        window.setFixedWidth(width);
+        window.show();
+        row->activate();
+        EXPECT_EQ(effort->width(), effort->naturalWidth()) << width;
+        EXPECT_EQ(access->width(), access->naturalWidth()) << width;
+        EXPECT_EQ(model->width(), width - 24 - effort->width() - access->width()) << width;
+    }
+    EXPECT_LT(model->width(), model->naturalWidth());
+}
+
 TEST(AppDropdown, ChoosingCallsBackWithTheValueButKeepsTheCallersValue) {
     QWidget host;
     QList<QString> chosen;
