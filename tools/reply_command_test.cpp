@@ -13,6 +13,7 @@
 #include "features/chat/file_conversation_store.h"
 #include "testing/git_test_repository.h"
 #include "testing/loopback_http_server.h"
+#include "testing/model_streams.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -23,6 +24,7 @@ using testing_support::runTask;
 using testing_support::ScriptedResponse;
 using testing_support::TestEnvironment;
 using testing_support::waitUntil;
+using namespace testing_support;
 
 namespace {
 
@@ -52,118 +54,6 @@ std::vector<Round> toolRounds() {
 }
 
 const char kHookReason[] = "rm is not allowed in this project; move files to trash/ instead.";
-
-QByteArray eventOf(const Json &data) {
-    return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) + "\ndata: " + toJsonBytes(data) +
-           "\n\n";
-}
-
-QByteArray messageStart() {
-    return eventOf({{"type", "message_start"},
-                    {"message",
-                     {{"id", "msg_1"},
-                      {"type", "message"},
-                      {"role", "assistant"},
-                      {"model", "claude-test"},
-                      {"content", Json::array()},
-                      {"stop_reason", nullptr},
-                      {"usage", {{"input_tokens", 900}, {"output_tokens", 1}}}}}});
-}
-
-QByteArray messageEnd(const char *stopReason) {
-    return eventOf({{"type", "message_delta"},
-                    {"delta", {{"stop_reason", stopReason}, {"stop_sequence", nullptr}}},
-                    {"usage", {{"output_tokens", 40}}}}) +
-           eventOf({{"type", "message_stop"}});
-}
-
-// A Messages stream asking for one tool, its input streamed in two pieces as the server does.
-ScriptedResponse anthropicToolUse(int round, const Round &call) {
-    const QByteArray input = toJsonBytes(call.input);
-    const qsizetype half = input.size() / 2;
-    const auto delta = [](const QByteArray &piece) {
-        return eventOf({{"type", "content_block_delta"},
-                        {"index", 0},
-                        {"delta", {{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(piece)}}}});
-    };
-    return ScriptedResponse::sse({
-        messageStart(),
-        eventOf({{"type", "content_block_start"},
-                 {"index", 0},
-                 {"content_block",
-                  {{"type", "tool_use"},
-                   {"id", QStringLiteral("toolu_%1").arg(round)},
-                   {"name", call.name},
-                   {"input", Json::object()}}}}),
-        delta(input.left(half)),
-        delta(input.mid(half)),
-        eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-        messageEnd("tool_use"),
-    });
-}
-
-QByteArray textStart() {
-    return eventOf(
-        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
-}
-
-QByteArray textDelta(const QString &text) {
-    return eventOf(
-        {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", text}}}});
-}
-
-ScriptedResponse anthropicAnswer(const QString &text) {
-    return ScriptedResponse::sse({messageStart(), textStart(), textDelta(text),
-                                  eventOf({{"type", "content_block_stop"}, {"index", 0}}), messageEnd("end_turn")});
-}
-
-// A Responses stream: created, the given events, the item done, and completed with the item as
-// the whole output.
-ScriptedResponse responsesStream(const QString &id, const Json &item, const QList<QByteArray> &deltas) {
-    QList<QByteArray> events{
-        eventOf({{"type", "response.created"},
-                 {"sequence_number", 0},
-                 {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
-    events += deltas;
-    events.append(eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}));
-    events.append(eventOf({{"type", "response.completed"},
-                           {"response",
-                            {{"id", id},
-                             {"status", "completed"},
-                             {"output", Json::array({item})},
-                             {"usage", {{"input_tokens", 900}, {"output_tokens", 30}, {"total_tokens", 930}}}}}}));
-    return ScriptedResponse::sse(events);
-}
-
-// An OpenAI Responses stream asking for one function call; the call comes whole when its item is done.
-ScriptedResponse responsesToolCall(int round, const Round &call) {
-    const Json item{{"id", QStringLiteral("fc_%1").arg(round)},
-                    {"type", "function_call"},
-                    {"status", "completed"},
-                    {"call_id", QStringLiteral("call_%1").arg(round)},
-                    {"name", call.name},
-                    {"arguments", QString::fromUtf8(toJsonBytes(call.input))}};
-    return responsesStream(QStringLiteral("resp_%1").arg(round), item,
-                           {eventOf({{"type", "response.function_call_arguments.delta"},
-                                     {"item_id", item["id"]},
-                                     {"output_index", 0},
-                                     {"delta", item["arguments"]}})});
-}
-
-ScriptedResponse responsesAnswer(const QString &text) {
-    const Json item{
-        {"id", "msg_1"},
-        {"type", "message"},
-        {"role", "assistant"},
-        {"status", "completed"},
-        {"content", Json::array({Json{{"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
-    return responsesStream(QStringLiteral("resp_answer"), item,
-                           {eventOf({{"type", "response.output_text.delta"},
-                                     {"item_id", "msg_1"},
-                                     {"output_index", 0},
-                                     {"content_index", 0},
-                                     {"delta", text}})});
-}
 
 Json bodyOf(const testing_support::RecordedRequest &request) { return Json::parse(request.body.toStdString()); }
 
@@ -337,7 +227,7 @@ TEST_F(ReplyCommandTest, AnAnthropicReplyListsGrepsEditsRunsSandboxedAndIsKeptFr
         GTEST_SKIP() << "bubblewrap can't run here";
     const std::vector<Round> rounds = toolRounds();
     for (size_t i = 0; i < rounds.size(); ++i)
-        server.enqueue(anthropicToolUse(int(i) + 1, rounds[i]));
+        server.enqueue(anthropicToolUse(int(i) + 1, rounds[i].name, rounds[i].input));
     server.enqueue(anthropicAnswer(QStringLiteral("Done: the notes are tidy.")));
 
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
@@ -373,7 +263,7 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
         GTEST_SKIP() << "bubblewrap can't run here";
     const std::vector<Round> rounds = toolRounds();
     for (size_t i = 0; i < rounds.size(); ++i)
-        server.enqueue(responsesToolCall(int(i) + 1, rounds[i]));
+        server.enqueue(responsesToolCall(int(i) + 1, rounds[i].name, rounds[i].input));
     server.enqueue(responsesAnswer(QStringLiteral("Done: the notes are tidy.")));
 
     DriverRun run(arguments("openAI", "Tidy the notes."),
@@ -400,9 +290,10 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
 
 TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndTheChatGoesOn) {
     const std::vector<Round> rounds = toolRounds();
-    server.enqueue(anthropicToolUse(1, rounds[0]));
-    server.enqueue(anthropicToolUse(2, rounds[1]));
-    ScriptedResponse stalled = ScriptedResponse::sse({messageStart(), textStart(), textDelta("Halfway through ")});
+    server.enqueue(anthropicToolUse(1, rounds[0].name, rounds[0].input));
+    server.enqueue(anthropicToolUse(2, rounds[1].name, rounds[1].input));
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta("Halfway through ")});
     stalled.hangAfterChunks = true;
     server.enqueue(stalled);
 
@@ -480,7 +371,7 @@ TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSent
 }
 
 TEST_F(ReplyCommandTest, WithTheSandboxOffACommandRunsUnconfinedOnceTheUserAllowsIt) {
-    server.enqueue(anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "echo plain > plain.txt"}}}));
+    server.enqueue(anthropicToolUse(1, "runTerminalCommand", Json{{"command", "echo plain > plain.txt"}}));
     server.enqueue(anthropicAnswer(QStringLiteral("Wrote it.")));
 
     DriverRun run(arguments("anthropic", "Write plain.txt.") + QStringList{"--no-sandbox"},
@@ -514,8 +405,7 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
 }
 
 TEST_F(ReplyCommandTest, ACommandAskedToKeepRunningIsToldToRunInTheForeground) {
-    server.enqueue(
-        anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}}));
+    server.enqueue(anthropicToolUse(1, "runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}));
     server.enqueue(anthropicAnswer(QStringLiteral("Understood.")));
 
     DriverRun run(arguments("anthropic", "Start a server.") + QStringList{"--no-sandbox"},
