@@ -10,7 +10,7 @@
 
 namespace testing_support {
 
-inline QByteArray eventOf(const pelto::Json &data) {
+inline QByteArray eventOf(const Json &data) {
     return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) +
            "\ndata: " + pelto::toJsonBytes(data) + "\n\n";
 }
@@ -23,7 +23,7 @@ inline QByteArray anthropicStart() {
                       {"type", "message"},
                       {"role", "assistant"},
                       {"model", "claude-test"},
-                      {"content", pelto::Json::array()},
+                      {"content", Json::array()},
                       {"stop_reason", nullptr},
                       {"usage", {{"input_tokens", 900}, {"output_tokens", 1}}}}}});
 }
@@ -47,7 +47,7 @@ inline QByteArray anthropicTextDelta(const QString &text) {
 }
 
 // A reply asking for one tool, `toolu_<round>`, its input streamed in two pieces.
-inline ScriptedResponse anthropicToolUse(int round, const char *name, const pelto::Json &input) {
+inline ScriptedResponse anthropicToolUse(int round, const char *name, const Json &input) {
     const QByteArray bytes = pelto::toJsonBytes(input);
     const qsizetype half = bytes.size() / 2;
     const auto delta = [](const QByteArray &piece) {
@@ -63,7 +63,7 @@ inline ScriptedResponse anthropicToolUse(int round, const char *name, const pelt
                   {{"type", "tool_use"},
                    {"id", QStringLiteral("toolu_%1").arg(round)},
                    {"name", name},
-                   {"input", pelto::Json::object()}}}}),
+                   {"input", Json::object()}}}}),
         delta(bytes.left(half)),
         delta(bytes.mid(half)),
         eventOf({{"type", "content_block_stop"}, {"index", 0}}),
@@ -79,24 +79,24 @@ inline ScriptedResponse anthropicAnswer(const QString &text) {
 
 // OpenAI Responses: created, the given events, the item done, and completed with the item as the
 // whole output.
-inline ScriptedResponse responsesStream(const QString &id, const pelto::Json &item, const QList<QByteArray> &deltas) {
+inline ScriptedResponse responsesStream(const QString &id, const Json &item, const QList<QByteArray> &deltas) {
     QList<QByteArray> events{eventOf({{"type", "response.created"},
                                       {"sequence_number", 0},
-                                      {"response", {{"id", id}, {"status", "in_progress"}, {"output", pelto::Json::array()}}}})};
+                                      {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
     events += deltas;
     events.append(eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}));
     events.append(eventOf({{"type", "response.completed"},
                            {"response",
                             {{"id", id},
                              {"status", "completed"},
-                             {"output", pelto::Json::array({item})},
+                             {"output", Json::array({item})},
                              {"usage", {{"input_tokens", 900}, {"output_tokens", 30}, {"total_tokens", 930}}}}}}));
     return ScriptedResponse::sse(events);
 }
 
 // A reply asking for one function call, `call_<round>`; the call comes whole when its item is done.
-inline ScriptedResponse responsesToolCall(int round, const char *name, const pelto::Json &input) {
-    const pelto::Json item{{"id", QStringLiteral("fc_%1").arg(round)},
+inline ScriptedResponse responsesToolCall(int round, const char *name, const Json &input) {
+    const Json item{{"id", QStringLiteral("fc_%1").arg(round)},
                            {"type", "function_call"},
                            {"status", "completed"},
                            {"call_id", QStringLiteral("call_%1").arg(round)},
@@ -110,12 +110,12 @@ inline ScriptedResponse responsesToolCall(int round, const char *name, const pel
 }
 
 inline ScriptedResponse responsesAnswer(const QString &text) {
-    const pelto::Json item{{"id", "msg_1"},
+    const Json item{{"id", "msg_1"},
                            {"type", "message"},
                            {"role", "assistant"},
                            {"status", "completed"},
-                           {"content", pelto::Json::array({pelto::Json{
-                                           {"type", "output_text"}, {"text", text}, {"annotations", pelto::Json::array()}}})}};
+                           {"content", Json::array({Json{
+                                           {"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
     return responsesStream(QStringLiteral("resp_answer"), item,
                            {eventOf({{"type", "response.output_text.delta"},
                                      {"item_id", "msg_1"},

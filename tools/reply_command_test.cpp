@@ -57,6 +57,16 @@ const char kHookReason[] = "rm is not allowed in this project; move files to tra
 
 Json bodyOf(const testing_support::RecordedRequest &request) { return Json::parse(request.body.toStdString()); }
 
+// The requests of the reply itself: a new chat is also given a title once its reply has ended,
+// which the driver may or may not have asked for by the time it exits.
+QList<RecordedRequest> replyRequests(const LoopbackHttpServer &server) {
+    QList<RecordedRequest> kept;
+    for (const RecordedRequest &request : server.requests())
+        if (!request.body.contains("Write a title for the conversation"))
+            kept.append(request);
+    return kept;
+}
+
 QStringList toolNamesIn(const Json &body) {
     QStringList names;
     for (const Json &tool : body.value("tools", Json::array()))
@@ -233,7 +243,7 @@ TEST_F(ReplyCommandTest, AnAnthropicReplyListsGrepsEditsRunsSandboxedAndIsKeptFr
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
     expectTheRoundsRan(run, true);
 
-    const QList<testing_support::RecordedRequest> requests = server.requests();
+    const QList<testing_support::RecordedRequest> requests = replyRequests(server);
     ASSERT_EQ(requests.size(), 7);
     const Json first = bodyOf(requests[0]);
     EXPECT_EQ(requests[0].path, "/v1/messages");
@@ -270,7 +280,7 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
                   [](const QString &question) { return !question.startsWith(QStringLiteral("editFile")); });
     expectTheRoundsRan(run, false);
 
-    const QList<testing_support::RecordedRequest> requests = server.requests();
+    const QList<testing_support::RecordedRequest> requests = replyRequests(server);
     ASSERT_EQ(requests.size(), 7);
     EXPECT_EQ(requests[0].path, "/responses");
     const Json first = bodyOf(requests[0]);
@@ -397,8 +407,8 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
     DriverRun run(arguments("anthropic", "What is going on?"), [](const QString &) { return true; });
     ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
     EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString() << run.transcript().toStdString();
-    ASSERT_EQ(server.requests().size(), 1);
-    const QString question = QString::fromUtf8(toJsonBytes(bodyOf(server.requests().first())["messages"][0]));
+    ASSERT_EQ(replyRequests(server).size(), 1);
+    const QString question = QString::fromUtf8(toJsonBytes(bodyOf(replyRequests(server).first())["messages"][0]));
     EXPECT_TRUE(question.contains(QStringLiteral("  ?? draft-39.txt"))) << question.toStdString();
     EXPECT_FALSE(question.contains(QStringLiteral("draft-40.txt"))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("  … and 5 more"))) << question.toStdString();

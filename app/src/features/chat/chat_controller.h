@@ -90,6 +90,11 @@ public:
     // The call the chat's reply waits on the user for, if any.
     std::shared_ptr<ToolApproval> pendingApproval(const QString &chatId) const;
 
+    // What a streamed reply's every redraw does: the draft takes the place of the chat's last message.
+    void drawReply(const QString &chatId, runtime::ReplyDraft &draft);
+    // What a finished tool round does: a redraw still waiting is shown, and the chat is saved.
+    void keepToolRound(const QString &chatId);
+
 signals:
     void changed();
     void entryAdded(const QString &chatId, qsizetype index);

@@ -208,13 +208,8 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
     reply->draft = std::make_shared<runtime::ReplyDraft>(
         conversation(id)->messages.back(), [this, alive, run] { return *alive && isActive(run); },
         reply->settings.modelFor(provider), [this, alive, id](runtime::ReplyDraft &draft) {
-            if (!*alive)
-                return;
-            updateMessages(id, [&draft](MessageList messages) {
-                if (!messages.empty())
-                    messages.set(messages.size() - 1, draft.applyTo(messages.back()));
-                return messages;
-            });
+            if (*alive)
+                drawReply(id, draft);
         });
     drafts_[id] = reply->draft;
 

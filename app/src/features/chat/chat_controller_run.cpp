@@ -331,14 +331,26 @@ void ChatController::onLoopEvent(const QString &id, const runtime::AgentEvent &e
         break;
     case Kind::toolRoundFinished:
         roundsRunning_.erase(id);
-        if (draft != drafts_.end())
-            draft->second->flush();
-        save();
+        keepToolRound(id);
         break;
     default:
         break;
     }
     emit agentEvent(id, event);
+}
+
+void ChatController::drawReply(const QString &chatId, runtime::ReplyDraft &draft) {
+    updateMessages(chatId, [&draft](MessageList messages) {
+        if (!messages.empty())
+            messages.set(messages.size() - 1, draft.applyTo(messages.back()));
+        return messages;
+    });
+}
+
+void ChatController::keepToolRound(const QString &chatId) {
+    if (const auto draft = drafts_.find(chatId); draft != drafts_.end())
+        draft->second->flush();
+    save();
 }
 
 void ChatController::endCommonly(const std::shared_ptr<Reply> &reply, runtime::AgentStop stop) {

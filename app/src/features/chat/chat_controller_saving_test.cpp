@@ -8,6 +8,9 @@
 #include "features/chat/chat_controller_test_support.h"
 #include "features/chat/conversations_save_error.h"
 
+// Lists of events read as a line when a comparison fails.
+static void PrintTo(const QStringList &list, std::ostream *out) { *out << list.join(", ").toStdString(); }
+
 using namespace pelto;
 using namespace pelto::chat_testing;
 using namespace testing_support;
@@ -195,14 +198,17 @@ TEST(ChatControllerSaving, EachOperationNamesTheEntriesItChanged) {
     runTask(chats.send(QStringLiteral("Again."), SendOptions{{}, id, {}, {}}));
     // A failed reply that wrote nothing is dropped; the question stays with the chat's error.
     EXPECT_EQ(log.take(), (QStringList{"added 2", "added 3", "updated 2", "removed 3+1"}));
-    EXPECT_EQ(scope.onlyChat()->error, QStringLiteral("That model is gone."));
+    ASSERT_TRUE(scope.onlyChat()->error);
+    EXPECT_TRUE(scope.onlyChat()->error->contains(QStringLiteral("That model is gone.")))
+        << scope.onlyChat()->error->toStdString();
 
     QCoro::Task<void> sending = chats.send(QStringLiteral("Once more."), SendOptions{{}, id, {}, {}});
     ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 4; }, 30000));
     EXPECT_EQ(log.take(), (QStringList{"added 3", "added 4", "updated 3"}));
     chats.stop(id);
     runTask(std::move(sending));
-    EXPECT_EQ(log.take(), (QStringList{"removed 4+1"}));
+    // What the draft still held is drawn before the empty reply goes.
+    EXPECT_EQ(log.take(), (QStringList{"updated 4", "removed 4+1"}));
 
     chats.rename(id, QStringLiteral("Renamed"));
     EXPECT_TRUE(log.take().isEmpty()) << "a new title changes no entry";

@@ -89,27 +89,28 @@ TEST(ChatController, AnEditWaitsForTheUserAndChangesTheFileOnlyOnYes) {
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "approved" : "refused");
         ChatScope scope;
+        scope.server.enqueue(anthropicToolUse(1, "readFile", readNotes()));
         scope.server.enqueue(anthropicToolUse(
-            1, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
+            2, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Count to three."));
 
         ASSERT_TRUE(waitUntil([&] { return !chats.state().awaitingApprovalIds.empty(); }, 30000));
         const QString id = *chats.state().selectedId;
-        const ToolCallStatus waiting = chats.toolCallStatus(id, 1, 0);
+        const ToolCallStatus waiting = chats.toolCallStatus(id, 1, 1);
         ASSERT_EQ(waiting.kind, ToolCallStatus::Kind::waitingForConfirmation);
         EXPECT_EQ(waiting.approval->call().name(), QStringLiteral("editFile"));
         chats.approveToolCall(yes);
         runTask(std::move(sending));
 
         const ChatMessage reply = scope.onlyChat()->messages.back();
-        ASSERT_EQ(reply.toolCalls.size(), 1u);
+        ASSERT_EQ(reply.toolCalls.size(), 2u);
         const QString diff = QString::fromUtf8(scope.repository->git({"diff", "--no-color"}));
         EXPECT_TRUE(chats.state().awaitingApprovalIds.empty());
         if (yes) {
-            EXPECT_EQ(chats.toolCallStatus(id, 1, 0).kind, ToolCallStatus::Kind::done);
-            ASSERT_TRUE(reply.toolCalls.front().diff);
+            EXPECT_EQ(chats.toolCallStatus(id, 1, 1).kind, ToolCallStatus::Kind::done);
+            ASSERT_TRUE(reply.toolCalls.back().diff);
             // The change the card shows is the change git sees.
             const auto changedLines = [](const QString &text) {
                 QStringList lines;
@@ -120,9 +121,9 @@ TEST(ChatController, AnEditWaitsForTheUserAndChangesTheFileOnlyOnYes) {
                 return lines;
             };
             EXPECT_EQ(changedLines(diff), (QStringList{"-two", "+three"})) << diff.toStdString();
-            EXPECT_EQ(changedLines(*reply.toolCalls.front().diff), changedLines(diff));
+            EXPECT_EQ(changedLines(*reply.toolCalls.back().diff), changedLines(diff));
         } else {
-            EXPECT_EQ(chats.toolCallStatus(id, 1, 0).kind, ToolCallStatus::Kind::rejected);
+            EXPECT_EQ(chats.toolCallStatus(id, 1, 1).kind, ToolCallStatus::Kind::rejected);
             EXPECT_TRUE(diff.isEmpty()) << diff.toStdString();
         }
     }
@@ -255,24 +256,21 @@ TEST(ChatController, AStopHookThatBlocksSendsItsFeedbackAsTheNextMessage) {
     EXPECT_TRUE(chats.state().queuedMessages.empty());
 }
 
-TEST(ChatController, TheToolTurnLimitMarksTheReplyAndStillSendsTheQueuedMessage) {
+TEST(ChatController, TheToolTurnLimitEndsTheReplyAndMarksIt) {
     ChatScope scope([](AiSettings &settings) { settings.maxToolTurns = 1; });
-    ScriptedResponse slowRead = anthropicToolUse(1, "readFile", readNotes());
-    for (BodyChunk &chunk : slowRead.chunks)
-        chunk.delayMs = 100;
-    scope.server.enqueue(slowRead);
-    scope.server.enqueue(anthropicAnswer(QStringLiteral("Answering the queue.")));
+    scope.server.enqueue(anthropicToolUse(1, "readFile", readNotes()));
     ChatController &chats = scope.start();
-    QCoro::Task<void> sending = chats.send(QStringLiteral("Read everything."));
-    ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 1; }, 30000));
-    chats.queue(QStringLiteral("Then stop."));
-    runTask(std::move(sending));
+    QSignalSpy ended(&chats, &ChatController::replyEnded);
 
-    ASSERT_TRUE(waitUntil([&] { return scope.onlyChat()->messages.size() == 4 && idle(chats); }, 30000));
-    const ConversationPtr chat = scope.onlyChat();
-    EXPECT_EQ(chat->messages[1].toolTurnLimit, 1);
-    EXPECT_EQ(chat->messages[1].toolCalls.size(), 1u);
-    EXPECT_EQ(lastUserText(scope.server.requests().back()), QStringLiteral("Then stop."));
+    runTask(chats.send(QStringLiteral("Read everything.")));
+
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_EQ(ended.front()[1].value<ReplyOutcome>().stop, runtime::AgentStop::toolTurnLimit);
+    const ChatMessage &reply = scope.onlyChat()->messages.back();
+    EXPECT_EQ(reply.toolTurnLimit, 1);
+    EXPECT_EQ(reply.toolCalls.size(), 1u);
+    EXPECT_FALSE(reply.interruption);
+    EXPECT_EQ(scope.server.requests().size(), 1);
 }
 
 TEST(ChatController, ASpendLimitOfFiveAtACostOfTwelveThirtyStopsTheReplyAtFifteen) {
@@ -308,7 +306,8 @@ TEST(ChatController, ASpendLimitOfFiveAtACostOfTwelveThirtyStopsTheReplyAtFiftee
 TEST(ChatController, ANewChatIsNamedAfterItsFirstReplyUnlessTheUserRenamedItMeanwhile) {
     for (const bool renamed : {false, true}) {
         SCOPED_TRACE(renamed ? "renamed" : "left alone");
-        ChatScope scope;
+        // Without a light model the title is asked of the chat's own model.
+        ChatScope scope([](AiSettings &settings) { settings.lightModel.reset(); });
         scope.server.enqueue(ScriptedResponse::sse({anthropicStart(), anthropicTextStart(),
                                                     anthropicTextDelta(QStringLiteral("Sorted.")),
                                                     eventOf({{"type", "content_block_stop"}, {"index", 0}}),

@@ -87,6 +87,9 @@ struct ChatScope {
         chosen.models[AiProvider::anthropic] = QStringLiteral("test-model");
         chosen.baseUrls[AiProvider::anthropic] = server.baseUrl();
         chosen.sandbox = false;
+        // Titles go to an outside agent, which takes no side questions here, so no title request
+        // reaches the server unless a test clears this.
+        chosen.lightModel = ModelChoice::ofAgent(QStringLiteral("codex"));
         if (change)
             change(chosen);
         env.writeFile("data/preferences.json", toJsonBytes(Json{{llm::kAiSettingsKey, chosen.toJson()}}));

@@ -96,6 +96,11 @@ public:
     // Puts `message` in place of the one at `index` without copying the one it replaces.
     void set(std::size_t index, ChatMessage message);
     void push_back(ChatMessage message);
+    template <typename... Arguments>
+    ChatMessage &emplace_back(Arguments &&...arguments) {
+        push_back(ChatMessage(std::forward<Arguments>(arguments)...));
+        return back();
+    }
     void pop_back();
     // Keeps the first `count` messages; a larger count appends empty user messages.
     void resize(std::size_t count);
