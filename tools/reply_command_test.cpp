@@ -308,19 +308,20 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     server.enqueue(stalled);
 
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
-    ASSERT_TRUE(run.sawLine([](const QString &line) {
-        return line.startsWith(QStringLiteral("saved: 2 calls, ")) && !line.startsWith("saved: 2 calls, 0 ") &&
-               line.endsWith(QStringLiteral(", writing"));
-    })) << run.transcript().toStdString();
+    // The chat is saved after each tool round; the text streamed after the last one is not saved
+    // until the reply ends, which it never does here.
+    ASSERT_TRUE(run.sawLine([](const QString &line) { return line == QStringLiteral("saved: 2 calls, 0 characters, writing"); }))
+        << run.transcript().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return server.requests().size() == 3; }, kRunLimitMs));
     run.killHard();
 
     const Conversation chat = storedChat();
     ASSERT_EQ(chat.messages.size(), 2u);
     const QStringList shown = chatShow(chats, chat.id);
     const QStringList expected = {
-        QStringLiteral("chat Tidy the notes."),    QStringLiteral("message user"),
-        QStringLiteral("  text Tidy the notes."),  QStringLiteral("message model, interrupted while writing"),
-        QStringLiteral("  text Halfway through "), QStringLiteral("  call listDirectory . ok"),
+        QStringLiteral("chat Tidy the notes."),   QStringLiteral("message user"),
+        QStringLiteral("  text Tidy the notes."), QStringLiteral("message model, interrupted while writing"),
+        QStringLiteral("  text "),                QStringLiteral("  call listDirectory . ok"),
         QStringLiteral("  call grep banana ok"),
     };
     EXPECT_EQ(shown, expected) << shown.join(u'\n').toStdString();
@@ -342,14 +343,13 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     std::vector<std::string> roles;
     for (const Json &message : sent)
         roles.push_back(message["role"].get<std::string>());
-    EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user", "assistant", "user", "assistant", "user"}))
-        << sent.dump();
+    // The cut reply had no text after its calls, so the new question goes out with the last result.
+    EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user", "assistant", "user"})) << sent.dump();
     EXPECT_EQ(sent[2]["content"][0]["tool_use_id"], "toolu_1");
     EXPECT_EQ(sent[4]["content"][0]["tool_use_id"], "toolu_2");
-    EXPECT_TRUE(toJsonBytes(sent[5]).contains("Halfway through")) << sent[5].dump();
     EXPECT_TRUE(toJsonBytes(sent[0]).contains("<git-status>"));
-    EXPECT_FALSE(toJsonBytes(sent[6]).contains("<git-status>")) << sent[6].dump();
-    EXPECT_TRUE(toJsonBytes(sent[6]).contains("Go on."));
+    EXPECT_FALSE(toJsonBytes(sent[4]).contains("<git-status>")) << sent[4].dump();
+    EXPECT_TRUE(toJsonBytes(sent[4]).contains("Go on."));
 
     const Conversation continued = storedChat();
     ASSERT_EQ(continued.messages.size(), 4u);
@@ -359,7 +359,7 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     EXPECT_FALSE(continued.messages[2].gitContext);
 }
 
-TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSentence) {
+TEST_F(ReplyCommandTest, AReplyTheServerRefusesLeavesTheQuestionWithTheServersSentence) {
     server.enqueue(ScriptedResponse::json(
         R"({"type":"error","error":{"type":"invalid_request_error","message":"model: test-model is not a model"}})",
         400));
@@ -372,12 +372,12 @@ TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSent
     EXPECT_TRUE(failed.front().contains(QStringLiteral("test-model is not a model"))) << failed.front().toStdString();
     EXPECT_EQ(server.requests().size(), 1);
 
+    // The reply wrote nothing, so it goes and the question stays; the failure was the chat's error.
     const Conversation chat = storedChat();
-    ASSERT_EQ(chat.messages.size(), 2u);
+    ASSERT_EQ(chat.messages.size(), 1u);
     const QStringList shown = chatShow(chats, chat.id);
-    ASSERT_EQ(shown.size(), 5) << shown.join(u'\n').toStdString();
-    EXPECT_EQ(shown[3], QStringLiteral("message model, ") + failed.front());
-    EXPECT_EQ(shown[4], QStringLiteral("  text "));
+    EXPECT_EQ(shown, (QStringList{"chat Tidy the notes.", "message user", "  text Tidy the notes."}))
+        << shown.join(u'\n').toStdString();
 }
 
 TEST_F(ReplyCommandTest, WithTheSandboxOffACommandRunsUnconfinedOnceTheUserAllowsIt) {
