@@ -53,9 +53,8 @@ struct LongChat {
         chats = std::make_unique<ChatController>(std::move(services));
         QCoro::waitFor(chats->loaded());
         QCoro::waitFor(chats->loadMessages(id));
-        QObject::connect(chats.get(), &ChatController::entryUpdated, [this](const QString &, qsizetype) {
-            ++entryEvents;
-        });
+        QObject::connect(chats.get(), &ChatController::entryUpdated,
+                         [this](const QString &, qsizetype) { ++entryEvents; });
         draft = std::make_unique<runtime::ReplyDraft>(
             chats->state().conversation(id)->messages.back(), [] { return true; }, QStringLiteral("model"),
             [this](runtime::ReplyDraft &shown) { chats->drawReply(id, shown); });

@@ -36,9 +36,8 @@ inline QByteArray anthropicEnd(const char *stopReason) {
 }
 
 inline QByteArray anthropicTextStart() {
-    return eventOf({{"type", "content_block_start"},
-                    {"index", 0},
-                    {"content_block", {{"type", "text"}, {"text", ""}}}});
+    return eventOf(
+        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
 }
 
 inline QByteArray anthropicTextDelta(const QString &text) {
@@ -73,16 +72,16 @@ inline ScriptedResponse anthropicToolUse(int round, const char *name, const Json
 
 inline ScriptedResponse anthropicAnswer(const QString &text) {
     return ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text),
-                                  eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-                                  anthropicEnd("end_turn")});
+                                  eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")});
 }
 
 // OpenAI Responses: created, the given events, the item done, and completed with the item as the
 // whole output.
 inline ScriptedResponse responsesStream(const QString &id, const Json &item, const QList<QByteArray> &deltas) {
-    QList<QByteArray> events{eventOf({{"type", "response.created"},
-                                      {"sequence_number", 0},
-                                      {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
+    QList<QByteArray> events{
+        eventOf({{"type", "response.created"},
+                 {"sequence_number", 0},
+                 {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
     events += deltas;
     events.append(eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}));
     events.append(eventOf({{"type", "response.completed"},
@@ -97,11 +96,11 @@ inline ScriptedResponse responsesStream(const QString &id, const Json &item, con
 // A reply asking for one function call, `call_<round>`; the call comes whole when its item is done.
 inline ScriptedResponse responsesToolCall(int round, const char *name, const Json &input) {
     const Json item{{"id", QStringLiteral("fc_%1").arg(round)},
-                           {"type", "function_call"},
-                           {"status", "completed"},
-                           {"call_id", QStringLiteral("call_%1").arg(round)},
-                           {"name", name},
-                           {"arguments", QString::fromUtf8(pelto::toJsonBytes(input))}};
+                    {"type", "function_call"},
+                    {"status", "completed"},
+                    {"call_id", QStringLiteral("call_%1").arg(round)},
+                    {"name", name},
+                    {"arguments", QString::fromUtf8(pelto::toJsonBytes(input))}};
     return responsesStream(QStringLiteral("resp_%1").arg(round), item,
                            {eventOf({{"type", "response.function_call_arguments.delta"},
                                      {"item_id", item["id"]},
@@ -110,12 +109,12 @@ inline ScriptedResponse responsesToolCall(int round, const char *name, const Jso
 }
 
 inline ScriptedResponse responsesAnswer(const QString &text) {
-    const Json item{{"id", "msg_1"},
-                           {"type", "message"},
-                           {"role", "assistant"},
-                           {"status", "completed"},
-                           {"content", Json::array({Json{
-                                           {"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
+    const Json item{
+        {"id", "msg_1"},
+        {"type", "message"},
+        {"role", "assistant"},
+        {"status", "completed"},
+        {"content", Json::array({Json{{"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
     return responsesStream(QStringLiteral("resp_answer"), item,
                            {eventOf({{"type", "response.output_text.delta"},
                                      {"item_id", "msg_1"},

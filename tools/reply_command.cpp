@@ -25,8 +25,8 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
 #include "finish_task.h"
-#include "shared/core/atomic_write.h"
 #include "reply_console.h"
+#include "shared/core/atomic_write.h"
 #include "shared/core/file_paths.h"
 #include "shared/storage/preferences.h"
 #include "subcommand.h"
@@ -163,8 +163,7 @@ private:
 
 HeadlessReply::HeadlessReply(ReplyArguments arguments) : arguments_(std::move(arguments)) {
     const QString settingsFile = settingsFolder_.path() + QStringLiteral("/preferences.json");
-    writeBytesAtomicallySync(settingsFile,
-                             toJsonBytes(Json{{llm::kAiSettingsKey, runSettings(arguments_).toJson()}}));
+    writeBytesAtomicallySync(settingsFile, toJsonBytes(Json{{llm::kAiSettingsKey, runSettings(arguments_).toJson()}}));
     settingsStore_ = std::make_shared<Preferences>(settingsFile);
     keys_ = std::make_unique<llm::ApiKeysController>(
         std::make_shared<llm::KeyringStorage>(std::make_shared<RunSecrets>()), settingsStore_);
@@ -273,14 +272,16 @@ QCoro::Task<int> HeadlessReply::run() {
     co_await saving;
     if (!outcome_) {
         const std::shared_ptr<const AppError> error = chats_->state().error;
-        console_.print(QStringLiteral("failed: ") + (error ? error->message() : QStringLiteral("The reply didn't start.")));
+        console_.print(QStringLiteral("failed: ") +
+                       (error ? error->message() : QStringLiteral("The reply didn't start.")));
         co_return 1;
     }
     if (outcome_->failure) {
         console_.print(QStringLiteral("failed: ") + *outcome_->failure);
         co_return 1;
     }
-    console_.print(QStringLiteral("stop ") + runtime::agentStopName(outcome_->stop.value_or(runtime::AgentStop::cancelled)));
+    console_.print(QStringLiteral("stop ") +
+                   runtime::agentStopName(outcome_->stop.value_or(runtime::AgentStop::cancelled)));
     co_return 0;
 }
 

@@ -310,8 +310,9 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
     // The chat is saved after each tool round; the text streamed after the last one is not saved
     // until the reply ends, which it never does here.
-    ASSERT_TRUE(run.sawLine([](const QString &line) { return line == QStringLiteral("saved: 2 calls, 0 characters, writing"); }))
-        << run.transcript().toStdString();
+    ASSERT_TRUE(run.sawLine([](const QString &line) {
+        return line == QStringLiteral("saved: 2 calls, 0 characters, writing");
+    })) << run.transcript().toStdString();
     ASSERT_TRUE(waitUntil([this] { return server.requests().size() == 3; }, kRunLimitMs));
     run.killHard();
 
@@ -319,9 +320,12 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     ASSERT_EQ(chat.messages.size(), 2u);
     const QStringList shown = chatShow(chats, chat.id);
     const QStringList expected = {
-        QStringLiteral("chat Tidy the notes."),   QStringLiteral("message user"),
-        QStringLiteral("  text Tidy the notes."), QStringLiteral("message model, interrupted while writing"),
-        QStringLiteral("  text "),                QStringLiteral("  call listDirectory . ok"),
+        QStringLiteral("chat Tidy the notes."),
+        QStringLiteral("message user"),
+        QStringLiteral("  text Tidy the notes."),
+        QStringLiteral("message model, interrupted while writing"),
+        QStringLiteral("  text "),
+        QStringLiteral("  call listDirectory . ok"),
         QStringLiteral("  call grep banana ok"),
     };
     EXPECT_EQ(shown, expected) << shown.join(u'\n').toStdString();
@@ -415,7 +419,8 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
 }
 
 TEST_F(ReplyCommandTest, ACommandAskedToKeepRunningIsToldToRunInTheForeground) {
-    server.enqueue(anthropicToolUse(1, "runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}));
+    server.enqueue(
+        anthropicToolUse(1, "runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}));
     server.enqueue(anthropicAnswer(QStringLiteral("Understood.")));
 
     DriverRun run(arguments("anthropic", "Start a server.") + QStringList{"--no-sandbox"},

@@ -5,8 +5,7 @@
 namespace pelto {
 
 qint64 ChatClock::nowMicroseconds() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

@@ -27,14 +27,11 @@ ChatController::~ChatController() {
     if (saves_->isIdle())
         delete saves_;
     else
-        connect(saves_, &ConversationSaveQueue::idle, saves_, [queue = saves_, store = services_.store] {
-            queue->deleteLater();
-        });
+        connect(saves_, &ConversationSaveQueue::idle, saves_,
+                [queue = saves_, store = services_.store] { queue->deleteLater(); });
 }
 
-bool ChatController::isActive(const std::shared_ptr<Run> &run) const {
-    return *alive_ && !run->cancel->isCancelled();
-}
+bool ChatController::isActive(const std::shared_ptr<Run> &run) const { return *alive_ && !run->cancel->isCancelled(); }
 
 void ChatController::setState(ChatState next) {
     if (next == *state_)
@@ -43,14 +40,13 @@ void ChatController::setState(ChatState next) {
     // Held, so a watcher that changes the state again cannot make this change report that one.
     const std::shared_ptr<const ChatState> after = state_;
     emit changed();
-    reportEntryChanges(*before, *after,
-                       {
-                           [this](const QString &id, qsizetype index) { emit entryAdded(id, index); },
-                           [this](const QString &id, qsizetype index) { emit entryUpdated(id, index); },
-                           [this](const QString &id, qsizetype first, qsizetype count) {
-                               emit entriesRemoved(id, first, count);
-                           },
-                       });
+    reportEntryChanges(
+        *before, *after,
+        {
+            [this](const QString &id, qsizetype index) { emit entryAdded(id, index); },
+            [this](const QString &id, qsizetype index) { emit entryUpdated(id, index); },
+            [this](const QString &id, qsizetype first, qsizetype count) { emit entriesRemoved(id, first, count); },
+        });
 }
 
 void ChatController::updateConversation(const QString &id, const std::function<Conversation(Conversation)> &change) {

@@ -31,7 +31,8 @@ QCoro::Task<void> ChatController::nameConversation(QString id, QString title, st
                              : llm::titleModelFor(*settings);
             wish.configFor = [](AiProvider provider) { return runtime::titleModelConfig(provider); };
         }
-        const std::optional<SideModel> side = sideModelFor(*services_.genkit, *services_.apiKeys, *services_.aiSettings, wish);
+        const std::optional<SideModel> side =
+            sideModelFor(*services_.genkit, *services_.apiKeys, *services_.aiSettings, wish);
         if (!side)
             co_return;
         const ConversationPtr chat = conversation(id);

@@ -76,8 +76,8 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
     reply->settings = current.usingModel(model);
     reply->instance = services_.genkit->genkit();
     const AiProvider provider = reply->settings.provider;
-    reply->model = model ? llm::modelRefFor(provider, reply->settings.modelFor(provider))
-                         : services_.genkit->activeModel();
+    reply->model =
+        model ? llm::modelRefFor(provider, reply->settings.modelFor(provider)) : services_.genkit->activeModel();
     if (!reply->instance || reply->model.name.isEmpty() || !keys.contains(provider)) {
         ChatState next = *state_;
         next.error = std::make_shared<llm::MissingApiKeyError>(provider);
@@ -112,8 +112,8 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
     SkillFilter enabled = [](const Skill &) { return true; };
     if (services_.skillToggles)
         enabled = [toggles = services_.skillToggles->value()](const Skill &skill) { return toggles.isEnabled(skill); };
-    QCoro::Task<runtime::FolderContext> gathering = loadFolderContext(
-        reply->projectFolder, *services_.git, enabled, reply->settings.terminal && reply->fresh);
+    QCoro::Task<runtime::FolderContext> gathering =
+        loadFolderContext(reply->projectFolder, *services_.git, enabled, reply->settings.terminal && reply->fresh);
     try {
         reply->context = co_await gathering;
     } catch (const std::exception &error) {
@@ -207,7 +207,8 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
     const QString id = reply->id;
     reply->draft = std::make_shared<runtime::ReplyDraft>(
         conversation(id)->messages.back(), [this, alive, run] { return *alive && isActive(run); },
-        reply->settings.modelFor(provider), [this, alive, id](runtime::ReplyDraft &draft) {
+        reply->settings.modelFor(provider),
+        [this, alive, id](runtime::ReplyDraft &draft) {
             if (*alive)
                 drawReply(id, draft);
         });

@@ -236,8 +236,9 @@ QCoro::Task<void> ChatController::annotateQuestion(std::shared_ptr<Reply> reply)
         if (known.isEmpty())
             co_return;
         // Hashing the files reads them all, which is no work for the UI thread.
-        std::function<QMap<QString, std::optional<QString>>(const StopToken &)> work =
-            [known](const StopToken &) { return tools::filesChangedSince(known); };
+        std::function<QMap<QString, std::optional<QString>>(const StopToken &)> work = [known](const StopToken &) {
+            return tools::filesChangedSince(known);
+        };
         QCoro::Task<QMap<QString, std::optional<QString>>> hashing =
             runStoppable<QMap<QString, std::optional<QString>>>(std::move(work));
         const QMap<QString, std::optional<QString>> changed = co_await hashing;
@@ -294,9 +295,7 @@ QCoro::Task<runtime::AgentStop> ChatController::runLoop(std::shared_ptr<Reply> r
         const ConversationPtr chat = *alive ? conversation(id) : nullptr;
         return chat ? std::optional<Conversation>(*chat) : std::nullopt;
     };
-    in.askUser = [this, alive, id](ToolCall call) {
-        return *alive ? askApproval(id, std::move(call)) : refused();
-    };
+    in.askUser = [this, alive, id](ToolCall call) { return *alive ? askApproval(id, std::move(call)) : refused(); };
     if (reply->projectFolder)
         in.sessionRules = [] { return permissions::AgentCommandRules(); };
     in.appAllowed = [this, alive, id, settings = reply->settings](const QString &app) {

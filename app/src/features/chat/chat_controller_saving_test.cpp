@@ -164,9 +164,10 @@ public:
                          [this](const QString &, qsizetype i) { add(QStringLiteral("added %1").arg(i)); });
         QObject::connect(&chats, &ChatController::entryUpdated,
                          [this](const QString &, qsizetype i) { add(QStringLiteral("updated %1").arg(i)); });
-        QObject::connect(&chats, &ChatController::entriesRemoved, [this](const QString &, qsizetype first, qsizetype n) {
-            add(QStringLiteral("removed %1+%2").arg(first).arg(n));
-        });
+        QObject::connect(&chats, &ChatController::entriesRemoved,
+                         [this](const QString &, qsizetype first, qsizetype n) {
+                             add(QStringLiteral("removed %1+%2").arg(first).arg(n));
+                         });
     }
     QStringList take() { return std::exchange(events_, {}); }
 

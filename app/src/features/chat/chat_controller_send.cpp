@@ -9,7 +9,7 @@ namespace pelto {
 
 ChatController::MessageBuilder ChatController::sendBuilder(QString text, SendOptions options, QDateTime sentAt) {
     return [text = std::move(text), options = std::move(options), sentAt](const MessageList &messages,
-                                                                         const std::vector<Skill> &skills) {
+                                                                          const std::vector<Skill> &skills) {
         ChatMessage question(ChatRole::user, text);
         question.attachments = options.attachments;
         question.sentAt = sentAt;

@@ -19,7 +19,8 @@ Json readNotes() { return Json{{"path", "notes.txt"}}; }
 
 // A stream that sends `text` and then neither more nor its end, so the reply stays open.
 ScriptedResponse stalledAnswer(const QString &text) {
-    ScriptedResponse stalled = ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text)});
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text)});
     stalled.hangAfterChunks = true;
     return stalled;
 }
@@ -90,8 +91,8 @@ TEST(ChatController, AnEditWaitsForTheUserAndChangesTheFileOnlyOnYes) {
         SCOPED_TRACE(yes ? "approved" : "refused");
         ChatScope scope;
         scope.server.enqueue(anthropicToolUse(1, "readFile", readNotes()));
-        scope.server.enqueue(anthropicToolUse(
-            2, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
+        scope.server.enqueue(
+            anthropicToolUse(2, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Count to three."));
@@ -175,11 +176,10 @@ TEST(ChatController, AQueuedMessageGoesOutAfterAReplyThatEndsButStaysAfterAStop)
         if (stopped)
             scope.server.enqueue(stalledAnswer(QStringLiteral("Thinking")));
         else
-            scope.server.enqueue(ScriptedResponse::sse({anthropicStart(), anthropicTextStart(),
-                                                        anthropicTextDelta(QStringLiteral("First.")),
-                                                        eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-                                                        anthropicEnd("end_turn")},
-                                                       300));
+            scope.server.enqueue(ScriptedResponse::sse(
+                {anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("First.")),
+                 eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
+                300));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Second.")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("One."));
@@ -241,8 +241,9 @@ TEST(ChatController, APromptHookThatBlocksPutsTheChatBackAndShowsWhy) {
 
 TEST(ChatController, AStopHookThatBlocksSendsItsFeedbackAsTheNextMessage) {
     ChatScope scope;
-    scope.addHook(QStringLiteral("Stop"), "if grep -q '\"stop_hook_active\": *true'; then exit 0; fi\n"
-                                          "echo 'Run the tests too.' >&2; exit 2\n");
+    scope.addHook(QStringLiteral("Stop"),
+                  "if grep -q '\"stop_hook_active\": *true'; then exit 0; fi\n"
+                  "echo 'Run the tests too.' >&2; exit 2\n");
     scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
     scope.server.enqueue(anthropicAnswer(QStringLiteral("Tests pass.")));
     ChatController &chats = scope.start();
@@ -308,11 +309,10 @@ TEST(ChatController, ANewChatIsNamedAfterItsFirstReplyUnlessTheUserRenamedItMean
         SCOPED_TRACE(renamed ? "renamed" : "left alone");
         // Without a light model the title is asked of the chat's own model.
         ChatScope scope([](AiSettings &settings) { settings.lightModel.reset(); });
-        scope.server.enqueue(ScriptedResponse::sse({anthropicStart(), anthropicTextStart(),
-                                                    anthropicTextDelta(QStringLiteral("Sorted.")),
-                                                    eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-                                                    anthropicEnd("end_turn")},
-                                                   200));
+        scope.server.enqueue(ScriptedResponse::sse(
+            {anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("Sorted.")),
+             eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
+            200));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Sorting Notes")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Sort the notes."));
@@ -334,11 +334,10 @@ TEST(ChatController, AReplyIsUnreadOnlyWhenItsChatIsNotOnScreen) {
     for (const bool left : {false, true}) {
         SCOPED_TRACE(left ? "left for the new-chat view" : "stayed");
         ChatScope scope;
-        scope.server.enqueue(ScriptedResponse::sse({anthropicStart(), anthropicTextStart(),
-                                                    anthropicTextDelta(QStringLiteral("Here.")),
-                                                    eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-                                                    anthropicEnd("end_turn")},
-                                                   200));
+        scope.server.enqueue(
+            ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("Here.")),
+                                   eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
+                                  200));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Hello."));
         ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 1; }, 30000));

@@ -65,7 +65,8 @@ struct ChatScope {
     testing_support::LoopbackHttpServer server;
     std::optional<testing_support::GitTestRepository> repository;
     QString project;
-    std::shared_ptr<llm::test_support::ScriptedKeyring> keyring = std::make_shared<llm::test_support::ScriptedKeyring>();
+    std::shared_ptr<llm::test_support::ScriptedKeyring> keyring =
+        std::make_shared<llm::test_support::ScriptedKeyring>();
     std::shared_ptr<Preferences> preferences;
     std::unique_ptr<llm::ApiKeysController> keys;
     std::unique_ptr<llm::AiSettingsController> settings;

@@ -26,7 +26,7 @@ struct ChatServices {
     llm::ApiKeysController *apiKeys = nullptr;
     llm::GenkitProvider *genkit = nullptr;
     llm::ToolContainers *tools = nullptr;
-    hooks::AgentHooks *agentHooks = nullptr;          // null: no hooks run
+    hooks::AgentHooks *agentHooks = nullptr;           // null: no hooks run
     ProjectModelsController *projectModels = nullptr;  // null: no project keeps a model
     SkillTogglesController *skillToggles = nullptr;    // null: every skill is on
     std::shared_ptr<const GitClient> git = std::make_shared<const GitClient>();

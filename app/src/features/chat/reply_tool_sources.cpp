@@ -19,8 +19,8 @@ std::function<permissions::ReplyTool()> oneOf(const llm::ToolContainers &contain
 
 }  // namespace
 
-permissions::ReplyTools readReplyTools(const llm::ToolContainers &containers, const AiSettings &settings,
-                                       bool planMode, bool coordinator) {
+permissions::ReplyTools readReplyTools(const llm::ToolContainers &containers, const AiSettings &settings, bool planMode,
+                                       bool coordinator) {
     permissions::AvailableTools available;
     available.fileTools = listOf(containers, ToolSet::file);
     available.planTools = listOf(containers, ToolSet::plan);

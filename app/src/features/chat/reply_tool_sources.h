@@ -8,7 +8,7 @@
 
 namespace pelto {
 
-permissions::ReplyTools readReplyTools(const llm::ToolContainers &containers, const AiSettings &settings,
-                                       bool planMode, bool coordinator = false);
+permissions::ReplyTools readReplyTools(const llm::ToolContainers &containers, const AiSettings &settings, bool planMode,
+                                       bool coordinator = false);
 
 }  // namespace pelto

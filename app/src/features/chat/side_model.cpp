@@ -70,8 +70,7 @@ std::optional<SideModel> sideModelFor(llm::GenkitProvider &genkit, llm::ApiKeysC
     if ((light && light->agent) || !instance || !model || !keyPresent)
         return std::nullopt;
     const AiProvider asked = provider.value_or(settings.settings().provider);
-    const std::optional<Json> config =
-        wish.configFor && provider ? wish.configFor(*provider) : std::optional<Json>();
+    const std::optional<Json> config = wish.configFor && provider ? wish.configFor(*provider) : std::optional<Json>();
     SideModel side;
     side.ask = [instance, reference = *model, asked, config](QString prompt, SideQuestion question) {
         return askModel(instance, reference, asked, config, std::move(prompt), std::move(question));

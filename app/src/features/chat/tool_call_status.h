@@ -38,8 +38,8 @@ struct ToolCallStatus {
 
 // What the call's reply is doing, as far as the call's status depends on it.
 struct CallActivity {
-    bool replyRunning = false;         // the call belongs to the reply being written now
-    std::optional<qint64> roundRunning;  // the tool round whose calls run now
+    bool replyRunning = false;               // the call belongs to the reply being written now
+    std::optional<qint64> roundRunning;      // the tool round whose calls run now
     std::shared_ptr<ToolApproval> approval;  // the chat's pending question, if any
 };
 

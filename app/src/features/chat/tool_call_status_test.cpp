@@ -9,7 +9,8 @@ namespace {
 
 ToolCall callOf(const char *name, std::optional<Json> output, qint64 round = 1) {
     ToolCall call;
-    call.request = Json{{"toolRequest", {{"ref", std::string("ref_") + name}, {"name", name}, {"input", Json::object()}}}};
+    call.request =
+        Json{{"toolRequest", {{"ref", std::string("ref_") + name}, {"name", name}, {"input", Json::object()}}}};
     call.round = round;
     call.output = std::move(output);
     return call;
@@ -27,18 +28,32 @@ TEST(ToolCallStatus, EachCallHasOneStatusFromItsOutputAndItsReply) {
     const std::vector<Case> cases = {
         {"finished", callOf("readFile", Json{{"content", "x"}}), {}, Kind::done, std::nullopt},
         {"an error", callOf("readFile", Json{{"error", "No such file."}}), {}, Kind::failed, "No such file."},
-        {"declined", callOf("editFile", Json{{"error", "The user declined this change."}, {"declined", true}}), {},
-         Kind::rejected, "The user declined this change."},
-        {"a failing command", callOf("runTerminalCommand", Json{{"exitCode", 2}, {"stderr", "boom"}}), {},
-         Kind::failed, "Exit code 2\nboom"},
+        {"declined",
+         callOf("editFile", Json{{"error", "The user declined this change."}, {"declined", true}}),
+         {},
+         Kind::rejected,
+         "The user declined this change."},
+        {"a failing command",
+         callOf("runTerminalCommand", Json{{"exitCode", 2}, {"stderr", "boom"}}),
+         {},
+         Kind::failed,
+         "Exit code 2\nboom"},
         {"unfinished in an ended reply", callOf("readFile", std::nullopt), {}, Kind::cancelled, std::nullopt},
-        {"still being written", callOf("readFile", std::nullopt), {true, std::nullopt, nullptr}, Kind::pending,
+        {"still being written",
+         callOf("readFile", std::nullopt),
+         {true, std::nullopt, nullptr},
+         Kind::pending,
          std::nullopt},
-        {"in the running round", callOf("readFile", std::nullopt, 2), {true, 2, nullptr}, Kind::running,
+        {"in the running round", callOf("readFile", std::nullopt, 2), {true, 2, nullptr}, Kind::running, std::nullopt},
+        {"waiting for the user",
+         callOf("editFile", std::nullopt),
+         {true, 1, approval},
+         Kind::waitingForConfirmation,
          std::nullopt},
-        {"waiting for the user", callOf("editFile", std::nullopt), {true, 1, approval}, Kind::waitingForConfirmation,
-         std::nullopt},
-        {"beside the call asked about", callOf("readFile", std::nullopt), {true, 1, approval}, Kind::running,
+        {"beside the call asked about",
+         callOf("readFile", std::nullopt),
+         {true, 1, approval},
+         Kind::running,
          std::nullopt},
     };
     for (const Case &c : cases) {

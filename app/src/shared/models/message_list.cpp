@@ -66,8 +66,8 @@ void MessageList::set(std::size_t index, ChatMessage message) {
 void MessageList::push_back(ChatMessage message) {
     if (tail_.size() == kBlock) {
         auto full = std::make_shared<Block>(std::move(tail_));
-        auto blocks = blocks_ ? (shared(blocks_) ? std::make_shared<Blocks>(*blocks_) : blocks_)
-                              : std::make_shared<Blocks>();
+        auto blocks =
+            blocks_ ? (shared(blocks_) ? std::make_shared<Blocks>(*blocks_) : blocks_) : std::make_shared<Blocks>();
         blocks->push_back(std::move(full));
         blocks_ = std::move(blocks);
         tail_ = Block();

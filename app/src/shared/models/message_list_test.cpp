@@ -6,7 +6,9 @@ using namespace pelto;
 
 namespace {
 
-ChatMessage numbered(std::size_t n) { return ChatMessage(n % 2 ? ChatRole::model : ChatRole::user, QString::number(n)); }
+ChatMessage numbered(std::size_t n) {
+    return ChatMessage(n % 2 ? ChatRole::model : ChatRole::user, QString::number(n));
+}
 
 // Lengths around the block size, where the last block moves in and out of the shared blocks.
 const std::size_t kLengths[] = {0, 1, 31, 32, 33, 63, 64, 65, 100};
