@@ -25,6 +25,13 @@ ScriptedResponse stalledAnswer(const QString &text) {
     return stalled;
 }
 
+// An answer whose events come `delayMs` apart, so the reply is still open for a while.
+ScriptedResponse slowAnswer(const QString &text, int delayMs) {
+    return ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text),
+                                  eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
+                                 delayMs);
+}
+
 Json bodyOf(const RecordedRequest &request) { return Json::parse(request.body.toStdString()); }
 
 // The text of the last user turn a request sent.
@@ -334,10 +341,7 @@ TEST(ChatController, AReplyIsUnreadOnlyWhenItsChatIsNotOnScreen) {
     for (const bool left : {false, true}) {
         SCOPED_TRACE(left ? "left for the new-chat view" : "stayed");
         ChatScope scope;
-        scope.server.enqueue(
-            ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("Here.")),
-                                   eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
-                                  200));
+        scope.server.enqueue(slowAnswer(QStringLiteral("Here."), 200));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Hello."));
         ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 1; }, 30000));
