@@ -183,10 +183,7 @@ TEST(ChatController, AQueuedMessageGoesOutAfterAReplyThatEndsButStaysAfterAStop)
         if (stopped)
             scope.server.enqueue(stalledAnswer(QStringLiteral("Thinking")));
         else
-            scope.server.enqueue(ScriptedResponse::sse(
-                {anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("First.")),
-                 eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
-                300));
+            scope.server.enqueue(slowAnswer(QStringLiteral("First."), 300));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Second.")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("One."));
@@ -316,10 +313,7 @@ TEST(ChatController, ANewChatIsNamedAfterItsFirstReplyUnlessTheUserRenamedItMean
         SCOPED_TRACE(renamed ? "renamed" : "left alone");
         // Without a light model the title is asked of the chat's own model.
         ChatScope scope([](AiSettings &settings) { settings.lightModel.reset(); });
-        scope.server.enqueue(ScriptedResponse::sse(
-            {anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("Sorted.")),
-             eventOf({{"type", "content_block_stop"}, {"index", 0}}), anthropicEnd("end_turn")},
-            200));
+        scope.server.enqueue(slowAnswer(QStringLiteral("Sorted."), 200));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Sorting Notes")));
         ChatController &chats = scope.start();
         QCoro::Task<void> sending = chats.send(QStringLiteral("Sort the notes."));
