@@ -68,9 +68,10 @@ int openThroughLinks(int folder, const QByteArray &path, const QByteArray &confi
 
 }  // namespace
 
-std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo) {
+std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo,
+                                          const ExclusionTest *keptOut) {
     QByteArray bytes;
-    if (!readSearchable(AT_FDCWD, path, largestSize, confinedTo, bytes, nullptr))
+    if (!readSearchable(AT_FDCWD, path, largestSize, confinedTo, bytes, keptOut))
         return std::nullopt;
     return bytes;
 }

@@ -13,8 +13,9 @@ namespace pelto::tools {
 
 // None for a file that is missing, unreadable, larger than `largestSize`, binary or not UTF-8, and,
 // unless `confinedTo` is empty, for a path whose links (in any component) lead outside the canonical
-// folder `confinedTo` or to a file whose real path looks secret.
-std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo);
+// folder `confinedTo`, to a file whose real path looks secret, or to one `keptOut` (see below) names.
+std::optional<QByteArray> searchableBytes(const QByteArray &path, qint64 largestSize, const QByteArray &confinedTo,
+                                          const ExclusionTest *keptOut = nullptr);
 
 // The same read into `into`, whose memory is kept from one file to the next, so a search of many
 // small files allocates nothing per file; false (and `into` undefined) where the above gives none.
