@@ -11,15 +11,16 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <set>
-#include <sys/resource.h>
 
 #include "features/chat/chat_file_names.h"
 #include "features/chat/file_conversation_store.h"
 #include "shared/core/json.h"
+#include "support/cpu_time.h"
 
 namespace {
 
 using namespace pelto;
+using bench_support::cpuSeconds;
 
 constexpr int longChatMessages = 10'000;
 constexpr int listedChats = 2'000;
@@ -124,19 +125,6 @@ const ManyChats &manyChats() {
 }
 
 QString peltoTools() { return QCoreApplication::applicationDirPath() + "/../bin/pelto-tools"; }
-
-// User and system time of this process and of the programs it ran and waited for: the work a
-// turn costs, which a busy machine disturbs less than the clock.
-double cpuSeconds() {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        ::getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-}
 
 // What one side found, how long it took on the clock and how much processor time it used.
 struct Turn {
