@@ -1,26 +1,60 @@
 #include "app/home/home_page.h"
 
+#include "app/home/appearance_card.h"
+#include "app/scope/app_scope.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_theme.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace pelto {
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent) {
+namespace {
+constexpr int kColumnWidth = 480;
+}
+
+HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
     auto *mark = new AppMark(72, this);
-    auto *title = new QLabel(QStringLiteral("Pelto"), this);
-    title->setObjectName(QStringLiteral("appName"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(AppTheme::current().text(TextRole::headlineLarge).font);
-    layout->addStretch();
+    title_ = new QLabel(QStringLiteral("Pelto"), this);
+    title_->setObjectName(QStringLiteral("appName"));
+    title_->setAlignment(Qt::AlignCenter);
+    auto *card = new AppearanceCard(scope.themeMode(), scope.language(), this);
+    card->setFixedWidth(kColumnWidth);
+    description_ = new QLabel(this);
+    description_->setWordWrap(true);
+    description_->setFixedWidth(kColumnWidth);
+    description_->setContentsMargins(20, 0, 20, 0);
+    layout->addStretch(3);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    layout->addWidget(title);
-    layout->addStretch();
+    layout->addWidget(title_);
+    layout->addSpacing(36);
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
+    layout->addWidget(description_, 0, Qt::AlignHCenter);
+    layout->addStretch(4);
+    restyle();
+}
+
+void HomePage::restyle() {
+    const ThemeData &theme = AppTheme::current();
+    title_->setFont(theme.text(TextRole::headlineLarge).font);
+    description_->setFont(theme.text(TextRole::bodySmall).font);
+    description_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
+    description_->setText(AppLocalizations::current().appearanceDescription());
+}
+
+void HomePage::changeEvent(QEvent *event) {
+    // A new language changes the text and, for Chinese, the weights the theme's fonts ask for.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        restyle();
+    QWidget::changeEvent(event);
 }
 
 }  // namespace pelto

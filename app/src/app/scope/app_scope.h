@@ -12,6 +12,9 @@
 #include "agent/llm/orchestration/genkit_provider.h"
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
+#include "features/settings/language_controller.h"
+#include "features/settings/switch_preference_controller.h"
+#include "features/settings/theme_mode_controller.h"
 #include "shared/storage/preferences.h"
 
 namespace pelto {
@@ -27,6 +30,13 @@ public:
              QObject *parent = nullptr);
     ~AppScope() override;
 
+    // The app-wide preferences of the settings screens. Without a data folder they keep their
+    // defaults and report every change as not saved.
+    LanguageController &language();
+    ThemeModeController &themeMode();
+    NotificationsController &notificationsEnabled();
+    AdvancedSettingsController &showAdvancedSettings();
+
     std::shared_ptr<Preferences> preferences();
     llm::KeyringStorage &secureStorage();
     llm::ApiKeysController &apiKeys();
@@ -40,6 +50,10 @@ public:
 private:
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<llm::SecretStore> secrets_;
+    std::unique_ptr<LanguageController> language_;
+    std::unique_ptr<ThemeModeController> themeMode_;
+    std::unique_ptr<NotificationsController> notificationsEnabled_;
+    std::unique_ptr<AdvancedSettingsController> showAdvancedSettings_;
     // Declared in the order they depend on each other, so each goes before what it watches.
     std::shared_ptr<llm::KeyringStorage> secureStorage_;
     std::unique_ptr<llm::ApiKeysController> apiKeys_;

@@ -8,26 +8,49 @@
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace pelto {
+
+namespace {
+
+// A ring around a large view (a list, a transcript) would only frame the window's content.
+constexpr int kTallestRinged = 120;
+
+// A field the user types in shows the focus with its own border and its cursor.
+bool isTextField(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+}  // namespace
 
 FocusRing::FocusRing(QObject *parent) : QObject(parent) {}
 
 bool FocusRing::wants(const QWidget *widget) {
     if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
         return false;
+    if (widget->height() > kTallestRinged || isTextField(widget))
+        return false;
     if (widget->property("focusRadius").isValid())
         return true;
-    // A frameless field is part of a larger surface (a search bar, a picker) that shows the focus itself.
-    if (qobject_cast<const QLineEdit *>(widget))
-        return widget->property("frameless").toString() != QLatin1String("true");
     if (qobject_cast<const QScrollBar *>(widget))
         return false;
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget) ||
-           qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget);
+           qobject_cast<const QAbstractSlider *>(widget);
 }
 
 qreal FocusRing::radiusFor(const QWidget *control) {
