@@ -10,6 +10,7 @@
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
+#include <QFocusFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -53,6 +54,12 @@ protected:
             if (label->text() == text && label->isVisible())
                 return true;
         return false;
+    }
+    QWidget *ringed() const {
+        for (QFocusFrame *frame : window_->findChildren<QFocusFrame *>())
+            if (frame->isVisible() && frame->widget())
+                return frame->widget();
+        return nullptr;
     }
     QString file() const { return environment_.dataDir() + QStringLiteral("/preferences.json"); }
 
@@ -108,6 +115,24 @@ TEST_F(MainAppTest, AChoiceThatCannotBeSavedSaysSoOnceAndStaysForThisRun) {
     QTest::qWait(300);
     EXPECT_EQ(currentToast(window_.get()), toast.data()) << "one toast for one failed write";
     EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+}
+
+// Each row of choices is one Tab stop; the arrow keys move the choice, and the ring goes with it.
+TEST_F(MainAppTest, TheKeyboardMovesTheChoiceAndTheRingFollows) {
+    start(file());
+    QTest::mouseClick(segment(QStringLiteral("Light")), Qt::LeftButton);
+    EXPECT_EQ(ringed(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // The language row's checked choice, the second "System".
+    auto *language = qobject_cast<QPushButton *>(ringed());
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->text(), "System");
+    EXPECT_NE(language, segment(QStringLiteral("System")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(ringed(), segment(QStringLiteral("Light")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+    EXPECT_EQ(ringed(), segment(QStringLiteral("Dark")));
 }
 
 }  // namespace

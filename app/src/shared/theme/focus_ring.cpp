@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -36,12 +37,20 @@ bool isTextField(const QWidget *widget) {
     return false;
 }
 
+// One of a set of buttons of which one is checked: Qt keeps only the checked one a Tab stop and moves
+// the focus among the rest with the arrow keys, taking the Tab stop away just before it arrives.
+bool isExclusiveChoice(const QWidget *widget) {
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return button && button->isCheckable() &&
+           (button->autoExclusive() || (button->group() && button->group()->exclusive()));
+}
+
 }  // namespace
 
 FocusRing::FocusRing(QObject *parent) : QObject(parent) {}
 
 bool FocusRing::wants(const QWidget *widget) {
-    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
+    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus || isExclusiveChoice(widget)))
         return false;
     if (widget->height() > kTallestRinged || isTextField(widget))
         return false;

@@ -46,15 +46,15 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(shadow_ + QMargins(16, 10, 8, 10));
         row->setSpacing(4);
-        auto *label = new QLabel(message, this);
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
+        label_ = new QLabel(message, this);
+        label_->setWordWrap(true);
+        label_->setTextFormat(Qt::PlainText);
         QFont font = theme.text(TextRole::bodyMedium).font;
         font.setPixelSize(kMessagePixels);
-        label->setFont(font);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurface.name()));
-        label->setContentsMargins(0, 0, 8, 0);
-        row->addWidget(label, 1);
+        label_->setFont(font);
+        label_->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurface.name()));
+        label_->setContentsMargins(0, 0, 8, 0);
+        row->addWidget(label_, 1);
         if (!options.actionLabel.isEmpty() && options.onAction) {
             action_ = new QPushButton(options.actionLabel, this);
             action_->setProperty("variant", QStringLiteral("text"));
@@ -175,7 +175,12 @@ private:
         layout()->activate();
         const QSize room(shadow_.left() + shadow_.right(), shadow_.top() + shadow_.bottom());
         const int available = std::max(160, host->width() - 2 * kSideMargin);
-        const int cardWidth = std::min({kMaxWidth, available, sizeHint().width() - room.width()});
+        // As wide as the message on one line, up to the limit; a longer one wraps at the full width.
+        const QMargins textMargins = label_->contentsMargins();
+        const int oneLine =
+            label_->fontMetrics().horizontalAdvance(label_->text()) + textMargins.left() + textMargins.right() + 1;
+        const int natural = sizeHint().width() - label_->sizeHint().width() + oneLine - room.width();
+        const int cardWidth = std::min({kMaxWidth, available, natural});
         const int width = cardWidth + room.width();
         const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
         const int cardHeight = height - room.height();
@@ -185,6 +190,7 @@ private:
 
     ToastOptions options_;
     QMargins shadow_;
+    QLabel *label_ = nullptr;
     QPushButton *action_ = nullptr;
     QShortcut *undoKey_ = nullptr;
     QGraphicsOpacityEffect *opacity_ = nullptr;
