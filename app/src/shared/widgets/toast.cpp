@@ -41,7 +41,6 @@ public:
         : QWidget(host), options_(options), shadow_(AppTheme::raisedShadowMargins(true)) {
         setAttribute(Qt::WA_StyledBackground, false);
         const ThemeData &theme = AppTheme::current();
-        const AppColorScheme &s = theme.scheme();
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(shadow_ + QMargins(16, 10, 8, 10));
@@ -52,8 +51,8 @@ public:
         QFont font = theme.text(TextRole::bodyMedium).font;
         font.setPixelSize(kMessagePixels);
         label_->setFont(font);
-        label_->setStyleSheet(QStringLiteral("color: %1;").arg(s.onSurface.name()));
         label_->setContentsMargins(0, 0, 8, 0);
+        recolour();
         row->addWidget(label_, 1);
         if (!options.actionLabel.isEmpty() && options.onAction) {
             action_ = new QPushButton(options.actionLabel, this);
@@ -144,6 +143,13 @@ protected:
         return QWidget::eventFilter(watched, event);
     }
 
+    // A theme installed while the toast shows.
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::PaletteChange && label_)
+            recolour();
+        QWidget::changeEvent(event);
+    }
+
     void enterEvent(QEnterEvent *) override { timer_.stop(); }
 
     void leaveEvent(QEvent *) override {
@@ -168,6 +174,10 @@ private:
         progress_ = progress;
         opacity_->setOpacity(progress);
         place();
+    }
+
+    void recolour() {
+        label_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().scheme().onSurface.name()));
     }
 
     void place() {

@@ -27,6 +27,7 @@ protected:
         layout->addWidget(field_);
         layout->addStretch();
         window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         QApplication::setActiveWindow(&window_);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
@@ -116,6 +117,8 @@ TEST_F(ToastTest, ThePointerHoldsTheToastAndLeavingStartsItsTimeAgain) {
     showToast(&window_, QStringLiteral("Saved"), {{}, {}, 300ms, false});
     QWidget *toast = currentToast(&window_);
     QTest::qWait(250);  // the entrance is over
+    // A click on empty ground first, so no button is still down from elsewhere.
+    QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(20, window_.height() - 20));
     QTest::mouseMove(&window_, toast->geometry().center());
     ASSERT_TRUE(waitUntil([toast] { return toast->underMouse(); }, 1000));
     QTest::qWait(700);
