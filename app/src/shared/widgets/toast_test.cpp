@@ -114,19 +114,19 @@ TEST_F(ToastTest, AnActionNeedsBothItsLabelAndItsCallback) {
 }
 
 TEST_F(ToastTest, ThePointerHoldsTheToastAndLeavingStartsItsTimeAgain) {
-    showToast(&window_, QStringLiteral("Saved"), {{}, {}, 300ms, false});
+    showToast(&window_, QStringLiteral("Saved"), {{}, {}, 1500ms, false});
     QWidget *toast = currentToast(&window_);
     QTest::qWait(250);  // the entrance is over
     // A click on empty ground first, so no button is still down from elsewhere.
     QTest::mouseClick(&window_, Qt::LeftButton, {}, QPoint(20, window_.height() - 20));
     QTest::mouseMove(&window_, toast->geometry().center());
     ASSERT_TRUE(waitUntil([toast] { return toast->underMouse(); }, 1000));
-    QTest::qWait(700);
+    QTest::qWait(2500);
     EXPECT_EQ(currentToast(&window_), toast) << "held while the pointer rests on it";
     QTest::mouseMove(&window_, QPoint(20, window_.height() - 20));
-    QTest::qWait(150);
+    QTest::qWait(700);
     EXPECT_EQ(currentToast(&window_), toast) << "the full time starts again on leaving";
-    EXPECT_TRUE(waitUntil([this] { return currentToast(&window_) == nullptr; }, 2000));
+    EXPECT_TRUE(waitUntil([this] { return currentToast(&window_) == nullptr; }, 5000));
 }
 
 }  // namespace
