@@ -1,10 +1,7 @@
 #include "shared/widgets/window_app_bar.h"
 
-#include "l10n/app_localizations.h"
-#include "shared/theme/app_icons.h"
 #include "shared/widgets/icon_button.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -18,15 +15,9 @@ constexpr int kBackWidth = 56;
 constexpr int kEndMargin = 8;
 }  // namespace
 
-WindowAppBar::WindowAppBar(QWidget *title, QWidget *parent)
-    : WindowDragArea(parent), row_(new QHBoxLayout(this)), title_(title) {
-    setFixedHeight(kHeight);
+WindowAppBar::WindowAppBar(QWidget *title, QWidget *parent) : WindowHeader(parent), title_(title) {
     row_->setContentsMargins(0, 0, kEndMargin, 0);
-    row_->setSpacing(0);
     title_->setParent(this);
-    back_ = new IconButton(AppIcons::back, AppLocalizations::current().back(), this);
-    back_->setFixedSize(40, 40);
-    connect(back_, &IconButton::clicked, this, &WindowAppBar::backRequested);
     relayout();
 }
 
@@ -39,18 +30,6 @@ void WindowAppBar::setLeading(const QList<QWidget *> &buttons) {
     leading_ = buttons;
     for (QWidget *button : buttons)
         button->setParent(this);
-    relayout();
-}
-
-void WindowAppBar::setActions(const QList<QWidget *> &actions) {
-    actions_ = actions;
-    for (QWidget *action : actions)
-        action->setParent(this);
-    relayout();
-}
-
-void WindowAppBar::setCanGoBack(bool canGoBack) {
-    canGoBack_ = canGoBack;
     relayout();
 }
 
@@ -98,19 +77,11 @@ void WindowAppBar::relayout() {
         row_->addWidget(action, 0, Qt::AlignVCenter);
 }
 
-QSize WindowAppBar::sizeHint() const { return {WindowDragArea::sizeHint().width(), kHeight}; }
-
 void WindowAppBar::paintEvent(QPaintEvent *) {
     if (!background_.isValid())
         return;
     QPainter p(this);
     p.fillRect(rect(), background_);
-}
-
-void WindowAppBar::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange)
-        back_->setToolTip(AppLocalizations::current().back());
-    WindowDragArea::changeEvent(event);
 }
 
 }  // namespace pelto

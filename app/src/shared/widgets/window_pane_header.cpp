@@ -1,11 +1,8 @@
 #include "shared/widgets/window_pane_header.h"
 
-#include "l10n/app_localizations.h"
-#include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -53,32 +50,15 @@ private:
 };
 
 WindowPaneHeader::WindowPaneHeader(const QString &title, QWidget *parent)
-    : WindowDragArea(parent), row_(new QHBoxLayout(this)), title_(new ElidedTitle(this)) {
-    setFixedHeight(kHeight);
+    : WindowHeader(parent), title_(new ElidedTitle(this)) {
     row_->setContentsMargins(0, 0, 8, 0);
-    row_->setSpacing(0);
     title_->setText(title);
-    back_ = new IconButton(AppIcons::back, AppLocalizations::current().back(), this);
-    back_->setFixedSize(40, 40);
-    connect(back_, &IconButton::clicked, this, &WindowPaneHeader::backRequested);
     relayout();
 }
 
 void WindowPaneHeader::setTitle(const QString &title) { title_->setText(title); }
 
 QString WindowPaneHeader::title() const { return title_->text(); }
-
-void WindowPaneHeader::setActions(const QList<QWidget *> &actions) {
-    actions_ = actions;
-    for (QWidget *action : actions)
-        action->setParent(this);
-    relayout();
-}
-
-void WindowPaneHeader::setCanGoBack(bool canGoBack) {
-    canGoBack_ = canGoBack;
-    relayout();
-}
 
 void WindowPaneHeader::relayout() {
     while (row_->count() > 0)
@@ -94,12 +74,6 @@ void WindowPaneHeader::relayout() {
     row_->addWidget(title_, 1);
     for (QWidget *action : actions_)
         row_->addWidget(action, 0, Qt::AlignVCenter);
-}
-
-void WindowPaneHeader::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange)
-        back_->setToolTip(AppLocalizations::current().back());
-    WindowDragArea::changeEvent(event);
 }
 
 }  // namespace pelto
