@@ -21,6 +21,10 @@ public:
     // Whether the page can be left: shows the back button where the header has room for it.
     void setCanGoBack(bool canGoBack);
 
+    QSize sizeHint() const override { return {WindowDragArea::sizeHint().width(), kHeight}; }
+    // A narrow window cuts the title rather than growing to fit the header.
+    QSize minimumSizeHint() const override { return {0, kHeight}; }
+
 signals:
     void backRequested();
 
