@@ -25,19 +25,20 @@ HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
     title_->setObjectName(QStringLiteral("appName"));
     title_->setAlignment(Qt::AlignCenter);
     auto *card = new AppearanceCard(scope.themeMode(), scope.language(), this);
-    card->setFixedWidth(kColumnWidth);
+    // The column is as wide as it may be and narrows with the window down to its smallest size.
+    card->setMaximumWidth(kColumnWidth);
     description_ = new QLabel(this);
     description_->setWordWrap(true);
-    description_->setFixedWidth(kColumnWidth);
+    description_->setMaximumWidth(kColumnWidth);
     description_->setContentsMargins(20, 0, 20, 0);
     layout->addStretch(3);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
     layout->addWidget(title_);
     layout->addSpacing(36);
-    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addWidget(card);
     layout->addSpacing(10);
-    layout->addWidget(description_, 0, Qt::AlignHCenter);
+    layout->addWidget(description_);
     layout->addStretch(4);
     restyle();
 }

@@ -135,5 +135,31 @@ TEST_F(MainAppTest, TheKeyboardMovesTheChoiceAndTheRingFollows) {
     EXPECT_EQ(ringed(), segment(QStringLiteral("Dark")));
 }
 
+// The runner's window goes no smaller than 480 by 440; there every choice and line shows whole, in
+// either language.
+TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
+    start(file());
+    window_->resize(480, 440);
+    app_->resize(window_->size());
+    const std::pair<QString, QString> languages[] = {{QStringLiteral("繁體中文"), QStringLiteral("主題")},
+                                                     {QStringLiteral("English"), QStringLiteral("Theme")}};
+    for (const auto &[choice, themeLabel] : languages) {
+        QTest::mouseClick(segment(choice), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shows(themeLabel); }));
+        QTest::qWait(50);
+        int seen = 0;
+        for (QWidget *part : window_->findChildren<QWidget *>()) {
+            if (!part->isVisible() || (!qobject_cast<QPushButton *>(part) && !qobject_cast<QLabel *>(part)))
+                continue;
+            ++seen;
+            const QRect inWindow(part->mapTo(window_.get(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(window_->rect().contains(inWindow))
+                << choice.toStdString() << ": " << part->metaObject()->className() << " at x " << inWindow.x() << " to "
+                << inWindow.right();
+        }
+        EXPECT_GE(seen, 9) << "two labels and six choices besides the title";
+    }
+}
+
 }  // namespace
 }  // namespace pelto
