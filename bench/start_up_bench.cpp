@@ -36,8 +36,15 @@ double firstFrameMs(benchmark::State &state, const QString &program) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const Clock::time_point start = Clock::now();
     process.start(program, {});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        state.SkipWithError(("no first frame from " + program.toStdString()).c_str());
+    const bool finished = process.waitForFinished(30000);
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString why = !finished ? QStringLiteral("still running after 30 s")
+                            : process.exitStatus() != QProcess::NormalExit
+                                ? QStringLiteral("crashed")
+                                : QStringLiteral("exit code %1").arg(process.exitCode());
+        if (!finished)
+            process.kill();
+        state.SkipWithError(("no first frame from " + program + ": " + why).toStdString().c_str());
         return 0;
     }
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
