@@ -59,8 +59,10 @@ TEST(WindowEntryPoints, AWindowNobodyAsksForShowsAfterThreeSeconds) {
     const runner_testing::Run run = runPelto(probe(QStringLiteral("fallback")));
     ASSERT_TRUE(run.finished) << run.err.toStdString();
     const QJsonObject window = seen(run);
+    EXPECT_TRUE(window[QStringLiteral("shownAt3500ms")].toBool()) << run.out.toStdString();
+    if (!window.contains(QStringLiteral("shownAt2500ms")))
+        GTEST_SKIP() << "the app started too late to see the hidden window: " << run.out.toStdString();
     EXPECT_FALSE(window[QStringLiteral("shownAt2500ms")].toBool()) << run.out.toStdString();
-    EXPECT_TRUE(window[QStringLiteral("shownAt3500ms")].toBool());
 }
 
 // The clipboard of a real X server, filled by other programs as a user's copy fills it.

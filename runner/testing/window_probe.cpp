@@ -5,13 +5,17 @@
 #include "shared/platform/native_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <qcoro/qcorotimer.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,12 +73,36 @@ QCoro::Task<void> window(QWidget *root) {
     finish(seen);
 }
 
+// Milliseconds since the kernel started this process. The runner's own clock starts later, when it
+// makes its window, and the probe's later still, once the library is loaded; on a busy machine those
+// gaps alone can be half a second.
+qint64 msSinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the program's name, which is in parentheses and may hold spaces; the start
+    // time, in clock ticks after boot, is the 22nd field of the whole line.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const qint64 startTicks = fields.value(19).toLongLong();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - startTicks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Looks 2.5 s after the process started, which is before the runner's 3 s can have passed, and
+// again 3.1 s after the probe started, which is after them.
 QCoro::Task<void> fallback(QWidget *root) {
     QWidget *main = root->window();
     QJsonObject seen;
-    co_await QCoro::sleepFor(2500ms);
-    seen[QStringLiteral("shownAt2500ms")] = main->isVisible();
-    co_await QCoro::sleepFor(1000ms);
+    const qint64 probeStart = msSinceProcessStart();
+    seen[QStringLiteral("probeStartMs")] = probeStart;
+    if (probeStart < 2400) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2500 - probeStart));
+        seen[QStringLiteral("shownAt2500ms")] = main->isVisible();
+    }
+    const qint64 second = std::max<qint64>(3500, probeStart + 3100) - msSinceProcessStart();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(std::max<qint64>(second, 0)));
     seen[QStringLiteral("shownAt3500ms")] = main->isVisible();
     finish(seen);
 }
