@@ -7,7 +7,11 @@
 namespace runner {
 
 QWidget *AppLoader::loadRootView(QWidget *parent, QString *error) {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpelto_app.so"));
+    // PELTO_APP_LIBRARY puts another library in the app's place, such as a probe of the window's
+    // entry points in the runner's tests.
+    QString path = qEnvironmentVariable("PELTO_APP_LIBRARY");
+    if (path.isEmpty())
+        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpelto_app.so"));
     // Kept loaded for the life of the process: the root view's code lives in it.
     auto *library = new QLibrary(path, QCoreApplication::instance());
     library->setLoadHints(QLibrary::ExportExternalSymbolsHint);

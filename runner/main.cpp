@@ -13,6 +13,7 @@ int main(int argc, char **argv) {
     // The App library sets its own drawn icon once it loads; this copy covers a failed load.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pelto/pelto_icon.png")));
 
+    // Hidden until the app has built its first screen and asks for it.
     runner::MainWindow window;
     QString error;
     QWidget *root = runner::AppLoader::loadRootView(&window, &error);
@@ -22,8 +23,8 @@ int main(int argc, char **argv) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         root = label;
+        window.reveal();
     }
     window.setRootView(root);
-    window.show();
     return app.exec();
 }

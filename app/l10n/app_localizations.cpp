@@ -2,23 +2,45 @@
 
 #include "app_localizations_en.h"
 #include "app_localizations_zh.h"
+#include "app_localizations_zh_hant.h"
+
+#include <stdexcept>
 
 namespace pelto {
 
 namespace {
-AppLocalizations::Language gLanguage = AppLocalizations::Language::english;
+AppLocale gLocale;
 }
 
-const AppLocalizations &AppLocalizations::current() {
+const AppLocalizations &lookupAppLocalizations(const AppLocale &locale) {
     static const AppLocalizationsEn english;
     static const AppLocalizationsZh chinese;
-    if (gLanguage == Language::chinese)
+    static const AppLocalizationsZhHant traditionalChinese;
+    if (locale.language == QLocale::Chinese && locale.script == QLocale::TraditionalHanScript)
+        return traditionalChinese;
+    if (locale.language == QLocale::English)
+        return english;
+    if (locale.language == QLocale::Chinese)
         return chinese;
-    return english;
+    throw std::invalid_argument("The app has no texts for the locale " +
+                                QLocale::languageToCode(locale.language).toStdString() + ".");
 }
 
-void AppLocalizations::setLanguage(Language language) { gLanguage = language; }
+const AppLocalizations &AppLocalizations::current() { return lookupAppLocalizations(gLocale); }
 
-AppLocalizations::Language AppLocalizations::language() { return gLanguage; }
+void AppLocalizations::setLanguage(Language language) {
+    setLocale(language == Language::chinese ? AppLocale{QLocale::Chinese, QLocale::TraditionalHanScript} : AppLocale{});
+}
+
+AppLocalizations::Language AppLocalizations::language() {
+    return current().isChinese() ? Language::chinese : Language::english;
+}
+
+const AppLocale &AppLocalizations::locale() { return gLocale; }
+
+void AppLocalizations::setLocale(const AppLocale &locale) {
+    lookupAppLocalizations(locale);  // refuses a language without texts before anything changes
+    gLocale = locale;
+}
 
 }  // namespace pelto

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
+
+#include "app_locale.h"
 
 namespace pelto {
 
@@ -16,6 +19,9 @@ public:
     static const AppLocalizations &current();
     static void setLanguage(Language language);
     static Language language();
+    // The locale the app runs in; setting it also picks the catalogue of its language.
+    static const AppLocale &locale();
+    static void setLocale(const AppLocale &locale);
 
     virtual bool isChinese() const = 0;
 
@@ -48,6 +54,46 @@ public:
     // Saved chats
     // Another running copy of the app (or another program) writes the chats in `folder`.
     virtual QString conversationStoreBusy(const QString &folder) const = 0;
+
+    // ---- App shell: start-up, window, platform services
+    // The catalogue's canonical locale name, "en", "zh" or "zh_Hant"; the plural rules read it.
+    virtual QString localeName() const = 0;
+    virtual QString revealInFileManager() const = 0;
+    // The back button of page headers.
+    virtual QString back() const = 0;
+    // A setting that could not be written, followed by the error.
+    virtual QString settingNotSaved(const QString &error) const = 0;
+    virtual QString appearanceTheme() const = 0;
+    virtual QString appearanceLanguage() const = 0;
+    virtual QString appearanceSystem() const = 0;
+    virtual QString appearanceLight() const = 0;
+    virtual QString appearanceDark() const = 0;
+    // The two language names read the same in both catalogues: each in its own language.
+    QString languageEnglish() const { return QStringLiteral("English"); }
+    QString languageTraditionalChinese() const { return QStringLiteral("繁體中文"); }
+    virtual QString appearanceDescription() const = 0;
+
+    // A built-in slash command's one-line description, by its name with "_" for "-"; empty for any
+    // other name.
+    virtual QString builtInCommandDescription(const QString &name) const = 0;
+    // What an outside tool is needed for, in the doctor's report; empty for any other tool.
+    virtual QString doctorPurpose(const QString &tool) const = 0;
+    // Counts choose the singular wording for exactly 1 and write other counts as plain numbers.
+    virtual QString quitWhileRunningMessage(int chats) const = 0;
+    virtual QString rewindFilesMessage(int files) const = 0;
+    virtual QString restoreFilesMessage(int files) const = 0;
+    virtual QString restoreCheckpointMessage(int files) const = 0;
+    virtual QString restoreFilesEditedWarning(int files) const = 0;
+    virtual QString restoreFilesFromHistoryNote(int files) const = 0;
+    virtual QString restoreFilesBlocked(int chats, const QString &names) const = 0;
+    virtual QString gitMergeSummary(int commits, int files) const = 0;
+    virtual QString gitPushTo(const QString &remote) const = 0;
+    virtual QString gitDeleteOnRemote(const QString &remote) const = 0;
 };
+
+// The catalogue for a locale: Traditional Chinese for zh in the Hant script, English for en, the
+// Chinese catalogue (also written in Traditional Chinese) for any other zh. Throws
+// std::invalid_argument for another language, which the app never resolves to.
+const AppLocalizations &lookupAppLocalizations(const AppLocale &locale);
 
 }  // namespace pelto

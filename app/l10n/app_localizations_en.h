@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_localizations.h"
+#include "built_in_texts.h"
 
 namespace pelto {
 
@@ -37,6 +38,90 @@ public:
                    "Another Pelto is already saving the chats in %1, so this one won't save any changes to "
                    "them.")
             .arg(folder);
+    }
+
+    // ---- App shell: start-up, window, platform services
+    QString localeName() const override { return QStringLiteral("en"); }
+    QString revealInFileManager() const override { return QStringLiteral("Show in File Manager"); }
+    QString back() const override { return QStringLiteral("Back"); }
+    QString settingNotSaved(const QString &error) const override {
+        return QStringLiteral("Couldn't save this setting, so it goes back when Pelto restarts: ") + error;
+    }
+    QString appearanceTheme() const override { return QStringLiteral("Theme"); }
+    QString appearanceLanguage() const override { return QStringLiteral("Language"); }
+    QString appearanceSystem() const override { return QStringLiteral("System"); }
+    QString appearanceLight() const override { return QStringLiteral("Light"); }
+    QString appearanceDark() const override { return QStringLiteral("Dark"); }
+    QString appearanceDescription() const override {
+        return QStringLiteral("Choose the app's theme and language, or match your system settings.");
+    }
+    QString builtInCommandDescription(const QString &name) const override { return builtInCommandText(name, false); }
+    QString doctorPurpose(const QString &tool) const override { return doctorPurposeText(tool, false); }
+    QString quitWhileRunningMessage(int n) const override {
+        const bool one = n == 1;
+        return (one ? QStringLiteral("A chat is") : QString::number(n) + QStringLiteral(" chats are")) +
+               QStringLiteral(" still working. Quitting cuts ") +
+               (one ? QStringLiteral("its reply") : QStringLiteral("their replies")) + QStringLiteral(" off where ") +
+               (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+               QStringLiteral("; each says so when Pelto opens again, with Continue to carry on.");
+    }
+    QString rewindFilesMessage(int n) const override {
+        return filesGoBack(n) +
+               QStringLiteral(
+                   " before this message, and the chat carries on from it; the replies after it stay as "
+                   "another version to switch back to. Changes made to the files since, including your "
+                   "own, will be lost.");
+    }
+    QString restoreFilesMessage(int n) const override {
+        return filesGoBack(n) + QStringLiteral(
+                                    " before this message. Changes made since, including your own, will be lost; the "
+                                    "chat stays as it is.");
+    }
+    QString restoreCheckpointMessage(int n) const override {
+        return filesGoBack(n) + QStringLiteral(
+                                    " at this checkpoint, before the changes after it. Changes made since, including "
+                                    "your own, will be lost; the chat stays as it is.");
+    }
+    QString restoreFilesEditedWarning(int n) const override {
+        const bool one = n == 1;
+        return (one ? QStringLiteral("1 file was") : QString::number(n) + QStringLiteral(" files were")) +
+               QStringLiteral(" changed outside this chat since it last read or changed ") +
+               (one ? QStringLiteral("it") : QStringLiteral("them")) +
+               QStringLiteral("; restoring overwrites those changes.");
+    }
+    QString restoreFilesFromHistoryNote(int n) const override {
+        const bool one = n == 1;
+        return (one ? QStringLiteral("1 file stays as it is:")
+                    : QString::number(n) + QStringLiteral(" files stay as they are:")) +
+               QStringLiteral(" Git brought ") +
+               (one ? QStringLiteral("its latest version") : QStringLiteral("their latest versions")) +
+               QStringLiteral(" in after this point, with a checkout, pull, merge or rebase, so restoring ") +
+               (one ? QStringLiteral("it") : QStringLiteral("them")) +
+               QStringLiteral(" would undo committed work this chat didn't do.");
+    }
+    QString restoreFilesBlocked(int n, const QString &names) const override {
+        const bool one = n == 1;
+        return (one ? QStringLiteral("Another chat is") : QString::number(n) + QStringLiteral(" other chats are")) +
+               QStringLiteral(" still working on these files: ") + names + QStringLiteral(". Restore once ") +
+               (one ? QStringLiteral("it finishes or is stopped") : QStringLiteral("they finish or are stopped")) +
+               QStringLiteral(", so that neither overwrites the other's changes.");
+    }
+    QString gitMergeSummary(int commits, int files) const override {
+        return (commits == 1 ? QStringLiteral("1 commit") : QString::number(commits) + QStringLiteral(" commits")) +
+               QStringLiteral(" · ") +
+               (files == 1 ? QStringLiteral("1 file") : QString::number(files) + QStringLiteral(" files"));
+    }
+    QString gitPushTo(const QString &remote) const override { return QStringLiteral("Push to ") + remote; }
+    QString gitDeleteOnRemote(const QString &remote) const override {
+        return QStringLiteral("Delete on ") + remote + QStringLiteral("…");
+    }
+
+private:
+    // The opening the three restore messages share.
+    static QString filesGoBack(int n) {
+        const bool one = n == 1;
+        return (one ? QStringLiteral("This file goes") : QStringLiteral("These %1 files go").arg(n)) +
+               QStringLiteral(" back to how ") + (one ? QStringLiteral("it was") : QStringLiteral("they were"));
     }
 };
 

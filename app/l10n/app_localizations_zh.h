@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_localizations.h"
+#include "built_in_texts.h"
 
 namespace pelto {
 
@@ -31,6 +32,72 @@ public:
     QString conversationStoreBusy(const QString &folder) const override {
         return QStringLiteral("另一個 Pelto 正在儲存 %1 裡的對話，所以這裡不會儲存對它們的任何變更。").arg(folder);
     }
+
+    // ---- App shell: start-up, window, platform services
+    QString localeName() const override { return QStringLiteral("zh"); }
+    QString revealInFileManager() const override { return QStringLiteral("在檔案管理員中顯示"); }
+    QString back() const override { return QStringLiteral("返回"); }
+    QString settingNotSaved(const QString &error) const override {
+        return QStringLiteral("無法儲存這項設定，Pelto 重新啟動後會恢復原狀：") + error;
+    }
+    QString appearanceTheme() const override { return QStringLiteral("主題"); }
+    QString appearanceLanguage() const override { return QStringLiteral("語言"); }
+    QString appearanceSystem() const override { return QStringLiteral("系統"); }
+    QString appearanceLight() const override { return QStringLiteral("淺色"); }
+    QString appearanceDark() const override { return QStringLiteral("深色"); }
+    QString appearanceDescription() const override { return QStringLiteral("選擇 App 的主題與語言，或跟隨系統設定。"); }
+    QString builtInCommandDescription(const QString &name) const override { return builtInCommandText(name, true); }
+    QString doctorPurpose(const QString &tool) const override { return doctorPurposeText(tool, true); }
+    QString quitWhileRunningMessage(int n) const override {
+        return chats(n) + QStringLiteral(
+                              "仍在處理中。結束 App 會讓回覆停在目前的位置；下次開啟 Pelto "
+                              "時，每個對話都會標示回覆已中斷，並可按「繼續」接著做。");
+    }
+    QString rewindFilesMessage(int n) const override {
+        return theseFiles(n) + QStringLiteral(
+                                   "會回到這則訊息之前的狀態，對話也從這則訊息重新開始；之後的回覆會保留為另一個版"
+                                   "本，可以切換回去。檔案之後的修改（包括你自己的）都會遺失。");
+    }
+    QString restoreFilesMessage(int n) const override {
+        return theseFiles(n) +
+               QStringLiteral("會回到這則訊息之前的狀態。之後的修改（包括你自己的）都會遺失；對話內容保持不變。");
+    }
+    QString restoreCheckpointMessage(int n) const override {
+        return theseFiles(n) + QStringLiteral(
+                                   "會回到這個檢查點的狀態，也就是之後的修改之前。之後的修改（包括你自己的）都會遺失；"
+                                   "對話內容保持不變。");
+    }
+    QString restoreFilesEditedWarning(int n) const override {
+        return someFiles(n) +
+               QStringLiteral("在這個對話最後一次讀取或修改後，又在對話之外被修改過；還原會覆蓋這些修改。");
+    }
+    QString restoreFilesFromHistoryNote(int n) const override {
+        return someFiles(n) +
+               QStringLiteral("會保持現狀：在這個時間點之後，Git 透過 checkout、pull、merge 或 rebase 帶進了") +
+               (n == 1 ? QStringLiteral("它") : QStringLiteral("它們")) +
+               QStringLiteral("的新版本；還原會撤銷不是這個對話所做的已提交工作。");
+    }
+    QString restoreFilesBlocked(int n, const QString &names) const override {
+        return (n == 1 ? QStringLiteral("另一個對話") : QStringLiteral("另外 %1 個對話").arg(n)) +
+               QStringLiteral("仍在處理這些檔案：") + names + QStringLiteral("。請等") +
+               (n == 1 ? QStringLiteral("它") : QStringLiteral("它們")) +
+               QStringLiteral("完成或停止後再還原，以免彼此覆蓋修改。");
+    }
+    QString gitMergeSummary(int commits, int files) const override {
+        return QStringLiteral("%1 個提交 · %2 個檔案").arg(commits).arg(files);
+    }
+    QString gitPushTo(const QString &remote) const override { return QStringLiteral("推送到 ") + remote; }
+    QString gitDeleteOnRemote(const QString &remote) const override {
+        return QStringLiteral("在 ") + remote + QStringLiteral(" 上刪除…");
+    }
+
+private:
+    // The singular reads the same as the plural with the number 1.
+    static QString chats(int n) { return QStringLiteral("有 %1 個對話").arg(n); }
+    static QString theseFiles(int n) {
+        return n == 1 ? QStringLiteral("這個檔案") : QStringLiteral("這 %1 個檔案").arg(n);
+    }
+    static QString someFiles(int n) { return QStringLiteral("有 %1 個檔案").arg(n); }
 };
 
 }  // namespace pelto

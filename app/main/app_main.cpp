@@ -1,25 +1,37 @@
 #include "app_main.h"
 
-#include "app/home/home_page.h"
+#include "app/crash/crash_reporter.h"
 #include "app/home/open_saved_chats.h"
 #include "app/scope/app_scope.h"
-#include "shared/theme/app_theme.h"
-#include "shared/theme/system_appearance.h"
+#include "app/ui/main_app.h"
+#include "app/ui/platform_menus.h"
+#include "shared/core/app_log.h"
+#include "shared/storage/legacy_app_data.h"
 
 #include <QWidget>
 
 QWidget *pelto_app_main(QWidget *parent) {
-    // Light until the desktop answers; then the app follows the desktop's look as it changes.
-    pelto::AppTheme::install(pelto::AppTheme::light());
-    auto *home = new pelto::HomePage(parent);
-    auto *appearance = new pelto::SystemAppearance(home);
-    QObject::connect(appearance, &pelto::SystemAppearance::changed, home, [](const pelto::Appearance &a) {
-        pelto::AppTheme::install(pelto::SystemAppearance::themeFor(pelto::ThemeMode::system, a));
+    using namespace pelto;
+    // The runner has made the application object, so platform services may be used from here on.
+    // The earlier installation's data moves before anything reads the data folder or the preferences.
+    const std::optional<QString> moved = migrateLegacyAppData();
+    CrashReporter &reporter = installCrashReporting();
+    replaceAppLog([&reporter](const QString &line) {
+        defaultAppLog(line);
+        reporter.log(line);
     });
-    appearance->start();
-    // The scope lives as long as the home page; the store it opens stays this run's one writer of
-    // the saved chats, unless another copy of the app got there first.
-    auto *scope = new pelto::AppScope(home);
-    QCoro::Task<void> opening = pelto::openSavedChats(scope->conversationStore(), home);
-    return home;
+    // Logged only now, so the line also lands in the crash reporter's ring.
+    if (moved)
+        appLog(QStringLiteral("Moved the app data kept in ") + *moved);
+    // The MCP library's own logger is quieted here to its warnings and errors once the app has one.
+    platformMenusEnabled = true;
+
+    // The scope of state containers lives as long as the root view; the views go first.
+    auto *scope = new AppScope;
+    auto *root = new MainApp(*scope, parent);
+    scope->setParent(root);
+    // The store it opens stays this run's one writer of the saved chats, unless another copy of the
+    // app got there first; the home page then says so.
+    QCoro::Task<void> opening = openSavedChats(scope->conversationStore(), root->home());
+    return root;
 }

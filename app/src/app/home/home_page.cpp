@@ -1,33 +1,48 @@
 #include "app/home/home_page.h"
 
+#include "app/home/appearance_card.h"
+#include "app/scope/app_scope.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/balanced_text.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace pelto {
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent) {
+namespace {
+constexpr int kColumnWidth = 480;
+}
+
+HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("HomePage"));
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
     auto *mark = new AppMark(72, this);
-    auto *title = new QLabel(QStringLiteral("Pelto"), this);
-    title->setObjectName(QStringLiteral("appName"));
-    title->setAlignment(Qt::AlignCenter);
-    title->setFont(AppTheme::current().text(TextRole::headlineLarge).font);
+    title_ = new QLabel(QStringLiteral("Pelto"), this);
+    title_->setObjectName(QStringLiteral("appName"));
+    title_->setAlignment(Qt::AlignCenter);
+    auto *card = new AppearanceCard(scope.themeMode(), scope.language(), this);
+    // The column is as wide as it may be and narrows with the window down to its smallest size.
+    card->setMaximumWidth(kColumnWidth);
+    description_ = new QLabel(this);
+    description_->setWordWrap(true);
+    description_->setMaximumWidth(kColumnWidth);
+    description_->setContentsMargins(20, 0, 20, 0);
     // Without a colour of its own the notice takes the theme's text colour as it paints, so it
-    // follows the desktop between light and dark.
+    // follows the theme between light and dark.
     const TextStyle &body = AppTheme::current().text(TextRole::bodyMedium);
     notice_ = new BalancedText(QString(), body.font, QColor(), body.lineHeight, this);
     notice_->setObjectName(QStringLiteral("notice"));
-    notice_->setMaximumWidth(480);
+    notice_->setMaximumWidth(kColumnWidth);
     notice_->hide();
-    layout->addStretch();
+    layout->addStretch(3);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
-    layout->addWidget(title);
+    layout->addWidget(title_);
     layout->addSpacing(16);
     // A row rather than an aligned item: a layout gives an aligned widget its preferred height, not
     // the height its wrapped lines need at the width it gets.
@@ -36,7 +51,27 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent) {
     noticeRow->addWidget(notice_, 1);
     noticeRow->addStretch();
     layout->addLayout(noticeRow);
-    layout->addStretch();
+    layout->addSpacing(20);
+    layout->addWidget(card);
+    layout->addSpacing(10);
+    layout->addWidget(description_);
+    layout->addStretch(4);
+    restyle();
+}
+
+void HomePage::restyle() {
+    const ThemeData &theme = AppTheme::current();
+    title_->setFont(theme.text(TextRole::headlineLarge).font);
+    description_->setFont(theme.text(TextRole::bodySmall).font);
+    description_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
+    description_->setText(AppLocalizations::current().appearanceDescription());
+}
+
+void HomePage::changeEvent(QEvent *event) {
+    // A new language changes the text and, for Chinese, the weights the theme's fonts ask for.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        restyle();
+    QWidget::changeEvent(event);
 }
 
 void HomePage::showNotice(const QString &text) {

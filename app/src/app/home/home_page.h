@@ -2,21 +2,32 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace pelto {
 
+class AppScope;
 class BalancedText;
 
-// The first screen of the app: the home workspace.
+// The first screen of the app: the home workspace. For now the app's mark and name, with the theme
+// and language choices below them.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePage(QWidget *parent = nullptr);
+    explicit HomePage(AppScope &scope, QWidget *parent = nullptr);
 
     // A sentence under the app's name about something the user should know for the whole run,
     // such as this copy of the app not saving chats.
     void showNotice(const QString &text);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void restyle();
+
+    QLabel *title_;
+    QLabel *description_;
     BalancedText *notice_;
 };
 

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "app/scope/app_scope.h"
 #include "features/chat/chat_file_names.h"
 #include "l10n/app_localizations.h"
 #include "shared/widgets/balanced_text.h"
@@ -37,7 +38,8 @@ protected:
 
     // The home page after the app opened its saved chats, and the notice it shows.
     QString noticeAfterStart() {
-        HomePage home;
+        AppScope scope;
+        HomePage home(scope);
         FileConversationStore store(defaultConversationsFolder());
         runTask(openSavedChats(store, &home));
         const auto *notice = home.findChild<BalancedText *>(QStringLiteral("notice"));

@@ -5,7 +5,9 @@
 #include "agent/llm/keys/system_secret_store.h"
 #include "app/scope/file_tools_provider.h"
 #include "features/chat/file_conversation_store.h"
+#include "shared/core/app_log.h"
 #include "shared/core/file_paths.h"
+#include "shared/storage/preferences_error.h"
 
 namespace pelto {
 
@@ -21,6 +23,44 @@ AppScope::~AppScope() {
     genkit_.reset();
     aiSettings_.reset();
     apiKeys_.reset();
+}
+
+namespace {
+
+// The store, or none when the app has no data folder to keep one in.
+std::shared_ptr<Preferences> storeIfAny(AppScope &scope) {
+    try {
+        return scope.preferences();
+    } catch (const PreferencesError &e) {
+        appLog(e.message());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+LanguageController &AppScope::language() {
+    if (!language_)
+        language_ = std::make_unique<LanguageController>(storeIfAny(*this));
+    return *language_;
+}
+
+ThemeModeController &AppScope::themeMode() {
+    if (!themeMode_)
+        themeMode_ = std::make_unique<ThemeModeController>(storeIfAny(*this));
+    return *themeMode_;
+}
+
+NotificationsController &AppScope::notificationsEnabled() {
+    if (!notificationsEnabled_)
+        notificationsEnabled_ = std::make_unique<NotificationsController>(storeIfAny(*this));
+    return *notificationsEnabled_;
+}
+
+AdvancedSettingsController &AppScope::showAdvancedSettings() {
+    if (!showAdvancedSettings_)
+        showAdvancedSettings_ = std::make_unique<AdvancedSettingsController>(storeIfAny(*this));
+    return *showAdvancedSettings_;
 }
 
 std::shared_ptr<Preferences> AppScope::preferences() {

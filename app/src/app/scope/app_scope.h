@@ -15,6 +15,9 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
 #include "features/project/project_models.h"
+#include "features/settings/language_controller.h"
+#include "features/settings/switch_preference_controller.h"
+#include "features/settings/theme_mode_controller.h"
 #include "shared/storage/preferences.h"
 
 namespace pelto {
@@ -29,6 +32,13 @@ public:
     AppScope(std::shared_ptr<Preferences> preferences, std::shared_ptr<llm::SecretStore> secrets,
              QObject *parent = nullptr);
     ~AppScope() override;
+
+    // The app-wide preferences of the settings screens. Without a data folder they keep their
+    // defaults and report every change as not saved.
+    LanguageController &language();
+    ThemeModeController &themeMode();
+    NotificationsController &notificationsEnabled();
+    AdvancedSettingsController &showAdvancedSettings();
 
     std::shared_ptr<Preferences> preferences();
     llm::KeyringStorage &secureStorage();
@@ -49,6 +59,10 @@ public:
 private:
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<llm::SecretStore> secrets_;
+    std::unique_ptr<LanguageController> language_;
+    std::unique_ptr<ThemeModeController> themeMode_;
+    std::unique_ptr<NotificationsController> notificationsEnabled_;
+    std::unique_ptr<AdvancedSettingsController> showAdvancedSettings_;
     // Declared in the order they depend on each other, so each goes before what it watches.
     std::shared_ptr<llm::KeyringStorage> secureStorage_;
     std::unique_ptr<llm::ApiKeysController> apiKeys_;

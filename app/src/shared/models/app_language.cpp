@@ -33,12 +33,17 @@ std::optional<QLocale> appLanguageLocale(AppLanguage language) {
     return std::nullopt;
 }
 
+std::optional<AppLocale> appLanguageAppLocale(AppLanguage language) {
+    const std::optional<QLocale> locale = appLanguageLocale(language);
+    if (!locale)
+        return std::nullopt;
+    return AppLocale{locale->language(), locale->script(), QLocale::AnyTerritory};
+}
+
 QLocale intlLocale(const AppLocalizations &texts, const QLocale &system) {
     if (!texts.isChinese())
         return QLocale(QLocale::English, QLocale::UnitedStates);
-    const QLocale::Territory region = system.territory();
-    const bool hongKong = region == QLocale::HongKong || region == QLocale::Macao;
-    return QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, hongKong ? QLocale::HongKong : QLocale::Taiwan);
+    return AppLocale{QLocale::Chinese, QLocale::TraditionalHanScript, system.territory()}.intl();
 }
 
 }  // namespace pelto

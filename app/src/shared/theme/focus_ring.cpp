@@ -3,31 +3,63 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFocusFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace pelto {
 
+namespace {
+
+// A ring around a large view (a list, a transcript) would only frame the window's content.
+constexpr int kTallestRinged = 120;
+
+// A field the user types in shows the focus with its own border and its cursor.
+bool isTextField(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+// One of a set of buttons of which one is checked: Qt keeps only the checked one a Tab stop and moves
+// the focus among the rest with the arrow keys, taking the Tab stop away just before it arrives.
+bool isExclusiveChoice(const QWidget *widget) {
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return button && button->isCheckable() &&
+           (button->autoExclusive() || (button->group() && button->group()->exclusive()));
+}
+
+}  // namespace
+
 FocusRing::FocusRing(QObject *parent) : QObject(parent) {}
 
 bool FocusRing::wants(const QWidget *widget) {
-    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus))
+    if (!widget || widget->isWindow() || !(widget->focusPolicy() & Qt::TabFocus || isExclusiveChoice(widget)))
+        return false;
+    if (widget->height() > kTallestRinged || isTextField(widget))
         return false;
     if (widget->property("focusRadius").isValid())
         return true;
-    // A frameless field is part of a larger surface (a search bar, a picker) that shows the focus itself.
-    if (qobject_cast<const QLineEdit *>(widget))
-        return widget->property("frameless").toString() != QLatin1String("true");
     if (qobject_cast<const QScrollBar *>(widget))
         return false;
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget) ||
-           qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QAbstractSlider *>(widget);
+           qobject_cast<const QAbstractSlider *>(widget);
 }
 
 qreal FocusRing::radiusFor(const QWidget *control) {

@@ -1,9 +1,15 @@
 #include "shared/widgets/toast.h"
 
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
 #include "shared/widgets/window_overlay.h"
 
+#include <QAccessible>
+#include <QEasingCurve>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -11,118 +17,222 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace pelto {
 
 namespace {
 
-constexpr int kBottomMargin = 24;
-constexpr int kMaxWidth = 560;
+constexpr int kTop = 60;
+constexpr int kSideMargin = 16;
+constexpr int kMaxWidth = 420;
+constexpr qreal kRadius = 12;
+constexpr int kEntranceMs = 220;
+constexpr int kMessagePixels = 13;
+
+class Toast;
+// The toast on screen and the one the undo key reaches; each is cleared by the toast's removal.
+QPointer<Toast> gOnScreen;
+QPointer<Toast> gUndo;
 
 class Toast : public QWidget {
 public:
-    Toast(QWidget *host, const QString &message, const ToastOptions &options) : QWidget(host) {
-        setObjectName(QStringLiteral("toast"));
+    Toast(QWidget *host, const QString &message, const ToastOptions &options)
+        : QWidget(host), options_(options), shadow_(AppTheme::raisedShadowMargins(true)) {
         setAttribute(Qt::WA_StyledBackground, false);
         const ThemeData &theme = AppTheme::current();
-        const AppColorScheme &s = theme.scheme();
+
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16 + kShadow, 10 + kShadow, (options.actionLabel.isEmpty() ? 16 : 6) + kShadow,
-                                10 + kShadow);
-        row->setSpacing(12);
+        row->setContentsMargins(shadow_ + QMargins(16, 10, 8, 10));
+        row->setSpacing(4);
         label_ = new QLabel(message, this);
         label_->setWordWrap(true);
-        label_->setFont(theme.text(TextRole::bodyMedium).font);
-        label_->setStyleSheet(QStringLiteral("color: %1;").arg(s.onInverseSurface.name()));
+        label_->setTextFormat(Qt::PlainText);
+        QFont font = theme.text(TextRole::bodyMedium).font;
+        font.setPixelSize(kMessagePixels);
+        label_->setFont(font);
+        label_->setContentsMargins(0, 0, 8, 0);
+        recolour();
         row->addWidget(label_, 1);
         if (!options.actionLabel.isEmpty() && options.onAction) {
-            auto *action = new QPushButton(options.actionLabel, this);
-            action->setProperty("variant", QStringLiteral("text"));
-            action->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }"
-                                                 "QPushButton:hover { background: rgba(255,255,255,%2); }")
-                                      .arg(s.inversePrimary.name())
-                                      .arg(s.dark ? 10 : 24));
-            action->setCursor(Qt::PointingHandCursor);
-            const auto run = options.onAction;
-            connect(action, &QPushButton::clicked, this, [this, run] {
-                run();
-                deleteLater();
-            });
-            row->addWidget(action);
-            if (options.undo) {
-                auto *undo = new QShortcut(QKeySequence::Undo, host, nullptr, nullptr, Qt::WindowShortcut);
-                undo->setParent(this);
-                connect(undo, &QShortcut::activated, this, [this, run] {
-                    run();
-                    deleteLater();
-                });
-            }
+            action_ = new QPushButton(options.actionLabel, this);
+            action_->setProperty("variant", QStringLiteral("text"));
+            action_->setCursor(Qt::PointingHandCursor);
+            connect(action_, &QPushButton::clicked, this, [this] { runAction(); });
+            row->addWidget(action_, 0, Qt::AlignVCenter);
         }
-        host->installEventFilter(this);
-        QTimer::singleShot(options.duration, this, [this] {
-            setObjectName(QString());
-            hide();
-            deleteLater();
+        auto *close = new IconButton(AppIcons::close, AppLocalizations::current().close(), this, 16);
+        close->setFixedSize(28, 28);
+        connect(close, &IconButton::clicked, this, [this] { dismiss(); });
+        row->addWidget(close, 0, Qt::AlignVCenter);
+
+        if (options.undo && options.onAction) {
+            undoKey_ = new QShortcut(QKeySequence::Undo, this);
+            connect(undoKey_, &QShortcut::activated, this, [] { undoFromToast(); });
+        }
+
+        opacity_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(opacity_);
+        entrance_ = new QVariantAnimation(this);
+        entrance_->setStartValue(0.0);
+        entrance_->setEndValue(1.0);
+        entrance_->setDuration(kEntranceMs);
+        entrance_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(entrance_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { setProgress(v.toReal()); });
+        connect(entrance_, &QVariantAnimation::finished, this, [this] {
+            if (dismissing_)
+                remove();
         });
-        place();
+
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { dismiss(); });
+
+        host->installEventFilter(this);
+        setProgress(0);
         show();
         raise();
+        entrance_->start();
+        timer_.start(options_.duration);
+        QAccessibleEvent announce(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&announce);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            place();
-        if (watched == parentWidget() && event->type() == QEvent::ChildAdded)
-            raise();
-        return QWidget::eventFilter(watched, event);
+    bool dismissing() const { return dismissing_; }
+
+    void runAction() {
+        if (dismissing_)
+            return;
+        options_.onAction();
+        dismiss();
+    }
+
+    void dismiss() {
+        if (dismissing_)
+            return;
+        dismissing_ = true;
+        timer_.stop();
+        if (action_)
+            action_->setEnabled(false);
+        if (undoKey_)
+            undoKey_->setEnabled(false);
+        entrance_->setDirection(QAbstractAnimation::Backward);
+        if (entrance_->state() != QAbstractAnimation::Running)
+            entrance_->start();
+    }
+
+    // Takes the toast away at once, without fading out.
+    void remove() {
+        if (gOnScreen == this) {
+            gOnScreen = nullptr;
+            gUndo = nullptr;
+        }
+        hide();
+        deleteLater();
     }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parentWidget()) {
+            if (event->type() == QEvent::Resize)
+                place();
+            // Content and overlays added later would cover the toast; raise it once they are in.
+            else if (event->type() == QEvent::ChildAdded)
+                QTimer::singleShot(0, this, [this] { raise(); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    // A theme installed while the toast shows.
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::PaletteChange && label_)
+            recolour();
+        QWidget::changeEvent(event);
+    }
+
+    void enterEvent(QEnterEvent *) override { timer_.stop(); }
+
+    void leaveEvent(QEvent *) override {
+        if (!dismissing_)
+            timer_.start(options_.duration);
+    }
+
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         const AppColorScheme &s = AppTheme::current().scheme();
-        const QRectF card = QRectF(rect()).adjusted(kShadow, kShadow, -kShadow, -kShadow);
-        AppTheme::paintRaisedShadow(p, card, 10, s, true);
-        AppTheme::paintContinuous(p, card, 10, s.inverseSurface);
+        const QRectF card = QRectF(rect()).marginsRemoved(shadow_);
+        AppTheme::paintRaisedShadow(p, card, kRadius, s, true);
+        AppTheme::paintContinuous(p, card, kRadius, s.dark ? s.surfaceContainerHighest : s.surfaceContainerLowest,
+                                  s.outlineVariant);
     }
 
 private:
-    static constexpr int kShadow = 24;
+    // The toast at `progress` of its entrance: faded in, and slid down from a quarter of its
+    // height above its place unless motion is reduced.
+    void setProgress(qreal progress) {
+        progress_ = progress;
+        opacity_->setOpacity(progress);
+        place();
+    }
+
+    void recolour() {
+        label_->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().scheme().onSurface.name()));
+    }
 
     void place() {
         QWidget *host = parentWidget();
-        const int available = std::max(120, host->width() - 48);
-        const int width = std::min(kMaxWidth + 2 * kShadow, available + 2 * kShadow);
         layout()->activate();
-        const int natural = std::min(width, sizeHint().width());
-        const int w = std::max(natural, std::min(width, 280));
-        const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
-        setGeometry((host->width() - w) / 2, host->height() - kBottomMargin - h + kShadow, w, h);
+        const QSize room(shadow_.left() + shadow_.right(), shadow_.top() + shadow_.bottom());
+        const int available = std::max(160, host->width() - 2 * kSideMargin);
+        // As wide as the message on one line, up to the limit; a longer one wraps at the full width.
+        const QMargins textMargins = label_->contentsMargins();
+        const int oneLine =
+            label_->fontMetrics().horizontalAdvance(label_->text()) + textMargins.left() + textMargins.right() + 1;
+        const int natural = sizeHint().width() - label_->sizeHint().width() + oneLine - room.width();
+        const int cardWidth = std::min({kMaxWidth, available, natural});
+        const int width = cardWidth + room.width();
+        const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+        const int cardHeight = height - room.height();
+        const qreal slide = AppTheme::reduceMotion(this) ? 0 : (1 - progress_) * cardHeight / 4.0;
+        setGeometry((host->width() - width) / 2, kTop - shadow_.top() - qRound(slide), width, height);
     }
 
-    QLabel *label_;
+    ToastOptions options_;
+    QMargins shadow_;
+    QLabel *label_ = nullptr;
+    QPushButton *action_ = nullptr;
+    QShortcut *undoKey_ = nullptr;
+    QGraphicsOpacityEffect *opacity_ = nullptr;
+    QVariantAnimation *entrance_ = nullptr;
+    QTimer timer_;
+    qreal progress_ = 0;
+    bool dismissing_ = false;
 };
 
 }  // namespace
-
-QWidget *currentToast(QWidget *context) {
-    QWidget *host = WindowOverlay::hostOf(context);
-    if (!host)
-        return nullptr;
-    // A replaced toast loses its name at once, so only the one on screen answers.
-    return host->findChild<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly);
-}
 
 void showToast(QWidget *context, const QString &message, const ToastOptions &options) {
     QWidget *host = WindowOverlay::hostOf(context);
     if (!host)
         return;
-    for (QWidget *old : host->findChildren<QWidget *>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
-    }
-    new Toast(host, message, options);
+    if (gOnScreen)
+        gOnScreen->remove();
+    auto *toast = new Toast(host, message, options);
+    gOnScreen = toast;
+    gUndo = options.undo && options.onAction ? toast : nullptr;
+}
+
+bool undoFromToast() {
+    if (!gUndo || gUndo->dismissing())
+        return false;
+    gUndo->runAction();
+    return true;
+}
+
+QWidget *currentToast(QWidget *context) {
+    QWidget *host = WindowOverlay::hostOf(context);
+    return gOnScreen && host && gOnScreen->parentWidget() == host ? gOnScreen.data() : nullptr;
 }
 
 }  // namespace pelto

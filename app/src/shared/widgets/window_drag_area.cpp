@@ -1,12 +1,34 @@
 #include "shared/widgets/window_drag_area.h"
 
+#include "shared/platform/native_window.h"
+#include "shared/widgets/window_buttons_scope.h"
+#include "shared/widgets/window_frame.h"
+
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace pelto {
 
-int windowButtonsInset(const QWidget *) { return 0; }
+namespace {
+
+// The width the window's buttons take over the app's corner where the app draws the title bar.
+constexpr int kWindowButtonsWidth = 0;
+
+// The window functions answer nothing worth waiting for, and a failure leaves the window as it is.
+QCoro::Task<void> ignoringFailure(QCoro::Task<void> task) {
+    try {
+        co_await task;
+    } catch (const std::exception &) {
+    }
+}
+
+}  // namespace
+
+int windowButtonsInset(const QWidget *context) {
+    if (!WindowButtonsScope::applies(context) || windowFillsScreen(context))
+        return 0;
+    return kWindowButtonsWidth;
+}
 
 WindowDragArea::WindowDragArea(QWidget *parent) : QWidget(parent) {}
 
@@ -24,20 +46,19 @@ void WindowDragArea::mouseMoveEvent(QMouseEvent *event) {
     if ((event->position() - pressedAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressed_ = false;
-    if (QWindow *window = this->window()->windowHandle())
-        window->startSystemMove();
+    // The runner starts the move while this event is still being handled, as the window system wants.
+    ignoringFailure(NativeWindow::startDrag());
+    event->accept();
+}
+
+void WindowDragArea::mouseReleaseEvent(QMouseEvent *event) {
+    pressed_ = false;
     event->accept();
 }
 
 void WindowDragArea::mouseDoubleClickEvent(QMouseEvent *event) {
     pressed_ = false;
-    QWidget *top = window();
-    if (top->isFullScreen())
-        return;
-    if (top->isMaximized())
-        top->showNormal();
-    else
-        top->showMaximized();
+    ignoringFailure(NativeWindow::titleBarDoubleClicked());
     event->accept();
 }
 

@@ -4,12 +4,15 @@
 
 namespace pelto {
 
-// The start inset that the window's own title-bar buttons take. The window keeps the desktop's
-// own title bar on Linux, so nothing inside it is covered: always 0 here.
+// The room a header leaves at its start for the window's own buttons: none where a
+// WindowButtonsScope says so or while the window fills the screen, else the width of the buttons
+// over the app's corner. The window keeps the desktop's own title bar on Linux, which holds its
+// buttons, so nothing inside the window is covered and the width is 0.
 int windowButtonsInset(const QWidget *context);
 
 // A strip that moves the window when dragged and does the title bar's double-click action (maximise
-// or restore) when double-clicked; where the window system can't move windows, it does nothing.
+// or restore) when double-clicked, both through the runner. Without the runner's window functions it
+// does nothing. Children laid over it take their own clicks; its empty parts drag.
 class WindowDragArea : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +21,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

@@ -1,0 +1,165 @@
+// The app's root as the user meets it: the theme and language choices change the open window at
+// once, and a choice that cannot be kept says so once.
+
+#include "app/ui/main_app.h"
+
+#include "app/scope/app_scope.h"
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/toast.h"
+#include "testing/test_environment.h"
+#include "testing/wait.h"
+
+#include <QFocusFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pelto {
+namespace {
+
+using testing_support::waitUntil;
+
+class MainAppTest : public testing::Test {
+protected:
+    void start(const QString &preferencesFile) {
+        scope_ = std::make_unique<AppScope>(std::make_shared<Preferences>(preferencesFile), nullptr);
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1000, 720);
+        app_ = new MainApp(*scope_, window_.get());
+        app_->resize(window_->size());
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    void TearDown() override {
+        if (QWidget *toast = currentToast(window_.get()))
+            delete toast;
+        window_.reset();
+        scope_.reset();
+        AppLocalizations::setLanguage(AppLocalizations::Language::english);
+        AppTheme::install(AppTheme::light());
+    }
+
+    QPushButton *segment(const QString &text) const {
+        for (QPushButton *button : window_->findChildren<QPushButton *>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    }
+    bool shows(const QString &text) const {
+        for (QLabel *label : window_->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisible())
+                return true;
+        return false;
+    }
+    QWidget *ringed() const {
+        for (QFocusFrame *frame : window_->findChildren<QFocusFrame *>())
+            if (frame->isVisible() && frame->widget())
+                return frame->widget();
+        return nullptr;
+    }
+    QString file() const { return environment_.dataDir() + QStringLiteral("/preferences.json"); }
+
+    testing_support::TestEnvironment environment_;
+    std::unique_ptr<AppScope> scope_;
+    std::unique_ptr<QWidget> window_;
+    MainApp *app_ = nullptr;
+};
+
+TEST_F(MainAppTest, ThemeAndLanguageChangeTheOpenWindowAtOnceAndAreKept) {
+    start(file());
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::light());
+    ASSERT_NE(segment(QStringLiteral("Dark")), nullptr);
+    EXPECT_TRUE(segment(QStringLiteral("System"))->isChecked());
+
+    QTest::mouseClick(segment(QStringLiteral("Dark")), Qt::LeftButton);
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+    EXPECT_TRUE(segment(QStringLiteral("Dark"))->isChecked());
+    const QColor ground = window_->palette().color(QPalette::Window);
+    EXPECT_EQ(ground, AppTheme::dark().scheme().surface);
+
+    QTest::mouseClick(segment(QStringLiteral("繁體中文")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("主題")); }));
+    EXPECT_TRUE(AppLocalizations::current().isChinese());
+    EXPECT_TRUE(shows(QStringLiteral("選擇 App 的主題與語言，或跟隨系統設定。")));
+    EXPECT_NE(segment(QStringLiteral("深色")), nullptr);
+    EXPECT_TRUE(segment(QStringLiteral("深色"))->isChecked()) << "the theme survives the new language";
+
+    QTest::mouseClick(segment(QStringLiteral("English")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("Theme")); }));
+    EXPECT_FALSE(AppLocalizations::current().isChinese());
+
+    ASSERT_TRUE(waitUntil([this] {
+        Preferences stored(file());
+        return stored.value(QStringLiteral("language.v1")) == Json("english") &&
+               stored.value(QStringLiteral("theme_mode.v1")) == Json("dark");
+    }));
+}
+
+TEST_F(MainAppTest, AChoiceThatCannotBeSavedSaysSoOnceAndStaysForThisRun) {
+    // The store's folder is a file, so no write can succeed.
+    environment_.writeFile(QStringLiteral("blocked"), "a file");
+    start(environment_.root() + QStringLiteral("/blocked/preferences.json"));
+    QTest::mouseClick(segment(QStringLiteral("Dark")), Qt::LeftButton);
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+
+    ASSERT_TRUE(waitUntil([this] { return currentToast(window_.get()) != nullptr; }));
+    const QPointer<QWidget> toast = currentToast(window_.get());
+    const QString message = toast->findChild<QLabel *>()->text();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't save this setting, so it goes back when Pelto restarts: ")))
+        << message.toStdString();
+    EXPECT_GT(message.size(), 70) << "the error follows";
+    QTest::qWait(300);
+    EXPECT_EQ(currentToast(window_.get()), toast.data()) << "one toast for one failed write";
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+}
+
+// Each row of choices is one Tab stop; the arrow keys move the choice, and the ring goes with it.
+TEST_F(MainAppTest, TheKeyboardMovesTheChoiceAndTheRingFollows) {
+    start(file());
+    QTest::mouseClick(segment(QStringLiteral("Light")), Qt::LeftButton);
+    EXPECT_EQ(ringed(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    // The language row's checked choice, the second "System".
+    auto *language = qobject_cast<QPushButton *>(ringed());
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->text(), "System");
+    EXPECT_NE(language, segment(QStringLiteral("System")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(ringed(), segment(QStringLiteral("Light")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
+    EXPECT_EQ(ringed(), segment(QStringLiteral("Dark")));
+}
+
+// The runner's window goes no smaller than 480 by 440; there every choice and line shows whole, in
+// either language.
+TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
+    start(file());
+    window_->resize(480, 440);
+    app_->resize(window_->size());
+    const std::pair<QString, QString> languages[] = {{QStringLiteral("繁體中文"), QStringLiteral("主題")},
+                                                     {QStringLiteral("English"), QStringLiteral("Theme")}};
+    for (const auto &[choice, themeLabel] : languages) {
+        QTest::mouseClick(segment(choice), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return shows(themeLabel); }));
+        QTest::qWait(50);
+        int seen = 0;
+        for (QWidget *part : window_->findChildren<QWidget *>()) {
+            if (!part->isVisible() || (!qobject_cast<QPushButton *>(part) && !qobject_cast<QLabel *>(part)))
+                continue;
+            ++seen;
+            const QRect inWindow(part->mapTo(window_.get(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(window_->rect().contains(inWindow))
+                << choice.toStdString() << ": " << part->metaObject()->className() << " at x " << inWindow.x() << " to "
+                << inWindow.right();
+        }
+        EXPECT_GE(seen, 9) << "two labels and six choices besides the title";
+    }
+}
+
+}  // namespace
+}  // namespace pelto

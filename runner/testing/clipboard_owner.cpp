@@ -1,0 +1,28 @@
+// Puts file addresses and an image on the clipboard together, as a file manager does when it copies
+// a picture, and keeps them there until it is ended. Prints "ready" once it owns the clipboard.
+//   clipboard_owner FILE... [--image PNG]
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--image") && i + 1 < arguments.size())
+            data->setImageData(QImage(arguments[++i]));
+        else
+            urls.append(QUrl::fromLocalFile(arguments[i]));
+    }
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+    std::puts("ready");
+    std::fflush(stdout);
+    return app.exec();
+}
