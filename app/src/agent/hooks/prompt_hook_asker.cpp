@@ -1,10 +1,7 @@
 #include "agent/hooks/prompt_hook_asker.h"
 
-#include <QTimer>
-
 #include "agent/llm/anthropic/anthropic_options.h"
 #include "agent/llm/genkit/model_error.h"
-#include "agent/llm/http/cancel_token.h"
 #include "agent/llm/orchestration/model_config.h"
 
 namespace pelto::hooks {
@@ -32,29 +29,12 @@ QCoro::Task<QString> askPromptHookModel(std::shared_ptr<genkit::Genkit> instance
         options.maxOutputTokens = promptHookOutputTokens;
         request.config = options.toJson();
     }
-    auto cancel = std::make_shared<llm::CancelToken>();
-    request.cancel = cancel;
-    // Each network phase has limits of its own that restart on every byte; this one covers the
-    // whole answer.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, cancel.get(), &llm::CancelToken::cancel);
-    deadline.start(timeout);
-
-    genkit::GenerateResponse response;
-    bool timedOut = false;
-    try {
-        QCoro::Task<genkit::GenerateResponse> generating = genkit::generate(*model, std::move(request));
-        response = co_await generating;
-    } catch (const std::exception &) {
-        if (!cancel->isCancelled())
-            throw;
-        timedOut = true;
-    }
-    // A stopped stream may also end with its failure kept in the answer instead of raised.
-    if (timedOut || (response.error && cancel->isCancelled()))
+    QCoro::Task<std::optional<genkit::GenerateResponse>> generating =
+        genkit::generateWithin(*model, std::move(request), timeout);
+    const std::optional<genkit::GenerateResponse> response = co_await generating;
+    if (!response)
         throw HookModelTimeoutError(QStringLiteral("The model took too long."));
-    co_return genkit::throwIfFailed(response).text();
+    co_return genkit::throwIfFailed(*response).text();
 }
 
 }  // namespace

@@ -4,17 +4,13 @@
 
 namespace pelto::runtime {
 
-namespace {
-
-Json errorResult(const QString &text) { return Json{{"error", text}}; }
-
-}  // namespace
+Json toolError(const QString &sentence) { return Json{{"error", sentence}}; }
 
 QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit::ToolContext context,
                           std::shared_ptr<llm::CancelToken> cancel) {
     const QString name = call.hasName() ? call.name() : QString();
     if (name != tool.definition.name)
-        co_return errorResult(QStringLiteral("Unknown tool: ") + name);
+        co_return toolError(QStringLiteral("Unknown tool: ") + name);
     context[QString::fromLatin1(kCancelKey)] = std::move(cancel);
     std::exception_ptr failure;
     try {
@@ -23,7 +19,7 @@ QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit
     } catch (...) {
         failure = std::current_exception();
     }
-    co_return errorResult(failureText(failure, QStringLiteral("The tool failed.")));
+    co_return toolError(failureText(failure, QStringLiteral("The tool failed.")));
 }
 
 }  // namespace pelto::runtime

@@ -28,6 +28,9 @@ inline constexpr char kUiSurfacesKey[] = "uiSurfaces";                  // updat
 // The reply's cancellation signal, std::shared_ptr<llm::CancelToken>, given to every call.
 inline constexpr char kCancelKey[] = "cancel";
 
+// A tool's refusal or failure as the model reads it: {"error": sentence}.
+Json toolError(const QString &sentence);
+
 // The tool's result for the call: {"error": "Unknown tool: <name>"} when the call names another
 // tool, {"error": <its text>} when the tool throws.
 QCoro::Task<Json> runTool(const genkit::Tool &tool, const ToolCall &call, genkit::ToolContext context,

@@ -2,11 +2,13 @@
 
 #include <QUrl>
 
+#include "agent/llm/wire_json.h"
 #include "agent/permissions/agent_rule_matchers.h"
 #include "agent/permissions/command_rules.h"
 #include "agent/permissions/path_access.h"
 #include "agent/permissions/protected_paths.h"
 #include "agent/permissions/read_permissions.h"
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/patch_tool.h"
 #include "shared/core/file_paths.h"
@@ -72,25 +74,16 @@ const std::vector<PlanModeActions> &planModeActions() {
     return table;
 }
 
-std::optional<QString> textOf(const Json &input, const char *key) {
-    if (!input.is_object())
-        return std::nullopt;
-    const auto found = input.find(key);
-    if (found == input.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<QString>();
-}
-
 bool isMcpToolName(const QString &name) { return name.startsWith(QLatin1String("mcp__")); }
 
-QString actionOf(const Json &input) { return textOf(input, "action").value_or(QString()); }
+QString actionOf(const Json &input) { return llm::textAt(input, "action").value_or(QString()); }
 
 // The address a browser call opens; none for actions that open nothing.
 std::optional<QString> browserUrlOf(const Json &input) {
     const QString action = actionOf(input);
     if (action != QLatin1String("open") && action != QLatin1String("new_tab"))
         return std::nullopt;
-    const std::optional<QString> url = textOf(input, "url");
+    const std::optional<QString> url = llm::textAt(input, "url");
     if (!url || url->trimmed().isEmpty())
         return std::nullopt;
     return url->trimmed();
@@ -107,18 +100,12 @@ std::optional<QString> computerAppOf(const Json &input) {
     const QString action = actionOf(input);
     if (action == QLatin1String("list_apps") || action == QLatin1String("wait"))
         return std::nullopt;
-    QString app = textOf(input, "app").value_or(QString()).trimmed();
+    QString app = llm::textAt(input, "app").value_or(QString()).trimmed();
     if (app.endsWith(QLatin1String(".app")))
         app.chop(4);
     if (app.isEmpty())
         return std::nullopt;
     return app;
-}
-
-Json errorOutput(const QString &error) {
-    Json output = Json::object();
-    output["error"] = error;
-    return output;
 }
 
 bool autoRunOf(const Conversation *conversation) { return conversation && conversation->autoRunCommands; }
@@ -176,9 +163,9 @@ ToolPermission ToolPermissions::check(const ToolCall &call, const Conversation *
     const bool autoRun = autoRunOf(conversation);
     if (!toolNames.contains(name)) {
         if (planMode)
-            return RefuseTool{errorOutput(name + QStringLiteral(" isn't available in plan mode. Propose a plan with ") +
-                                          QStringLiteral("proposePlan") + QStringLiteral(" instead."))};
-        return RefuseTool{errorOutput(QStringLiteral("Unknown tool: ") + name)};
+            return RefuseTool{toolError(name + QStringLiteral(" isn't available in plan mode. Propose a plan with ") +
+                                        QStringLiteral("proposePlan") + QStringLiteral(" instead."))};
+        return RefuseTool{toolError(QStringLiteral("Unknown tool: ") + name)};
     }
     if (const std::optional<Json> refusal = strayKeyRefusal(call))
         return RefuseTool{*refusal};
@@ -195,12 +182,12 @@ ToolPermission ToolPermissions::check(const ToolCall &call, const Conversation *
                     action = QStringLiteral("get_app_state");
             }
             if (!row.actions.contains(action))
-                return RefuseTool{errorOutput(QLatin1String(row.opening) + row.actions.join(QStringLiteral(", ")) +
-                                              QStringLiteral("). Propose a plan with proposePlan instead."))};
+                return RefuseTool{toolError(QLatin1String(row.opening) + row.actions.join(QStringLiteral(", ")) +
+                                            QStringLiteral("). Propose a plan with proposePlan instead."))};
         }
     }
     if (!workingDirectory && folderToolNames.contains(name)) {
-        return RefuseTool{errorOutput(QStringLiteral(
+        return RefuseTool{toolError(QStringLiteral(
             "No project folder is chosen for this chat, so this tool can't reach the computer's files or run "
             "commands. Ask the user to choose a project folder from the composer's + menu first; the home directory "
             "and folders that hold it aren't allowed."))};
@@ -240,15 +227,15 @@ std::optional<Json> ToolPermissions::strayKeyRefusal(const ToolCall &call) const
             stray.append(QString::fromStdString(entry.key()));
     if (stray.isEmpty())
         return std::nullopt;
-    return errorOutput(call.name() + QStringLiteral(" doesn't take ") +
-                       (stray.size() == 1
-                            ? QStringLiteral("the input key `") + stray.first() + u'`'
-                            : QStringLiteral("the input keys `") + stray.join(QStringLiteral("`, `")) + u'`') +
-                       QStringLiteral(", so it didn't run. Call it again with only the keys its schema lists."));
+    return toolError(call.name() + QStringLiteral(" doesn't take ") +
+                     (stray.size() == 1
+                          ? QStringLiteral("the input key `") + stray.first() + u'`'
+                          : QStringLiteral("the input keys `") + stray.join(QStringLiteral("`, `")) + u'`') +
+                     QStringLiteral(", so it didn't run. Call it again with only the keys its schema lists."));
 }
 
 std::optional<QString> ToolPermissions::pathOf(const ToolCall &call) const {
-    const std::optional<QString> path = textOf(call.input(), "path");
+    const std::optional<QString> path = llm::textAt(call.input(), "path");
     if (!path || path->trimmed().isEmpty())
         return std::nullopt;
     return tools::resolvePath(path->trimmed(), workingDirectory);
@@ -304,7 +291,7 @@ ToolPermission ToolPermissions::checkMcpTool(const QString &name, bool autoRun) 
 
 ToolPermission ToolPermissions::checkWebFetch(const ToolCall &call, bool autoRun) const {
     const AgentCommandRules current = currentRules();
-    const QString url = textOf(call.input(), "url").value_or(QString());
+    const QString url = llm::textAt(call.input(), "url").value_or(QString());
     if (permissions::urlMatchesAnyDomain(url, current.denyDomains)) {
         return RefuseTool{declinedOutput(
             QStringLiteral("The user's permission rules deny fetching pages from this site, so it wasn't fetched."))};
@@ -540,7 +527,9 @@ std::optional<QString> ToolPermissions::allowRuleFor(const ToolCall &call) {
     return permissions::bashAllowRule(*prefix);
 }
 
-QString ToolPermissions::commandOf(const ToolCall &call) { return textOf(call.input(), "command").value_or(QString()); }
+QString ToolPermissions::commandOf(const ToolCall &call) {
+    return llm::textAt(call.input(), "command").value_or(QString());
+}
 
 bool ToolPermissions::asksOutsideSandbox(const ToolCall &call) {
     const Json input = call.input();

@@ -6,6 +6,7 @@
 
 #include "agent/hooks/claude_tool_input.h"
 #include "agent/hooks/hook_texts.h"
+#include "agent/llm/wire_json.h"
 #include "agent/runtime/agent_tool.h"
 #include "agent/runtime/background_agents.h"
 #include "agent/tools/file_tool_routines.h"
@@ -21,21 +22,6 @@ namespace {
 const QStringList &lookOnlyTools() {
     static const QStringList names = {"readFile", "listDirectory", "glob", "grep", "repoMap", "codeNav", "explore"};
     return names;
-}
-
-Json errorOutput(const QString &error) {
-    Json output = Json::object();
-    output["error"] = error;
-    return output;
-}
-
-std::optional<QString> textOf(const Json &value, const char *key) {
-    if (!value.is_object())
-        return std::nullopt;
-    const auto found = value.find(key);
-    if (found == value.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<QString>();
 }
 
 bool isDeclined(const Json &output) {
@@ -64,7 +50,7 @@ ToolCall withInput(ToolCall call, Json input) {
 // A refusal that a runner which cannot ask gives wherever its chat would ask.
 Json cannotAskOutput(const Json &declined) {
     QString error = QStringLiteral("This call needs the user's approval, and you can't ask for it, so it didn't run.");
-    if (std::optional<QString> reason = textOf(declined, "error"))
+    if (std::optional<QString> reason = llm::textAt(declined, "error"))
         error += QStringLiteral(" (") + *reason + u')';
     return declinedOutput(error + QStringLiteral(" Say so in your report; the agent who asked can run it with the "
                                                  "user's approval."));
@@ -160,7 +146,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
     bool toRun = false;
     bool counted = false;
     const std::optional<QString> skill =
-        name == QLatin1String("use_skill") ? textOf(input, "skillName") : std::optional<QString>();
+        name == QLatin1String("use_skill") ? llm::textAt(input, "skillName") : std::optional<QString>();
     if (skill && setup_.loadedSkills.contains(*skill)) {
         output = QStringLiteral("The `") + *skill +
                  QStringLiteral(
@@ -171,7 +157,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
             setup_.loadedSkills.insert(*skill);
         std::optional<ToolPermission> verdict;
         if (setup_.permissions->toolNames.contains(name) && !setup_.tools.contains(name))
-            verdict = RefuseTool{errorOutput(name + QStringLiteral(" isn't available to you."))};
+            verdict = RefuseTool{toolError(name + QStringLiteral(" isn't available to you."))};
         else {
             const std::optional<Conversation> chat = conversation();
             verdict = setup_.permissions->check(call, chat ? &*chat : nullptr);
@@ -186,8 +172,8 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
         if (const auto *refused = std::get_if<RefuseTool>(&*verdict)) {
             output = refused->output;
         } else if (before.decision == HookDecision::block) {
-            output = errorOutput(QStringLiteral("A PreToolUse hook blocked this call, so it didn't run") +
-                                 (before.reason ? QStringLiteral(": ") + *before.reason : QStringLiteral(".")));
+            output = toolError(QStringLiteral("A PreToolUse hook blocked this call, so it didn't run") +
+                               (before.reason ? QStringLiteral(": ") + *before.reason : QStringLiteral(".")));
         } else if (std::holds_alternative<ReviewFileChange>(*verdict)) {
             QCoro::Task<std::optional<Json>> changing = name == QLatin1String("applyPatch")
                                                             ? applyPatch(slot, before.decision)
@@ -303,7 +289,7 @@ QCoro::Task<bool> ToolRunner::run(Slot slot) {
     }
 
     if (name == QLatin1String("readFile") && output->is_object() && !output->contains("error")) {
-        if (const std::optional<QString> path = textOf(*output, "path")) {
+        if (const std::optional<QString> path = llm::textAt(*output, "path")) {
             // The read may have been a window of a huge file, whose whole text is hashed here: on a
             // worker, as the read itself was, so the UI thread never streams it. A file that can't be
             // hashed stays untracked.
@@ -338,7 +324,7 @@ QCoro::Task<Json> ToolRunner::runTool(ToolCall call, Json input, ToolProgress pr
     const QString name = call.hasName() ? call.name() : QString();
     const auto tool = setup_.tools.find(name);
     if (tool == setup_.tools.end() || !*tool)
-        co_return errorOutput(QStringLiteral("Unknown tool: ") + name);
+        co_return toolError(QStringLiteral("Unknown tool: ") + name);
     ToolCall withItsInput = withInput(call, std::move(input));
     genkit::ToolContext context;
     if (setup_.contextFor)

@@ -3,6 +3,7 @@
 // against the disk once more and only then written; and what a shell command changed is attached
 // to its call as nested changes the chat can show and restore.
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/runtime/tool_runner.h"
 
 #include "agent/tools/file_change_tool.h"
@@ -17,12 +18,6 @@ namespace pelto::runtime {
 using hooks::HookDecision;
 
 namespace {
-
-Json errorOutput(const QString &error) {
-    Json output = Json::object();
-    output["error"] = error;
-    return output;
-}
 
 // The review text of one change: a new file's lines under a "/dev/null" header, else the hunks.
 QString changeDiff(const tools::FileChange &change) {
@@ -81,7 +76,7 @@ QCoro::Task<std::optional<Json>> ToolRunner::changeFile(Slot slot, HookDecision 
     } catch (const tools::FileToolError &error) {
         if (!isActive())
             co_return std::nullopt;
-        co_return errorOutput(error.message());
+        co_return toolError(error.message());
     }
     if (!isActive())
         co_return std::nullopt;
@@ -120,8 +115,8 @@ QCoro::Task<std::optional<Json>> ToolRunner::changeFile(Slot slot, HookDecision 
         co_return std::nullopt;
     // Writing over a file the user changed while looking would throw their work away.
     if (!tools::isUnchangedSincePlanned(change)) {
-        co_return errorOutput(change.path + QStringLiteral(" changed while the user was reviewing this change, so it "
-                                                           "wasn't made. Read the file again and redo the change."));
+        co_return toolError(change.path + QStringLiteral(" changed while the user was reviewing this change, so it "
+                                                         "wasn't made. Read the file again and redo the change."));
     }
 
     ToolCall snapshotted = slot.current();
@@ -165,7 +160,7 @@ QCoro::Task<std::optional<Json>> ToolRunner::applyPatch(Slot slot, HookDecision 
     } catch (const tools::FileToolError &error) {
         if (!isActive())
             co_return std::nullopt;
-        co_return errorOutput(error.message());
+        co_return toolError(error.message());
     }
     if (!isActive())
         co_return std::nullopt;
@@ -197,9 +192,9 @@ QCoro::Task<std::optional<Json>> ToolRunner::applyPatch(Slot slot, HookDecision 
     }
     for (const tools::FileChange &change : plan.changes) {
         if (!tools::isUnchangedSincePlanned(change)) {
-            co_return errorOutput(change.path +
-                                  QStringLiteral(" changed while the user was reviewing the patch, so none of it was "
-                                                 "made. Read the file again and redo the patch."));
+            co_return toolError(change.path +
+                                QStringLiteral(" changed while the user was reviewing the patch, so none of it was "
+                                               "made. Read the file again and redo the patch."));
         }
     }
     if (!isActive())

@@ -1,5 +1,6 @@
 #include "agent/tools/file_change_tool.h"
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/edit_file.h"
 #include "agent/tools/file_diagnostics.h"
 #include "agent/tools/file_tool_context.h"
@@ -50,8 +51,6 @@ FileChange planTextEdit(const QString &path, const Json &input) {
     return {path, text, applyEdits(text, edits, path), false, std::nullopt};
 }
 
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
-
 }  // namespace
 
 FileChange planFileChangeSync(const QString &toolName, const Json &input, const std::optional<QString> &workingFolder) {
@@ -97,7 +96,7 @@ QCoro::Task<Json> changeFile(QString toolName, Json input, genkit::ToolContext c
         QCoro::Task<FileChange> planning = planFileChange(toolName, input, workingFolder);
         change = co_await planning;
     } catch (const FileToolError &error) {
-        co_return errorResult(error.message());
+        co_return runtime::toolError(error.message());
     }
     const FileChecker checker = fileCheckerFor(context);
     // The checkers read the file from disk, so the look before the change must end before it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/file_change_tool.h"
 #include "agent/tools/file_tool_context.h"
 #include "agent/tools/file_tool_descriptions.h"
@@ -49,12 +50,10 @@ std::optional<QString> pagesArgument(const Json &input) {
     return std::nullopt;
 }
 
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
-
 QCoro::Task<Json> readFileTool(Json input, genkit::ToolContext context) {
     Result<ReadFileRequest, QString> request = readFileRequestFromInput(input, workingFolderOf(context));
     if (!request)
-        co_return errorResult(request.error());
+        co_return runtime::toolError(request.error());
     QCoro::Task<Json> reading = readFile(std::move(request).value());
     co_return co_await reading;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "agent/permissions/secret_paths.h"
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/grep_stream.h"
 #include "shared/core/app_log.h"
@@ -49,8 +50,6 @@ const std::array<FileType, 23> &fileTypes() {
     }};
     return types;
 }
-
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
 
 const QString &resultKey(GrepOutput output) {
     static const QString lines = QStringLiteral("matches"), files = QStringLiteral("files"),
@@ -167,20 +166,21 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
     options.matchLimit = request.matchLimit;
     QString compileError;
     if (!GrepMatcher::compile(request.pattern, options, &compileError))
-        co_return errorResult(u'`' + request.pattern + QStringLiteral("` isn't a valid regular expression: ") +
-                              compileError);
+        co_return runtime::toolError(u'`' + request.pattern + QStringLiteral("` isn't a valid regular expression: ") +
+                                     compileError);
     std::optional<QStringList> typeGlobs;
     if (request.type && !request.type->trimmed().isEmpty()) {
         typeGlobs = grepTypeGlobs(request.type->trimmed().toLower());
         if (!typeGlobs)
-            co_return errorResult(u'`' + *request.type + QStringLiteral("` isn't a file type grep knows. Use one of ") +
-                                  grepTypeNames().join(QStringLiteral(", ")) + QStringLiteral(", or `include`."));
+            co_return runtime::toolError(
+                u'`' + *request.type + QStringLiteral("` isn't a file type grep knows. Use one of ") +
+                grepTypeNames().join(QStringLiteral(", ")) + QStringLiteral(", or `include`."));
     }
     const QString target = resolveSearchFolder(request.path, request.workingFolder);
     const QFileInfo info(target);
     const bool oneFile = info.exists() && !info.isDir();
     if (!oneFile && !info.isDir())
-        co_return errorResult(target + QStringLiteral(" doesn't exist."));
+        co_return runtime::toolError(target + QStringLiteral(" doesn't exist."));
     std::optional<GlobMatcher> include;
     std::vector<GlobMatcher> typeMatchers;
     if (!oneFile) {
@@ -190,7 +190,7 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
             for (const QString &glob : typeGlobs.value_or(QStringList()))
                 typeMatchers.push_back(globMatcher(glob));
         } catch (const FileToolError &error) {
-            co_return errorResult(error.message());
+            co_return runtime::toolError(error.message());
         }
     }
 
@@ -223,16 +223,16 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         }
     } catch (const IsolateStoppedError &stopped) {
         if (!stopped.timedOut())
-            co_return errorResult(QStringLiteral("The search was stopped."));
+            co_return runtime::toolError(QStringLiteral("The search was stopped."));
         appLog(QStringLiteral("grep for `%1` in %2 was stopped after 20 seconds").arg(request.pattern, target));
-        co_return errorResult(QStringLiteral(
+        co_return runtime::toolError(QStringLiteral(
             "The search was stopped after 20 seconds without finishing. A pattern with a repeat inside a repeat, "
             "like `(a+)+` or `(.*)*`, can take forever to fail on a long line: simplify the pattern, or search "
             "fewer files with `path`, `include` or `type`."));
     }
     if (found.limitReachedIn) {
         // The bound on one match ends the search at once rather than after the worker's time limit.
-        co_return errorResult(
+        co_return runtime::toolError(
             QStringLiteral("The search was stopped: `%1` took too long to match a line of %2. A pattern with a "
                            "repeat inside a repeat, like `(a+)+` or `(.*)*`, can take forever to fail on a long "
                            "line: simplify the pattern, or search fewer files with `path`, `include` or `type`.")
@@ -259,7 +259,7 @@ QCoro::Task<Json> grepForInput(Json input, std::optional<QString> workingFolder,
                                std::optional<QFuture<void>> stop, GitFileStream gitStream) {
     std::optional<GrepRequest> parsed = grepRequestFromInput(input);
     if (!parsed)
-        co_return errorResult(QStringLiteral("`pattern` is required."));
+        co_return runtime::toolError(QStringLiteral("`pattern` is required."));
     GrepRequest request = std::move(*parsed);
     QCoro::Task<std::optional<ExclusionTest>> loading = searchExclusions(workingFolder);
     request.exclusions = co_await loading;

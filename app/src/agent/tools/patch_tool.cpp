@@ -1,5 +1,6 @@
 #include "agent/tools/patch_tool.h"
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/file_tool_context.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/file_tool_routines.h"
@@ -12,11 +13,7 @@
 
 namespace pelto::tools {
 
-namespace {
-
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
-
-}  // namespace
+namespace {}  // namespace
 
 QString DiskPatchFiles::resolve(const QString &path) const { return resolvePath(path, workingFolder_); }
 
@@ -100,7 +97,7 @@ QCoro::Task<Json> applyPatch(Json input, genkit::ToolContext context) {
         QCoro::Task<PatchPlan> planning = planPatch(input, workingFolder);
         plan = co_await planning;
     } catch (const FileToolError &error) {
-        co_return errorResult(error.message());
+        co_return runtime::toolError(error.message());
     }
     const FileChecker checker = fileCheckerFor(context);
     std::vector<std::pair<QString, QCoro::Task<Diagnostics>>> checking;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "agent/permissions/secret_paths.h"
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/declarations.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/glob_pattern.h"
@@ -16,11 +17,7 @@
 
 namespace pelto::tools {
 
-namespace {
-
-Json errorResult(const QString &sentence) { return Json{{"error", sentence}}; }
-
-}  // namespace
+namespace {}  // namespace
 
 bool canMapFile(const QString &path) { return hasDeclarationPatterns(path); }
 
@@ -56,9 +53,9 @@ QCoro::Task<Json> buildRepoMap(std::vector<FilePair> files, RepoMapSettings sett
         result = co_await running;
     } catch (const IsolateStoppedError &stopped) {
         if (!stopped.timedOut())
-            co_return errorResult(QStringLiteral("The repository map was stopped."));
+            co_return runtime::toolError(QStringLiteral("The repository map was stopped."));
         appLog(QStringLiteral("the repository map was stopped after %1 ms").arg(qint64(settings.timeLimit.count())));
-        co_return errorResult(QStringLiteral(
+        co_return runtime::toolError(QStringLiteral(
             "The repository map took too long and was stopped; outline a smaller folder with `path` or `include`."));
     }
     Json map = Json::object();
@@ -74,13 +71,13 @@ QCoro::Task<Json> buildRepoMap(std::vector<FilePair> files, RepoMapSettings sett
 QCoro::Task<Json> repoMapFiles(RepoMapRequest request) {
     const QString folder = resolveSearchFolder(request.path, request.workingFolder);
     if (!QFileInfo(folder).isDir())
-        co_return errorResult(folder + QStringLiteral(" isn't a folder."));
+        co_return runtime::toolError(folder + QStringLiteral(" isn't a folder."));
     std::optional<GlobMatcher> include;
     if (request.include) {
         try {
             include = globMatcher(*request.include);
         } catch (const FileToolError &error) {
-            co_return errorResult(error.message());
+            co_return runtime::toolError(error.message());
         }
     }
     QCoro::Task<QStringList> listing = sortedProjectFiles(folder, request.gitFiles);

@@ -33,8 +33,6 @@ const QString kNoSandboxText = QStringLiteral(
     "(bubblewrap isn't installed or can't set up its namespaces). Set `unsandboxed` to ask the user to run it "
     "outside the sandbox.");
 
-Json errorResult(const QString &text) { return Json{{"error", text}}; }
-
 // Whether the sandbox program can confine a command here; the usual program is probed once per run.
 QCoro::Task<bool> sandboxCanRun(QString executable) {
     const std::optional<QString> usual = findOnPath(QStringLiteral("bwrap"), qEnvironmentVariable("PATH"));
@@ -184,11 +182,11 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
                                      TerminalCommandOptions options) {
     const QString folder = options.folder.value_or(homeDirectory());
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        co_return errorResult(QStringLiteral("The working directory %1 doesn't exist.").arg(folder));
+        co_return runtime::toolError(QStringLiteral("The working directory %1 doesn't exist.").arg(folder));
     if (options.sandbox) {
         QCoro::Task<bool> probing = sandboxCanRun(options.sandbox->executable);
         if (!co_await probing)
-            co_return errorResult(kNoSandboxText);
+            co_return runtime::toolError(kNoSandboxText);
     }
 
     const ProgramInvocation invocation = commandInvocation(commandLine, options.sandbox ? &*options.sandbox : nullptr);
@@ -241,8 +239,9 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
 
     const ChildProcessOutcome outcome = process.takeOutcome();
     if (outcome.ending == ChildProcessOutcome::Ending::failedToStart)
-        co_return errorResult(QStringLiteral("Couldn't start %1: %2.")
-                                  .arg(invocation.program, QString::fromLocal8Bit(std::strerror(outcome.startError))));
+        co_return runtime::toolError(
+            QStringLiteral("Couldn't start %1: %2.")
+                .arg(invocation.program, QString::fromLocal8Bit(std::strerror(outcome.startError))));
     Json result = Json::object();
     result["exitCode"] = outcome.signal ? -outcome.signal : outcome.exitCode;
     result["stdout"] = out->finish();

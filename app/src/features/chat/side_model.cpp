@@ -1,7 +1,5 @@
 #include "features/chat/side_model.h"
 
-#include <QTimer>
-
 #include "agent/hooks/prompt_hook_asker.h"
 #include "agent/llm/genkit/generate_response.h"
 #include "agent/llm/genkit/model.h"
@@ -23,25 +21,12 @@ QCoro::Task<QString> askModel(std::shared_ptr<genkit::Genkit> instance, genkit::
     request.messages.push_back(genkit::Message{genkit::Role::user, {genkit::Part::makeText(prompt)}});
     if (config)
         request.config = *config;
-    auto cancel = std::make_shared<llm::CancelToken>();
-    request.cancel = cancel;
-    // The network's own limits restart on every byte; this one bounds the whole answer.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, cancel.get(), &llm::CancelToken::cancel);
-    if (question.timeout)
-        deadline.start(*question.timeout);
-    genkit::GenerateResponse response;
-    try {
-        QCoro::Task<genkit::GenerateResponse> generating = genkit::generate(*model, std::move(request));
-        response = co_await generating;
-    } catch (const std::exception &) {
-        if (!cancel->isCancelled())
-            throw;
-    }
-    if (cancel->isCancelled())
+    QCoro::Task<std::optional<genkit::GenerateResponse>> generating =
+        genkit::generateWithin(*model, std::move(request), question.timeout);
+    const std::optional<genkit::GenerateResponse> response = co_await generating;
+    if (!response)
         throw AppError(QStringLiteral("The model took too long to answer."));
-    co_return genkit::throwIfFailed(response).text();
+    co_return genkit::throwIfFailed(*response).text();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // A model behind the orchestration layer, and the plug-ins that provide models under a namespace.
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcoroasyncgenerator.h>
 #include <qcoro/qcorotask.h>
 
@@ -39,6 +41,11 @@ public:
 // Runs a generation to its end, handing each chunk to `onChunk` (when given) as it arrives.
 QCoro::Task<GenerateResponse> generate(Model &model, GenerateRequest request,
                                        std::function<void(const GenerateChunk &)> onChunk = {});
+
+// Runs a generation that must be over within `limit` (none: no limit of its own); the network's own
+// limits restart on every byte, so they cannot bound a whole answer. None when the limit ended it.
+QCoro::Task<std::optional<GenerateResponse>> generateWithin(Model &model, GenerateRequest request,
+                                                            std::optional<std::chrono::milliseconds> limit);
 
 class Plugin {
 public:
