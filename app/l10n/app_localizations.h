@@ -44,6 +44,10 @@ public:
     virtual QString nextImage() const = 0;
     // The position of an image among several: `number` counts from 1.
     virtual QString imagePosition(int number, int count) const = 0;
+
+    // Agent settings
+    // Under the switch that lets sandboxed commands use the network.
+    virtual QString sandboxNetworkNote() const = 0;
 };
 
 }  // namespace pelto

@@ -32,6 +32,11 @@ public:
     QString imagePosition(int number, int count) const override {
         return QStringLiteral("%1 of %2").arg(number).arg(count);
     }
+    QString sandboxNetworkNote() const override {
+        return QStringLiteral(
+            "For installing packages and fetching from remotes. It also lets sandboxed commands reach the services "
+            "running on this computer, like local servers, databases and the desktop's own services.");
+    }
 };
 
 }  // namespace pelto

@@ -28,6 +28,11 @@ public:
     QString imagePosition(int number, int count) const override {
         return QStringLiteral("第 %1 張，共 %2 張").arg(number).arg(count);
     }
+    QString sandboxNetworkNote() const override {
+        return QStringLiteral(
+            "用於安裝套件和從遠端擷取。開啟後，沙箱中的指令也能連到這台電腦上執行的服務，"
+            "例如本機伺服器、資料庫和桌面本身的服務。");
+    }
 };
 
 }  // namespace pelto
