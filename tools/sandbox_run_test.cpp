@@ -169,8 +169,8 @@ TEST(PeltoToolsSandboxRun, PlaceholdersOfAKilledRunGoAtTheNextStart) {
     environment.writeFile("repo/app/.mcp.json", "{}");
 
     pelto::removeLeftoverPlaceholdersIn(pelto::placeholderRecordsFolder());
-    EXPECT_EQ(QDir(project).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{".mcp.json"});
+    EXPECT_EQ(QDir(project).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+              ".mcp.json");
     EXPECT_TRUE(run("cd " + project + " && git status --short 2>&1").startsWith("?? "));
     EXPECT_EQ(QDir(pelto::placeholderRecordsFolder()).entryList(QDir::Files), QStringList{});
 }

@@ -40,6 +40,15 @@ const QStringList &systemEntries() {
     return entries;
 }
 
+enum class Holding { around, inside };
+
+// Whether `folder` holds one of `paths` (around) or lies in one of them (inside), or equals one.
+bool holdsAny(const QString &folder, const QStringList &paths, Holding holding = Holding::around) {
+    return std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
+        return holding == Holding::around ? isInsideFolder(path, folder) : isInsideFolder(folder, path);
+    });
+}
+
 // One option of bwrap and its arguments, placed by the path it mounts on.
 struct Mount {
     QString target;
@@ -66,6 +75,18 @@ std::vector<Mount> baseMounts(const CommandSandbox &sandbox) {
         mounts.push_back({folder, {QStringLiteral("--tmpfs"), folder}});
     for (const QString &folder : sandbox.readableRoots)
         mounts.push_back({folder, {QStringLiteral("--ro-bind"), folder, folder}});
+    const auto shownAnyway = [&](const QString &folder) {
+        for (const QString &entry : systemEntries()) {
+            const QFileInfo info(entry);
+            if (info.isDir() && !info.isSymLink() && isInsideFolder(folder, entry))
+                return true;
+        }
+        return holdsAny(folder, sandbox.readableRoots + sandbox.writableRoots, Holding::inside);
+    };
+    for (const QString &folder : sandbox.searchFolders) {
+        if (!shownAnyway(folder))
+            mounts.push_back({folder, {QStringLiteral("--ro-bind"), folder, folder}});
+    }
     if (sandbox.network) {
         // Name lookups go through this file, which is often a link into /run, left out above.
         const QFileInfo resolver(QStringLiteral("/etc/resolv.conf"));
@@ -76,10 +97,6 @@ std::vector<Mount> baseMounts(const CommandSandbox &sandbox) {
     std::stable_sort(mounts.begin(), mounts.end(),
                      [](const Mount &a, const Mount &b) { return depthOf(a.target) < depthOf(b.target); });
     return mounts;
-}
-
-bool holdsAny(const QString &folder, const QStringList &paths) {
-    return std::any_of(paths.begin(), paths.end(), [&](const QString &path) { return isInsideFolder(path, folder); });
 }
 
 void appendHiding(QStringList &arguments, const QString &path) {

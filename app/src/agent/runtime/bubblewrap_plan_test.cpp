@@ -198,6 +198,28 @@ TEST(CommandSandbox, ReadsTheRepositoryTheProjectLiesIn) {
     }
 }
 
+TEST(CommandSandbox, ShowsTheProgramsOnTheSearchPath) {
+    testing_support::TestEnvironment environment;
+    const QString root = QFileInfo(environment.root()).canonicalFilePath();
+    for (const char *folder : {"tools/bin", "plain", "tmp/x/bin", "tmp/bin", "bin"})
+        QDir().mkpath(root + "/" + folder);
+    CommandSandbox sandbox;
+    sandbox.temporaryFolders = {root + "/tmp"};
+    sandbox.writableRoots = {root + "/tools/bin"};
+    const QString path = QStringList{"/usr/bin",          root + "/tools/bin", root + "/plain", "relative/bin",
+                                     root + "/tmp/x/bin", root + "/tmp/bin",   root + "/bin",   root,
+                                     root + "/gone"}
+                             .join(u':');
+    const CommandSandbox searching = sandbox.withSearchPath(path);
+    // A bin folder brings its installation; never a temporary folder or what holds one.
+    EXPECT_EQ(searching.searchFolders, (QStringList{"/usr", root + "/tools", root + "/plain", root + "/tmp/x",
+                                                    root + "/tmp/bin", root + "/bin"}));
+    const QStringList arguments = pelto::bubblewrapPlan(searching).arguments;
+    EXPECT_EQ(triple(arguments, "--ro-bind", "/usr", "/usr"), arguments.lastIndexOf("/usr") - 2);
+    EXPECT_GE(triple(arguments, "--ro-bind", root + "/tools", root + "/tools"), 0);
+    EXPECT_GT(triple(arguments, "--ro-bind", root + "/tmp/x", root + "/tmp/x"), arguments.indexOf(root + "/tmp"));
+}
+
 TEST(BubblewrapPlan, HidesAroundTheWritableRootsAndInsideThem) {
     testing_support::TestEnvironment environment;
     const QString root = QFileInfo(environment.root()).canonicalFilePath();

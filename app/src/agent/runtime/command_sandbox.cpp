@@ -139,6 +139,30 @@ CommandSandbox CommandSandbox::forDirectory(SandboxKind kind, const QString &fol
     return sandbox;
 }
 
+CommandSandbox CommandSandbox::withSearchPath(const QString &searchPath) const {
+    CommandSandbox sandbox = *this;
+    const auto showsSessionFolders = [this](const QString &folder) {
+        for (const QString &path : temporaryFolders + unreachablePaths) {
+            if (isInsideFolder(path, folder))
+                return true;
+        }
+        return false;
+    };
+    for (const QString &entry : searchPath.split(u':', Qt::SkipEmptyParts)) {
+        const QString folder = QDir::isAbsolutePath(entry) ? realFolder(entry) : QString();
+        if (folder.isEmpty() || showsSessionFolders(folder))
+            continue;
+        const QFileInfo info(folder);
+        const QString installation = info.path();
+        const bool binFolder = info.fileName() == QLatin1String("bin") || info.fileName() == QLatin1String("sbin");
+        appendFolder(sandbox.searchFolders,
+                     binFolder && installation != QLatin1String("/") && !showsSessionFolders(installation)
+                         ? installation
+                         : folder);
+    }
+    return sandbox;
+}
+
 ProgramInvocation CommandSandbox::wrapProgram(const QString &program, const QStringList &arguments) const {
     QStringList all = bubblewrapPlan(*this).arguments;
     all << QStringLiteral("--") << program << arguments;

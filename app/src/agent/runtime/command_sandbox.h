@@ -31,6 +31,9 @@ struct CommandSandbox {
     // Folders shown read-only besides the system's: the home folder, where toolchains live, and
     // the repository the project lies in when it reaches outside it.
     QStringList readableRoots;
+    // Further folders shown read-only so the programs on the command's search path run (see
+    // withSearchPath); those inside a folder shown anyway are left to it.
+    QStringList searchFolders;
     QStringList protectedPaths;  // absolute paths inside the project that stay read-only
     // Absolute paths covered by an empty folder or an empty file: the home folder's credentials,
     // the app's data and configuration, the keyring's files and the sockets the environment names.
@@ -45,6 +48,11 @@ struct CommandSandbox {
     // The sandbox of `folder`. Folders that do not exist are left out; never fails.
     static CommandSandbox forDirectory(SandboxKind kind, const QString &folder,
                                        const QStringList &extraWritableRoots = {}, bool network = false);
+
+    // The same sandbox showing the folders of `searchPath` (a PATH value): each folder, or the
+    // installation it is the bin folder of (its programs often link into the rest of it), unless
+    // that would show a temporary folder or the session's sockets.
+    CommandSandbox withSearchPath(const QString &searchPath) const;
 
     // Runs `program` with `arguments` inside the sandbox.
     ProgramInvocation wrapProgram(const QString &program, const QStringList &arguments) const;

@@ -191,11 +191,14 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
             co_return errorResult(kNoSandboxText);
     }
 
-    const ProgramInvocation invocation = commandInvocation(commandLine, options.sandbox ? &*options.sandbox : nullptr);
     QCoro::Task<QMap<QString, QString>> resolving = modelCommandEnvironment();
     QMap<QString, QString> additions = co_await resolving;
     const ProcessTreeMark mark = ProcessTreeMark::next();
     additions.insert(mark.name, mark.value);
+    if (options.sandbox)
+        options.sandbox =
+            options.sandbox->withSearchPath(additions.value(QStringLiteral("PATH"), qEnvironmentVariable("PATH")));
+    const ProgramInvocation invocation = commandInvocation(commandLine, options.sandbox ? &*options.sandbox : nullptr);
 
     auto out = std::make_shared<StreamCollector>();
     auto err = std::make_shared<StreamCollector>();

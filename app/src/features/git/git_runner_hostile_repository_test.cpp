@@ -118,7 +118,7 @@ TEST(GitRunnerHostileRepository, NoRunOfTheAppStartsAProgramTheProjectNames) {
         const std::vector<pelto::tools::FileChange> changed = runTask(changes.since(*before));
         ASSERT_EQ(changed.size(), 1u) << c.name;
         EXPECT_EQ(changed.front().path, p.folder + "/README") << c.name;
-        EXPECT_EQ(p.ran(), QStringList{}) << c.name;
+        EXPECT_EQ(p.ran().join(u' ').toStdString(), "") << c.name;
 
         // The project is hostile indeed: git left to itself runs what it names.
         p.git({"status"});
