@@ -44,7 +44,8 @@ struct GitRunOptions {
     // result (which is then empty), so a caller can start on a long list before git has finished
     // it. The output limit still bounds what is handed over.
     std::function<void(QByteArrayView chunk)> onOutput;
-    // Only a commit the user makes runs the repository's hooks; see shared/core/git_command_line.h.
+    // Only the user's own commits and pushes run the repository's hooks; see
+    // shared/core/git_command_line.h.
     GitHooks hooks = GitHooks::skip;
 };
 

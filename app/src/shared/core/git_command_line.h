@@ -4,8 +4,8 @@
 // .gitmodules file, the index. Git would run the programs such files name (a file-system monitor,
 // clean filters, hooks) on the host the next time the app looks at the project, outside any
 // sandbox. So the app's runs never step into nested repositories' work trees, never ask a
-// file-system monitor, never run hooks unless the user commits, and never hand diffs to outside
-// programs.
+// file-system monitor, never run hooks unless the user commits or pushes, and never hand diffs to
+// outside programs.
 
 #include <QStringList>
 
