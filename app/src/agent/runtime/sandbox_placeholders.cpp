@@ -63,6 +63,9 @@ SandboxLease::SandboxLease(const CommandSandbox &sandbox) {
 SandboxLease::~SandboxLease() { release(); }
 
 QCoro::Task<void> SandboxLease::noted() const {
+    // Even when another running process uses the same ones, its note may not be written yet.
+    if (placeholders_.isEmpty())
+        co_return;
     QCoro::Task<void> noting = notePlaceholdersInUse(placeholderUses().keys());
     co_await noting;
 }
@@ -81,6 +84,7 @@ void SandboxLease::release() {
             appLog(QStringLiteral("Couldn't remove ") + path + QStringLiteral(": ") + file.errorString());
     }
     QHash<QString, int> &uses = placeholderUses();
+    bool noLongerUsed = false;
     for (const QString &path : placeholders_) {
         const auto found = uses.find(path);
         if (found != uses.end() && found.value() > 1) {
@@ -88,6 +92,7 @@ void SandboxLease::release() {
             continue;
         }
         uses.remove(path);
+        noLongerUsed = true;
         if (!isEmptyRegularFile(path))
             continue;
         QFile file(path);
@@ -96,7 +101,7 @@ void SandboxLease::release() {
                    file.errorString());
         }
     }
-    if (!placeholders_.isEmpty()) {
+    if (noLongerUsed) {
         // Not awaited: a note that still names a removed placeholder is harmless, as only empty
         // read-only files are ever removed by it.
         QCoro::Task<void> noting = notePlaceholdersInUse(uses.keys());
