@@ -115,7 +115,7 @@ TEST(SandboxedRun, ReachesNoSocketOfTheSessionAndReadsNoDataOfTheApp) {
     environment.setVariable("WAYLAND_DISPLAY", "wayland-99");
 
     const QString runtime = "/run/user/" + QString::number(::getuid());
-    QDir().mkpath(runtime);
+    const bool madeRuntime = !QFileInfo::exists(runtime) && QDir().mkpath(runtime);
     const QStringList places = {"/tmp/pelto-sockets-" + tag, runtime + "/pelto-sockets-" + tag,
                                 "/var/tmp/pelto-sockets-" + tag};
     std::vector<std::unique_ptr<SocketServer>> servers;
@@ -176,6 +176,8 @@ TEST(SandboxedRun, ReachesNoSocketOfTheSessionAndReadsNoDataOfTheApp) {
     servers.clear();
     for (const QString &place : places)
         QDir(place).removeRecursively();
+    if (madeRuntime)
+        QDir().rmdir(runtime);
 }
 
 }  // namespace
