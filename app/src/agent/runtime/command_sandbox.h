@@ -36,8 +36,9 @@ struct CommandSandbox {
     QStringList searchFolders;
     QStringList protectedPaths;  // absolute paths inside the project that stay read-only
     // Absolute paths covered by an empty folder or an empty file: the home folder's credentials,
-    // the app's data and configuration, the keyring's files and the sockets the environment names.
-    // Callers add their own; a path that does not exist is left out.
+    // the app's data and configuration, the keyring's files, the sockets the environment names and
+    // what the user's read deny rules name. Callers add their own; a path that does not exist is
+    // left out.
     QStringList hiddenPaths;
     // Folders of sockets into the user's session (the runtime folder with the session bus, agent
     // and display sockets) that a command must not reach; they are covered by empty folders.
