@@ -28,10 +28,13 @@ QCoro::Task<void> runSandboxed(QString folder, bool network, QString commandLine
     QCoro::Task<std::optional<SandboxKind>> probing = availableSandbox();
     ran.kind = co_await probing;
     if (ran.kind) {
-        const CommandSandbox sandbox = CommandSandbox::forDirectory(*ran.kind, folder, {}, network);
-        const ProgramInvocation invocation = commandInvocation(commandLine, &sandbox);
         QCoro::Task<std::optional<QMap<QString, QString>>> resolving = commandEnvironment();
         const std::optional<QMap<QString, QString>> additions = co_await resolving;
+        const CommandSandbox sandbox =
+            CommandSandbox::forDirectory(*ran.kind, folder, {}, network)
+                .withSearchPath(additions.value_or(QMap<QString, QString>{})
+                                    .value(QStringLiteral("PATH"), qEnvironmentVariable("PATH")));
+        const ProgramInvocation invocation = commandInvocation(commandLine, &sandbox);
         ChildProcessRequest request;
         request.program = fileNameBytes(invocation.program);
         for (const QString &argument : invocation.arguments)

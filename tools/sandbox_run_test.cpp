@@ -6,6 +6,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+#include "agent/runtime/sandbox_placeholder_records.h"
 #include "testing/loopback_http_server.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -147,6 +148,31 @@ TEST(PeltoToolsSandboxRun, CannotReachTheSessionBus) {
     EXPECT_NE(inside.exitCode, 0);
     EXPECT_FALSE(inside.err.isEmpty());
     ::kill(daemonPid, SIGTERM);
+}
+
+TEST(PeltoToolsSandboxRun, PlaceholdersOfAKilledRunGoAtTheNextStart) {
+    testing_support::TestEnvironment environment;
+    // A project in a folder of a repository: while a command runs, an empty .git stands in it.
+    const QString repository = environment.root() + "/repo";
+    const QString project = repository + "/app";
+    QDir().mkpath(project);
+    run("git init -q " + repository);
+    QProcess tools;
+    tools.start(QCoreApplication::applicationDirPath() + "/pelto-tools", {"sandbox-run", project, "--", "sleep 60"});
+    ASSERT_TRUE(testing_support::waitUntil([&] { return QFileInfo::exists(project + "/.git"); }, 30000));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return QFileInfo::exists(project + "/.mcp.json"); }, 30000));
+    tools.kill();
+    ASSERT_TRUE(tools.waitForFinished(10000));
+    EXPECT_TRUE(run("cd " + project + " && git status 2>&1").contains("invalid gitfile format"));
+    // Written to since: not the app's to remove.
+    QFile::remove(project + "/.mcp.json");
+    environment.writeFile("repo/app/.mcp.json", "{}");
+
+    pelto::removeLeftoverPlaceholdersIn(pelto::placeholderRecordsFolder());
+    EXPECT_EQ(QDir(project).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString(),
+              ".mcp.json");
+    EXPECT_TRUE(run("cd " + project + " && git status --short 2>&1").startsWith("?? "));
+    EXPECT_EQ(QDir(pelto::placeholderRecordsFolder()).entryList(QDir::Files), QStringList{});
 }
 
 TEST(PeltoToolsSandboxRun, SaysHowItIsUsed) {

@@ -55,6 +55,10 @@ public:
     // Another running copy of the app (or another program) writes the chats in `folder`.
     virtual QString conversationStoreBusy(const QString &folder) const = 0;
 
+    // Agent settings
+    // Under the switch that lets sandboxed commands use the network.
+    virtual QString sandboxNetworkNote() const = 0;
+
     // ---- App shell: start-up, window, platform services
     // The catalogue's canonical locale name, "en", "zh" or "zh_Hant"; the plural rules read it.
     virtual QString localeName() const = 0;

@@ -39,6 +39,11 @@ public:
                    "them.")
             .arg(folder);
     }
+    QString sandboxNetworkNote() const override {
+        return QStringLiteral(
+            "For installing packages and fetching from remotes. It also lets sandboxed commands reach the services "
+            "running on this computer, like local servers, databases and the desktop's own services.");
+    }
 
     // ---- App shell: start-up, window, platform services
     QString localeName() const override { return QStringLiteral("en"); }

@@ -32,6 +32,11 @@ public:
     QString conversationStoreBusy(const QString &folder) const override {
         return QStringLiteral("另一個 Pelto 正在儲存 %1 裡的對話，所以這裡不會儲存對它們的任何變更。").arg(folder);
     }
+    QString sandboxNetworkNote() const override {
+        return QStringLiteral(
+            "用於安裝套件和從遠端擷取。開啟後，沙箱中的指令也能連到這台電腦上執行的服務，"
+            "例如本機伺服器、資料庫和桌面本身的服務。");
+    }
 
     // ---- App shell: start-up, window, platform services
     QString localeName() const override { return QStringLiteral("zh"); }

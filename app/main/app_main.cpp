@@ -1,11 +1,13 @@
 #include "app_main.h"
 
+#include "agent/runtime/sandbox_placeholder_records.h"
 #include "app/crash/crash_reporter.h"
 #include "app/home/open_saved_chats.h"
 #include "app/scope/app_scope.h"
 #include "app/ui/main_app.h"
 #include "app/ui/platform_menus.h"
 #include "shared/core/app_log.h"
+#include "shared/core/orphan_reaper.h"
 #include "shared/storage/legacy_app_data.h"
 
 #include <QWidget>
@@ -20,6 +22,10 @@ QWidget *pelto_app_main(QWidget *parent) {
         defaultAppLog(line);
         reporter.log(line);
     });
+    // Before any command runs: what commands leave behind stays the app's to end, and the
+    // placeholders of a run that was killed go.
+    adoptOrphans();
+    removeLeftoverPlaceholders();
     // Logged only now, so the line also lands in the crash reporter's ring.
     if (moved)
         appLog(QStringLiteral("Moved the app data kept in ") + *moved);

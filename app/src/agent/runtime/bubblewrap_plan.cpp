@@ -5,6 +5,7 @@
 
 #include "agent/runtime/command_sandbox.h"
 #include "agent/runtime/sandbox_placeholders.h"
+#include "agent/runtime/session_sockets.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto {
@@ -24,6 +25,87 @@ QString rootHolding(const QString &path, const QStringList &roots) {
 bool existsWithoutFollowing(const QString &path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// The system's folders a command needs and nothing else of the root: whatever else lies there may
+// hold a socket, and a socket answers on a read-only mount too. /var only for the state and
+// caches programs read (package lists, font caches, TeX formats); its run and temporary folders
+// stay out.
+const QStringList &systemEntries() {
+    static const QStringList entries{
+        QStringLiteral("/usr"),      QStringLiteral("/bin"),     QStringLiteral("/sbin"),      QStringLiteral("/lib"),
+        QStringLiteral("/lib32"),    QStringLiteral("/lib64"),   QStringLiteral("/libx32"),    QStringLiteral("/etc"),
+        QStringLiteral("/opt"),      QStringLiteral("/var/lib"), QStringLiteral("/var/cache"), QStringLiteral("/sys"),
+        QStringLiteral("/nix/store")};
+    return entries;
+}
+
+enum class Holding { around, inside };
+
+// Whether `folder` holds one of `paths` (around) or lies in one of them (inside), or equals one.
+bool holdsAny(const QString &folder, const QStringList &paths, Holding holding = Holding::around) {
+    return std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
+        return holding == Holding::around ? isInsideFolder(path, folder) : isInsideFolder(folder, path);
+    });
+}
+
+// One option of bwrap and its arguments, placed by the path it mounts on.
+struct Mount {
+    QString target;
+    QStringList arguments;
+};
+
+int depthOf(const QString &path) { return int(path.count(u'/')); }
+
+// What the rest is laid on: the system's folders (their links kept as links), fresh /dev and
+// /proc, the temporary folders empty, and the folders to read. A mount inside another comes after
+// it, so neither hides the other.
+std::vector<Mount> baseMounts(const CommandSandbox &sandbox) {
+    std::vector<Mount> mounts;
+    for (const QString &entry : systemEntries()) {
+        const QFileInfo info(entry);
+        if (info.isSymLink())
+            mounts.push_back({entry, {QStringLiteral("--symlink"), info.symLinkTarget(), entry}});
+        else if (info.isDir())
+            mounts.push_back({entry, {QStringLiteral("--ro-bind"), entry, entry}});
+    }
+    mounts.push_back({QStringLiteral("/dev"), {QStringLiteral("--dev"), QStringLiteral("/dev")}});
+    mounts.push_back({QStringLiteral("/proc"), {QStringLiteral("--proc"), QStringLiteral("/proc")}});
+    for (const QString &folder : sandbox.temporaryFolders)
+        mounts.push_back({folder, {QStringLiteral("--tmpfs"), folder}});
+    for (const QString &folder : sandbox.readableRoots)
+        mounts.push_back({folder, {QStringLiteral("--ro-bind"), folder, folder}});
+    const auto shownAnyway = [&](const QString &folder) {
+        for (const QString &entry : systemEntries()) {
+            const QFileInfo info(entry);
+            if (info.isDir() && !info.isSymLink() && isInsideFolder(folder, entry))
+                return true;
+        }
+        return holdsAny(folder, sandbox.readableRoots + sandbox.writableRoots, Holding::inside);
+    };
+    for (const QString &folder : sandbox.searchFolders) {
+        if (!shownAnyway(folder))
+            mounts.push_back({folder, {QStringLiteral("--ro-bind"), folder, folder}});
+    }
+    if (sandbox.network) {
+        // Name lookups go through this file, which is often a link into /run, left out above.
+        const QFileInfo resolver(QStringLiteral("/etc/resolv.conf"));
+        const QString target = resolver.canonicalFilePath();
+        if (resolver.isSymLink() && !target.isEmpty() && !target.startsWith(QLatin1String("/etc/")))
+            mounts.push_back({target, {QStringLiteral("--ro-bind"), target, target}});
+    }
+    std::stable_sort(mounts.begin(), mounts.end(),
+                     [](const Mount &a, const Mount &b) { return depthOf(a.target) < depthOf(b.target); });
+    return mounts;
+}
+
+void appendHiding(QStringList &arguments, const QString &path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        arguments << "--tmpfs" << path;
+    else if (info.exists())
+        arguments << "--ro-bind"
+                  << "/dev/null" << path;
 }
 
 }  // namespace
@@ -86,14 +168,20 @@ BubblewrapPlan bubblewrapPlan(const CommandSandbox &sandbox) {
     if (sandbox.network)
         a << "--share-net";
     a << "--cap-drop"
-      << "ALL"
-      << "--ro-bind"
-      << "/"
-      << "/"
-      << "--dev"
-      << "/dev"
-      << "--proc"
-      << "/proc";
+      << "ALL";
+    for (const QString &name : socketVariables())
+        a << "--unsetenv" << name;
+    for (const Mount &mount : baseMounts(sandbox))
+        a << mount.arguments;
+    // Folders to hide that hold a writable root are covered before the root is bound, so the root
+    // shows through; all others after, so they are hidden inside the roots too.
+    QStringList hiddenLater;
+    for (const QString &path : sandbox.unreachablePaths + sandbox.hiddenPaths) {
+        if (holdsAny(path, sandbox.writableRoots))
+            appendHiding(a, path);
+        else if (!hiddenLater.contains(path))
+            hiddenLater.append(path);
+    }
     for (const QString &root : sandbox.writableRoots)
         a << "--bind" << root << root;
     for (const QString &folder : guards.unmovableFolders)
@@ -103,16 +191,8 @@ BubblewrapPlan bubblewrapPlan(const CommandSandbox &sandbox) {
     for (const QString &path : plan.placeholders)
         a << "--ro-bind"
           << "/dev/null" << path;
-    for (const QString &path : sandbox.hiddenPaths) {
-        const QFileInfo info(path);
-        if (info.isDir())
-            a << "--tmpfs" << path;
-        else if (info.exists())
-            a << "--ro-bind"
-              << "/dev/null" << path;
-    }
-    for (const QString &path : sandbox.unreachablePaths)
-        a << "--tmpfs" << path;
+    for (const QString &path : hiddenLater)
+        appendHiding(a, path);
     return plan;
 }
 

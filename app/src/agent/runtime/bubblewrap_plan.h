@@ -1,10 +1,13 @@
 #pragma once
 // The arguments of the bubblewrap program for one sandbox, and the empty files it will create as
 // mount points while a command runs. Every namespace is unshared (the network stays shared only
-// when the sandbox allows it), /proc and /dev are fresh, capabilities are dropped and the command
-// runs in a new session that dies with the app. On top of a read-only root the writable roots are
-// bound writable; the protected paths are bound read-only over them, and the folders leading to
-// them are bound onto themselves so they cannot be renamed away and replaced.
+// when the sandbox allows it), /proc and /dev are fresh, capabilities are dropped, the variables
+// that name the session's sockets are dropped and the command runs in a new session that dies with
+// the app. Of the host's root it sees only the system's folders and the folders to read, all
+// read-only, and temporary folders of its own. The writable roots are bound writable on top; the
+// protected paths are bound read-only over them, and the folders leading to them are bound onto
+// themselves so they cannot be renamed away and replaced. Hidden paths are covered last, so they
+// stay hidden inside the roots too.
 
 #include <QString>
 #include <QStringList>

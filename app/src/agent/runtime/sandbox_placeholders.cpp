@@ -7,6 +7,7 @@
 
 #include "agent/runtime/bubblewrap_plan.h"
 #include "agent/runtime/command_sandbox.h"
+#include "agent/runtime/sandbox_placeholder_records.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_name_text.h"
 
@@ -61,6 +62,14 @@ SandboxLease::SandboxLease(const CommandSandbox &sandbox) {
 
 SandboxLease::~SandboxLease() { release(); }
 
+QCoro::Task<void> SandboxLease::noted() const {
+    // Even when another running process uses the same ones, its note may not be written yet.
+    if (placeholders_.isEmpty())
+        co_return;
+    QCoro::Task<void> noting = notePlaceholdersInUse(placeholderUses().keys());
+    co_await noting;
+}
+
 void SandboxLease::release() {
     if (released_)
         return;
@@ -75,6 +84,7 @@ void SandboxLease::release() {
             appLog(QStringLiteral("Couldn't remove ") + path + QStringLiteral(": ") + file.errorString());
     }
     QHash<QString, int> &uses = placeholderUses();
+    bool noLongerUsed = false;
     for (const QString &path : placeholders_) {
         const auto found = uses.find(path);
         if (found != uses.end() && found.value() > 1) {
@@ -82,6 +92,7 @@ void SandboxLease::release() {
             continue;
         }
         uses.remove(path);
+        noLongerUsed = true;
         if (!isEmptyRegularFile(path))
             continue;
         QFile file(path);
@@ -90,10 +101,17 @@ void SandboxLease::release() {
                    file.errorString());
         }
     }
+    if (noLongerUsed) {
+        // Not awaited: a note that still names a removed placeholder is harmless, as only empty
+        // read-only files are ever removed by it.
+        QCoro::Task<void> noting = notePlaceholdersInUse(uses.keys());
+    }
 }
 
 QCoro::Task<ChildProcessOutcome> runInSandbox(CommandSandbox sandbox, ChildProcessRequest request) {
     SandboxLease lease(sandbox);
+    QCoro::Task<void> noting = lease.noted();
+    co_await noting;
     QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
     ChildProcessOutcome outcome = co_await running;
     lease.release();

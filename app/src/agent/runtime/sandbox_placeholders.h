@@ -20,7 +20,9 @@ struct CommandSandbox;
 bool isSandboxPlaceholder(const QString &path);
 
 // Holds the placeholders of one sandboxed process for as long as it runs. Taken before the process
-// starts; released when it has ended (or failed to start), at the latest when destroyed.
+// starts; released when it has ended (or failed to start), at the latest when destroyed. The
+// placeholders in use are noted in the app's data folder (sandbox_placeholder_records.h), so that
+// those of an app that was killed are removed at its next start.
 class SandboxLease {
 public:
     explicit SandboxLease(const CommandSandbox &sandbox);
@@ -28,6 +30,8 @@ public:
     SandboxLease(const SandboxLease &) = delete;
     SandboxLease &operator=(const SandboxLease &) = delete;
 
+    // Completes once the placeholders are noted; awaited before the process starts.
+    QCoro::Task<void> noted() const;
     void release();
 
 private:

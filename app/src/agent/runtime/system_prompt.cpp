@@ -146,8 +146,10 @@ QString sandboxPrompt(const CommandSandbox &sandbox) {
                                       "They can't reach the network, not even services on this computer, so "
                                       "installing packages or fetching from a remote fails.");
     return QStringLiteral(
-               "Terminal commands run in a sandbox, without asking the user first: they may read files anywhere, "
-               "but write only inside the working directory and the temporary folders, and not to ") +
+               "Terminal commands run in a sandbox, without asking the user first: they may read the system's "
+               "folders, the home folder and the working directory's repository, but write only inside the "
+               "working directory and a temporary folder of their own (`/tmp` starts empty for each command), "
+               "and not to ") +
            protectedList +
            QStringLiteral("; credentials in the home folder, like `~/.ssh` and `~/.aws`, can't be read. ") + network +
            QStringLiteral(

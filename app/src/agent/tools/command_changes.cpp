@@ -12,7 +12,9 @@
 #include "agent/tools/process_helpers.h"
 #include "shared/core/app_log.h"
 #include "shared/core/child_process.h"
+#include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
+#include "shared/core/git_command_line.h"
 #include "shared/core/outside_programs.h"
 #include "shared/storage/app_data_folder.h"
 
@@ -58,22 +60,21 @@ ChildProcessRequest gitRequest(const QString &program, const std::optional<QStri
                                std::optional<QByteArray> input, std::chrono::milliseconds timeout) {
     ChildProcessRequest request;
     request.program = program.toUtf8();
+    QStringList line;
     if (gitDir)
-        request.arguments << "--git-dir" << gitDir->toUtf8();
-    request.arguments << "-c"
-                      << "core.autocrlf=false"
-                      << "-c"
-                      << "core.safecrlf=false"
-                      << "-c"
-                      << "core.quotepath=false";
-    for (const QString &argument : arguments)
+        line << QStringLiteral("--git-dir") << *gitDir;
+    line << QStringLiteral("-c") << QStringLiteral("core.autocrlf=false") << QStringLiteral("-c")
+         << QStringLiteral("core.safecrlf=false") << QStringLiteral("-c") << QStringLiteral("core.quotepath=false");
+    for (const QString &argument : gitCommandLine(line + arguments))
         request.arguments << argument.toUtf8();
     if (folder)
         request.folder = folder->toUtf8();
+    // Messages in English, as the warning about nested repositories is looked for.
     request.environment = processEnvironmentWith({{QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1")},
                                                   {QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null")},
                                                   {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
-                                                  {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")}});
+                                                  {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")},
+                                                  {QStringLiteral("LC_ALL"), QStringLiteral("C")}});
     request.input = std::move(input);
     request.timeout = timeout;
     // Git is killed outright at its time limit; it holds no state worth a graceful end.
@@ -88,6 +89,16 @@ QCoro::Task<> runDetached(ChildProcessRequest request) {
 }
 
 }  // namespace
+
+QByteArray nestedRepositoriesIn(const QByteArray &stagedListing) {
+    QByteArray paths;
+    for (const QByteArrayView record : splitBytes(stagedListing, '\0')) {
+        const qsizetype tab = record.indexOf('\t');
+        if (tab > 0 && record.startsWith("160000 "))
+            paths += record.sliced(tab + 1).toByteArray() + '\0';
+    }
+    return paths;
+}
 
 std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw) {
     const QStringList pieces = QString::fromUtf8(raw).split(QChar(u'\0'));
@@ -267,14 +278,31 @@ QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QS
     // Steps run one at a time, so a lock on the private index now is what a git killed at its time
     // limit left behind; kept, it would fail every later command of this folder.
     QFile::remove(gitDir + QStringLiteral("/index.lock"));
+    // A nested repository enters the index as a link to its commit. With such a link in the
+    // index, the next add starts git inside the nested repository, where the repository's own
+    // configuration (which a command may have written) names programs to run. So no link stays:
+    // an index from an earlier run is cleared of them once, and each add that took one in is
+    // followed by their removal.
+    if (!linksCleared_.contains(gitDir)) {
+        QCoro::Task<bool> clearing = dropNestedRepositories(gitDir, folder);
+        if (!co_await clearing)
+            co_return std::nullopt;
+        linksCleared_.insert(gitDir);
+    }
+    QByteArray warnings;
     QCoro::Task<std::optional<QByteArray>> adding =
         git(gitDir,
             {QStringLiteral("--work-tree"), folder, QStringLiteral("add"), QStringLiteral("--all"),
              QStringLiteral("--ignore-errors"), QStringLiteral(".")},
-            folder, std::nullopt);
+            folder, std::nullopt, &warnings);
     const std::optional<QByteArray> added = co_await adding;
     if (!added)
         co_return std::nullopt;
+    if (warnings.contains("embedded git repository")) {
+        QCoro::Task<bool> clearing = dropNestedRepositories(gitDir, folder);
+        if (!co_await clearing)
+            co_return std::nullopt;
+    }
     QCoro::Task<std::optional<QByteArray>> writing =
         git(gitDir, {QStringLiteral("write-tree")}, std::nullopt, std::nullopt);
     const std::optional<QByteArray> tree = co_await writing;
@@ -336,12 +364,33 @@ QCoro::Task<QMap<QString, QString>> CommandChanges::blobs(QString gitDir, QSet<Q
     co_return texts;
 }
 
+QCoro::Task<bool> CommandChanges::dropNestedRepositories(QString gitDir, QString folder) {
+    QCoro::Task<std::optional<QByteArray>> listing =
+        git(gitDir,
+            {QStringLiteral("--work-tree"), folder, QStringLiteral("ls-files"), QStringLiteral("-z"),
+             QStringLiteral("--stage")},
+            folder, std::nullopt);
+    const std::optional<QByteArray> listed = co_await listing;
+    if (!listed)
+        co_return false;
+    const QByteArray links = nestedRepositoriesIn(*listed);
+    if (links.isEmpty())
+        co_return true;
+    QCoro::Task<std::optional<QByteArray>> removing =
+        git(gitDir,
+            {QStringLiteral("--work-tree"), folder, QStringLiteral("update-index"), QStringLiteral("--force-remove"),
+             QStringLiteral("-z"), QStringLiteral("--stdin")},
+            folder, links);
+    const std::optional<QByteArray> removed = co_await removing;
+    co_return removed.has_value();
+}
+
 QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString> gitDir, QStringList arguments,
                                                            std::optional<QString> folder,
-                                                           std::optional<QByteArray> input) {
+                                                           std::optional<QByteArray> input, QByteArray *warnings) {
     if (disabled_)
         co_return std::nullopt;
-    const QString step = arguments.contains(QStringLiteral("add")) ? QStringLiteral("add") : arguments.first();
+    const QString step = arguments.value(gitSubcommandIndex(arguments));
     // The search path is looked through once; every later step starts the git found then.
     QString program = gitProgram_.isEmpty() ? git_ : gitProgram_;
     if (!program.contains(u'/')) {
@@ -378,6 +427,8 @@ QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString
                QString::fromUtf8(outcome.errorOutput).trimmed());
         co_return std::nullopt;
     }
+    if (warnings)
+        *warnings = outcome.errorOutput;
     co_return outcome.output;
 }
 

@@ -79,8 +79,12 @@ private:
     QCoro::Task<T> inTurn(std::function<QCoro::Task<T>()> step, QString failure);
     QCoro::Task<std::optional<CommandMark>> markNow(QString folder);
     QCoro::Task<std::vector<FileChange>> sinceNow(CommandMark mark);
+    // Standard output, and when asked standard error of a step that succeeded into `warnings`.
     QCoro::Task<std::optional<QByteArray>> git(std::optional<QString> gitDir, QStringList arguments,
-                                               std::optional<QString> folder, std::optional<QByteArray> input);
+                                               std::optional<QString> folder, std::optional<QByteArray> input,
+                                               QByteArray *warnings = nullptr);
+    // Takes the links to nested repositories out of the private index; false when git failed.
+    QCoro::Task<bool> dropNestedRepositories(QString gitDir, QString folder);
     QCoro::Task<std::optional<QString>> writeTree(QString gitDir, QString folder);
     QCoro::Task<QMap<QString, QString>> blobs(QString gitDir, QSet<QString> ids);
 
@@ -92,8 +96,13 @@ private:
     QString gitProgram_;  // the git the first step found, started by every later one
     bool pruned_ = false;
     bool noteTaken_ = false;
+    QSet<QString> linksCleared_;  // private repositories whose index was cleared of links this run
     QFuture<void> turn_;
 };
+
+// The paths, each NUL-terminated, of the links to nested repositories in `git ls-files -z --stage`
+// output.
+QByteArray nestedRepositoriesIn(const QByteArray &stagedListing);
 
 // The entries of `git diff-tree -r -z` output; regular files only.
 std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw);

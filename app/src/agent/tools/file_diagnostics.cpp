@@ -86,13 +86,15 @@ std::optional<QString> firstExisting(const QStringList &candidates) {
 QCoro::Task<std::optional<CheckerOutput>> runChecker(QString program, QStringList arguments, QString folder,
                                                      FileCheckOptions options) {
     const QMap<QString, QString> additions = options.environment;
+    const QString searchPath = additions.contains("PATH") ? additions["PATH"] : QString::fromLocal8Bit(qgetenv("PATH"));
     if (!program.contains(u'/')) {
-        const std::optional<QString> found = findOnPath(
-            program, additions.contains("PATH") ? additions["PATH"] : QString::fromLocal8Bit(qgetenv("PATH")));
+        const std::optional<QString> found = findOnPath(program, searchPath);
         if (!found)
             co_return std::nullopt;
         program = *found;
     }
+    if (options.sandbox)
+        options.sandbox = options.sandbox->withSearchPath(searchPath);
     const ProgramInvocation invocation =
         options.sandbox ? options.sandbox->wrapProgram(program, arguments) : ProgramInvocation{program, arguments};
     ChildProcessRequest request;

@@ -1,9 +1,13 @@
 #include "agent/tools/kill_process_tree.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <qcoro/qcorotimer.h>
 #include <sys/syscall.h>
@@ -12,6 +16,7 @@
 #include "agent/tools/process_helpers.h"
 #include "shared/core/child_process.h"
 #include "shared/core/file_name_text.h"
+#include "shared/core/orphan_reaper.h"
 #include "shared/core/outside_programs.h"
 
 namespace pelto {
@@ -29,6 +34,17 @@ HeldProcess hold(pid_t pid) { return {pid, int(::syscall(SYS_pidfd_open, pid, 0)
 void signal(const HeldProcess &process, int number) {
     if (process.descriptor >= 0)
         ::syscall(SYS_pidfd_send_signal, process.descriptor, number, nullptr, 0);
+}
+
+// An environment is a few kilobytes; one past this bound is searched no further.
+constexpr qint64 kEnvironmentLimit = 1 << 20;
+
+bool carries(pid_t pid, const QByteArray &entry) {
+    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray environment = file.read(kEnvironmentLimit);
+    return environment.startsWith(entry + '\0') || environment.contains('\0' + entry + '\0');
 }
 
 QCoro::Task<QByteArray> listProcesses() {
@@ -76,14 +92,37 @@ std::vector<pid_t> descendantsIn(const QByteArray &psOutput, pid_t pid) {
     return found;
 }
 
-QCoro::Task<void> killProcessTree(pid_t pid, std::chrono::milliseconds grace) {
+ProcessTreeMark ProcessTreeMark::next() {
+    static std::atomic<quint64> counter{0};
+    return {QStringLiteral("PELTO_PROCESS_TREE"),
+            QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter)};
+}
+
+QByteArray ProcessTreeMark::entry() const { return fileNameBytes(name) + '=' + fileNameBytes(value); }
+
+QCoro::Task<void> killProcessTree(pid_t pid, std::chrono::milliseconds grace, std::optional<ProcessTreeMark> mark) {
     if (pid <= 0)
         co_return;
     std::vector<HeldProcess> tree = {hold(pid)};
     QCoro::Task<QByteArray> listing = listProcesses();
     const QByteArray processes = co_await listing;
-    for (const pid_t descendant : descendantsIn(processes, pid))
-        tree.push_back(hold(descendant));
+    std::vector<pid_t> members = descendantsIn(processes, pid);
+    if (mark) {
+        const QByteArray entry = mark->entry();
+        for (const pid_t orphan : adoptedChildren()) {
+            if (orphan == pid || !carries(orphan, entry))
+                continue;
+            members.push_back(orphan);
+            for (const pid_t descendant : descendantsIn(processes, orphan))
+                members.push_back(descendant);
+        }
+    }
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
+    for (const pid_t member : members) {
+        if (member != pid)
+            tree.push_back(hold(member));
+    }
     // The group reaches children that were started after the listing.
     const bool leadsGroup = ::getpgid(pid) == pid;
     if (leadsGroup && tree.front().descriptor >= 0)
@@ -99,6 +138,8 @@ QCoro::Task<void> killProcessTree(pid_t pid, std::chrono::milliseconds grace) {
         if (process.descriptor >= 0)
             ::close(process.descriptor);
     }
+    // Adopted orphans that were ended are the app's to reap; the periodic reaping would too, later.
+    QTimer::singleShot(std::chrono::milliseconds(200), [] { reapEndedOrphans(); });
 }
 
 }  // namespace pelto

@@ -189,9 +189,14 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
             co_return runtime::toolError(kNoSandboxText);
     }
 
-    const ProgramInvocation invocation = commandInvocation(commandLine, options.sandbox ? &*options.sandbox : nullptr);
     QCoro::Task<QMap<QString, QString>> resolving = modelCommandEnvironment();
-    const QMap<QString, QString> additions = co_await resolving;
+    QMap<QString, QString> additions = co_await resolving;
+    const ProcessTreeMark mark = ProcessTreeMark::next();
+    additions.insert(mark.name, mark.value);
+    if (options.sandbox)
+        options.sandbox =
+            options.sandbox->withSearchPath(additions.value(QStringLiteral("PATH"), qEnvironmentVariable("PATH")));
+    const ProgramInvocation invocation = commandInvocation(commandLine, options.sandbox ? &*options.sandbox : nullptr);
 
     auto out = std::make_shared<StreamCollector>();
     auto err = std::make_shared<StreamCollector>();
@@ -207,17 +212,20 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
     request.onOutput = [out, err](QByteArrayView chunk, bool errorStream) { (errorStream ? err : out)->write(chunk); };
 
     std::optional<SandboxLease> lease;
-    if (options.sandbox)
+    if (options.sandbox) {
         lease.emplace(*options.sandbox);
+        QCoro::Task<void> noting = lease->noted();
+        co_await noting;
+    }
     ChildProcess process(std::move(request));
     auto finished = qCoro(&process, &ChildProcess::finished);
     bool timedOut = false;
     const std::chrono::milliseconds grace = options.grace;
-    const auto endTree = [&process, grace] {
+    const auto endTree = [&process, grace, mark] {
         const qint64 pid = process.processId();
         if (pid > 0 && !process.isFinished()) {
             // Not awaited: the exit this brings ends the wait below.
-            QCoro::Task<void> ending = killProcessTree(pid_t(pid), grace);
+            QCoro::Task<void> ending = killProcessTree(pid_t(pid), grace, mark);
         }
     };
     QTimer timer;

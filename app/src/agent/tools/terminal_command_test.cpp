@@ -7,6 +7,7 @@
 #include "agent/runtime/agent_tool.h"
 #include "agent/tools/terminal_command.h"
 #include "agent/tools/truncating_output.h"
+#include "shared/core/orphan_reaper.h"
 #include "shared/models/record_format_error.h"
 #include "testing/running_processes.h"
 #include "testing/test_environment.h"
@@ -132,6 +133,13 @@ TEST(RunTerminalCommand, EndsTheWholeTreeAtTheLimitAndKeepsWhatItPrinted) {
     EXPECT_EQ(stubborn["stdout"], "partial\n");
     EXPECT_EQ(stubborn["timedOut"], true);
     EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4252.5") == 0; }, 5000));
+
+    // A process that left the command's session and lost its parent is still the command's.
+    pelto::adoptOrphans();
+    const Json escaping = run("(setsid sleep 4253.5 &); echo left; sleep 30", {}, std::chrono::milliseconds(500));
+    EXPECT_EQ(escaping["stdout"], "left\n");
+    EXPECT_EQ(escaping["timedOut"], true);
+    EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4253.5") == 0; }, 5000));
 
     // A child left running in the background holds the output open but does not hold up the call.
     const Json leaving = run("sleep 20 & echo done", {}, std::chrono::seconds(10));

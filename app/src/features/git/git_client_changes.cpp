@@ -168,8 +168,11 @@ QCoro::Task<void> GitClient::commitAll(QString folder, QString message) const {
 }
 
 QCoro::Task<void> GitClient::commitStaged(QString folder, QString message) const {
-    QCoro::Task<QByteArray> running = runner_.runBytes(
-        folder, {QStringLiteral("commit"), QStringLiteral("--file"), QStringLiteral("-")}, withInput(message));
+    // The user's own commit: the checks the project's hooks make belong to it.
+    GitRunOptions options = withInput(message);
+    options.hooks = GitHooks::run;
+    QCoro::Task<QByteArray> running =
+        runner_.runBytes(folder, {QStringLiteral("commit"), QStringLiteral("--file"), QStringLiteral("-")}, options);
     co_await running;
 }
 

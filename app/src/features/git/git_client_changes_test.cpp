@@ -193,6 +193,26 @@ TEST(GitClientChanges, MessagesReachGitUnchanged) {
     EXPECT_EQ(runTask(f.git.recentCommitMessages(f.repo.path())), QStringList({"second", message}));
 }
 
+TEST(GitClientChanges, OnlyTheUsersCommitsAndPushesRunTheRepositorysHooks) {
+    ChangesFixture f;
+    const QString log = f.env.root() + QStringLiteral("/hooks.log");
+    for (const char *hook : {"pre-commit", "post-commit", "post-checkout", "pre-push"}) {
+        const QByteArray relative = QByteArray(".git/hooks/") + hook;
+        f.repo.write(relative, "#!/bin/sh\necho " + QByteArray(hook) + " >> '" + log.toUtf8() + "'\n");
+        QFile::setPermissions(f.repo.path() + u'/' + QString::fromLatin1(relative),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    GitTestRepository remote(f.env.root() + QStringLiteral("/remote"), QStringLiteral("main"), true);
+    f.repo.git({"remote", "add", "origin", remote.path()});
+    f.repo.write("f.txt", "1\n");
+    runTask(f.git.commitAll(f.repo.path(), QStringLiteral("one")));
+    runTask(f.git.switchBranch(f.repo.path(), QStringLiteral("side"), GitSwitch::create));
+    runTask(f.git.pushBranch(f.repo.path(), QStringLiteral("origin"), QStringLiteral("side")));
+    QFile ran(log);
+    ASSERT_TRUE(ran.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ran.readAll(), "pre-commit\npost-commit\npre-push\n");
+}
+
 TEST(GitClientChanges, UndoTheOnlyCommitLeavesEverythingStaged) {
     ChangesFixture f;
     f.repo.write("a.txt", "a\n");

@@ -13,6 +13,14 @@ GitRunOptions remote() {
     return options;
 }
 
+// The user's own push: the repository's pre-push hook belongs to it (large-file storage uploads
+// its files there).
+GitRunOptions userPush() {
+    GitRunOptions options = remote();
+    options.hooks = GitHooks::run;
+    return options;
+}
+
 // "origin/feature" as the remote and the branch on it.
 std::pair<QString, QString> splitRemoteBranch(const QString &remoteBranch) {
     const qsizetype slash = remoteBranch.indexOf(u'/');
@@ -44,7 +52,7 @@ QCoro::Task<void> GitClient::push(GitStatus status) const {
                                       ? QStringList{QStringLiteral("push")}
                                       : QStringList{QStringLiteral("push"), QStringLiteral("--set-upstream"),
                                                     QStringLiteral("--end-of-options"), target, *status.branch};
-    QCoro::Task<QByteArray> running = runner_.runBytes(status.root, arguments, remote());
+    QCoro::Task<QByteArray> running = runner_.runBytes(status.root, arguments, userPush());
     co_await running;
 }
 
@@ -52,7 +60,7 @@ QCoro::Task<void> GitClient::pushBranch(QString folder, QString remoteName, QStr
     QCoro::Task<QByteArray> running = runner_.runBytes(folder,
                                                        {QStringLiteral("push"), QStringLiteral("--set-upstream"),
                                                         QStringLiteral("--end-of-options"), remoteName, branch},
-                                                       remote());
+                                                       userPush());
     co_await running;
 }
 
@@ -96,7 +104,7 @@ QCoro::Task<void> GitClient::pushTag(QString folder, QString remoteName, QString
     QCoro::Task<QByteArray> running = runner_.runBytes(
         folder,
         {QStringLiteral("push"), QStringLiteral("--end-of-options"), remoteName, QStringLiteral("refs/tags/") + tag},
-        remote());
+        userPush());
     co_await running;
 }
 

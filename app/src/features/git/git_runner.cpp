@@ -6,6 +6,7 @@
 
 #include "shared/core/child_process.h"
 #include "shared/core/file_name_text.h"
+#include "shared/core/git_command_line.h"
 #include "shared/core/outside_programs.h"
 
 extern char **environ;
@@ -68,10 +69,7 @@ QCoro::Task<GitRunResult> GitRunner::tryRun(QString folder, QStringList argument
     const std::map<QByteArray, QByteArray> environment = environmentWith(layers);
 
     // Named in failures by its subcommand, past any settings given before it.
-    qsizetype named = 0;
-    while (named + 1 < arguments.size() && arguments.at(named) == QLatin1String("-c"))
-        named += 2;
-    const QString subcommand = arguments.value(named);
+    const QString subcommand = arguments.value(gitSubcommandIndex(arguments));
     QString program = program_;
     if (!program.contains(u'/')) {
         const auto path = environment.find("PATH");
@@ -84,9 +82,7 @@ QCoro::Task<GitRunResult> GitRunner::tryRun(QString folder, QStringList argument
 
     ChildProcessRequest request;
     request.program = fileNameBytes(program);
-    for (const QString &option : fixedOptions())
-        request.arguments.append(option.toUtf8());
-    for (const QString &argument : std::as_const(arguments))
+    for (const QString &argument : gitCommandLine(fixedOptions() + arguments, options.hooks))
         request.arguments.append(fileNameBytes(argument));
     request.folder = fileNameBytes(folder);
     for (const auto &[name, value] : environment)

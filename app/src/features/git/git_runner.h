@@ -1,7 +1,8 @@
 #pragma once
 // Starts the `git` program for every repository operation of the app. It fixes how git is run:
-// options that keep its output free of quoting and colour, an environment that never prompts and
-// takes no optional locks, and a time limit; and it turns every failure into a GitError whose
+// options that keep its output free of quoting and colour and keep git from starting programs
+// that files in the project name (shared/core/git_command_line.h), an environment that never
+// prompts and takes no optional locks, and a time limit; and it turns every failure into a GitError whose
 // message is git's own error output or one sentence of ours. Output comes back as raw bytes for
 // the parsers of paths, or as text with invalid bytes replaced for everything else.
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "features/git/git_error.h"
+#include "shared/core/git_command_line.h"
 #include "shared/core/result.h"
 
 namespace pelto {
@@ -42,6 +44,9 @@ struct GitRunOptions {
     // result (which is then empty), so a caller can start on a long list before git has finished
     // it. The output limit still bounds what is handed over.
     std::function<void(QByteArrayView chunk)> onOutput;
+    // Only the user's own commits and pushes run the repository's hooks; see
+    // shared/core/git_command_line.h.
+    GitHooks hooks = GitHooks::skip;
 };
 
 using GitRunResult = Result<QByteArray, GitError>;

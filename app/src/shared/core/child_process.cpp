@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "shared/core/orphan_reaper.h"
+
 namespace pelto {
 
 namespace {
@@ -209,6 +211,7 @@ struct ChildProcess::State {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        releaseChild(pid);
         reaped = true;
         closeDescriptor(pidFd);
         done = true;
@@ -275,7 +278,14 @@ void ChildProcess::State::start() {
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    const int error = posix_spawn(&pid, request.program.constData(), &actions, &attributes, argv.data(), envp.data());
+    int error = 0;
+    {
+        // Claimed before anything can reap it as an orphan the app adopted.
+        const std::lock_guard claims(childClaimsMutex());
+        error = posix_spawn(&pid, request.program.constData(), &actions, &attributes, argv.data(), envp.data());
+        if (error == 0)
+            claimChild(pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(in[0]), ::close(out[1]), ::close(err[1]);
@@ -333,6 +343,7 @@ ChildProcess::~ChildProcess() {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            releaseChild(pid);
         }).detach();
     }
 }
