@@ -1,9 +1,9 @@
 // `pelto-tools grep PATTERN DIR [--keep-out GLOB]...`: every line grep finds in DIR's project
 // files, as `path:line:text` with paths relative to DIR, in path and then line order, so it can be
 // set beside `rg -n --no-heading --sort path` and `git grep -n`. Secret files are left out as the
-// agent's grep leaves them out; each --keep-out glob stands for a read rule of the user's.
-#include <QRegularExpression>
-
+// agent's grep leaves them out; each --keep-out glob stands for a read rule of the user's. Outside a
+// repository, a folder with more files than the walk takes is searched in part: the lines found
+// are printed, and the exit status is 1 with a line on standard error saying so.
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/glob_pattern.h"
 #include "agent/tools/grep_files.h"
@@ -18,12 +18,18 @@ namespace pelto::tools_program {
 namespace {
 
 // The tool's entry "path:7: text" in the form the peers print, "path:7:text".
-QString peerForm(const QString &entry) {
-    static const QRegularExpression numbered(QStringLiteral(":(\\d+): "));
-    const QRegularExpressionMatch found = numbered.match(entry);
-    if (!found.hasMatch())
-        return entry;
-    return entry.left(found.capturedEnd() - 1) + entry.sliced(found.capturedEnd());
+void peerForm(QByteArrayView entry, QByteArray &out) {
+    for (qsizetype colon = entry.indexOf(':'); colon >= 0; colon = entry.indexOf(':', colon + 1)) {
+        qsizetype end = colon + 1;
+        while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9')
+            ++end;
+        if (end > colon + 1 && end + 1 < entry.size() && entry[end] == ':' && entry[end + 1] == ' ') {
+            out.append(entry.first(end + 1));
+            out.append(entry.sliced(end + 2));
+            return;
+        }
+    }
+    out.append(entry);
 }
 
 int run(const QStringList &arguments) {
@@ -57,17 +63,24 @@ int run(const QStringList &arguments) {
     settings.pattern = pattern;
     settings.limit = std::numeric_limits<qsizetype>::max();
     settings.confinedTo = fileNameBytes(canonicalPath(folder));
-    const tools::GrepJobResult found =
+    const tools::GrepFolderResult searched =
         finish(tools::grepFolder(folder, settings, tools::grepFileChoice(folder, {}, {}, exclusions), gitStreamOf,
-                                 gitFilesOf, std::nullopt, kStoppableTimeLimit))
-            .found;
+                                 gitFilesOf, std::nullopt, kStoppableTimeLimit));
+    const tools::GrepJobResult &found = searched.found;
     if (found.limitReachedIn)
         throw AppError(QStringLiteral("`%1` took too long to match a line of %2.").arg(pattern, *found.limitReachedIn));
-    QStringList lines;
-    lines.reserve(found.results.size());
-    for (const QString &entry : found.results)
-        lines.append(peerForm(entry));
-    writeLines(lines);
+    QByteArray out;
+    for (qsizetype i = 0; i < found.results.size(); ++i) {
+        peerForm(found.results.at(i), out);
+        out.append('\n');
+    }
+    writeOutput(out);
+    // What was found is printed all the same; the exit status tells a script it is not all there is.
+    if (searched.walkCut)
+        throw AppError(QStringLiteral("%1 isn't in a git repository and holds more than %2 files; only the first %2 "
+                                      "found were searched.")
+                           .arg(folder)
+                           .arg(tools::kProjectWalkLimit));
     return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QMap>
 #include <QPromise>
 #include <QSet>
@@ -82,6 +83,7 @@ private:
     QCoro::Task<std::optional<QByteArray>> git(std::optional<QString> gitDir, QStringList arguments,
                                                std::optional<QString> folder, std::optional<QByteArray> input);
     QCoro::Task<std::optional<QString>> writeTree(QString gitDir, QString folder);
+    QCoro::Task<> tune(QString gitDir);
     QCoro::Task<QMap<QString, QString>> blobs(QString gitDir, QSet<QString> ids);
 
     std::optional<QString> root_;
@@ -91,6 +93,15 @@ private:
     QString startFailure_;
     QString gitProgram_;  // the git the first step found, started by every later one
     bool pruned_ = false;
+    // The private repositories whose settings were checked in this run.
+    QSet<QString> tuned_;
+    // Per private repository, the tree last written and the index file it was written from: while
+    // the index file is the same one, git staged nothing new and the tree is still that one.
+    struct WrittenTree {
+        QByteArray indexStamp;
+        QString tree;
+    };
+    QHash<QString, WrittenTree> written_;
     bool noteTaken_ = false;
     QFuture<void> turn_;
 };

@@ -1,10 +1,12 @@
 #include "agent/tools/grep_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPromise>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "agent/tools/glob_search.h"
 #include "testing/git_test_repository.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -266,6 +268,45 @@ TEST(GrepFiles, EndsAtTheWorkersTimeLimitOrTheUsersStop) {
     stopped.stop = stop.future();
     QTimer::singleShot(50, [&stop] { stop.finish(); });
     EXPECT_EQ(runTask(grepFiles(stopped))["error"], "The search was stopped.");
+}
+
+// Outside a repository the walk stops at its cap; the answers from the files it took say that more
+// were left, and a folder of exactly the cap's number of files is whole.
+TEST(GrepFiles, SaysWhenTheWalkLeftFilesOfALargeFolderUnsearched) {
+    testing_support::TestEnvironment environment;
+    const QString p = environment.root() + "/p";
+    for (qsizetype i = 0; i <= kProjectWalkLimit; ++i) {
+        const QString folder = p + QStringLiteral("/d%1").arg(i / 1000);
+        if (i % 1000 == 0)
+            ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("needle\n");
+    }
+    const auto globbed = [&p] {
+        GlobRequest request;
+        request.pattern = QStringLiteral("*.txt");
+        request.workingFolder = p;
+        request.gitFiles = noGitList;
+        return runTask(globFiles(request));
+    };
+    const Json cutGrep = grep({{"pattern", "absent"}}, p);
+    const Json cutGlob = globbed();
+    EXPECT_EQ(cutGrep["filesSearched"], kProjectWalkLimit) << cutGrep.dump();
+    EXPECT_EQ(cutGlob["total"], kProjectWalkLimit);
+    for (const Json &cut : {cutGrep, cutGlob}) {
+        ASSERT_TRUE(cut.contains("note")) << cut.dump();
+        EXPECT_TRUE(cut["note"].get<QString>().startsWith(
+            "This folder isn't in a git repository and holds more than 20000 files, so only the first 20000 found "
+            "were "));
+    }
+
+    ASSERT_TRUE(QFile::remove(p + QStringLiteral("/d20/f20000.txt")));
+    const Json wholeGrep = grep({{"pattern", "absent"}}, p);
+    const Json wholeGlob = globbed();
+    EXPECT_EQ(wholeGrep["filesSearched"], kProjectWalkLimit);
+    EXPECT_FALSE(wholeGrep.contains("note")) << wholeGrep["note"];
+    EXPECT_FALSE(wholeGlob.contains("note")) << wholeGlob["note"];
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "agent/tools/grep_entries.h"
 #include "agent/tools/grep_matcher.h"
 #include "agent/tools/search_scope.h"
 #include "shared/core/stoppable_worker.h"
@@ -39,7 +40,7 @@ struct GrepSettings {
 
 struct GrepJobResult {
     qint64 matchingLines = 0;  // counts mode: the sum of the per-file counts
-    QStringList results;
+    GrepEntries results;
     qint64 searched = 0;  // files read as text
     bool truncated = false;
     // The file in which one match took more work than the pattern's bound allows; the job ends

@@ -329,24 +329,28 @@ QCoro::Task<GrepFolderResult> grepFolder(QString target, GrepSettings settings, 
                                          std::chrono::milliseconds timeLimit) {
     auto search = std::make_shared<StreamingGrep>(std::move(settings), std::move(choice), std::move(stop), timeLimit);
     bool listed = false;
+    bool walkCut = false;
     if (stream) {
         GitListSink sink = [search](QByteArrayView piece, bool tracked) { search->addPiece(piece, tracked); };
         QCoro::Task<bool> streaming = stream(target, std::move(sink));
         listed = co_await streaming;
     }
     if (!listed) {
-        QCoro::Task<QStringList> listing = sortedProjectFiles(
+        QCoro::Task<ProjectFiles> listing = sortedProjectFiles(
             target, stream || !lister ? GitFileLister(withoutGit) : lister, ExistenceCheck::byCaller);
-        const QStringList walked = co_await listing;
+        const ProjectFiles walked = co_await listing;
+        walkCut = walked.cut;
         // Git may have failed partway (its time limit, a run of the untracked walk): the files it
         // had listed are already being searched, and the walk brings the rest.
         if (search->anyListed())
-            search->addUnlisted(walked);
+            search->addUnlisted(walked.files);
         else
-            search->addPaths(walked);
+            search->addPaths(walked.files);
     }
     QCoro::Task<GrepFolderResult> finishing = search->finish();
-    co_return co_await finishing;
+    GrepFolderResult result = co_await finishing;
+    result.walkCut = walkCut;
+    co_return result;
 }
 
 }  // namespace pelto::tools

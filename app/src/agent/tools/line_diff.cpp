@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace pelto::tools {
@@ -21,8 +22,9 @@ namespace {
 // passes, a small fraction of the memory, the same pairs.
 class GreedySearch {
 public:
-    GreedySearch(const std::vector<int> &a, const std::vector<int> &b)
-        : a_(a.data()), b_(b.data()), n_(int(a.size())), m_(int(b.size())), cap_(std::min(n_ + m_, diffEditCap)),
+    // `cap`: the most edits searched for, at most the lines of both lists together.
+    GreedySearch(const std::vector<int> &a, const std::vector<int> &b, int cap)
+        : a_(a.data()), b_(b.data()), n_(int(a.size())), m_(int(b.size())), cap_(std::min(n_ + m_, cap)),
           v_(size_t(2 * cap_ + 3), 0) {}
 
     // The matching pairs (old index, new index) in ascending order; false when the script needs more
@@ -141,26 +143,74 @@ private:
     std::vector<size_t> checkpointStart_;
 };
 
-// The edit distance is at least the number of lines that can have no partner on the other side;
-// when even that passes the cap, the search would only run to the cap and give up.
-bool surelyPastCap(const std::vector<int> &a, const std::vector<int> &b, int distinct) {
-    const qsizetype total = static_cast<qsizetype>(a.size() + b.size());
-    if (total <= diffEditCap)
-        return false;
-    std::vector<int> unpaired(static_cast<size_t>(distinct), 0);
-    for (int id : a)
-        ++unpaired[static_cast<size_t>(id)];
-    qsizetype common = 0;
-    for (int id : b) {
-        if (unpaired[static_cast<size_t>(id)] > 0) {
-            --unpaired[static_cast<size_t>(id)];
-            ++common;
+constexpr qsizetype largestMiddle = std::numeric_limits<int>::max() / 4;
+
+// The two middles as ids, with what the search needs to know of them: which lines have a partner
+// on the other side at all. A line without one is removed or added in every shortest script, so
+// the search leaves it out and only the lines that can match remain; those lists are much shorter
+// than the edit distance suggests whenever most changed lines are new text, and the shortest script
+// through them, with the left-out lines added back, is a shortest script of the whole.
+class PartneredLines {
+public:
+    PartneredLines(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle) {
+        QHash<DiffKey, int> ids;
+        ids.reserve(static_cast<qsizetype>(oldMiddle.size() + newMiddle.size()));
+        std::vector<int> a = idsOf(oldMiddle, ids, oldCounts_);
+        std::vector<int> b = idsOf(newMiddle, ids, newCounts_);
+        oldCounts_.resize(size_t(ids.size()), 0);
+        newCounts_.resize(size_t(ids.size()), 0);
+        keep(a, newCounts_, oldIds_, oldLines_);
+        keep(b, oldCounts_, newIds_, newLines_);
+        for (size_t id = 0; id < oldCounts_.size(); ++id)
+            unpaired_ += std::abs(oldCounts_[id] - newCounts_[id]);
+    }
+
+    // The lines that can match, as ids, and where each stands in its middle.
+    const std::vector<int> &oldIds() const { return oldIds_; }
+    const std::vector<int> &newIds() const { return newIds_; }
+    int oldLine(int at) const { return oldLines_[size_t(at)]; }
+    int newLine(int at) const { return newLines_[size_t(at)]; }
+    // A lower bound of the edit distance: the lines that can have no partner, by count.
+    int unpairedLines() const { return unpaired_; }
+    // The lines the search left out, each one edit of every script.
+    int leftOut(int oldSize, int newSize) const {
+        return oldSize - int(oldIds_.size()) + newSize - int(newIds_.size());
+    }
+
+private:
+    static std::vector<int> idsOf(std::span<const DiffKey> lines, QHash<DiffKey, int> &ids, std::vector<int> &counts) {
+        std::vector<int> out;
+        out.reserve(lines.size());
+        for (const DiffKey &line : lines) {
+            auto it = ids.constFind(line);
+            if (it == ids.constEnd())
+                it = ids.insert(line, int(ids.size()));
+            if (size_t(*it) >= counts.size())
+                counts.resize(size_t(*it) + 1, 0);
+            ++counts[size_t(*it)];
+            out.push_back(*it);
+        }
+        return out;
+    }
+
+    static void keep(const std::vector<int> &ids, const std::vector<int> &otherCounts, std::vector<int> &keptIds,
+                     std::vector<int> &keptLines) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (otherCounts[size_t(ids[i])] > 0) {
+                keptIds.push_back(ids[i]);
+                keptLines.push_back(int(i));
+            }
         }
     }
-    return total - 2 * common > diffEditCap;
-}
 
-constexpr qsizetype largestMiddle = std::numeric_limits<int>::max() / 4;
+    std::vector<int> oldCounts_;
+    std::vector<int> newCounts_;
+    std::vector<int> oldIds_;
+    std::vector<int> newIds_;
+    std::vector<int> oldLines_;
+    std::vector<int> newLines_;
+    int unpaired_ = 0;
+};
 
 void appendMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle, qsizetype oldBase,
                   qsizetype newBase, std::vector<DiffStep> &steps) {
@@ -175,40 +225,35 @@ void appendMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> n
         wholesale();
         return;
     }
-    // Ids stand for texts so the search compares integers.
-    QHash<DiffKey, int> ids;
-    ids.reserve(static_cast<qsizetype>(oldMiddle.size() + newMiddle.size()));
-    const auto idsOf = [&ids](std::span<const DiffKey> lines) {
-        std::vector<int> out;
-        out.reserve(lines.size());
-        for (const DiffKey &line : lines) {
-            auto it = ids.constFind(line);
-            if (it == ids.constEnd())
-                it = ids.insert(line, int(ids.size()));
-            out.push_back(*it);
-        }
-        return out;
-    };
-    const std::vector<int> a = idsOf(oldMiddle);
-    const std::vector<int> b = idsOf(newMiddle);
+    const int n = int(oldMiddle.size());
+    const int m = int(newMiddle.size());
+    const PartneredLines lines(oldMiddle, newMiddle);
+    // The cap bounds the edit distance of the whole middle, of which every left-out line is one.
+    const int cap = std::min(n + m, diffEditCap);
+    const int searchCap = cap - lines.leftOut(n, m);
     std::vector<std::pair<int, int>> pairs;
-    if (surelyPastCap(a, b, int(ids.size())) || !GreedySearch(a, b).commonLines(pairs)) {
+    if (lines.unpairedLines() > cap || searchCap < 0 ||
+        !GreedySearch(lines.oldIds(), lines.newIds(), searchCap).commonLines(pairs)) {
         wholesale();
         return;
     }
-    pairs.emplace_back(int(a.size()), int(b.size()));
     int oldAt = 0;
     int newAt = 0;
-    for (const auto &[p, q] : pairs) {
+    const auto stepTo = [&](int p, int q) {
         for (; oldAt < p; ++oldAt)
             steps.push_back({DiffOp::removed, oldBase + oldAt});
         for (; newAt < q; ++newAt)
             steps.push_back({DiffOp::added, newBase + newAt});
-        if (p < int(a.size()))
-            steps.push_back({DiffOp::same, oldBase + p});
+    };
+    for (const auto &[keptOld, keptNew] : pairs) {
+        const int p = lines.oldLine(keptOld);
+        const int q = lines.newLine(keptNew);
+        stepTo(p, q);
+        steps.push_back({DiffOp::same, oldBase + p});
         oldAt = p + 1;
         newAt = q + 1;
     }
+    stepTo(n, m);
 }
 
 }  // namespace
