@@ -4,7 +4,8 @@
 // Where both give the same hunks (1 % and 10 %), the two take turns in one benchmark: the app's
 // whole hunk text (uncut, as git prints all of it) against git started and read to its end, so
 // git's figures include starting it. Every turn checks that the hunks are the same, headers read
-// alike (git leaves out a length of 1).
+// alike (git leaves out a length of 1); a hunk that removes another copy of an equal line than
+// git's does is counted apart (`hunks_reordered`).
 //
 // The other two are not the same work and are reported apart: their shortest scripts need more
 // edits than the diff's cap allows, so the app shows the whole file removed and added (checked
@@ -122,33 +123,55 @@ QByteArray hunksOf(const QByteArray &gitOutput) {
     return hunks.join('\n');
 }
 
-std::string firstDifference(const QByteArray &mine, const QByteArray &theirs) {
-    const QList<QByteArray> a = mine.split('\n');
-    const QList<QByteArray> b = theirs.split('\n');
-    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const QByteArray left = i < a.size() ? a[i] : QByteArray("<end>");
-        const QByteArray right = i < b.size() ? b[i] : QByteArray("<end>");
-        if (left != right)
-            return "line " + std::to_string(i + 1) + ": app \"" + left.toStdString() + "\", git \"" +
-                   right.toStdString() + '"';
+QList<QList<QByteArray>> hunkList(const QByteArray &hunks) {
+    QList<QList<QByteArray>> list;
+    for (const QByteArray &line : hunks.split('\n')) {
+        if (line.startsWith("@@ ") || list.isEmpty())
+            list.append(QList<QByteArray>());
+        list.last().append(line);
+    }
+    return list;
+}
+
+// Empty when both give the same hunks. Where a change could as well remove or add another copy of
+// an equal line (one of two "}" lines), two shortest diffs may pick different copies: such a hunk
+// has the same header and the same lines, in another order, and is counted in `reordered`.
+std::string hunkDifference(const QByteArray &mine, const QByteArray &theirs, qsizetype &hunks, qsizetype &reordered) {
+    const QList<QList<QByteArray>> a = hunkList(mine);
+    const QList<QList<QByteArray>> b = hunkList(theirs);
+    hunks = b.size();
+    reordered = 0;
+    if (a.size() != b.size())
+        return "the app gives " + std::to_string(a.size()) + " hunks, git " + std::to_string(b.size());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        QList<QByteArray> sortedA = a[i];
+        QList<QByteArray> sortedB = b[i];
+        std::sort(sortedA.begin(), sortedA.end());
+        std::sort(sortedB.begin(), sortedB.end());
+        if (a[i].first() != b[i].first() || sortedA != sortedB)
+            return "hunk " + std::to_string(i + 1) + ": app \"" + a[i].join('|').left(300).toStdString() +
+                   "\", git \"" + b[i].join('|').left(300).toStdString() + '"';
+        ++reordered;
     }
     return {};
 }
 
 void BM_UnifiedDiffOverGitDiff(benchmark::State &state, int percent) {
     const FilePair &pair = filePair(percent);
-    qsizetype hunkLines = 0;
+    qsizetype hunks = 0;
+    qsizetype reordered = 0;
     takeTurns(
         state, [&] { return pelto::tools::unifiedDiff(pair.oldText, pair.newText, std::nullopt); },
         [&] { return gitDiff(pair); },
         [&](const QString &mine, const Ran &git) -> std::string {
             if (!git.ok)
                 return "git diff failed: " + git.err.toStdString();
-            const QByteArray theirs = hunksOf(git.out);
-            hunkLines = theirs.count('\n') + 1;
-            return firstDifference(mine.toUtf8(), theirs);
+            return hunkDifference(mine.toUtf8(), hunksOf(git.out), hunks, reordered);
         });
-    state.counters["hunk_lines"] = double(hunkLines);
+    state.counters["hunks"] = double(hunks);
+    state.counters["hunks_reordered"] = double(reordered);
 }
 
 // A search past the cap: the app's answer must be one hunk of the whole file.

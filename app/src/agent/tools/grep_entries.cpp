@@ -43,6 +43,27 @@ void GrepEntries::appendFrom(const GrepEntries &other, qsizetype i) {
         append(other.at(i));
 }
 
+void GrepEntries::appendRange(const GrepEntries &other, qsizetype first, qsizetype end) {
+    const qsizetype shift = bytes_.size() - other.startOf(first);
+    bytes_.append(QByteArrayView(other.bytes_).sliced(other.startOf(first), other.bytesOf(first, end)));
+    for (qsizetype i = first; i < end; ++i) {
+        ends_.push_back(other.ends_[size_t(i)] + shift);
+        separators_.push_back(other.separators_[size_t(i)]);
+    }
+}
+
+void GrepEntries::clear() {
+    bytes_.truncate(0);
+    ends_.clear();
+    separators_.clear();
+}
+
+void GrepEntries::reserve(qsizetype entries, qsizetype bytes) {
+    bytes_.reserve(bytes);
+    ends_.reserve(size_t(entries));
+    separators_.reserve(size_t(entries));
+}
+
 void GrepEntries::close() {
     ends_.push_back(bytes_.size());
     separators_.push_back(false);

@@ -28,10 +28,19 @@ public:
     // True for the "--" between groups of context lines (a path "--" is an entry, not this).
     bool isSeparator(qsizetype i) const { return separators_[size_t(i)]; }
 
+    // The bytes of entries `first` to `end` (not included) together.
+    qsizetype bytesOf(qsizetype first, qsizetype end) const { return startOf(end) - startOf(first); }
+
     void append(QByteArrayView entry);
     void appendSeparator();
     // Entry `i` of `other`, separator or not.
     void appendFrom(const GrepEntries &other, qsizetype i);
+    // Entries `first` to `end` (not included) of `other`, in one copy.
+    void appendRange(const GrepEntries &other, qsizetype first, qsizetype end);
+
+    // Empties the list but keeps its memory for the next entries.
+    void clear();
+    void reserve(qsizetype entries, qsizetype bytes);
 
     // Builds an entry in place: its bytes go to `open()` and the entry ends at `close()`, so that
     // one is put together from pieces without a buffer of its own.

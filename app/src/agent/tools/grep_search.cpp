@@ -5,8 +5,10 @@
 
 #include <QThread>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 
@@ -16,6 +18,10 @@
 namespace pelto::tools {
 
 namespace {
+
+qsizetype addBounded(qsizetype a, qsizetype b) {
+    return a > std::numeric_limits<qsizetype>::max() - b ? std::numeric_limits<qsizetype>::max() : a + b;
+}
 
 constexpr qsizetype longestShownLine = 300;  // in UTF-16 code units, as text counts its length
 constexpr QByteArrayView kEllipsis("\xe2\x80\xa6");
@@ -101,7 +107,8 @@ public:
         QByteArray &entry = entries.open();
         entry.append(path_);
         entry.append(mark);
-        entry.append(QByteArray::number(line + 1));
+        char number[24];
+        entry.append(number, std::to_chars(number, number + sizeof number, line + 1).ptr - number);
         entry.append(mark);
         entry.append(' ');
         appendShownLine(entry, text_.sliced(start, lines_.ends[size_t(line)] - start), trimBoth);
@@ -194,7 +201,8 @@ GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJob
         result.limitReachedIn = file.relative;
         return Outcome::limitReached;
     }
-    const TextLines lines(text);
+    lines_.assign(text);
+    const TextLines &lines = lines_;
     const LineMatches found = settings_.options.multiline ? linesSpanned(*matcher_, text, lines.count())
                                                           : linesWithMatches(*matcher_, text, lines);
     if (found.limitReached) {
@@ -235,21 +243,40 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
 
 GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const GrepSettings &settings) {
     GrepJobResult merged;
+    std::vector<GrepEntryRange> parts;
+    parts.reserve(chunks.size());
     for (const GrepJobResult &chunk : chunks) {
         merged.searched += chunk.searched;
         merged.matchingLines += chunk.matchingLines;
         if (chunk.limitReachedIn && !merged.limitReachedIn)
             merged.limitReachedIn = chunk.limitReachedIn;
+        parts.push_back({&chunk.results, 0, chunk.results.size(), chunk.truncated});
     }
+    mergeGrepRanges(parts, settings, merged);
+    return merged;
+}
+
+void mergeGrepRanges(const std::vector<GrepEntryRange> &parts, const GrepSettings &settings, GrepJobResult &merged) {
+    // At most every entry of every part and a separator between two parts.
+    qsizetype entries = 0;
+    qsizetype bytes = 0;
+    for (const GrepEntryRange &part : parts) {
+        entries += part.end - part.first + 1;
+        bytes += part.entries->bytesOf(part.first, part.end) + 2;
+    }
+    merged.results.reserve(std::min(entries, addBounded(settings.limit, 1)), bytes);
     bool pendingSeparator = false;
-    for (const GrepJobResult &chunk : chunks) {
+    for (const GrepEntryRange &part : parts) {
         if (merged.truncated)
             break;
         if (settings.context > 0 && !merged.results.isEmpty())
             pendingSeparator = true;
-        for (qsizetype i = 0; i < chunk.results.size(); ++i) {
-            if (chunk.results.isSeparator(i)) {
+        const GrepEntries &from = *part.entries;
+        qsizetype i = part.first;
+        while (i < part.end) {
+            if (from.isSeparator(i)) {
                 pendingSeparator = true;
+                ++i;
                 continue;
             }
             if (merged.results.size() >= settings.limit) {
@@ -259,9 +286,15 @@ GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const G
             if (pendingSeparator)
                 merged.results.appendSeparator();
             pendingSeparator = false;
-            merged.results.appendFrom(chunk.results, i);
+            // The run up to the next separator or the limit goes over in one copy.
+            qsizetype runEnd = i + 1;
+            const qsizetype room = settings.limit - merged.results.size();
+            while (runEnd < part.end && runEnd - i < room && !from.isSeparator(runEnd))
+                ++runEnd;
+            merged.results.appendRange(from, i, runEnd);
+            i = runEnd;
         }
-        if (chunk.truncated)
+        if (part.truncated)
             merged.truncated = true;
     }
     if (merged.matchingLines > 0) {
@@ -272,7 +305,6 @@ GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const G
         }
         merged.matchingLines = sum;
     }
-    return merged;
 }
 
 QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSettings settings,

@@ -1,16 +1,13 @@
 #include "agent/tools/line_diff.h"
+#include "agent/tools/line_diff_slide.h"
 
-#include <QHash>
+#include <QHashFunctions>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace pelto::tools {
-
-// Found by argument-dependent lookup from QHash<DiffKey, ...>.
-size_t qHash(const DiffKey &key, size_t seed = 0) noexcept {
-    return ::qHash(key.text, seed) ^ (key.unterminated ? 0x9e3779b9u : 0u);
-}
 
 namespace {
 
@@ -150,15 +147,80 @@ constexpr qsizetype largestMiddle = std::numeric_limits<int>::max() / 4;
 // the search leaves it out and only the lines that can match remain; those lists are much shorter
 // than the edit distance suggests whenever most changed lines are new text, and the shortest script
 // through them, with the left-out lines added back, is a shortest script of the whole.
+// Ids for line texts, equal texts the same id, given in order of first appearance: each line is
+// hashed once and compared only with the lines of the same hash, in a table sized once for all.
+class LineIds {
+public:
+    explicit LineIds(size_t lines) : seed_(QHashSeed::globalSeed()) {
+        size_t size = 16;
+        while (size < 2 * lines)
+            size *= 2;
+        slots_.assign(size, 0);
+        firsts_.reserve(lines);
+        hashes_.reserve(lines);
+    }
+
+    int idOf(const DiffKey &line) {
+        const uint64_t hash = hashOf(line);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            const int slot = slots_[at];
+            if (slot == 0) {
+                const int id = int(firsts_.size());
+                slots_[at] = id + 1;
+                firsts_.push_back(&line);
+                hashes_.push_back(hash);
+                return id;
+            }
+            if (hashes_[size_t(slot - 1)] == hash && *firsts_[size_t(slot - 1)] == line)
+                return slot - 1;
+        }
+    }
+    int count() const { return int(firsts_.size()); }
+
+private:
+    // Eight bytes of the text at a time, mixed by multiplication; the process's hash seed keeps a
+    // text made to collide from slowing every diff of it down.
+    uint64_t hashOf(const DiffKey &line) const {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(line.text.data());
+        size_t left = size_t(line.text.size()) * sizeof(char16_t);
+        uint64_t hash = (uint64_t(seed_) ^ 0x9e3779b97f4a7c15ULL) + left + (line.unterminated ? 1 : 0);
+        const auto mix = [&hash](uint64_t word) {
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (left > 0) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, left);
+            mix(word);
+        }
+        return hash ^ (hash >> 29);
+    }
+
+    size_t seed_;
+    std::vector<int> slots_;  // id + 1, 0 for a free slot
+    std::vector<const DiffKey *> firsts_;
+    std::vector<uint64_t> hashes_;
+};
+
+// The two middles as ids, with what the search needs to know of them: which lines have a partner
+// on the other side at all. A line without one is removed or added in every shortest script, so
+// the search leaves it out and only the lines that can match remain; those lists are much shorter
+// than the edit distance suggests whenever most changed lines are new text, and the shortest script
+// through them, with the left-out lines added back, is a shortest script of the whole.
 class PartneredLines {
 public:
     PartneredLines(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle) {
-        QHash<DiffKey, int> ids;
-        ids.reserve(static_cast<qsizetype>(oldMiddle.size() + newMiddle.size()));
+        LineIds ids(oldMiddle.size() + newMiddle.size());
         std::vector<int> a = idsOf(oldMiddle, ids, oldCounts_);
         std::vector<int> b = idsOf(newMiddle, ids, newCounts_);
-        oldCounts_.resize(size_t(ids.size()), 0);
-        newCounts_.resize(size_t(ids.size()), 0);
+        oldCounts_.resize(size_t(ids.count()), 0);
+        newCounts_.resize(size_t(ids.count()), 0);
         keep(a, newCounts_, oldIds_, oldLines_);
         keep(b, oldCounts_, newIds_, newLines_);
         for (size_t id = 0; id < oldCounts_.size(); ++id)
@@ -178,17 +240,16 @@ public:
     }
 
 private:
-    static std::vector<int> idsOf(std::span<const DiffKey> lines, QHash<DiffKey, int> &ids, std::vector<int> &counts) {
+    static std::vector<int> idsOf(std::span<const DiffKey> lines, LineIds &ids, std::vector<int> &counts) {
         std::vector<int> out;
         out.reserve(lines.size());
+        counts.reserve(lines.size());
         for (const DiffKey &line : lines) {
-            auto it = ids.constFind(line);
-            if (it == ids.constEnd())
-                it = ids.insert(line, int(ids.size()));
-            if (size_t(*it) >= counts.size())
-                counts.resize(size_t(*it) + 1, 0);
-            ++counts[size_t(*it)];
-            out.push_back(*it);
+            const int id = ids.idOf(line);
+            if (size_t(id) >= counts.size())
+                counts.resize(size_t(id) + 1, 0);
+            ++counts[size_t(id)];
+            out.push_back(id);
         }
         return out;
     }
@@ -212,18 +273,22 @@ private:
     int unpaired_ = 0;
 };
 
-void appendMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle, qsizetype oldBase,
-                  qsizetype newBase, std::vector<DiffStep> &steps) {
+// Marks the removed lines of the old middle and the added lines of the new one; false when the
+// search passed the cap and every line of both is marked.
+bool markMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle, char *oldChanged,
+                char *newChanged) {
     const auto wholesale = [&] {
-        for (qsizetype i = 0; i < qsizetype(oldMiddle.size()); ++i)
-            steps.push_back({DiffOp::removed, oldBase + i});
-        for (qsizetype j = 0; j < qsizetype(newMiddle.size()); ++j)
-            steps.push_back({DiffOp::added, newBase + j});
+        std::fill(oldChanged, oldChanged + oldMiddle.size(), 1);
+        std::fill(newChanged, newChanged + newMiddle.size(), 1);
     };
-    // The search counts lines in int; texts with more lines than that are not diffs anyone reads.
-    if (oldMiddle.empty() || newMiddle.empty() || oldMiddle.size() + newMiddle.size() > size_t(largestMiddle)) {
+    if (oldMiddle.empty() || newMiddle.empty()) {
         wholesale();
-        return;
+        return true;
+    }
+    // The search counts lines in int; texts with more lines than that are not diffs anyone reads.
+    if (oldMiddle.size() + newMiddle.size() > size_t(largestMiddle)) {
+        wholesale();
+        return false;
     }
     const int n = int(oldMiddle.size());
     const int m = int(newMiddle.size());
@@ -235,25 +300,14 @@ void appendMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> n
     if (lines.unpairedLines() > cap || searchCap < 0 ||
         !GreedySearch(lines.oldIds(), lines.newIds(), searchCap).commonLines(pairs)) {
         wholesale();
-        return;
+        return false;
     }
-    int oldAt = 0;
-    int newAt = 0;
-    const auto stepTo = [&](int p, int q) {
-        for (; oldAt < p; ++oldAt)
-            steps.push_back({DiffOp::removed, oldBase + oldAt});
-        for (; newAt < q; ++newAt)
-            steps.push_back({DiffOp::added, newBase + newAt});
-    };
+    wholesale();
     for (const auto &[keptOld, keptNew] : pairs) {
-        const int p = lines.oldLine(keptOld);
-        const int q = lines.newLine(keptNew);
-        stepTo(p, q);
-        steps.push_back({DiffOp::same, oldBase + p});
-        oldAt = p + 1;
-        newAt = q + 1;
+        oldChanged[lines.oldLine(keptOld)] = 0;
+        newChanged[lines.newLine(keptNew)] = 0;
     }
-    stepTo(n, m);
+    return true;
 }
 
 }  // namespace
@@ -280,15 +334,30 @@ std::vector<DiffStep> diffSteps(std::span<const DiffKey> oldLines, std::span<con
            oldLines[oldLines.size() - 1 - suffix] == newLines[newLines.size() - 1 - suffix])
         ++suffix;
 
+    std::vector<char> oldChanged(oldLines.size(), 0);
+    std::vector<char> newChanged(newLines.size(), 0);
+    const bool searched = markMiddle(oldLines.subspan(prefix, oldLines.size() - prefix - suffix),
+                                     newLines.subspan(prefix, newLines.size() - prefix - suffix),
+                                     oldChanged.data() + prefix, newChanged.data() + prefix);
+    // Past the cap the middle stays wholly removed and wholly added, as it is.
+    if (searched)
+        slideChanges(oldLines, newLines, oldChanged, newChanged);
+
     std::vector<DiffStep> steps;
     steps.reserve(std::max(oldLines.size(), newLines.size()));
-    for (size_t i = 0; i < prefix; ++i)
-        steps.push_back({DiffOp::same, qsizetype(i)});
-    appendMiddle(oldLines.subspan(prefix, oldLines.size() - prefix - suffix),
-                 newLines.subspan(prefix, newLines.size() - prefix - suffix), qsizetype(prefix), qsizetype(prefix),
-                 steps);
-    for (size_t i = oldLines.size() - suffix; i < oldLines.size(); ++i)
-        steps.push_back({DiffOp::same, qsizetype(i)});
+    size_t i = 0;
+    size_t j = 0;
+    while (i < oldLines.size() || j < newLines.size()) {
+        if (i < oldLines.size() && oldChanged[i])
+            steps.push_back({DiffOp::removed, qsizetype(i++)});
+        else if (j < newLines.size() && newChanged[j])
+            steps.push_back({DiffOp::added, qsizetype(j++)});
+        else {
+            steps.push_back({DiffOp::same, qsizetype(i)});
+            ++i;
+            ++j;
+        }
+    }
     return steps;
 }
 
