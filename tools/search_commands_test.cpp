@@ -137,16 +137,8 @@ TEST(SearchCommands, WalksAFolderOutsideARepositoryAsFdFindDoes) {
 // the exit status and standard error say that it is not the whole folder.
 TEST(SearchCommands, GrepSaysWhenTheWalkLeftFilesUnsearched) {
     testing_support::TestEnvironment environment;
-    const QString root = environment.root() + "/plain";
     constexpr int walkCap = 20000;
-    for (int i = 0; i <= walkCap; ++i) {
-        const QString folder = root + QStringLiteral("/d%1").arg(i / 1000);
-        if (i % 1000 == 0)
-            ASSERT_TRUE(QDir().mkpath(folder));
-        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("a needle\n");
-    }
+    const QString root = environment.writeManyFiles("plain", walkCap + 1, "a needle\n");
     const Ran cut = runIn(root, peltoTools(), {"grep", "needle", root});
     EXPECT_EQ(cut.exitCode, 1);
     EXPECT_EQ(cut.lines.size(), walkCap);

@@ -1,6 +1,5 @@
 #include "agent/tools/grep_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPromise>
 #include <QTimer>
@@ -274,15 +273,7 @@ TEST(GrepFiles, EndsAtTheWorkersTimeLimitOrTheUsersStop) {
 // were left, and a folder of exactly the cap's number of files is whole.
 TEST(GrepFiles, SaysWhenTheWalkLeftFilesOfALargeFolderUnsearched) {
     testing_support::TestEnvironment environment;
-    const QString p = environment.root() + "/p";
-    for (qsizetype i = 0; i <= kProjectWalkLimit; ++i) {
-        const QString folder = p + QStringLiteral("/d%1").arg(i / 1000);
-        if (i % 1000 == 0)
-            ASSERT_TRUE(QDir().mkpath(folder));
-        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("needle\n");
-    }
+    const QString p = environment.writeManyFiles("p", int(kProjectWalkLimit) + 1, "needle\n");
     const auto globbed = [&p] {
         GlobRequest request;
         request.pattern = QStringLiteral("*.txt");
