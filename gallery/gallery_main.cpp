@@ -1,7 +1,7 @@
 // pelto_gallery [--theme system|light|dark|hc-light|hc-dark] [--lang en|zh] [--size WxH]
 //               [--overlay
 //               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
-//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--icon FILE.png] [--tab N]
+//               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--save-icon FILE.png] [--tab N]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
 
@@ -32,8 +32,9 @@ int main(int argc, char **argv) {
                             QStringLiteral("file"));
     QCommandLineOption mark(QStringLiteral("mark"), QStringLiteral("draw the app mark at 400 px to FILE and quit"),
                             QStringLiteral("file"));
+    // Not "icon": Qt takes -icon (and --icon) as its own option and never hands it on.
     QCommandLineOption icon(
-        QStringLiteral("icon"),
+        QStringLiteral("save-icon"),
         QStringLiteral("save the window icon's largest picture to FILE and quit (the runner's copy)"),
         QStringLiteral("file"));
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
@@ -98,14 +99,22 @@ int main(int argc, char **argv) {
     }
     if (parser.isSet(tab)) {
         const int presses = std::clamp(parser.value(tab).toInt(), 0, 200);
-        QTimer::singleShot(600, &window, [&window, presses] {
-            window.activateWindow();
+        window.activateWindow();
+        // The keys go in once the window is active, as a user's would; focus that moves in an
+        // inactive window arrives later as the window's own and shows no ring.
+        auto *waiting = new QTimer(&window);
+        int tries = 0;
+        QObject::connect(waiting, &QTimer::timeout, &window, [&window, waiting, presses, tries]() mutable {
+            if (!window.isActiveWindow() && ++tries < 50)
+                return;
+            waiting->stop();
             for (int i = 0; i < presses; ++i) {
                 QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
                 QApplication::sendEvent(target, &press);
             }
         });
+        waiting->start(100);
     }
     if (parser.isSet(shot)) {
         const QString file = parser.value(shot);

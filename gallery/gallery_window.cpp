@@ -21,14 +21,17 @@
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/quick_pick_dialog.h"
 #include "shared/widgets/resize_handle.h"
+#include "shared/widgets/segmented_buttons.h"
 #include "shared/widgets/toast.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,7 +44,6 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace pelto::gallery {
@@ -199,8 +201,13 @@ class Swatch : public QWidget {
 public:
     Swatch(const QString &name, QColor fill, QColor ink, QWidget *parent = nullptr)
         : QWidget(parent), name_(name), fill_(fill), ink_(ink) {
-        setMinimumSize(132, 56);
+        // Wide enough for the longest role name; a narrower one ends in an ellipsis.
+        setMinimumSize(
+            std::max(132,
+                     QFontMetrics(AppTheme::current().text(TextRole::labelMedium).font).horizontalAdvance(name) + 18),
+            56);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setToolTip(name);
     }
 
 protected:
@@ -209,7 +216,8 @@ protected:
         AppTheme::paintContinuous(p, QRectF(rect()), 10, fill_, AppTheme::current().interaction().standardOutline);
         p.setPen(ink_);
         p.setFont(AppTheme::current().text(TextRole::labelMedium).font);
-        p.drawText(rect().adjusted(10, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop, name_);
+        const QRect text = rect().adjusted(10, 8, -8, -8);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignTop, p.fontMetrics().elidedText(name_, Qt::ElideRight, text.width()));
         p.setFont(AppTheme::current().text(TextRole::labelSmall).font);
         p.drawText(rect().adjusted(10, 8, -8, -8), Qt::AlignLeft | Qt::AlignBottom, fill_.name().toUpper());
     }
@@ -533,16 +541,7 @@ QWidget *GalleryWindow::buildContent() {
     danger->addStretch();
     buttons->body()->addLayout(danger);
     auto *chips = row(nullptr, 6);
-    const QStringList segments = {tr2("Day", "日"), tr2("Week", "週"), tr2("Month", "月")};
-    for (int i = 0; i < segments.size(); ++i) {
-        auto *segment = button(segments[i]);
-        segment->setCheckable(true);
-        segment->setAutoExclusive(true);
-        segment->setChecked(i == 1);
-        segment->setProperty("segment", i == 0 ? "first" : (i == segments.size() - 1 ? "last" : "middle"));
-        chips->addWidget(segment);
-        chips->addSpacing(-6);
-    }
+    chips->addWidget(new SegmentedButtons({tr2("Day", "日"), tr2("Week", "週"), tr2("Month", "月")}, 1));
     chips->addSpacing(18);
     for (const QString &text : {tr2("Files", "檔案"), tr2("Changes", "變更"), tr2("Terminal", "終端機")}) {
         auto *chip = button(text, "chip");
@@ -572,9 +571,10 @@ QWidget *GalleryWindow::buildContent() {
         [](QString) {}, tr2("Model", "模型")));
     f2->addWidget(new AppDropdown<QString>(
         std::nullopt, {{QStringLiteral("a"), QStringLiteral("A")}}, [](QString) {}, QString(),
-        tr2("Effort", "推理強度"), 140));
+        tr2("Effort", "推理強度")));
     f2->addWidget(new AppDropdown<QString>(QStringLiteral("ro"), {{QStringLiteral("ro"), tr2("Read only", "唯讀")}},
-                                           nullptr, tr2("Access", "權限"), QString(), 140));
+                                           nullptr, tr2("Access", "權限")));
+    fitDropdownRow(f2);
     fields->body()->addLayout(f2);
     fields->body()->addStretch();
     cards->add(fields, false);
@@ -751,10 +751,15 @@ void GalleryWindow::openOverlay(const QString &name) {
         return;
     }
     if (name == QLatin1String("tooltip")) {
-        const QList<IconButton *> buttons = findChildren<IconButton *>();
-        if (!buttons.isEmpty())
-            QToolTip::showText(buttons.first()->mapToGlobal(QPoint(0, buttons.first()->height() + 4)),
-                               buttons.first()->toolTip(), buttons.first());
+        // As if the pointer rested low on the first icon button with a tooltip.
+        for (IconButton *button : findChildren<IconButton *>()) {
+            if (button->toolTip().isEmpty())
+                continue;
+            const QPoint local(button->width() / 2, button->height() - 4);
+            QHelpEvent help(QEvent::ToolTip, local, button->mapToGlobal(local));
+            QApplication::sendEvent(button, &help);
+            break;
+        }
         return;
     }
     if (name == QLatin1String("context-menu")) {
@@ -798,13 +803,12 @@ void GalleryWindow::openOverlay(const QString &name) {
         auto *field = new QLineEdit;
         auto *list = new QListWidget;
         list->setFocusPolicy(Qt::NoFocus);
-        list->setMinimumHeight(280);
         auto fill = [list, all](const QString &query) {
             list->clear();
             for (const QString &path : all)
                 if (path.contains(query, Qt::CaseInsensitive)) {
                     auto *item = new QListWidgetItem(
-                        AppIcons::icon(0xE02D, AppTheme::current().scheme().onSurfaceVariant, 18), path);
+                        AppIcons::icon(AppIcons::file, AppTheme::current().scheme().onSurfaceVariant, 18), path);
                     item->setSizeHint(QSize(0, 36));
                     list->addItem(item);
                 }

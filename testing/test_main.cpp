@@ -5,6 +5,10 @@
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // CTest names the source folder the fixtures are read from; a program started by hand finds
+    // them in the tree it was built from.
+    if (qEnvironmentVariableIsEmpty("PELTO_TEST_SOURCE_DIR"))
+        qputenv("PELTO_TEST_SOURCE_DIR", PELTO_BUILT_FROM_SOURCE_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,34 +1,32 @@
 // `pelto-tools reply PROJECT CHATS PROVIDER BASE_URL MODEL PROMPT [--chat ID] [--no-sandbox]`:
-// writes one whole reply of the app's own agent without a screen, as the chat does when the user
-// sends PROMPT in a chat of PROJECT: the question and an empty reply join the chat (a new one, or
-// the chat ID of the conversation store in CHATS), the folder context, the project's hooks and the
-// reply's tools are gathered, and the agent loop runs against the model server at BASE_URL
-// (PROVIDER is anthropic or openAI). While the reply is written every redraw saves the chat with
-// the reply marked as still being written; the finished reply is saved without the mark.
+// sends PROMPT through the app's chat controller, as the composer does, in a chat of PROJECT (a new
+// one, or the chat ID of the conversation store in CHATS), with the model server at BASE_URL
+// (PROVIDER is anthropic or openAI), and waits until the reply has ended. The controller saves the
+// chat as it goes: when the reply starts, after every tool round and when it ends.
 //
 // It prints a line per event: "round started", "call started NAME TARGET", "call finished NAME
-// STATUS", "saved: N calls, M characters[, writing]", "stop REASON" or "failed: SENTENCE". Where the
-// user would be asked it prints "approve? WHAT" and reads "yes" or "no" from standard input. The key
-// sent to the server is the PELTO_API_KEY variable, or a stand-in when it is unset.
+// STATUS", "saved: N calls, M characters[, writing]" (the chat's last message as each save wrote
+// it), "stop REASON" or "failed: SENTENCE". Where the user would be asked it prints "approve? WHAT"
+// and reads "yes" or "no" from standard input. The key sent to the server is the PELTO_API_KEY
+// variable, or a stand-in when it is unset. The AI settings of the run are its own; the project's
+// hook approvals are the app's.
 #include <QDir>
+#include <QTemporaryDir>
 #include <memory>
+#include <set>
 
 #include "agent/hooks/agent_hooks.h"
 #include "agent/hooks/hook_settings.h"
 #include "agent/llm/chat_http_client.h"
-#include "agent/llm/orchestration/build_genkit.h"
-#include "agent/llm/orchestration/model_config.h"
-#include "agent/llm/retry_policy.h"
-#include "agent/runtime/available_sandbox.h"
-#include "agent/runtime/prepare_agent_loop.h"
-#include "agent/runtime/reply_history.h"
+#include "agent/llm/http/network_http_client.h"
+#include "agent/llm/keys/keyring_storage.h"
 #include "agent/tools/terminal_command.h"
 #include "app/scope/file_tools_provider.h"
-#include "features/chat/conversation_save_queue.h"
+#include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
-#include "features/project/folder_context.h"
 #include "finish_task.h"
 #include "reply_console.h"
+#include "shared/core/atomic_write.h"
 #include "shared/core/file_paths.h"
 #include "shared/storage/preferences.h"
 #include "subcommand.h"
@@ -89,240 +87,201 @@ QCoro::Task<Json> noBackgroundCommands(QString, std::optional<QString>, std::opt
                     "`timeoutSeconds` if it needs longer."}};
 }
 
+// The run's key lives as long as the run; nothing reaches the desktop's keyring.
+class RunSecrets : public llm::SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// The store of CHATS, telling after each save how the run's chat was written.
+class ReportingStore : public FileConversationStore {
+public:
+    ReportingStore(const QString &folder, ReplyConsole &console, std::function<std::optional<QString>()> chatId)
+        : FileConversationStore(folder), console_(console), chatId_(std::move(chatId)) {}
+
+    QCoro::Task<void> save(std::vector<ConversationPtr> conversations, MissingChats missing) override {
+        QCoro::Task<void> saving = FileConversationStore::save(conversations, missing);
+        co_await saving;
+        const std::optional<QString> id = chatId_();
+        for (const ConversationPtr &chat : conversations) {
+            if (chat->id != id || chat->messages.empty())
+                continue;
+            const ChatMessage &last = chat->messages.back();
+            console_.print(
+                QStringLiteral("saved: %1 calls, %2 characters%3")
+                    .arg(last.toolCalls.size())
+                    .arg(last.text.size())
+                    .arg(last.interruption && !last.interruption->error ? QStringLiteral(", writing") : QString()));
+        }
+    }
+
+private:
+    ReplyConsole &console_;
+    std::function<std::optional<QString>()> chatId_;
+};
+
+AiSettings runSettings(const ReplyArguments &arguments) {
+    AiSettings settings;
+    settings.provider = arguments.provider;
+    settings.models[arguments.provider] = arguments.model;
+    settings.baseUrls[arguments.provider] = arguments.baseUrl;
+    settings.sandbox = arguments.sandbox;
+    settings.terminal = true;
+    settings.updateModelPrices = false;
+    return settings;
+}
+
 class HeadlessReply {
 public:
-    explicit HeadlessReply(ReplyArguments arguments)
-        : arguments_(std::move(arguments)), store_(arguments_.chats), saves_(store_) {
-        QObject::connect(&saves_, &ConversationSaveQueue::saved,
-                         [this](const std::vector<ConversationPtr> &chats) { reportSaved(chats); });
-        QObject::connect(&saves_, &ConversationSaveQueue::failed,
-                         [this](const QString &error) { console_.print(QStringLiteral("save failed: ") + error); });
-    }
+    explicit HeadlessReply(ReplyArguments arguments);
+    ~HeadlessReply();
 
     QCoro::Task<int> run();
 
 private:
-    QCoro::Task<void> openChat();
-    QCoro::Task<std::shared_ptr<const hooks::ReplyHooks>> projectHooks();
-    QCoro::Task<std::optional<QString>> gitBranch();
-    runtime::AgentLoopInputs loopInputs(std::shared_ptr<genkit::Genkit> instance);
-    // Puts the chat as it stands into the list and hands the list to the saves.
-    void publish(bool writing);
-    void reportSaved(const std::vector<ConversationPtr> &chats);
-    void foldDraft();
+    QCoro::Task<void> approveProjectHooks();
+    QCoro::Task<void> answer(QString chatId, std::shared_ptr<ToolApproval> approval);
+    void watch();
 
     ReplyArguments arguments_;
     ReplyConsole console_;
-    FileConversationStore store_;
-    ConversationSaveQueue saves_;
-    std::vector<ConversationPtr> chats_;
-    Conversation chat_;
-    GitClient git_;
-    bool newChat_ = false;
-    bool active_ = true;
-    runtime::FolderContext context_;
-    std::shared_ptr<const hooks::ReplyHooks> hooks_;
-    std::optional<SandboxKind> sandboxKind_;
-    std::optional<QString> branch_;
-    std::shared_ptr<runtime::ReplyDraft> draft_;
-    std::shared_ptr<llm::CancelToken> cancel_ = std::make_shared<llm::CancelToken>();
+    QTemporaryDir settingsFolder_;
+    std::shared_ptr<Preferences> settingsStore_;
+    std::unique_ptr<llm::ApiKeysController> keys_;
+    std::unique_ptr<llm::AiSettingsController> settings_;
+    std::unique_ptr<llm::GenkitProvider> genkit_;
+    std::unique_ptr<llm::ToolContainers> tools_;
+    std::unique_ptr<hooks::AgentHooks> hooks_;
+    std::shared_ptr<ReportingStore> store_;
+    std::unique_ptr<ChatController> chats_;
+    std::optional<QString> chatId_;
+    std::optional<ReplyOutcome> outcome_;
+    std::set<ToolApproval *> asked_;
 };
 
-QCoro::Task<void> HeadlessReply::openChat() {
-    QCoro::Task<std::vector<ConversationPtr>> loading = store_.load();
-    chats_ = co_await loading;
-    if (arguments_.chatId) {
-        const auto found = std::find_if(chats_.begin(), chats_.end(),
-                                        [&](const ConversationPtr &chat) { return chat->id == *arguments_.chatId; });
-        if (found == chats_.end())
-            throw AppError(QStringLiteral("There is no chat %1 in %2.").arg(*arguments_.chatId, arguments_.chats));
-        QCoro::Task<ConversationPtr> reading = store_.loadMessages(*found);
-        const ConversationPtr loaded = co_await reading;
-        chat_ = *loaded;
-        // A reply the last run left unfinished stays as it was saved; the new question follows it.
-    } else {
-        chat_ = Conversation::create(runtime::titleFrom(arguments_.prompt));
-        chat_.workingDirectory = arguments_.project;
-    }
-    newChat_ = chat_.messages.empty();
-    ChatMessage question(ChatRole::user, arguments_.prompt);
-    question.sentAt = QDateTime::currentDateTimeUtc();
-    chat_.messages.push_back(std::move(question));
-    ChatMessage reply(ChatRole::model, QString());
-    reply.model = arguments_.model;
-    chat_.messages.push_back(std::move(reply));
-}
-
-QCoro::Task<std::shared_ptr<const hooks::ReplyHooks>> HeadlessReply::projectHooks() {
+HeadlessReply::HeadlessReply(ReplyArguments arguments) : arguments_(std::move(arguments)) {
+    const QString settingsFile = settingsFolder_.path() + QStringLiteral("/preferences.json");
+    writeBytesAtomicallySync(settingsFile, toJsonBytes(Json{{llm::kAiSettingsKey, runSettings(arguments_).toJson()}}));
+    settingsStore_ = std::make_shared<Preferences>(settingsFile);
+    keys_ = std::make_unique<llm::ApiKeysController>(
+        std::make_shared<llm::KeyringStorage>(std::make_shared<RunSecrets>()), settingsStore_);
+    settings_ = std::make_unique<llm::AiSettingsController>(settingsStore_, std::make_shared<llm::NetworkHttpClient>());
+    genkit_ = std::make_unique<llm::GenkitProvider>(*keys_, *settings_, llm::chatHttpClient([] { return false; }));
+    tools_ = std::make_unique<llm::ToolContainers>(*genkit_);
+    tools_->setDefiner(llm::ToolSet::file, fileToolsDefiner(std::make_shared<const GitClient>()));
+    tools_->setDefiner(llm::ToolSet::terminal, [](genkit::Genkit &instance) {
+        return llm::Tools{tools::defineRunTerminalCommandTool(instance, noBackgroundCommands)};
+    });
     const QString home = homeDirectory();
     // The app's own preferences, so approvals given here are the ones the app keeps.
-    hooks::AgentHooks agentHooks(preferencesProvider(), home.isEmpty() ? std::nullopt : std::optional<QString>(home),
-                                 hooks::loadAgentHooks);
-    QCoro::Task<QList<hooks::AgentHook>> needing = agentHooks.needingApproval(arguments_.project);
+    hooks_ = std::make_unique<hooks::AgentHooks>(
+        preferencesProvider(), home.isEmpty() ? std::nullopt : std::optional<QString>(home), hooks::loadAgentHooks);
+    store_ = std::make_shared<ReportingStore>(arguments_.chats, console_, [this] { return chatId_; });
+    ChatServices services;
+    services.store = store_;
+    services.aiSettings = settings_.get();
+    services.apiKeys = keys_.get();
+    services.genkit = genkit_.get();
+    services.tools = tools_.get();
+    services.agentHooks = hooks_.get();
+    chats_ = std::make_unique<ChatController>(std::move(services));
+}
+
+HeadlessReply::~HeadlessReply() {
+    // The controller goes before what it works with.
+    chats_.reset();
+}
+
+QCoro::Task<void> HeadlessReply::approveProjectHooks() {
+    QCoro::Task<QList<hooks::AgentHook>> needing = hooks_->needingApproval(arguments_.project);
     const QList<hooks::AgentHook> undecided = co_await needing;
-    if (!undecided.isEmpty()) {
-        // The app asks once for the project's new hooks before they may run; so does this driver.
-        QCoro::Task<bool> asking = console_.ask(QStringLiteral("hooks %1").arg(undecided.size()));
-        const bool allowed = co_await asking;
-        QCoro::Task<void> deciding = agentHooks.decide(arguments_.project, undecided, allowed);
-        co_await deciding;
-    }
-    QCoro::Task<QList<hooks::AgentHook>> allowing = agentHooks.allowedFor(arguments_.project);
-    auto replyHooks = std::make_shared<hooks::ReplyHooks>();
-    replyHooks->hooks = co_await allowing;
-    replyHooks->cwd = arguments_.project;
-    replyHooks->sessionId = chat_.id;
-    co_return replyHooks;
+    if (undecided.isEmpty())
+        co_return;
+    // The app asks once for the project's new hooks before they may run; so does this driver.
+    QCoro::Task<bool> asking = console_.ask(QStringLiteral("hooks %1").arg(undecided.size()));
+    const bool allowed = co_await asking;
+    QCoro::Task<void> deciding = hooks_->decide(arguments_.project, undecided, allowed);
+    co_await deciding;
 }
 
-QCoro::Task<std::optional<QString>> HeadlessReply::gitBranch() {
-    try {
-        QCoro::Task<std::optional<GitStatus>> reading = git_.status(arguments_.project);
-        const std::optional<GitStatus> status = co_await reading;
-        co_return status ? status->branch : std::nullopt;
-    } catch (const std::exception &) {
-        // A folder git can't read has no branch to name; the reply goes on without one.
-        co_return std::nullopt;
-    }
+QCoro::Task<void> HeadlessReply::answer(QString chatId, std::shared_ptr<ToolApproval> approval) {
+    const ToolCall call = approval->call();
+    const QString target = callTarget(call);
+    QCoro::Task<bool> asking = console_.ask(call.name() + (target.isEmpty() ? QString() : u' ' + target));
+    const bool yes = co_await asking;
+    if (chats_ && chats_->pendingApproval(chatId) == approval)
+        chats_->approveToolCall(yes, chatId);
 }
 
-void HeadlessReply::publish(bool writing) {
-    Conversation saved = chat_;
-    if (writing)
-        saved.messages = runtime::markWriting(saved.messages);
-    saved.updatedAt = QDateTime::currentDateTimeUtc();
-    auto shared = std::make_shared<const Conversation>(std::move(saved));
-    const auto at =
-        std::find_if(chats_.begin(), chats_.end(), [&](const ConversationPtr &chat) { return chat->id == chat_.id; });
-    if (at == chats_.end())
-        chats_.push_back(std::move(shared));
-    else
-        *at = std::move(shared);
-    saves_.save(chats_);
-}
-
-void HeadlessReply::reportSaved(const std::vector<ConversationPtr> &chats) {
-    for (const ConversationPtr &chat : chats) {
-        if (chat->id != chat_.id || chat->messages.empty())
-            continue;
-        const ChatMessage &last = chat->messages.back();
-        console_.print(
-            QStringLiteral("saved: %1 calls, %2 characters%3")
-                .arg(last.toolCalls.size())
-                .arg(last.text.size())
-                .arg(last.interruption && !last.interruption->error ? QStringLiteral(", writing") : QString()));
-    }
-}
-
-void HeadlessReply::foldDraft() { chat_.messages.back() = draft_->applyTo(chat_.messages.back()); }
-
-runtime::AgentLoopInputs HeadlessReply::loopInputs(std::shared_ptr<genkit::Genkit> instance) {
-    runtime::AgentLoopInputs in;
-    in.folder = arguments_.project;
-    in.settings.provider = arguments_.provider;
-    in.settings.models[arguments_.provider] = arguments_.model;
-    in.settings.sandbox = arguments_.sandbox;
-    in.settings.terminal = true;
-
-    permissions::AvailableTools available;
-    const auto git = std::make_shared<const GitClient>();
-    available.fileTools = [instance, git] { return fileToolsDefiner(git)(*instance); };
-    available.terminal = [instance] { return tools::defineRunTerminalCommandTool(*instance, noBackgroundCommands); };
-    in.tools = permissions::ReplyTools::choose(in.settings, available, false, false);
-
-    in.sandboxKind = sandboxKind_;
-    in.model = llm::modelRefFor(arguments_.provider, arguments_.model);
-    in.orchestrator = std::move(instance);
-    in.messages.assign(chat_.messages.begin(), chat_.messages.end() - 1);
-    in.draft = draft_;
-    in.folderContext = context_;
-    in.gitBranch = branch_;
-    in.hooks = hooks_;
-    in.cancel = cancel_;
-    in.isActive = [this] { return active_; };
-    in.isInterrupted = [] { return false; };
-    in.onEvent = [this](const runtime::AgentEvent &event) {
-        switch (event.kind) {
-        case runtime::AgentEvent::Kind::roundStarted:
+void HeadlessReply::watch() {
+    ChatController *chats = chats_.get();
+    QObject::connect(chats, &ChatController::agentEvent, [this](const QString &id, const runtime::AgentEvent &event) {
+        if (id == chatId_ && event.kind == runtime::AgentEvent::Kind::roundStarted)
             console_.print(QStringLiteral("round started"));
-            break;
-        case runtime::AgentEvent::Kind::toolRoundFinished:
-            // As the chat does: the reply as it stood after the round reaches the disk.
-            draft_->flush();
-            foldDraft();
-            publish(true);
-            break;
-        default:
-            break;
+    });
+    const auto report = [this](const QString &id) {
+        const ConversationPtr chat = chats_->state().conversation(id);
+        if (id == chatId_ && chat && !chat->messages.empty() && chat->messages.back().role == ChatRole::model)
+            console_.reportCalls(chat->messages.back().toolCalls);
+    };
+    QObject::connect(chats, &ChatController::entryUpdated, report);
+    QObject::connect(chats, &ChatController::entryAdded, report);
+    QObject::connect(chats, &ChatController::changed, [this] {
+        if (!chatId_ && chats_->state().selectedId)
+            chatId_ = chats_->state().selectedId;
+        if (!chatId_)
+            return;
+        const std::shared_ptr<ToolApproval> approval = chats_->pendingApproval(*chatId_);
+        if (approval && asked_.insert(approval.get()).second) {
+            QCoro::Task<void> answering = answer(*chatId_, approval);
+            Q_UNUSED(answering);
         }
-    };
-    in.retryDelay = [](int attempt) { return llm::retryDelay(attempt); };
-    in.conversation = [this] { return std::optional<Conversation>(chat_); };
-    in.askUser = [this](ToolCall call) {
-        const QString target = callTarget(call);
-        return console_.ask(call.name() + (target.isEmpty() ? QString() : u' ' + target));
-    };
-    in.sessionRules = [] { return permissions::AgentCommandRules(); };
-    in.appAllowed = [](const QString &) { return false; };
-    return in;
+    });
+    QObject::connect(chats, &ChatController::replyEnded, [this](const QString &id, const ReplyOutcome &outcome) {
+        if (id == chatId_)
+            outcome_ = outcome;
+    });
 }
 
 QCoro::Task<int> HeadlessReply::run() {
-    QCoro::Task<void> opening = openChat();
-    co_await opening;
-    publish(true);
-
-    QCoro::Task<runtime::FolderContext> gathering = loadFolderContext(
-        arguments_.project, git_, [](const Skill &) { return true; }, newChat_);
-    context_ = co_await gathering;
-    if (context_.gitContext)
-        chat_.messages[chat_.messages.size() - 2].gitContext = context_.gitContext;
-    QCoro::Task<std::shared_ptr<const hooks::ReplyHooks>> hooking = projectHooks();
-    hooks_ = co_await hooking;
-    QCoro::Task<std::optional<QString>> branching = gitBranch();
-    branch_ = co_await branching;
-    if (arguments_.sandbox) {
-        QCoro::Task<std::optional<SandboxKind>> probing = availableSandbox();
-        sandboxKind_ = co_await probing;
+    keys_->keepForSession(arguments_.provider, qEnvironmentVariable("PELTO_API_KEY", QStringLiteral("headless")));
+    QCoro::Task<llm::ApiKeys> reading = keys_->loaded();
+    co_await reading;
+    QCoro::Task<void> listing = chats_->loaded();
+    co_await listing;
+    if (arguments_.chatId) {
+        if (!chats_->state().conversation(*arguments_.chatId))
+            throw AppError(QStringLiteral("There is no chat %1 in %2.").arg(*arguments_.chatId, arguments_.chats));
+        chatId_ = arguments_.chatId;
+        chats_->select(chatId_);
+        QCoro::Task<void> opening = chats_->loadMessages(*chatId_);
+        co_await opening;
+    } else {
+        chats_->select(std::nullopt);
+        chats_->setDraftWorkingDirectory(arguments_.project);
     }
+    QCoro::Task<void> approving = approveProjectHooks();
+    co_await approving;
+    watch();
 
-    llm::ApiKeys keys;
-    keys.set(arguments_.provider, qEnvironmentVariable("PELTO_API_KEY", QStringLiteral("headless")));
-    std::shared_ptr<genkit::Genkit> instance =
-        llm::buildGenkit(keys, {{arguments_.provider, arguments_.baseUrl}}, llm::chatHttpClient([] { return false; }));
-
-    draft_ = std::make_shared<runtime::ReplyDraft>(
-        chat_.messages.back(), [this] { return active_; }, arguments_.model,
-        [this](runtime::ReplyDraft &draft) {
-            console_.reportCalls(draft.toolCalls());
-            foldDraft();
-            publish(true);
-        });
-    runtime::PreparedAgentLoop prepared = runtime::prepareAgentLoop(loopInputs(instance));
-
-    std::optional<runtime::AgentStop> stop;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<runtime::AgentStop> running = prepared.loop->run(prepared.requestMessages);
-        stop = co_await running;
-    } catch (...) {
-        failure = runtime::replyErrorText(std::current_exception());
-    }
-    draft_->flush();
-    console_.reportCalls(draft_->toolCalls());
-    foldDraft();
-    active_ = false;
-    draft_->dispose();
-    if (failure)
-        chat_.messages = runtime::markFailed(chat_.messages, *failure);
-    publish(false);
-    QCoro::Task<void> settling = saves_.settled();
-    co_await settling;
-    if (failure) {
-        console_.print(QStringLiteral("failed: ") + *failure);
+    QCoro::Task<void> sending = chats_->send(arguments_.prompt, SendOptions{{}, chatId_, {}, {}});
+    co_await sending;
+    QCoro::Task<void> saving = chats_->saved();
+    co_await saving;
+    if (!outcome_) {
+        const std::shared_ptr<const AppError> error = chats_->state().error;
+        console_.print(QStringLiteral("failed: ") +
+                       (error ? error->message() : QStringLiteral("The reply didn't start.")));
         co_return 1;
     }
-    console_.print(QStringLiteral("stop ") + runtime::agentStopName(*stop));
+    if (outcome_->failure) {
+        console_.print(QStringLiteral("failed: ") + *outcome_->failure);
+        co_return 1;
+    }
+    console_.print(QStringLiteral("stop ") +
+                   runtime::agentStopName(outcome_->stop.value_or(runtime::AgentStop::cancelled)));
     co_return 0;
 }
 

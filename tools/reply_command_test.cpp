@@ -13,6 +13,7 @@
 #include "features/chat/file_conversation_store.h"
 #include "testing/git_test_repository.h"
 #include "testing/loopback_http_server.h"
+#include "testing/model_streams.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -23,6 +24,7 @@ using testing_support::runTask;
 using testing_support::ScriptedResponse;
 using testing_support::TestEnvironment;
 using testing_support::waitUntil;
+using namespace testing_support;
 
 namespace {
 
@@ -53,119 +55,17 @@ std::vector<Round> toolRounds() {
 
 const char kHookReason[] = "rm is not allowed in this project; move files to trash/ instead.";
 
-QByteArray eventOf(const Json &data) {
-    return "event: " + QByteArray::fromStdString(data["type"].get<std::string>()) + "\ndata: " + toJsonBytes(data) +
-           "\n\n";
-}
-
-QByteArray messageStart() {
-    return eventOf({{"type", "message_start"},
-                    {"message",
-                     {{"id", "msg_1"},
-                      {"type", "message"},
-                      {"role", "assistant"},
-                      {"model", "claude-test"},
-                      {"content", Json::array()},
-                      {"stop_reason", nullptr},
-                      {"usage", {{"input_tokens", 900}, {"output_tokens", 1}}}}}});
-}
-
-QByteArray messageEnd(const char *stopReason) {
-    return eventOf({{"type", "message_delta"},
-                    {"delta", {{"stop_reason", stopReason}, {"stop_sequence", nullptr}}},
-                    {"usage", {{"output_tokens", 40}}}}) +
-           eventOf({{"type", "message_stop"}});
-}
-
-// A Messages stream asking for one tool, its input streamed in two pieces as the server does.
-ScriptedResponse anthropicToolUse(int round, const Round &call) {
-    const QByteArray input = toJsonBytes(call.input);
-    const qsizetype half = input.size() / 2;
-    const auto delta = [](const QByteArray &piece) {
-        return eventOf({{"type", "content_block_delta"},
-                        {"index", 0},
-                        {"delta", {{"type", "input_json_delta"}, {"partial_json", QString::fromUtf8(piece)}}}});
-    };
-    return ScriptedResponse::sse({
-        messageStart(),
-        eventOf({{"type", "content_block_start"},
-                 {"index", 0},
-                 {"content_block",
-                  {{"type", "tool_use"},
-                   {"id", QStringLiteral("toolu_%1").arg(round)},
-                   {"name", call.name},
-                   {"input", Json::object()}}}}),
-        delta(input.left(half)),
-        delta(input.mid(half)),
-        eventOf({{"type", "content_block_stop"}, {"index", 0}}),
-        messageEnd("tool_use"),
-    });
-}
-
-QByteArray textStart() {
-    return eventOf(
-        {{"type", "content_block_start"}, {"index", 0}, {"content_block", {{"type", "text"}, {"text", ""}}}});
-}
-
-QByteArray textDelta(const QString &text) {
-    return eventOf(
-        {{"type", "content_block_delta"}, {"index", 0}, {"delta", {{"type", "text_delta"}, {"text", text}}}});
-}
-
-ScriptedResponse anthropicAnswer(const QString &text) {
-    return ScriptedResponse::sse({messageStart(), textStart(), textDelta(text),
-                                  eventOf({{"type", "content_block_stop"}, {"index", 0}}), messageEnd("end_turn")});
-}
-
-// A Responses stream: created, the given events, the item done, and completed with the item as
-// the whole output.
-ScriptedResponse responsesStream(const QString &id, const Json &item, const QList<QByteArray> &deltas) {
-    QList<QByteArray> events{
-        eventOf({{"type", "response.created"},
-                 {"sequence_number", 0},
-                 {"response", {{"id", id}, {"status", "in_progress"}, {"output", Json::array()}}}})};
-    events += deltas;
-    events.append(eventOf({{"type", "response.output_item.done"}, {"output_index", 0}, {"item", item}}));
-    events.append(eventOf({{"type", "response.completed"},
-                           {"response",
-                            {{"id", id},
-                             {"status", "completed"},
-                             {"output", Json::array({item})},
-                             {"usage", {{"input_tokens", 900}, {"output_tokens", 30}, {"total_tokens", 930}}}}}}));
-    return ScriptedResponse::sse(events);
-}
-
-// An OpenAI Responses stream asking for one function call; the call comes whole when its item is done.
-ScriptedResponse responsesToolCall(int round, const Round &call) {
-    const Json item{{"id", QStringLiteral("fc_%1").arg(round)},
-                    {"type", "function_call"},
-                    {"status", "completed"},
-                    {"call_id", QStringLiteral("call_%1").arg(round)},
-                    {"name", call.name},
-                    {"arguments", QString::fromUtf8(toJsonBytes(call.input))}};
-    return responsesStream(QStringLiteral("resp_%1").arg(round), item,
-                           {eventOf({{"type", "response.function_call_arguments.delta"},
-                                     {"item_id", item["id"]},
-                                     {"output_index", 0},
-                                     {"delta", item["arguments"]}})});
-}
-
-ScriptedResponse responsesAnswer(const QString &text) {
-    const Json item{
-        {"id", "msg_1"},
-        {"type", "message"},
-        {"role", "assistant"},
-        {"status", "completed"},
-        {"content", Json::array({Json{{"type", "output_text"}, {"text", text}, {"annotations", Json::array()}}})}};
-    return responsesStream(QStringLiteral("resp_answer"), item,
-                           {eventOf({{"type", "response.output_text.delta"},
-                                     {"item_id", "msg_1"},
-                                     {"output_index", 0},
-                                     {"content_index", 0},
-                                     {"delta", text}})});
-}
-
 Json bodyOf(const testing_support::RecordedRequest &request) { return Json::parse(request.body.toStdString()); }
+
+// The requests of the reply itself: a new chat is also given a title once its reply has ended,
+// which the driver may or may not have asked for by the time it exits.
+QList<RecordedRequest> replyRequests(const LoopbackHttpServer &server) {
+    QList<RecordedRequest> kept;
+    for (const RecordedRequest &request : server.requests())
+        if (!request.body.contains("Write a title for the conversation"))
+            kept.append(request);
+    return kept;
+}
 
 QStringList toolNamesIn(const Json &body) {
     QStringList names;
@@ -337,13 +237,13 @@ TEST_F(ReplyCommandTest, AnAnthropicReplyListsGrepsEditsRunsSandboxedAndIsKeptFr
         GTEST_SKIP() << "bubblewrap can't run here";
     const std::vector<Round> rounds = toolRounds();
     for (size_t i = 0; i < rounds.size(); ++i)
-        server.enqueue(anthropicToolUse(int(i) + 1, rounds[i]));
+        server.enqueue(anthropicToolUse(int(i) + 1, rounds[i].name, rounds[i].input));
     server.enqueue(anthropicAnswer(QStringLiteral("Done: the notes are tidy.")));
 
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
     expectTheRoundsRan(run, true);
 
-    const QList<testing_support::RecordedRequest> requests = server.requests();
+    const QList<testing_support::RecordedRequest> requests = replyRequests(server);
     ASSERT_EQ(requests.size(), 7);
     const Json first = bodyOf(requests[0]);
     EXPECT_EQ(requests[0].path, "/v1/messages");
@@ -373,14 +273,14 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
         GTEST_SKIP() << "bubblewrap can't run here";
     const std::vector<Round> rounds = toolRounds();
     for (size_t i = 0; i < rounds.size(); ++i)
-        server.enqueue(responsesToolCall(int(i) + 1, rounds[i]));
+        server.enqueue(responsesToolCall(int(i) + 1, rounds[i].name, rounds[i].input));
     server.enqueue(responsesAnswer(QStringLiteral("Done: the notes are tidy.")));
 
     DriverRun run(arguments("openAI", "Tidy the notes."),
                   [](const QString &question) { return !question.startsWith(QStringLiteral("editFile")); });
     expectTheRoundsRan(run, false);
 
-    const QList<testing_support::RecordedRequest> requests = server.requests();
+    const QList<testing_support::RecordedRequest> requests = replyRequests(server);
     ASSERT_EQ(requests.size(), 7);
     EXPECT_EQ(requests[0].path, "/responses");
     const Json first = bodyOf(requests[0]);
@@ -400,26 +300,32 @@ TEST_F(ReplyCommandTest, AnOpenAIReplyWhoseEditTheUserDeclinesLeavesTheFile) {
 
 TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndTheChatGoesOn) {
     const std::vector<Round> rounds = toolRounds();
-    server.enqueue(anthropicToolUse(1, rounds[0]));
-    server.enqueue(anthropicToolUse(2, rounds[1]));
-    ScriptedResponse stalled = ScriptedResponse::sse({messageStart(), textStart(), textDelta("Halfway through ")});
+    server.enqueue(anthropicToolUse(1, rounds[0].name, rounds[0].input));
+    server.enqueue(anthropicToolUse(2, rounds[1].name, rounds[1].input));
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta("Halfway through ")});
     stalled.hangAfterChunks = true;
     server.enqueue(stalled);
 
     DriverRun run(arguments("anthropic", "Tidy the notes."), [](const QString &) { return true; });
+    // The chat is saved after each tool round; the text streamed after the last one is not saved
+    // until the reply ends, which it never does here.
     ASSERT_TRUE(run.sawLine([](const QString &line) {
-        return line.startsWith(QStringLiteral("saved: 2 calls, ")) && !line.startsWith("saved: 2 calls, 0 ") &&
-               line.endsWith(QStringLiteral(", writing"));
+        return line == QStringLiteral("saved: 2 calls, 0 characters, writing");
     })) << run.transcript().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return server.requests().size() == 3; }, kRunLimitMs));
     run.killHard();
 
     const Conversation chat = storedChat();
     ASSERT_EQ(chat.messages.size(), 2u);
     const QStringList shown = chatShow(chats, chat.id);
     const QStringList expected = {
-        QStringLiteral("chat Tidy the notes."),    QStringLiteral("message user"),
-        QStringLiteral("  text Tidy the notes."),  QStringLiteral("message model, interrupted while writing"),
-        QStringLiteral("  text Halfway through "), QStringLiteral("  call listDirectory . ok"),
+        QStringLiteral("chat Tidy the notes."),
+        QStringLiteral("message user"),
+        QStringLiteral("  text Tidy the notes."),
+        QStringLiteral("message model, interrupted while writing"),
+        QStringLiteral("  text "),
+        QStringLiteral("  call listDirectory . ok"),
         QStringLiteral("  call grep banana ok"),
     };
     EXPECT_EQ(shown, expected) << shown.join(u'\n').toStdString();
@@ -441,14 +347,13 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     std::vector<std::string> roles;
     for (const Json &message : sent)
         roles.push_back(message["role"].get<std::string>());
-    EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user", "assistant", "user", "assistant", "user"}))
-        << sent.dump();
+    // The cut reply had no text after its calls, so the new question goes out with the last result.
+    EXPECT_EQ(roles, (std::vector<std::string>{"user", "assistant", "user", "assistant", "user"})) << sent.dump();
     EXPECT_EQ(sent[2]["content"][0]["tool_use_id"], "toolu_1");
     EXPECT_EQ(sent[4]["content"][0]["tool_use_id"], "toolu_2");
-    EXPECT_TRUE(toJsonBytes(sent[5]).contains("Halfway through")) << sent[5].dump();
     EXPECT_TRUE(toJsonBytes(sent[0]).contains("<git-status>"));
-    EXPECT_FALSE(toJsonBytes(sent[6]).contains("<git-status>")) << sent[6].dump();
-    EXPECT_TRUE(toJsonBytes(sent[6]).contains("Go on."));
+    EXPECT_FALSE(toJsonBytes(sent[4]).contains("<git-status>")) << sent[4].dump();
+    EXPECT_TRUE(toJsonBytes(sent[4]).contains("Go on."));
 
     const Conversation continued = storedChat();
     ASSERT_EQ(continued.messages.size(), 4u);
@@ -458,7 +363,7 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     EXPECT_FALSE(continued.messages[2].gitContext);
 }
 
-TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSentence) {
+TEST_F(ReplyCommandTest, AReplyTheServerRefusesLeavesTheQuestionWithTheServersSentence) {
     server.enqueue(ScriptedResponse::json(
         R"({"type":"error","error":{"type":"invalid_request_error","message":"model: test-model is not a model"}})",
         400));
@@ -471,16 +376,16 @@ TEST_F(ReplyCommandTest, AReplyTheServerRefusesIsSavedAsFailedWithTheServersSent
     EXPECT_TRUE(failed.front().contains(QStringLiteral("test-model is not a model"))) << failed.front().toStdString();
     EXPECT_EQ(server.requests().size(), 1);
 
+    // The reply wrote nothing, so it goes and the question stays; the failure was the chat's error.
     const Conversation chat = storedChat();
-    ASSERT_EQ(chat.messages.size(), 2u);
+    ASSERT_EQ(chat.messages.size(), 1u);
     const QStringList shown = chatShow(chats, chat.id);
-    ASSERT_EQ(shown.size(), 5) << shown.join(u'\n').toStdString();
-    EXPECT_EQ(shown[3], QStringLiteral("message model, ") + failed.front());
-    EXPECT_EQ(shown[4], QStringLiteral("  text "));
+    EXPECT_EQ(shown, (QStringList{"chat Tidy the notes.", "message user", "  text Tidy the notes."}))
+        << shown.join(u'\n').toStdString();
 }
 
 TEST_F(ReplyCommandTest, WithTheSandboxOffACommandRunsUnconfinedOnceTheUserAllowsIt) {
-    server.enqueue(anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "echo plain > plain.txt"}}}));
+    server.enqueue(anthropicToolUse(1, "runTerminalCommand", Json{{"command", "echo plain > plain.txt"}}));
     server.enqueue(anthropicAnswer(QStringLiteral("Wrote it.")));
 
     DriverRun run(arguments("anthropic", "Write plain.txt.") + QStringList{"--no-sandbox"},
@@ -506,8 +411,8 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
     DriverRun run(arguments("anthropic", "What is going on?"), [](const QString &) { return true; });
     ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
     EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString() << run.transcript().toStdString();
-    ASSERT_EQ(server.requests().size(), 1);
-    const QString question = QString::fromUtf8(toJsonBytes(bodyOf(server.requests().first())["messages"][0]));
+    ASSERT_EQ(replyRequests(server).size(), 1);
+    const QString question = QString::fromUtf8(toJsonBytes(bodyOf(replyRequests(server).first())["messages"][0]));
     EXPECT_TRUE(question.contains(QStringLiteral("  ?? draft-39.txt"))) << question.toStdString();
     EXPECT_FALSE(question.contains(QStringLiteral("draft-40.txt"))) << question.toStdString();
     EXPECT_TRUE(question.contains(QStringLiteral("  … and 5 more"))) << question.toStdString();
@@ -515,7 +420,7 @@ TEST_F(ReplyCommandTest, ABusyRepositorysSummaryReachesTheModelWithTheChangesPas
 
 TEST_F(ReplyCommandTest, ACommandAskedToKeepRunningIsToldToRunInTheForeground) {
     server.enqueue(
-        anthropicToolUse(1, {"runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}}));
+        anthropicToolUse(1, "runTerminalCommand", Json{{"command", "sleep 100"}, {"runInBackground", true}}));
     server.enqueue(anthropicAnswer(QStringLiteral("Understood.")));
 
     DriverRun run(arguments("anthropic", "Start a server.") + QStringList{"--no-sandbox"},

@@ -1,10 +1,11 @@
 #include "agent/hooks/hook_settings.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
+#include "agent/permissions/found_files.h"
 #include "shared/core/app_log.h"
+#include "shared/core/file_inside_folder.h"
 #include "shared/core/json.h"
 #include "shared/core/stoppable_worker.h"
 
@@ -133,20 +134,24 @@ std::optional<AgentHook> parseHook(const QString &eventName, const QString &matc
     return hook;
 }
 
-QList<AgentHook> readFile(const QString &path, HookScope scope) {
-    QFile file(path);
-    if (!file.exists())
+// `boundary`: the folder the file must really lie in, so a project's settings file linked to one
+// elsewhere cannot bring in hooks that nobody put in the project.
+QList<AgentHook> readFile(const QString &path, HookScope scope, const QString &boundary) {
+    if (!QFileInfo::exists(path))
         return {};
     try {
-        if (file.size() > maxSettingsBytes)
+        const QByteArray bytes = readFoundFile(path, boundary, maxSettingsBytes);
+        if (bytes.size() > maxSettingsBytes)
             throw HookSettingsError(QString("The file is larger than %1 bytes.").arg(maxSettingsBytes));
-        if (!file.open(QIODevice::ReadOnly))
-            throw HookSettingsError(file.errorString());
-        return parseClaudeHooks(file.read(maxSettingsBytes), scope, path);
+        return parseClaudeHooks(bytes, scope, path);
+    } catch (const RefusedFileError &refused) {
+        appLog(QString("Skipped the hooks in %1: %2.").arg(path, refused.reason()));
+    } catch (const FileSystemError &error) {
+        appLog(QString("Failed to read the hooks in %1: %2.").arg(path, error.reason()));
     } catch (const AppError &error) {
         appLog(QString("Failed to read the hooks in %1: %2").arg(path, error.message()));
-        return {};
     }
+    return {};
 }
 
 }  // namespace
@@ -197,9 +202,9 @@ QCoro::Task<QList<AgentHook>> loadAgentHooks(QString folder, std::optional<QStri
     std::function<QList<AgentHook>(const StopToken &)> work = [folder, userHome](const StopToken &) {
         QList<AgentHook> hooks;
         if (userHome)
-            hooks += readFile(*userHome + "/.claude/settings.json", HookScope::user);
-        hooks += readFile(folder + "/.claude/settings.json", HookScope::project);
-        hooks += readFile(folder + "/.claude/settings.local.json", HookScope::project);
+            hooks += readFile(*userHome + "/.claude/settings.json", HookScope::user, *userHome);
+        hooks += readFile(folder + "/.claude/settings.json", HookScope::project, folder);
+        hooks += readFile(folder + "/.claude/settings.local.json", HookScope::project, folder);
         return hooks;
     };
     co_return co_await runStoppable<QList<AgentHook>>(std::move(work));

@@ -4,6 +4,8 @@
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,22 @@ TEST(HookSettings, LoadsUserThenProjectFilesAndLogsBrokenOnes) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].startsWith("Failed to read the hooks in " + environment.root() +
                                   "/project/.claude/settings.local.json: "));
+}
+
+TEST(HookSettings, AProjectsSettingsLinkedFromOutsideBringNoHooks) {
+    TestEnvironment environment;
+    const QString elsewhere =
+        environment.writeFile("elsewhere/settings.json", R"({"hooks":{"Stop":[{"hooks":[{"command":"x"}]}]}})");
+    QDir().mkpath(environment.root() + "/project/.claude");
+    const QString linked = environment.root() + "/project/.claude/settings.json";
+    ASSERT_TRUE(QFile::link(elsewhere, linked));
+    QStringList log;
+    replaceAppLog([&log](const QString &line) { log.append(line); });
+    const QList<AgentHook> hooks = runTask(loadAgentHooks(environment.root() + "/project", std::nullopt));
+    replaceAppLog({});
+    EXPECT_TRUE(hooks.isEmpty());
+    EXPECT_EQ(log, QStringList{"Skipped the hooks in " + linked + ": it leads to " + elsewhere + ", outside " +
+                               environment.root() + "/project."});
 }
 
 TEST(HookSettings, TheSameHandlerInTwoFilesGivesTwoHooks) {

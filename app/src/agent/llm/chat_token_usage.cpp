@@ -1,20 +1,8 @@
 #include "agent/llm/chat_token_usage.h"
 
-#include <limits>
+#include "agent/llm/saturating_sum.h"
 
 namespace pelto::llm {
-
-namespace {
-
-// The counts come from the provider's response; a huge one must not wrap the total around.
-qint64 saturatingSum(qint64 a, qint64 b) {
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
-}  // namespace
 
 std::optional<TokenUsage> chatTokenUsage(const std::optional<genkit::GenerationUsage> &usage, AiProvider provider,
                                          std::optional<CacheUsage> cache) {

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers the provider tests share: recorded streams from testdata/, split into events the way a
-// server sends them, a stream assembler fed event by event, a generation with its chunks gathered,
-// and the failure a model call ended with. Included by tests only.
+// server sends them or served whole and in small pieces, a stream assembler fed event by event, a
+// generation with its chunks gathered, and the failure a model call ended with. Included by tests
+// only.
 
 #include <QFile>
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include "agent/llm/genkit/model.h"
 #include "shared/core/json.h"
+#include "testing/loopback_http_server.h"
 #include "testing/wait.h"
 
 namespace pelto::llm::test_support {
@@ -54,6 +56,25 @@ inline QList<QByteArray> recordedEvents(const QString &name) {
     for (qsizetype end; (end = stream.indexOf("\n\n", from)) >= 0; from = end + 2)
         pieces.append(stream.mid(from, end + 2 - from));
     return pieces;
+}
+
+// A recorded stream as a server may hand it over: whole, in one write, and cut every few bytes
+// (inside lines, line endings and UTF-8 characters) with a pause before each piece, so the client
+// reads the pieces one by one as from a slow network. A server writing every piece at once would
+// hand the client one piece only.
+struct ServedStream {
+    const char *how;
+    testing_support::ScriptedResponse response;
+};
+
+inline std::vector<ServedStream> servedWholeAndInPieces(const QString &name) {
+    constexpr qsizetype kPieceBytes = 7;
+    const QByteArray stream = recordedStream(name);
+    QList<QByteArray> pieces;
+    for (qsizetype from = 0; from < stream.size(); from += kPieceBytes)
+        pieces.append(stream.mid(from, kPieceBytes));
+    return {{"whole", testing_support::ScriptedResponse::sse({stream})},
+            {"in pieces", testing_support::ScriptedResponse::sse(pieces, 1)}};
 }
 
 // The failure of a task, or none when it succeeded; a task still running after `timeoutMs` fails

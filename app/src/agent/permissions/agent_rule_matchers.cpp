@@ -41,8 +41,8 @@ bool namesPath(const ClaudePathRule &rule) {
 
 }  // namespace
 
-std::optional<QRegularExpression> pathRuleExpression(const ClaudePathRule &rule, const std::optional<QString> &home,
-                                                     const std::optional<QString> &project) {
+std::optional<QString> pathRuleGlob(const ClaudePathRule &rule, const std::optional<QString> &home,
+                                    const std::optional<QString> &project) {
     QString pattern = rule.pattern;
     QString base;
     if (pattern.startsWith(QLatin1String("//"))) {
@@ -73,7 +73,15 @@ std::optional<QRegularExpression> pathRuleExpression(const ClaudePathRule &rule,
         pattern.chop(1);
     if (pattern.endsWith(QLatin1String("/**")))
         pattern.chop(3);
-    return QRegularExpression(globToExpression((base + pattern).toLower()));
+    return base + pattern;
+}
+
+std::optional<QRegularExpression> pathRuleExpression(const ClaudePathRule &rule, const std::optional<QString> &home,
+                                                     const std::optional<QString> &project) {
+    const std::optional<QString> glob = pathRuleGlob(rule, home, project);
+    if (!glob)
+        return std::nullopt;
+    return QRegularExpression(globToExpression(glob->toLower()));
 }
 
 bool pathRuleMatches(const ClaudePathRule &rule, const QString &path, const std::optional<QString> &home,

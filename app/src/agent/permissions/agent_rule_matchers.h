@@ -12,6 +12,11 @@
 
 namespace pelto::permissions {
 
+// The rule's glob as an absolute path glob, letter case as written, without a trailing "/**" (a
+// rule covers what lies inside the paths it names); none when its folder is unknown. See below.
+std::optional<QString> pathRuleGlob(const ClaudePathRule &rule, const std::optional<QString> &home,
+                                    const std::optional<QString> &project);
+
 // The rule's glob as an anchored expression over lower-cased absolute paths: "//x" is absolute,
 // "~/x" lies in the home folder, any other pattern in the project folder ("name" at any depth). None
 // when that folder is unknown.

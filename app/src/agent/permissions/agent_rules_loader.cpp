@@ -1,14 +1,15 @@
 #include "agent/permissions/agent_rules_loader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include "agent/permissions/ai_ignore.h"
 #include "agent/permissions/codex_rules.h"
+#include "agent/permissions/found_files.h"
 #include "shared/core/app_log.h"
+#include "shared/core/file_system_error.h"
 #include "shared/core/json.h"
 #include "shared/core/stoppable_worker.h"
 
@@ -27,17 +28,21 @@ class RulesReader {
 public:
     RulesReader(const QSet<QString> &approved) : approved_(approved) {}
 
-    // The file's text, or none when it is missing (silently) or unreadable (with a problem).
-    std::optional<QString> text(const QString &path, const QString &failure = rulesReadFailure) {
+    // The file's text, or none when it is missing (silently) or unreadable (with a problem). The
+    // file must really lie inside `boundary`, the folder it belongs to: a rules file of a project
+    // linked to one elsewhere is not the project's.
+    std::optional<QString> text(const QString &path, const QString &boundary,
+                                const QString &failure = rulesReadFailure) {
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problem(path, 0, file.errorString(), failure);
+        QByteArray bytes;
+        try {
+            bytes = readFoundFile(path, boundary, largestRulesFile);
+        } catch (const FileSystemError &error) {
+            problem(path, 0, error.reason(), failure);
             return std::nullopt;
         }
-        const QByteArray bytes = file.read(largestRulesFile + 1);
         if (bytes.size() > largestRulesFile) {
             problem(path, 0, QStringLiteral("the file is larger than 4 MiB"), failure);
             return std::nullopt;
@@ -52,8 +57,8 @@ public:
     }
 
     // The file's JSON, or none when it is missing or not JSON (with a problem naming the line).
-    std::optional<Json> json(const QString &path) {
-        const std::optional<QString> content = text(path);
+    std::optional<Json> json(const QString &path, const QString &boundary) {
+        const std::optional<QString> content = text(path, boundary);
         if (!content)
             return std::nullopt;
         const QByteArray bytes = content->toUtf8();
@@ -81,15 +86,15 @@ public:
 
     void add(const AgentCommandRules &rules) { loaded_.rules = loaded_.rules + rules; }
 
-    void addUserSettings(const QString &path) {
-        if (const std::optional<Json> settings = json(path)) {
+    void addUserSettings(const QString &path, const QString &home) {
+        if (const std::optional<Json> settings = json(path, home)) {
             AgentCommandRules rules = claudeSettingsRules(*settings);
             rules.ownAllowPaths = rules.allowPaths;
             add(rules);
         }
     }
 
-    void addCodexRules(const QString &folder) {
+    void addCodexRules(const QString &folder, const QString &home) {
         const QFileInfo info(folder);
         if (!info.isDir())
             return;
@@ -104,7 +109,7 @@ public:
                 paths.append(folder + u'/' + name);
         std::sort(paths.begin(), paths.end());
         for (const QString &path : paths) {
-            const std::optional<QString> content = text(path);
+            const std::optional<QString> content = text(path, home);
             if (!content)
                 continue;
             CodexRules codex = parseCodexRules(*content);
@@ -115,8 +120,8 @@ public:
     }
 
     // Deny and ask rules apply at once; allow entries and additional folders wait for approval.
-    void addProjectSettings(const QString &path) {
-        const std::optional<Json> settings = json(path);
+    void addProjectSettings(const QString &path, const QString &project) {
+        const std::optional<Json> settings = json(path, project);
         if (!settings || !settings->is_object())
             return;
         const auto found = settings->find("permissions");
@@ -152,7 +157,7 @@ public:
         QStringList texts;
         for (const QString &name : aiIgnoreFileNames()) {
             const QString path = project + u'/' + name;
-            if (const std::optional<QString> content = text(path, plainReadFailure))
+            if (const std::optional<QString> content = text(path, project, plainReadFailure))
                 texts.append(*content);
         }
         add(aiIgnoreRules(texts));
@@ -175,12 +180,12 @@ LoadedAgentRules readAgentCommandRules(const QString &project, const std::option
                                        const QSet<QString> &approved) {
     RulesReader reader(approved);
     if (home && !home->isEmpty()) {
-        reader.addUserSettings(*home + QStringLiteral("/.claude/settings.json"));
-        reader.addCodexRules(*home + QStringLiteral("/.codex/rules"));
+        reader.addUserSettings(*home + QStringLiteral("/.claude/settings.json"), *home);
+        reader.addCodexRules(*home + QStringLiteral("/.codex/rules"), *home);
     }
     if (!project.isEmpty()) {
-        reader.addProjectSettings(project + QStringLiteral("/.claude/settings.json"));
-        reader.addProjectSettings(project + QStringLiteral("/.claude/settings.local.json"));
+        reader.addProjectSettings(project + QStringLiteral("/.claude/settings.json"), project);
+        reader.addProjectSettings(project + QStringLiteral("/.claude/settings.local.json"), project);
         reader.addIgnoreFiles(project);
     }
     return reader.take();

@@ -224,7 +224,8 @@ bool commandNeedsApproval(const QString &command, const CommandApprovalInput &in
     return false;
 }
 
-bool commandNamesSecretFile(const QString &command, const std::optional<QString> &workingFolder) {
+bool commandNamesPath(const QString &command, const std::optional<QString> &workingFolder,
+                      const std::function<bool(const QString &path)> &holds) {
     static const QRegularExpression redirection(QStringLiteral("^\\d*[<>]+&?"));
     for (const QString &segment : commandSegments(joinContinuedLines(command))) {
         const std::optional<QStringList> words = shellWords(plainWords(segment).join(u' '));
@@ -240,11 +241,15 @@ bool commandNamesSecretFile(const QString &command, const std::optional<QString>
             if (word.isEmpty())
                 continue;
             for (const QString &path : expandCommandGlob(resolveWord(word, workingFolder)))
-                if (looksSecret(path))
+                if (holds(path))
                     return true;
         }
     }
     return false;
+}
+
+bool commandNamesSecretFile(const QString &command, const std::optional<QString> &workingFolder) {
+    return commandNamesPath(command, workingFolder, [](const QString &path) { return looksSecret(path); });
 }
 
 std::optional<QString> suggestedAllowRule(const QString &command) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace pelto::permissions {
@@ -33,8 +34,12 @@ struct CommandApprovalInput {
 // True when the command must be shown to the user before it runs.
 bool commandNeedsApproval(const QString &command, const CommandApprovalInput &input);
 
-// True when a word of the command (a redirection target included) names a credential or secret
-// file, globs expanded.
+// True when a word of the command (a redirection target included), globs expanded and resolved
+// against the working folder, is a path for which `holds` is true.
+bool commandNamesPath(const QString &command, const std::optional<QString> &workingFolder,
+                      const std::function<bool(const QString &path)> &holds);
+
+// True when a word of the command names a credential or secret file (see commandNamesPath).
 bool commandNamesSecretFile(const QString &command, const std::optional<QString> &workingFolder);
 
 // The command prefix to offer as an allow rule (`npm run build`, `git`, `ls`), or none for commands

@@ -4,6 +4,7 @@
 // inside the project that leads out of it counts as outside, and /Home/u is not /home/u.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace pelto {
@@ -15,6 +16,15 @@ bool needsAccessApproval(const QString &path, const std::optional<QString> &fold
 // Whether the path looks secret as written or once its links are resolved, so a harmless-looking
 // link cannot hand over a key unasked.
 bool isSecretPath(const QString &path);
+
+// `realPath` written under `folder` as the user names it, when it lies inside the folder's real
+// path `realFolder` (a project reached through a linked parent folder); otherwise unchanged.
+QString asWrittenUnder(const QString &realPath, const QString &folder, const QString &realFolder);
+
+// The forms of a path that a rule about it must be matched against, so that a link cannot step
+// around the rule: as written (normalised), its real path, and that real path written under
+// `folder` (see asWrittenUnder). Without duplicates.
+QStringList ruleForms(const QString &path, const std::optional<QString> &folder);
 
 // Whether `folder` is the home folder or one of its ancestors (/home, /). `home`: none takes it
 // from the environment. False without a home folder or without a folder.

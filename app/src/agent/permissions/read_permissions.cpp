@@ -5,6 +5,8 @@
 #include "agent/tools/search_scope.h"
 #include "shared/core/file_paths.h"
 
+#include <algorithm>
+
 namespace pelto {
 
 namespace {
@@ -51,15 +53,24 @@ ToolPermission ReadPermissions::check(const QString &toolName, const Json &input
     const ReadRules rules = rules_ ? rules_() : ReadRules{};
     const std::optional<QString> path = pathOf(toolName, input);
     if (path) {
-        if (matches(rules.denies, *path)) {
+        // A deny or ask rule holds for the file a link leads to as well, and a project's allow rule
+        // opens a path only when it also covers where the path really leads.
+        const QStringList forms = ruleForms(*path, workingFolder_);
+        const auto anyForm = [&forms](const std::function<bool(const QString &)> &matcher) {
+            return std::any_of(forms.begin(), forms.end(), [&](const QString &form) { return matches(matcher, form); });
+        };
+        const auto everyForm = [&forms](const std::function<bool(const QString &)> &matcher) {
+            return std::all_of(forms.begin(), forms.end(), [&](const QString &form) { return matches(matcher, form); });
+        };
+        if (anyForm(rules.denies)) {
             return RefuseTool{declinedOutput(QStringLiteral("The user's permission rules deny reading ") + *path +
                                              QStringLiteral(", so it wasn't read. Don't try to read it another way."))};
         }
-        if (matches(rules.asks, *path))
+        if (anyForm(rules.asks))
             return AskForTool{askToRead(*path)};
         if (matches(rules.allowedByUser, *path))
             return AllowTool{};
-        if (matches(rules.allowedByProject, *path) && !isSecretPath(*path))
+        if (everyForm(rules.allowedByProject) && !isSecretPath(*path))
             return AllowTool{};
     }
     const std::optional<QString> askFor = pathToAskFor(toolName, input);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
+#include "agent/llm/gemini/gemini_model.h"
 #include "agent/llm/genkit/model_error.h"
+#include "agent/llm/http/network_http_client.h"
+#include "agent/llm/model_test_support.h"
 #include "agent/runtime/agent_loop.h"
 #include "agent/runtime/agent_loop_test_support.h"
 #include "testing/wait.h"
@@ -216,6 +219,22 @@ TEST_F(AgentLoopTest, RetriesBeforeTheFirstChunkAndClearsTheIndicator) {
     events.clear();
     AgentLoop loop(setup());
     EXPECT_THROW(runTask(loop.run(messages)), genkit::ModelError);
+    EXPECT_NE(kinds().back(), Kind::agentStopped);
+}
+
+TEST_F(AgentLoopTest, APromptTheProviderBlockedFailsTheReply) {
+    server.enqueue(ScriptedResponse::sse({llm::test_support::recordedStream("gemini_blocked_prompt_stream.sse")}));
+    llm::GeminiPlugin gemini{{"AIza-test", server.baseUrl() + "/v1beta", std::make_shared<llm::NetworkHttpClient>()}};
+    AgentLoopSetup s = setup();
+    s.startRequest = startRequestWith(gemini.resolveModel("gemini-2.5-pro"), genkit::GenerateRequest{});
+    s.provider = AiProvider::gemini;
+    AgentLoop loop(std::move(s));
+    const std::optional<genkit::ModelError> error =
+        llm::test_support::as<genkit::ModelError>(llm::test_support::failureWithin(loop.run(messages)));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), "Gemini blocked the prompt (PROHIBITED_CONTENT).");
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(draft->text(), "");
     EXPECT_NE(kinds().back(), Kind::agentStopped);
 }
 

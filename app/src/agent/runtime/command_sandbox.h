@@ -24,7 +24,9 @@ struct CommandSandbox {
     SandboxKind kind = SandboxKind::bubblewrap;
     QStringList writableRoots;   // real paths, in order, without duplicates
     QStringList protectedPaths;  // absolute paths inside the project that stay read-only
-    QStringList hiddenPaths;     // real paths of the home folder's credentials that exist
+    // Real paths that exist and that commands must not see: the home folder's credentials, and what
+    // the user's read deny rules name. A folder is covered by an empty one, a file by an empty file.
+    QStringList hiddenPaths;
     // Folders of sockets into the user's session (the runtime folder with the session bus, agent
     // and display sockets) that a command must not reach; they are covered by empty folders.
     QStringList unreachablePaths;

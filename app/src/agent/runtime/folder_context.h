@@ -5,6 +5,7 @@
 // project feature, so the agent loop can take it without reaching into the feature folders.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct FolderSkills {
 
 struct FolderContext {
     permissions::AgentCommandRules commandRules;  // empty without a folder
-    std::optional<QString> gitContext;            // only at the start of a conversation in a repository
+    // The real paths of what the read deny rules among `commandRules` name, for the sandbox to hide.
+    QStringList deniedReadPaths;
+    std::optional<QString> gitContext;  // only at the start of a conversation in a repository
     std::optional<QString> instructions;
     std::vector<OutputStyle> outputStyles;  // the home's too, also without a folder
     std::optional<FolderSkills> skills;     // none when no skill is enabled

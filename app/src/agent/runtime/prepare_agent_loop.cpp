@@ -81,8 +81,15 @@ std::optional<CommandSandbox> sandboxOf(const AgentLoopInputs &inputs) {
     // With the switch on the terminal tool always gets a sandbox, even where this computer has no
     // usable sandbox program: the tool then refuses with its sentence and the model can ask the user
     // to run the command outside, instead of commands quietly running unconfined.
-    return CommandSandbox::forDirectory(inputs.sandboxKind.value_or(SandboxKind::bubblewrap),
-                                        inputs.folder.value_or(QString()), {}, inputs.settings.sandboxNetwork);
+    CommandSandbox sandbox =
+        CommandSandbox::forDirectory(inputs.sandboxKind.value_or(SandboxKind::bubblewrap),
+                                     inputs.folder.value_or(QString()), {}, inputs.settings.sandboxNetwork);
+    // What the user's read rules deny is hidden like the home folder's credentials, so a command
+    // cannot print what readFile refuses.
+    for (const QString &path : inputs.folderContext.deniedReadPaths)
+        if (!sandbox.hiddenPaths.contains(path))
+            sandbox.hiddenPaths.append(path);
+    return sandbox;
 }
 
 std::shared_ptr<ToolPermissions> permissionsFor(const AgentLoopInputs &inputs, const ReplyToolList &list,

@@ -103,6 +103,7 @@ TEST_F(PrepareAgentLoopTest, AFolderReplyOffersItsToolsWithTheSkillLastAndSaysIt
     in.folderContext.skills = skills;
     in.folderContext.instructions = QStringLiteral("Write every commit message in the past tense.");
     in.folderContext.outputStyles = {};
+    in.folderContext.deniedReadPaths = {project + QStringLiteral("/secrets")};
 
     ChatMessage question(ChatRole::user, QStringLiteral("Read the notes."));
     ChatMessage ours =
@@ -146,6 +147,7 @@ TEST_F(PrepareAgentLoopTest, AFolderReplyOffersItsToolsWithTheSkillLastAndSaysIt
     ASSERT_TRUE(context.contains(QString::fromLatin1(kCommandSandboxKey)));
     const auto sandbox = std::any_cast<CommandSandbox>(context.at(QString::fromLatin1(kCommandSandboxKey)));
     EXPECT_FALSE(sandbox.network);
+    EXPECT_TRUE(sandbox.hiddenPaths.contains(project + QStringLiteral("/secrets")));
     EXPECT_EQ(std::any_cast<QString>(context.at(QString::fromLatin1(kWorkingDirectoryKey))), project);
 
     // Every tool's schema is known, so a key the terminal tool does not take is refused outright.

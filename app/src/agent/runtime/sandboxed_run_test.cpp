@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "agent/permissions/denied_read_paths.h"
 #include "agent/runtime/available_sandbox.h"
 #include "agent/runtime/command_sandbox.h"
 #include "agent/runtime/sandbox_placeholders.h"
@@ -15,8 +16,9 @@
 namespace {
 
 pelto::ChildProcessOutcome runSandboxed(const QString &folder, const QString &commandLine,
-                                        std::chrono::milliseconds timeout) {
-    const pelto::CommandSandbox sandbox = pelto::CommandSandbox::forDirectory(pelto::SandboxKind::bubblewrap, folder);
+                                        std::chrono::milliseconds timeout, const QStringList &hidden = {}) {
+    pelto::CommandSandbox sandbox = pelto::CommandSandbox::forDirectory(pelto::SandboxKind::bubblewrap, folder);
+    sandbox.hiddenPaths += hidden;
     const pelto::ProgramInvocation invocation = pelto::commandInvocation(commandLine, &sandbox);
     pelto::ChildProcessRequest request;
     request.program = pelto::fileNameBytes(invocation.program);
@@ -56,6 +58,37 @@ TEST(SandboxedRun, EndsWhatTheCommandLeftBehindAndWhatIgnoresTheTerminateSignal)
     EXPECT_TRUE(testing_support::waitUntil([] { return testing_support::runningProcessesWith("4242.5") == 0; }, 10000));
     // No placeholder stays behind in the project.
     EXPECT_EQ(QDir(project).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// What the user's read rules deny is as hidden from a sandboxed command as from readFile: named
+// outright, as a folder with all in it, through a link, or found by a pattern at any depth.
+TEST(SandboxedRun, HidesWhatTheReadDenyRulesName) {
+    testing_support::TestEnvironment environment;
+    const QString project = environment.root() + "/project";
+    environment.writeFile("project/plain.txt", "plain\n");
+    environment.writeFile("project/secrets/db.txt", "password\n");
+    environment.writeFile("project/keys.txt", "key\n");
+    environment.writeFile("project/data/old/dump.sql", "rows\n");
+    ASSERT_TRUE(QFile::link("secrets", project + "/notes"));
+    using pelto::permissions::ClaudePathRule;
+    using pelto::permissions::ClaudePathTool;
+    const std::vector<ClaudePathRule> rules = {{ClaudePathTool::read, "./secrets/**"},
+                                               {ClaudePathTool::read, "keys.txt"},
+                                               {ClaudePathTool::read, "**/*.sql"},
+                                               {ClaudePathTool::edit, "plain.txt"},
+                                               {ClaudePathTool::read, "//" + project.mid(1) + "/**"}};
+    const QStringList hidden = pelto::permissions::deniedReadPaths(rules, environment.home(), project);
+    EXPECT_EQ(hidden, (QStringList{project + "/secrets", project + "/keys.txt", project + "/data/old/dump.sql"}));
+
+    const pelto::ChildProcessOutcome read = runSandboxed(project,
+                                                         "cat plain.txt secrets/db.txt notes/db.txt keys.txt "
+                                                         "data/old/dump.sql 2>/dev/null; ls secrets; echo x > out.txt",
+                                                         std::chrono::seconds(30), hidden);
+    EXPECT_EQ(read.output, "plain\n");
+    EXPECT_TRUE(QFileInfo::exists(project + "/out.txt"));
+    QFile secret(project + "/secrets/db.txt");
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "password\n");
 }
 
 }  // namespace

@@ -422,7 +422,22 @@ ToolPermission ToolPermissions::checkCommand(const ToolCall &call, bool autoRun)
     // model towards reading the rest.
     if (permissions::commandNamesSecretFile(command, workingDirectory))
         return ask;
-    if (sandboxed && !asksOutsideSandbox(call))
+    const bool inSandbox = sandboxed && !asksOutsideSandbox(call);
+    // The sandbox hides what the user's read deny rules name; a command outside it that names such
+    // a path, or a link to one, is shown to the user first.
+    if (!inSandbox && !current.denyPaths.empty()) {
+        const std::optional<QString> home = homeDirectory();
+        const auto denied = [&](const QString &path) {
+            for (const QString &form : ruleForms(path, workingDirectory))
+                if (permissions::pathMatchesAnyRule(form, ClaudePathTool::read, current.denyPaths, home,
+                                                    workingDirectory))
+                    return true;
+            return false;
+        };
+        if (permissions::commandNamesPath(command, workingDirectory, denied))
+            return ask;
+    }
+    if (inSandbox)
         return AllowTool{};
     permissions::CommandApprovalInput approval;
     approval.allowedPrefixes = allowedCommands + current.allowPrefixes;

@@ -31,7 +31,8 @@ enum Switch : unsigned {
     userAllowsEnv = 32,     // the user's own settings allow reading and editing the project's .env
     projectAllowsAll = 64,  // the project's settings allow reading and editing everything
     denyRm = 128,
-    denyLocked = 256,  // the rules deny changes under locked/
+    denyLocked = 256,       // the rules deny changes under locked/
+    denySecretsRead = 512,  // the rules deny reading under secrets/, which notes/ links to
 };
 
 struct Row {
@@ -55,6 +56,8 @@ protected:
         env.writeFile(QStringLiteral("proj/.env"), "KEY=1\n");
         env.writeFile(QStringLiteral("outside/notes.txt"), "n\n");
         QFile::link(outside, project + QStringLiteral("/link"));
+        env.writeFile(QStringLiteral("proj/secrets/db.txt"), "password\n");
+        QFile::link(QStringLiteral("secrets"), project + QStringLiteral("/notes"));
     }
 
     ToolPermissions permissionsFor(unsigned switches) const {
@@ -87,6 +90,8 @@ protected:
         }
         if (switches & denyLocked)
             p.rules.denyPaths.push_back(ClaudePathRule{ClaudePathTool::edit, QStringLiteral("locked/**")});
+        if (switches & denySecretsRead)
+            p.rules.denyPaths.push_back(ClaudePathRule{ClaudePathTool::read, QStringLiteral("./secrets/**")});
         if (switches & denyRm)
             p.rules.denyCommands.append(QStringLiteral("rm"));
         p.mentionedProcesses = {7};
@@ -142,6 +147,10 @@ TEST_F(ToolPermissionsTest, VerdictsFollowTheSwitchesRulesAndPaths) {
         {"a project's broad allow rule never opens a secret", "readFile", Json{{"path", env_}},
          autoRun | projectAllowsAll, "ask"},
         {"the user's own rule naming the secret", "readFile", Json{{"path", env_}}, userAllowsEnv, "allow"},
+        {"a read deny rule", "readFile", Json{{"path", project + "/secrets/db.txt"}}, autoRun | denySecretsRead,
+         "refuse", "deny reading"},
+        {"a read deny rule holds through a link", "readFile", Json{{"path", project + "/notes/db.txt"}},
+         autoRun | denySecretsRead, "refuse", "deny reading " + project + "/notes/db.txt"},
         {"reads need a folder", "readFile", Json{{"path", a}}, noFolder, "refuse", "No project folder is chosen"},
         {"plain change", "writeFile", Json{{"path", a}, {"content", "b"}}, none, "review"},
         {"accept edits", "writeFile", Json{{"path", a}, {"content", "b"}}, acceptEdits, "accept"},
@@ -176,6 +185,14 @@ TEST_F(ToolPermissionsTest, VerdictsFollowTheSwitchesRulesAndPaths) {
         {"the sandbox runs ordinary commands", "runTerminalCommand", Json{{"command", "make"}}, sandboxed, "allow"},
         {"outside the sandbox the full test applies", "runTerminalCommand",
          Json{{"command", "make"}, {"unsandboxed", true}}, sandboxed, "ask"},
+        {"a command outside the sandbox naming a denied read asks", "runTerminalCommand",
+         Json{{"command", "cat secrets/db.txt"}}, autoRun | denySecretsRead, "ask"},
+        {"or naming a link to it", "runTerminalCommand", Json{{"command", "head -n1 notes/db.txt"}},
+         autoRun | denySecretsRead, "ask"},
+        {"the sandbox hides it, so there it runs", "runTerminalCommand", Json{{"command", "cat notes/db.txt"}},
+         autoRun | sandboxed | denySecretsRead, "allow"},
+        {"unless it asks to run outside", "runTerminalCommand",
+         Json{{"command", "cat notes/db.txt"}, {"unsandboxed", true}}, autoRun | sandboxed | denySecretsRead, "ask"},
         {"a deny rule wins over auto-run", "runTerminalCommand", Json{{"command", "rm -rf build"}}, autoRun | denyRm,
          "refuse", "deny this command"},
         {"a page asks", "webFetch", Json{{"url", "https://example.com/"}}, none, "ask"},

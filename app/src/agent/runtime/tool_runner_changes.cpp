@@ -127,7 +127,7 @@ QCoro::Task<std::optional<Json>> ToolRunner::changeFile(Slot slot, HookDecision 
     ToolCall snapshotted = slot.current();
     snapshotted.snapshot = FileSnapshot{change.path, change.oldContent};
     slot.update(snapshotted);
-    QCoro::Task<Json> writing = tools::writeFileChange(change);
+    QCoro::Task<Json> writing = tools::writeFileChange(change, setup_.workingDirectory);
     Json result = co_await writing;
     const bool written = !(result.is_object() && result.contains("error"));
     const QString newHash = tools::textHash(change.content);
@@ -215,7 +215,7 @@ QCoro::Task<std::optional<Json>> ToolRunner::applyPatch(Slot slot, HookDecision 
     withNested.subagentChanges = nested;
     slot.update(withNested);
 
-    QCoro::Task<Json> writing = tools::writePatch(plan.changes);
+    QCoro::Task<Json> writing = tools::writePatch(plan.changes, setup_.workingDirectory);
     Json result = co_await writing;
     if (result.is_object() && result.contains("error")) {
         for (ToolCall &change : nested)

@@ -1,6 +1,7 @@
 // Rounds of tool calls run by the reply's tool runner on a temporary git repository: reads side by
 // side, file changes reviewed and guarded against the user's own edits, a real shell command whose
 // file changes come back as nested calls, and a project's bash hook that keeps `rm` from running.
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -213,6 +214,53 @@ TEST_F(ToolRunnerTest, AnAcceptedChangeIsWrittenWithoutAQuestion) {
     EXPECT_EQ(contentsOf("a.txt"), "new\n");
     ASSERT_TRUE(calls[0].snapshot);
     EXPECT_EQ(calls[0].snapshot->text, "one\ntwo\n");
+}
+
+// While the user looks at a change, something swaps a folder on its way for a link to a copy
+// outside the project. On yes nothing is written there; the call says why.
+TEST_F(ToolRunnerTest, AnApprovedChangeIsNotWrittenThroughAFolderSwappedForALinkOut) {
+    const QString outside = env.root() + QStringLiteral("/outside");
+    const QString patch = QStringLiteral("*** Begin Patch\n*** Add File: out/patched.txt\n+patched\n*** End Patch");
+    const struct {
+        const char *name;
+        const char *tool;
+        Json input;
+        const char *written;  // the file that must not appear (or change) outside
+    } cases[] = {
+        {"a new file", "writeFile", Json{{"path", path("out/notes.txt")}, {"content", "notes\n"}}, "notes.txt"},
+        {"an edit of a file copied out unchanged", "editFile",
+         Json{{"path", path("out/keep.txt")}, {"oldString", "keep"}, {"newString", "changed"}}, "keep.txt"},
+        {"a patch", "applyPatch", Json{{"patch", patch}}, "patched.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(outside).removeRecursively();
+        QFile::remove(path("out"));
+        QDir(path("out")).removeRecursively();
+        repository->write("out/keep.txt", "keep\n");
+        ToolRunnerSetup s = setup();
+        s.seenFiles.insert(path("out/keep.txt"), *tools::fileTextHash(path("out/keep.txt")));
+        ToolRunner runner(std::move(s));
+        journal->answer = [this, outside](const ToolCall &) {
+            QDir().mkpath(outside);
+            QFile::copy(path("out/keep.txt"), outside + QStringLiteral("/keep.txt"));
+            QDir(path("out")).removeRecursively();
+            EXPECT_TRUE(QFile::link(outside, path("out")));
+            return true;
+        };
+        std::vector<ToolCall> calls = {callOf("w", c.tool, c.input)};
+        ASSERT_TRUE(runRound(runner, calls));
+        ASSERT_TRUE(calls[0].output);
+        const QString error = calls[0].output->value("error", Json("")).get<QString>();
+        EXPECT_TRUE(error.contains(path("out") + QStringLiteral(" leads to ") + outside + QStringLiteral(", outside ") +
+                                   project))
+            << error.toStdString();
+        QFile written(outside + u'/' + QString::fromLatin1(c.written));
+        if (written.open(QIODevice::ReadOnly))
+            EXPECT_EQ(written.readAll(), "keep\n");  // only the copy made before, untouched
+        else
+            EXPECT_NE(QString::fromLatin1(c.written), "keep.txt");
+    }
 }
 
 TEST_F(ToolRunnerTest, ACommandsFileChangesBecomeNestedCalls) {

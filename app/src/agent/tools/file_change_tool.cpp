@@ -83,8 +83,9 @@ QCoro::Task<FileChange> planFileChange(QString toolName, Json input, std::option
     co_return change;
 }
 
-QCoro::Task<Json> writeFileChange(FileChange change) {
-    QFuture<Json> done = QtConcurrent::run([change = std::move(change)] { return writeFileChangeSync(change); });
+QCoro::Task<Json> writeFileChange(FileChange change, std::optional<QString> workingFolder) {
+    QFuture<Json> done = QtConcurrent::run(
+        [change = std::move(change), workingFolder] { return writeFileChangeSync(change, workingFolder); });
     Json result = co_await done;
     co_return result;
 }
@@ -102,7 +103,7 @@ QCoro::Task<Json> changeFile(QString toolName, Json input, genkit::ToolContext c
     // The checkers read the file from disk, so the look before the change must end before it.
     QCoro::Task<Diagnostics> checkingBefore = checkBeforeChange(change, checker);
     const Diagnostics before = co_await checkingBefore;
-    QCoro::Task<Json> writing = writeFileChange(change);
+    QCoro::Task<Json> writing = writeFileChange(change, workingFolder);
     Json result = co_await writing;
     QCoro::Task<Json> adding = withNewDiagnostics(std::move(result), before, checker, change.path, workingFolder);
     Json withDiagnostics = co_await adding;

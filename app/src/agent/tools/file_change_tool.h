@@ -21,8 +21,9 @@ FileChange planFileChangeSync(const QString &toolName, const Json &input, const 
 QCoro::Task<FileChange> planFileChange(QString toolName, Json input, std::optional<QString> workingFolder);
 
 // Writes a planned change off the caller's thread: {path, created, linesAdded, linesRemoved,
-// snippet}, or {"error": "Couldn't write ..."} when the file system refuses.
-QCoro::Task<Json> writeFileChange(FileChange change);
+// snippet}, or {"error": "Couldn't write ..."} when the file system refuses or the path now leads
+// out of the working folder it was planned in.
+QCoro::Task<Json> writeFileChange(FileChange change, std::optional<QString> workingFolder);
 
 // The tool function of writeFile and editFile called without a review: plans, checks the file
 // before, writes, and adds the problems the change brought in. A refusal gives {"error": sentence}.

@@ -3,6 +3,7 @@
 #include "agent/tools/character_pairs.h"
 #include "agent/tools/file_tool_error.h"
 #include "agent/tools/file_window.h"
+#include "shared/core/file_inside_folder.h"
 #include "shared/core/file_paths.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
 
 namespace pelto::tools {
 
@@ -31,6 +33,11 @@ double nameScore(const QString &name, const QString &wanted) {
     if (name.compare(wanted, Qt::CaseInsensitive) == 0 || stem(name).compare(stem(wanted), Qt::CaseInsensitive) == 0)
         return 1;
     return dice(characterPairs(name.toLower()), characterPairs(wanted.toLower()));
+}
+
+// Reading a named pipe would wait for a writer that may never come, and a device may never end.
+QString specialFileMessage(const QString &path) {
+    return QStringLiteral("%1 isn't a regular file (a named pipe, a socket or a device), so it wasn't read.").arg(path);
 }
 
 QString quotedAlternatives(const QStringList &suggestions) {
@@ -93,6 +100,8 @@ std::optional<QString> notAFileMessage(const QString &path) {
         return QStringLiteral("%1 is a directory.").arg(path);
     if (!info.exists())
         return missingFileMessage(path);
+    if (!info.isFile())
+        return specialFileMessage(path);
     return std::nullopt;
 }
 
@@ -101,11 +110,26 @@ void requireFile(const QString &path) {
         throw FileToolError(*refusal);
 }
 
+void openForReading(QFile &file, const QString &path) {
+    FileDescriptor opened;
+    try {
+        opened = openFileInside(path, QString());
+    } catch (const RefusedFileError &) {
+        throw FileToolError(specialFileMessage(path));
+    } catch (const FileSystemError &error) {
+        if (error.osError() == ENOENT)
+            throw FileToolError(missingFileMessage(path));
+        throw FileToolError(QStringLiteral("Couldn't read %1: %2").arg(path, error.reason()));
+    }
+    if (!file.open(opened.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw FileToolError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
+    opened.release();
+}
+
 QString readText(const QString &path) {
     requireFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileToolError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
+    QFile file;
+    openForReading(file, path);
     if (file.size() > largestWholeText)
         throw FileToolError(QStringLiteral("%1 is %2 bytes, more than the %3 a text file can be to read "
                                            "whole. Read parts of it with `offset` and `limit`.")

@@ -6,6 +6,7 @@
 
 #include "agent/tools/file_change.h"
 
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <optional>
@@ -40,10 +41,15 @@ QString readText(const QString &path);
 // Returns when a file exists at the path, else throws FileToolError.
 void requireFile(const QString &path);
 
+// Opens `file` on the regular file at the path for reading. The open never waits: a named pipe, a
+// socket or a device is refused (FileToolError), even one swapped in after requireFile looked.
+void openForReading(QFile &file, const QString &path);
+
 // "<path> doesn't exist.", with up to three similar names of the nearest existing folder.
 QString missingFileMessage(const QString &path);
 
-// The refusal for a path that is a folder or holds nothing; none when a file is there.
+// The refusal for a path that is a folder, a special file (a named pipe, a device) or holds
+// nothing; none when a regular file is there.
 std::optional<QString> notAFileMessage(const QString &path);
 
 // The path to new hash (none when the file is gone) of each file that no longer matches its hash.

@@ -119,9 +119,8 @@ private:
 TextScan scanTextFile(const QString &path, const WindowRequest &window, bool withHash) {
     if (const auto refusal = notAFileMessage(path))
         throw FileToolError(*refusal);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileToolError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
+    QFile file;
+    openForReading(file, path);
     const qint64 size = file.size();
     if (size > largestWindowedFile)
         throw FileToolError(QStringLiteral("%1 is %2 bytes, more than the %3 a text file can be to read.")

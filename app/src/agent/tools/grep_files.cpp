@@ -202,8 +202,10 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         request.output == GrepOutput::lines ? int(std::clamp<qint64>(request.context, 0, kMostContextLines)) : 0;
     const qsizetype skip = std::max<qint64>(request.offset, 0);
     settings.limit = skip + clampLimit(request.limit);
-    if (!oneFile)
+    if (!oneFile) {
         settings.confinedTo = fileNameBytes(canonicalPath(target));
+        settings.keptOut = request.exclusions;
+    }
 
     GrepFolderResult files;
     GrepJobResult &found = files.found;

@@ -195,6 +195,33 @@ TEST(GrepFiles, LeavesOutWhatItMayNotOrCannotRead) {
     EXPECT_FALSE(named.contains("secretFilesSkipped"));
 }
 
+// git lists what its index holds, and an index entry can name a file below a linked folder. A
+// folder linked to one outside the project, to a secret inside it or to a folder the user keeps
+// from the agent is not read through; a linked folder that stays inside is.
+TEST(GrepFiles, ReadsThroughLinkedFoldersOnlyWhatItMayReadDirectly) {
+    testing_support::TestEnvironment environment;
+    testing_support::GitTestRepository repo(environment.root() + "/p");
+    repo.write("plain/a.txt", "needle\n");
+    repo.write(".ssh/known_hosts", "needle\n");
+    repo.write("private/b.txt", "needle\n");
+    environment.writeFile("home/.aws/credentials", "needle\n");
+    const auto linkWithEntry = [&](const QString &target, const QString &link, const QString &entry) {
+        ASSERT_TRUE(QFile::link(target, repo.path() + u'/' + link));
+        const QString blob = QString::fromUtf8(repo.git({"hash-object", "-w", "--stdin"}, "needle\n")).trimmed();
+        repo.git({"update-index", "--add", "--cacheinfo", "100644," + blob + u',' + entry});
+    };
+    linkWithEntry(environment.root() + "/home/.aws", "settings", "settings/credentials");
+    linkWithEntry(".ssh", "notes", "notes/known_hosts");
+    linkWithEntry("private", "public", "public/b.txt");
+    linkWithEntry("plain", "alias", "alias/a.txt");
+
+    GrepRequest asked = request({{"pattern", "needle"}, {"outputMode", "files"}}, repo.path());
+    asked.gitFiles = gitListOf;
+    asked.exclusions = [](const QString &path) { return path.contains("/private/"); };
+    const Json found = runTask(grepFiles(asked));
+    EXPECT_EQ(found["files"].get<QStringList>(), QStringList({"alias/a.txt", "plain/a.txt"})) << found;
+}
+
 TEST(GrepFiles, KeepsOutWhatTheUsersReadRulesName) {
     testing_support::TestEnvironment environment;
     for (const char *file : {"a.txt", "private/b.txt", "c.log"})

@@ -181,10 +181,11 @@ GrepFileSearcher::~GrepFileSearcher() {
 }
 
 GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJobResult &result) {
+    const ExclusionTest *keptOut = settings_.keptOut ? &*settings_.keptOut : nullptr;
     const bool read = folder_ >= 0 ? readSearchable(folder_, fileNameBytes(file.relative), kLargestSearchedFile,
-                                                    settings_.confinedTo, buffer_)
+                                                    settings_.confinedTo, buffer_, keptOut)
                                    : readSearchable(AT_FDCWD, fileNameBytes(file.absolute), kLargestSearchedFile,
-                                                    settings_.confinedTo, buffer_);
+                                                    settings_.confinedTo, buffer_, keptOut);
     if (!read)
         return Outcome::unread;
     ++result.searched;

@@ -3,7 +3,7 @@
 // context lines), the files that match, or how many lines match in each, up to a number of
 // entries; and the run of such jobs in stoppable background workers, several at once for a large
 // project, merged back in file order. Files over 1 MiB, binary files and files that are not UTF-8
-// are passed over, and so is a link that leads out of the searched folder.
+// are passed over, and so is a link that leads out of the searched folder or to a secret.
 
 #include <QByteArray>
 #include <QFuture>
@@ -37,6 +37,8 @@ struct GrepSettings {
     // The canonical folder searched, to which the files' relative paths are relative: a link whose
     // target lies outside it is not read. Empty: no such test (a search of one named file).
     QByteArray confinedTo;
+    // The files the user keeps from the agent, asked again about the real path of a linked file.
+    std::optional<ExclusionTest> keptOut;
 };
 
 struct GrepJobResult {

@@ -112,7 +112,7 @@ QCoro::Task<Json> applyPatch(Json input, genkit::ToolContext context) {
     QMap<QString, Diagnostics> before;
     for (auto &[path, task] : checking)
         before.insert(path, co_await task);
-    QCoro::Task<Json> writing = writePatch(plan.changes);
+    QCoro::Task<Json> writing = writePatch(plan.changes, workingFolder);
     Json result = co_await writing;
     QCoro::Task<Json> adding = withPatchDiagnostics(std::move(result), before, checker, workingFolder);
     Json withDiagnostics = co_await adding;

@@ -2,9 +2,9 @@
 
 #include "agent/tools/line_diff.h"
 #include "shared/core/atomic_write.h"
+#include "shared/core/file_paths.h"
 #include "shared/core/file_system_error.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -15,9 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <optional>
-#include <unistd.h>
 #include <utility>
 
 namespace pelto::tools {
@@ -25,13 +23,6 @@ namespace pelto::tools {
 namespace {
 
 constexpr size_t stagingThreads = 8;
-
-// A path whose folder is a file or missing holds no file either, which is what a rollback of a
-// write that never got that far finds.
-void removeIfPresent(const QString &path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        throw FileSystemError::fromErrno(QStringLiteral("delete"), path, errno);
-}
 
 QString failureSentence(const FileSystemError &error, bool restored) {
     const QString path = error.path().isEmpty() ? QStringLiteral("a file") : error.path();
@@ -45,11 +36,20 @@ QString failureSentence(const FileSystemError &error, bool restored) {
 
 }  // namespace
 
-void writeChangeSync(const FileChange &change) {
+QString confiningFolderFor(const QString &path, const std::optional<QString> &workingFolder) {
+    if (!workingFolder || workingFolder->isEmpty())
+        return {};
+    const QString folder = normalizePath(*workingFolder);
+    return isInsideFolder(normalizePath(path), folder) ? folder : QString();
+}
+
+void writeChangeSync(const FileChange &change, const std::optional<QString> &workingFolder) {
+    // A path whose folder is a file or missing holds no file either, which is what a rollback of a
+    // write that never got that far finds.
     if (change.deleted)
-        removeIfPresent(change.path);
+        removeFileIfPresentSync(change.path, confiningFolderFor(change.path, workingFolder));
     else
-        writeStringAtomicallySync(change.path, change.content);
+        writeStringAtomicallySync(change.path, change.content, confiningFolderFor(change.path, workingFolder));
 }
 
 Json changeEntry(const FileChange &change) {
@@ -67,12 +67,13 @@ Json changeEntry(const FileChange &change) {
     return entry;
 }
 
-void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots) {
+void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots, const std::optional<QString> &workingFolder) {
     for (const FileSnapshot &snapshot : snapshots) {
+        const QString confinedTo = confiningFolderFor(snapshot.path, workingFolder);
         if (snapshot.text)
-            writeStringAtomicallySync(snapshot.path, *snapshot.text);
+            writeStringAtomicallySync(snapshot.path, *snapshot.text, confinedTo);
         else
-            removeIfPresent(snapshot.path);
+            removeFileIfPresentSync(snapshot.path, confinedTo);
     }
 }
 
@@ -81,11 +82,12 @@ namespace {
 // Every file is replaced or deleted in one step, so the change that failed left its file as it
 // was; only the ones before it are put back. Restoring the failed one too could only fail again
 // (a folder that took its place refuses the text as it refused the change) and stop the others.
-Json failureResult(const FileSystemError &error, std::vector<FileSnapshot> written) {
+Json failureResult(const FileSystemError &error, std::vector<FileSnapshot> written,
+                   const std::optional<QString> &workingFolder) {
     std::reverse(written.begin(), written.end());
     bool restored = true;
     try {
-        restoreSnapshotsSync(written);
+        restoreSnapshotsSync(written, workingFolder);
     } catch (const FileSystemError &) {
         restored = false;
     }
@@ -111,15 +113,15 @@ Json successResult(const std::vector<FileChange> &changes) {
 // One file after the other, each replaced and its folder synced before the next is begun: the way
 // for a plan whose later files need its earlier changes on disk first, like a file deleted to make
 // room for a folder of the same name.
-Json writeOneByOne(const std::vector<FileChange> &changes) {
+Json writeOneByOne(const std::vector<FileChange> &changes, const std::optional<QString> &workingFolder) {
     std::vector<FileSnapshot> written;
     try {
         for (const FileChange &change : changes) {
-            writeChangeSync(change);
+            writeChangeSync(change, workingFolder);
             written.push_back(FileSnapshot{change.path, change.oldContent});
         }
     } catch (const FileSystemError &error) {
-        return failureResult(error, std::move(written));
+        return failureResult(error, std::move(written), workingFolder);
     }
     return successResult(changes);
 }
@@ -127,7 +129,8 @@ Json writeOneByOne(const std::vector<FileChange> &changes) {
 // Writes and flushes the temporary of every change that is not a deletion; false when one of them
 // could not be made. Flushing is most of the cost of a write, and the file system commits flushes
 // that arrive together in one go, so the temporaries are written from several threads at once.
-bool stageAll(const std::vector<FileChange> &changes, std::vector<std::optional<StagedWrite>> &staged) {
+bool stageAll(const std::vector<FileChange> &changes, std::vector<std::optional<StagedWrite>> &staged,
+              const std::optional<QString> &workingFolder) {
     std::vector<size_t> toWrite;
     for (size_t i = 0; i < changes.size(); ++i)
         if (!changes[i].deleted)
@@ -137,7 +140,8 @@ bool stageAll(const std::vector<FileChange> &changes, std::vector<std::optional<
         if (failed)
             return;
         try {
-            staged[i] = stageBytesSync(changes[i].path, changes[i].content.toUtf8());
+            staged[i] = stageBytesSync(changes[i].path, changes[i].content.toUtf8(),
+                                       confiningFolderFor(changes[i].path, workingFolder));
         } catch (const FileSystemError &) {
             failed = true;
         }
@@ -155,7 +159,7 @@ bool stageAll(const std::vector<FileChange> &changes, std::vector<std::optional<
 
 }  // namespace
 
-Json writeChangesSync(const std::vector<FileChange> &changes) {
+Json writeChangesSync(const std::vector<FileChange> &changes, const std::optional<QString> &workingFolder) {
     // Every new content is flushed to a temporary before any file is replaced, so a full disk or a
     // refused folder stops the plan while nothing has changed yet, and the renames that follow are
     // quick. The folders are synced once each at the end instead of after every file.
@@ -165,9 +169,9 @@ Json writeChangesSync(const std::vector<FileChange> &changes) {
             if (each)
                 discardStaged(*std::exchange(each, std::nullopt));
     };
-    if (!stageAll(changes, staged)) {
+    if (!stageAll(changes, staged, workingFolder)) {
         discardAll();
-        return writeOneByOne(changes);
+        return writeOneByOne(changes, workingFolder);
     }
     std::vector<FileSnapshot> written;
     QSet<QString> folders;
@@ -175,7 +179,7 @@ Json writeChangesSync(const std::vector<FileChange> &changes) {
         for (size_t i = 0; i < changes.size(); ++i) {
             folders.insert(QFileInfo(changes[i].path).absolutePath());
             if (changes[i].deleted) {
-                removeIfPresent(changes[i].path);
+                removeFileIfPresentSync(changes[i].path, confiningFolderFor(changes[i].path, workingFolder));
             } else {
                 const StagedWrite committing = *std::exchange(staged[i], std::nullopt);
                 commitStagedSync(committing);
@@ -184,15 +188,16 @@ Json writeChangesSync(const std::vector<FileChange> &changes) {
         }
     } catch (const FileSystemError &error) {
         discardAll();
-        return failureResult(error, std::move(written));
+        return failureResult(error, std::move(written), workingFolder);
     }
     for (const QString &folder : folders)
         syncFolder(folder);
     return successResult(changes);
 }
 
-QCoro::Task<Json> writePatch(std::vector<FileChange> changes) {
-    QFuture<Json> done = QtConcurrent::run([changes = std::move(changes)] { return writeChangesSync(changes); });
+QCoro::Task<Json> writePatch(std::vector<FileChange> changes, std::optional<QString> workingFolder) {
+    QFuture<Json> done = QtConcurrent::run(
+        [changes = std::move(changes), workingFolder] { return writeChangesSync(changes, workingFolder); });
     Json result = co_await done;
     co_return result;
 }

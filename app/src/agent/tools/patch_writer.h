@@ -10,25 +10,34 @@
 #include "shared/models/file_snapshot.h"
 
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
 namespace pelto::tools {
 
+// The folder a change of `path` must stay inside when it is written: the working folder when the
+// path as planned lies in it, since a folder on the way may have become a link to elsewhere while
+// the user looked at the change; empty for a path planned outside it, which the user saw as such.
+QString confiningFolderFor(const QString &path, const std::optional<QString> &workingFolder);
+
 // Writes the changes in order. Success gives {"files": [entry, ...]}, one entry per change except
 // the deleted source of a move; a file-system failure gives {"error": sentence} after putting back
 // the files already replaced, the sentence saying whether that worked. Other failures propagate.
-// Blocks on the disk: call it off the UI thread, or through writePatch.
-Json writeChangesSync(const std::vector<FileChange> &changes);
-QCoro::Task<Json> writePatch(std::vector<FileChange> changes);
+// Each change stays inside its confiningFolderFor. Blocks on the disk: call it off the UI thread,
+// or through writePatch.
+Json writeChangesSync(const std::vector<FileChange> &changes,
+                      const std::optional<QString> &workingFolder = std::nullopt);
+QCoro::Task<Json> writePatch(std::vector<FileChange> changes, std::optional<QString> workingFolder = std::nullopt);
 
 // Writes one change through a temporary sibling, or deletes the file (a file already gone is
-// fine). Throws FileSystemError.
-void writeChangeSync(const FileChange &change);
+// fine), inside its confiningFolderFor. Throws FileSystemError.
+void writeChangeSync(const FileChange &change, const std::optional<QString> &workingFolder = std::nullopt);
 
 // Puts each file back: a snapshot without text deletes the file when it exists, any other is
-// written whole. The first file-system error stops it and is thrown.
-void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots);
+// written whole, inside its confiningFolderFor. The first file-system error stops it and is thrown.
+void restoreSnapshotsSync(const std::vector<FileSnapshot> &snapshots,
+                          const std::optional<QString> &workingFolder = std::nullopt);
 // The same off the caller's thread, for the chat's undo of file changes.
 QCoro::Task<void> restoreSnapshots(std::vector<FileSnapshot> snapshots);
 

@@ -39,7 +39,9 @@ Json imageResult(const QString &path, const QString &mimeType, const QByteArray 
 // decoded. The decoder is told the size to scale to, so a huge picture is not held at full size
 // where the format allows that.
 std::optional<QByteArray> jpegOf(const QString &path) {
-    QImageReader reader(path);
+    QFile file;
+    openForReading(file, path);
+    QImageReader reader(&file, extensionOf(path).toLatin1());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > longestImageSide)
@@ -107,9 +109,8 @@ LocalRead convertedImage(const QString &path, qint64 bytes, const QString &refus
 
 LocalRead readImage(const QString &path, const QString &mimeType) {
     requireFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileToolError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
+    QFile file;
+    openForReading(file, path);
     const qint64 size = file.size();
     if (size <= largestImage) {
         const QByteArray data = file.read(largestImage + 1);
@@ -126,8 +127,13 @@ LocalRead readImage(const QString &path, const QString &mimeType) {
 
 // Whether the file starts with the PDF signature; reads five bytes at most.
 bool startsLikePdf(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(5) == "%PDF-";
+    QFile file;
+    try {
+        openForReading(file, path);
+    } catch (const FileToolError &) {
+        return false;
+    }
+    return file.read(5) == "%PDF-";
 }
 
 LocalRead readLocally(const QString &path, const ReadFileRequest &request) {

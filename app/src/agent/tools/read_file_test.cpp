@@ -13,8 +13,11 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,6 +216,37 @@ TEST(ReadFile, ALinkLeavingTheProjectIsReadUnderItsOwnPathButNeedsApproval) {
     const Json result = readNow({"link.txt", project.path(), 1, 0});
     EXPECT_EQ(result["path"].get<QString>(), path);
     EXPECT_EQ(result["content"], "     1\toutside");
+}
+
+// A named pipe would hold the read until a writer comes, maybe forever; it is refused at once,
+// whatever its name makes of it and also behind a link.
+TEST(ReadFile, RefusesANamedPipeAtOnce) {
+    QTemporaryDir folder;
+    QStringList pipes;
+    for (const char *name : {"pipe.txt", "pipe.png", "pipe.bmp", "pipe", "pipe.ipynb"}) {
+        pipes.append(folder.path() + u'/' + QString::fromLatin1(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.last()).constData(), 0600), 0);
+    }
+    ASSERT_TRUE(QFile::link(pipes[0], folder.path() + "/link.txt"));
+    for (const QString &name : {QStringLiteral("pipe.txt"), QStringLiteral("pipe.png"), QStringLiteral("pipe.bmp"),
+                                QStringLiteral("pipe"), QStringLiteral("pipe.ipynb"), QStringLiteral("link.txt")}) {
+        const QString path = folder.path() + u'/' + name;
+        Json result;
+        try {
+            result = testing_support::runTask(readFile({name, folder.path(), 1, 0}), 5000);
+        } catch (const std::runtime_error &) {
+            ADD_FAILURE() << name.toStdString() << " held the read";
+        }
+        EXPECT_EQ(result, Json({{"error", path + " isn't a regular file (a named pipe, a socket or a device), so "
+                                                 "it wasn't read."}}))
+            << name.toStdString();
+    }
+    // A reader still waiting on a pipe is let go, so the test ends either way.
+    for (const QString &pipe : pipes) {
+        const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
 }
 
 TEST(ResolvePath, ExpandsHomeAndJoinsRelativePaths) {

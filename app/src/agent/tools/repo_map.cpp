@@ -45,7 +45,7 @@ QCoro::Task<Json> buildRepoMap(std::vector<FilePair> files, RepoMapSettings sett
             mappable.push_back(std::move(pair));
     }
     RepoMapJob job{std::move(mappable), int(std::clamp(settings.maxChars, kLeastMapChars, kMostMapChars)),
-                   settings.focusWords, settings.confinedTo};
+                   settings.focusWords, settings.confinedTo, settings.keptOut};
     std::function<RepoMapJobResult(const StopToken &)> work = [job = std::move(job)](const StopToken &stop) {
         return job.run(stop);
     };
@@ -95,8 +95,9 @@ QCoro::Task<Json> repoMapFiles(RepoMapRequest request) {
             continue;
         pairs.push_back({relative, absolute});
     }
-    RepoMapSettings settings{focusWordsOf(request.focus), request.maxChars, fileNameBytes(canonicalPath(folder)),
-                             request.stop, request.timeLimit};
+    RepoMapSettings settings{
+        focusWordsOf(request.focus), request.maxChars,  fileNameBytes(canonicalPath(folder)), request.stop,
+        request.timeLimit,           request.exclusions};
     QCoro::Task<Json> building = buildRepoMap(std::move(pairs), std::move(settings));
     const Json built = co_await building;
     if (built.contains("error"))

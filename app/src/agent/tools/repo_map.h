@@ -34,6 +34,8 @@ struct RepoMapSettings {
     QByteArray confinedTo;
     std::optional<QFuture<void>> stop;  // the user's stop of the tool call
     std::chrono::milliseconds timeLimit = kRepoMapTimeLimit;
+    // The files the user keeps from the agent, asked again about the real path of a linked file.
+    std::optional<ExclusionTest> keptOut;
 };
 
 // A call of the tool, with what the call context gives.

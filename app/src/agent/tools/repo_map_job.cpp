@@ -229,8 +229,8 @@ RepoMapJobResult RepoMapJob::run(const StopToken &stop) const {
     for (const FilePair &pair : files) {
         if (stop.stopRequested())
             return result;
-        const std::optional<QByteArray> bytes =
-            searchableBytes(fileNameBytes(pair.absolute), kLargestMappedFile, confinedTo);
+        const std::optional<QByteArray> bytes = searchableBytes(fileNameBytes(pair.absolute), kLargestMappedFile,
+                                                                confinedTo, keptOut ? &*keptOut : nullptr);
         if (!bytes)
             continue;
         ++result.mapped;

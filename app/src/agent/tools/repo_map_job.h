@@ -32,6 +32,8 @@ struct RepoMapJob {
     QStringList focusWords;
     // The canonical folder mapped: a link that leads out of it is not read. Empty: no such test.
     QByteArray confinedTo;
+    // The files the user keeps from the agent, asked again about the real path of a linked file.
+    std::optional<ExclusionTest> keptOut;
 
     // Runs on the calling thread; returns what it has (possibly nothing) once `stop` is requested.
     RepoMapJobResult run(const StopToken &stop) const;

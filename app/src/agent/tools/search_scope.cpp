@@ -92,7 +92,18 @@ QCoro::Task<std::optional<ExclusionTest>> searchExclusions(std::optional<QString
         });
         if (!anyRead)
             co_return std::nullopt;
-        co_return ExclusionTest(permissions::pathRulesMatcher(candidates, home, workingFolder));
+        const std::function<bool(const QString &)> matcher =
+            permissions::pathRulesMatcher(candidates, home, workingFolder);
+        // The search asks again with the real path of a file it reached through a link; where the
+        // project's own folder is reached through a link, that path is matched as the project names it.
+        const QString folder = normalizePath(*workingFolder);
+        const QString realFolder = canonicalPath(folder);
+        co_return ExclusionTest([matcher, folder, realFolder](const QString &path) {
+            if (matcher(path))
+                return true;
+            const QString written = asWrittenUnder(path, folder, realFolder);
+            return written != path && matcher(written);
+        });
     } catch (const std::exception &error) {
         appLog(QStringLiteral("Failed to load the rules for a search: ") + QString::fromUtf8(error.what()));
     }

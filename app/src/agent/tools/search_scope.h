@@ -17,7 +17,7 @@
 namespace pelto::tools {
 
 // True for an absolute path the user keeps from the agent (a read rule among the deny and ask
-// rules matches it).
+// rules matches it, as written or as the real path of a linked file).
 using ExclusionTest = std::function<bool(const QString &absolutePath)>;
 
 // One file of a search: its path relative to the search folder and its absolute path.

@@ -1,8 +1,11 @@
 #include "agent/tools/skill_tool.h"
 
-#include <QFile>
 #include <QStringList>
 
+#include "agent/permissions/found_files.h"
+#include "agent/tools/file_tool_context.h"
+#include "shared/core/file_paths.h"
+#include "shared/core/file_system_error.h"
 #include "shared/core/stoppable_worker.h"
 
 namespace pelto::tools {
@@ -17,16 +20,27 @@ struct SkillFileRead {
     QString error;  // empty when the file was read
 };
 
-SkillFileRead readSkillFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    if (file.size() > kLargestSkillFile)
+// The file is read again when it is used, so it must still lie where discovery found it: in the
+// project for a project's skill, in the home folder for the user's.
+SkillFileRead readSkillFile(const QString &path, const QString &boundary) {
+    QByteArray bytes;
+    try {
+        bytes = readFoundFile(path, boundary, kLargestSkillFile);
+    } catch (const FileSystemError &error) {
+        return {{}, error.reason() + u'.'};
+    }
+    if (bytes.size() > kLargestSkillFile)
         return {{}, QStringLiteral("It is larger than %1 bytes.").arg(kLargestSkillFile)};
-    return {file.read(kLargestSkillFile), {}};
+    return {bytes, {}};
 }
 
-QCoro::Task<Json> loadSkill(std::shared_ptr<const SkillLibrary> library, Json input) {
+QString boundaryOf(const Skill &skill, const genkit::ToolContext &context) {
+    if (skill.scope == SkillScope::user)
+        return homeDirectory();
+    return workingFolderOf(context).value_or(QString());
+}
+
+QCoro::Task<Json> loadSkill(std::shared_ptr<const SkillLibrary> library, Json input, genkit::ToolContext context) {
     const QString name = input.is_object() && input.contains("skillName") && input["skillName"].is_string()
                              ? input["skillName"].get<QString>()
                              : QString();
@@ -40,9 +54,10 @@ QCoro::Task<Json> loadSkill(std::shared_ptr<const SkillLibrary> library, Json in
                                  .arg(name, names.join(QStringLiteral(", "))));
     }
     // The file is read on a worker, so a skill on a slow or network disk never holds the UI thread.
-    std::function<SkillFileRead(const StopToken &)> reading = [file = *path](const StopToken &) {
-        return readSkillFile(file);
-    };
+    std::function<SkillFileRead(const StopToken &)> reading =
+        [file = *path, boundary = boundaryOf(found->second, context)](const StopToken &) {
+            return readSkillFile(file, boundary);
+        };
     QCoro::Task<SkillFileRead> running = runStoppable<SkillFileRead>(std::move(reading));
     const SkillFileRead read = co_await running;
     if (!read.error.isEmpty())
@@ -85,7 +100,9 @@ genkit::Tool useSkillTool(SkillLibrary library) {
              {"required", Json::array({"skillName"})},
              {"additionalProperties", false}};
     auto shared = std::make_shared<const SkillLibrary>(std::move(library));
-    tool.run = [shared](Json input, genkit::ToolContext) { return loadSkill(shared, std::move(input)); };
+    tool.run = [shared](Json input, genkit::ToolContext context) {
+        return loadSkill(shared, std::move(input), std::move(context));
+    };
     return tool;
 }
 

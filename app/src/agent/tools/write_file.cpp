@@ -46,9 +46,9 @@ std::optional<QString> changedLines(const QString &newText, const QString &diffT
     return entries.join(u'\n');
 }
 
-Json writeFileChangeSync(const FileChange &change) {
+Json writeFileChangeSync(const FileChange &change, const std::optional<QString> &workingFolder) {
     try {
-        writeChangeSync(change);
+        writeChangeSync(change, workingFolder);
     } catch (const FileSystemError &error) {
         Json failed = Json::object();
         failed["error"] = QStringLiteral("Couldn't write %1: %2")

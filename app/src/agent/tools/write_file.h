@@ -20,8 +20,9 @@ QString plannedWriteContent(const std::optional<QString> &oldText, const QString
 std::optional<QString> changedLines(const QString &newText, const QString &diffText);
 
 // Writes one planned change all or nothing and returns {path, created, linesAdded, linesRemoved,
-// snippet}, or {"error": "Couldn't write <path>: <reason>"} when the file system refuses. Blocks on
+// snippet}, or {"error": "Couldn't write <path>: <reason>"} when the file system refuses or the
+// path now leads out of the working folder it was planned in (see confiningFolderFor). Blocks on
 // the disk.
-Json writeFileChangeSync(const FileChange &change);
+Json writeFileChangeSync(const FileChange &change, const std::optional<QString> &workingFolder = std::nullopt);
 
 }  // namespace pelto::tools

@@ -4,6 +4,7 @@
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
 #include "app/scope/file_tools_provider.h"
+#include "features/chat/file_conversation_store.h"
 #include "shared/core/file_paths.h"
 
 namespace pelto {
@@ -15,6 +16,7 @@ AppScope::AppScope(std::shared_ptr<Preferences> preferences, std::shared_ptr<llm
 
 AppScope::~AppScope() {
     // Watchers go before what they watch.
+    chatController_.reset();
     toolContainers_.reset();
     genkit_.reset();
     aiSettings_.reset();
@@ -72,6 +74,34 @@ hooks::AgentHooks &AppScope::agentHooks() {
             preferences(), home.isEmpty() ? std::nullopt : std::optional<QString>(home), hooks::loadAgentHooks);
     }
     return *agentHooks_;
+}
+
+ProjectModelsController &AppScope::projectModels() {
+    if (!projectModels_)
+        projectModels_ = std::make_unique<ProjectModelsController>(preferences());
+    return *projectModels_;
+}
+
+ConversationStore &AppScope::conversationStore() {
+    if (!conversationStore_)
+        conversationStore_ = std::make_shared<FileConversationStore>(defaultConversationsFolder());
+    return *conversationStore_;
+}
+
+ChatController &AppScope::chatController() {
+    if (!chatController_) {
+        ChatServices services;
+        conversationStore();
+        services.store = conversationStore_;
+        services.aiSettings = &aiSettings();
+        services.apiKeys = &apiKeys();
+        services.genkit = &genkit();
+        services.tools = &toolContainers();
+        services.agentHooks = &agentHooks();
+        services.projectModels = &projectModels();
+        chatController_ = std::make_unique<ChatController>(std::move(services));
+    }
+    return *chatController_;
 }
 
 }  // namespace pelto

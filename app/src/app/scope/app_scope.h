@@ -12,6 +12,9 @@
 #include "agent/llm/orchestration/genkit_provider.h"
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/conversation_store.h"
+#include "features/project/project_models.h"
 #include "shared/storage/preferences.h"
 
 namespace pelto {
@@ -36,6 +39,11 @@ public:
     // The approvals of project hooks, kept in the preferences, with the user's own hooks from the
     // home folder.
     hooks::AgentHooks &agentHooks();
+    ProjectModelsController &projectModels();
+    // The chats kept in "<app data folder>/conversations".
+    ConversationStore &conversationStore();
+    // The one owner of the chats; it starts reading the chat list when first asked for.
+    ChatController &chatController();
 
 private:
     std::shared_ptr<Preferences> preferences_;
@@ -47,6 +55,9 @@ private:
     std::unique_ptr<llm::GenkitProvider> genkit_;
     std::unique_ptr<llm::ToolContainers> toolContainers_;
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
+    std::unique_ptr<ProjectModelsController> projectModels_;
+    std::shared_ptr<ConversationStore> conversationStore_;
+    std::unique_ptr<ChatController> chatController_;
 };
 
 }  // namespace pelto

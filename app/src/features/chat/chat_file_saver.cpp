@@ -58,7 +58,8 @@ private:
         // Messages are compared by value; kept unreadable messages shift positions, so a chat with
         // them is written whole rather than compared.
         const bool comparable = before && before->unreadableMessages.empty() && chat.unreadableMessages.empty();
-        std::size_t same = 0;
+        // Messages both lists still share are equal without a look; the value test starts after them.
+        std::size_t same = comparable ? chat.messages.sharedPrefix(before->messages) : 0;
         if (comparable)
             while (same < chat.messages.size() && same < before->messages.size() &&
                    chat.messages[same] == before->messages[same])

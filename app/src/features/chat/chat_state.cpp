@@ -48,9 +48,9 @@ ConversationPtr ChatState::conversation(const QString &id) const {
 
 ConversationPtr ChatState::selected() const { return selectedId ? conversation(*selectedId) : nullptr; }
 
-std::vector<ChatMessage> ChatState::messages() const {
+MessageList ChatState::messages() const {
     const ConversationPtr chat = selected();
-    return chat ? chat->messages : std::vector<ChatMessage>{};
+    return chat ? chat->messages : MessageList();
 }
 
 std::optional<QString> ChatState::workingDirectory() const {

@@ -120,7 +120,7 @@ struct ChatState {
     // The selected chat, or null when nothing is selected or no chat has the selected id.
     ConversationPtr selected() const;
     // The selected chat's messages; empty without a selected chat.
-    std::vector<ChatMessage> messages() const;
+    MessageList messages() const;
     // With nothing selected the draft's folder; else the selected chat's folder (none when the
     // selected id matches no chat).
     std::optional<QString> workingDirectory() const;

@@ -10,8 +10,9 @@ namespace pelto {
 ConversationSaveQueue::ConversationSaveQueue(ConversationStore &store, QObject *parent)
     : QObject(parent), store_(store) {}
 
-void ConversationSaveQueue::save(std::vector<ConversationPtr> conversations) {
+void ConversationSaveQueue::save(std::vector<ConversationPtr> conversations, MissingChats missing) {
     waiting_ = std::move(conversations);
+    missing_ = missing;
     if (running_)
         return;
     running_ = true;
@@ -25,7 +26,7 @@ QCoro::Task<void> ConversationSaveQueue::drain() {
         waiting_.reset();
         std::optional<QString> error;
         try {
-            QCoro::Task<void> saving = store_.save(next);
+            QCoro::Task<void> saving = store_.save(next, missing_);
             co_await saving;
         } catch (const AppError &failure) {
             error = failure.message();
@@ -33,7 +34,7 @@ QCoro::Task<void> ConversationSaveQueue::drain() {
             error = QString::fromUtf8(failure.what());
         }
         if (error) {
-            appLog(QStringLiteral("Failed to save the chats: ") + *error);
+            appLog(QStringLiteral("Failed to save conversations: ") + *error);
             emit failed(*error);
         } else {
             emit saved(next);

@@ -22,7 +22,7 @@ public:
     explicit ConversationSaveQueue(ConversationStore &store, QObject *parent = nullptr);
 
     // Saves the list after the save that is running, if any; a list still waiting is dropped.
-    void save(std::vector<ConversationPtr> conversations);
+    void save(std::vector<ConversationPtr> conversations, MissingChats missing = MissingChats::remove);
     // Completes once nothing waits and no save runs.
     QCoro::Task<void> settled();
     bool isIdle() const { return !running_; }
@@ -39,6 +39,7 @@ private:
 
     ConversationStore &store_;
     std::optional<std::vector<ConversationPtr>> waiting_;
+    MissingChats missing_ = MissingChats::remove;
     bool running_ = false;
 };
 

@@ -19,7 +19,7 @@ class CountingStore : public FileConversationStore {
 public:
     using FileConversationStore::FileConversationStore;
 
-    QCoro::Task<void> save(std::vector<ConversationPtr> conversations) override {
+    QCoro::Task<void> save(std::vector<ConversationPtr> conversations, MissingChats) override {
         mostAtOnce = std::max(mostAtOnce, ++running);
         ++calls;
         QCoro::Task<void> saving = FileConversationStore::save(std::move(conversations));

@@ -13,6 +13,14 @@
 
 namespace pelto {
 
+// What a save does with the files of chats it knows that the list lacks.
+enum class MissingChats {
+    remove,
+    // Until the chat list read at start is taken in (and for good when it failed), a list may lack
+    // chats only because they were never read into it; their files stay.
+    keep,
+};
+
 class ConversationStore {
 public:
     virtual ~ConversationStore() = default;
@@ -21,9 +29,11 @@ public:
     virtual QCoro::Task<std::vector<ConversationPtr>> load() = 0;
     // The chat with its messages read and `messagesLoaded` set; throws when its file can't be read.
     virtual QCoro::Task<ConversationPtr> loadMessages(ConversationPtr conversation) = 0;
-    // Stores the whole list: what changed is written, chats missing from it are deleted. Throws
-    // what a file operation throws; the next save then writes the failed chat whole.
-    virtual QCoro::Task<void> save(std::vector<ConversationPtr> conversations) = 0;
+    // Stores the whole list: what changed is written, chats missing from it are deleted unless
+    // `missing` keeps them. Throws what a file operation throws; the next save then writes the
+    // failed chat whole.
+    virtual QCoro::Task<void> save(std::vector<ConversationPtr> conversations,
+                                   MissingChats missing = MissingChats::remove) = 0;
     // A snippet for each of the chats (by id) whose text holds the query.
     virtual QCoro::Task<std::map<QString, SearchSnippet>> search(QString query, std::vector<QString> ids) = 0;
 };

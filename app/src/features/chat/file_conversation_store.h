@@ -30,7 +30,8 @@ public:
     QCoro::Task<std::vector<ConversationPtr>> load() override;
     // Two requests for the same chat while its file is being read share that one read.
     QCoro::Task<ConversationPtr> loadMessages(ConversationPtr conversation) override;
-    QCoro::Task<void> save(std::vector<ConversationPtr> conversations) override;
+    QCoro::Task<void> save(std::vector<ConversationPtr> conversations,
+                           MissingChats missing = MissingChats::remove) override;
     QCoro::Task<std::map<QString, SearchSnippet>> search(QString query, std::vector<QString> ids) override;
 
     bool indexLoaded() const { return indexLoaded_; }

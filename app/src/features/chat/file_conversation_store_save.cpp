@@ -88,7 +88,7 @@ std::vector<QString> FileConversationStore::unusedDigests(const DigestSet &candi
     return unused;
 }
 
-QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conversations) {
+QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conversations, MissingChats missing) {
     if (!folder_)
         co_return;
     const QString folder = *folder_;
@@ -118,7 +118,7 @@ QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conve
     SaveCleanup cleanup;
     for (auto it = known_.begin(); it != known_.end();) {
         const QString id = it->first;
-        if (seen.contains(id)) {
+        if (seen.contains(id) || missing == MissingChats::keep) {
             ++it;
             continue;
         }

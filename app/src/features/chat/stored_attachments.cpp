@@ -105,13 +105,26 @@ void collectStoredDigests(const Json &messages, DigestSet &digests) {
         collectFromMessage(message, digests);
 }
 
-void forEachAttachment(const std::vector<ChatMessage> &messages, const std::function<void(const Attachment &)> &visit) {
+namespace {
+
+template <typename Messages>
+void visitAttachments(const Messages &messages, const std::function<void(const Attachment &)> &visit) {
     for (const ChatMessage &message : messages) {
         for (const Attachment &attachment : message.attachments)
             visit(attachment);
         for (const std::vector<ChatMessage> &branch : message.otherBranches)
-            forEachAttachment(branch, visit);
+            visitAttachments(branch, visit);
     }
+}
+
+}  // namespace
+
+void forEachAttachment(const std::vector<ChatMessage> &messages, const std::function<void(const Attachment &)> &visit) {
+    visitAttachments(messages, visit);
+}
+
+void forEachAttachment(const MessageList &messages, const std::function<void(const Attachment &)> &visit) {
+    visitAttachments(messages, visit);
 }
 
 DigestSet digestsOf(const Conversation &conversation) {

@@ -22,6 +22,7 @@ void collectStoredDigests(const Json &messages, DigestSet &digests);
 DigestSet digestsOf(const Conversation &conversation);
 // Every attachment of the chat's messages and their branches, each once per message.
 void forEachAttachment(const std::vector<ChatMessage> &messages, const std::function<void(const Attachment &)> &visit);
+void forEachAttachment(const MessageList &messages, const std::function<void(const Attachment &)> &visit);
 
 // Replaces each reference in the stored messages by the attachment with its data read from the
 // attachment folder; an attachment whose file is missing is left out and logged. Each message

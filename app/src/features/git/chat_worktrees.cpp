@@ -8,6 +8,7 @@
 
 #include "features/git/git_client.h"
 #include "shared/core/app_log.h"
+#include "shared/core/file_inside_folder.h"
 #include "shared/core/file_name_text.h"
 #include "shared/core/file_paths.h"
 #include "shared/core/stoppable_worker.h"
@@ -31,62 +32,57 @@ QString comparable(QString path) {
     return path;
 }
 
-bool makeFolders(const QByteArray &folder) {
-    struct stat info {};
-    if (::stat(folder.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    const qsizetype slash = folder.lastIndexOf('/');
-    if (slash > 0 && !makeFolders(folder.left(slash)))
-        return false;
-    return ::mkdir(folder.constData(), 0755) == 0 || errno == EEXIST;
-}
-
-bool copyFile(const QByteArray &from, const QByteArray &to) {
-    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    // O_EXCL: a file that appeared meanwhile is never overwritten.
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
+bool copyBytes(int in, int out) {
     char chunk[64 * 1024];
-    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(in, chunk, sizeof chunk);
         if (n == 0)
-            break;
+            return true;
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0)
+            return false;
         for (ssize_t written = 0; written < n;) {
             const ssize_t m = ::write(out, chunk + written, size_t(n - written));
             if (m < 0 && errno == EINTR)
                 continue;
-            if (m <= 0) {
-                ok = false;
-                break;
-            }
+            if (m <= 0)
+                return false;
             written += m;
         }
-        if (!ok)
-            break;
     }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(to.constData());
-    return ok;
+}
+
+// Copies one file the include list names from the main checkout into the new worktree. The file
+// must really lie in the checkout: an ignored link there to a key in the home folder would
+// otherwise put a copy of the key where the agent works. On the worktree's side folders are made
+// without following links out of it, and an existing name is never written over.
+bool copyFile(const QString &topLevel, const QString &worktree, const QString &path) {
+    const QString source = topLevel + u'/' + path;
+    const QString target = worktree + u'/' + path;
+    try {
+        const FileDescriptor in = openFileInside(source, topLevel);
+        struct stat info {};
+        if (::fstat(in.get(), &info) != 0)
+            return false;
+        const FileDescriptor folder = openFolderInside(target.section(u'/', 0, -2), worktree, true);
+        const QByteArray name = fileNameBytes(target.section(u'/', -1));
+        // O_EXCL: a file that appeared meanwhile is never overwritten.
+        FileDescriptor out(::openat(folder.get(), name.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
+        if (!out.isOpen())
+            return false;
+        const bool copied = copyBytes(in.get(), out.get());
+        if (::close(out.release()) == 0 && copied)
+            return true;
+        ::unlinkat(folder.get(), name.constData(), 0);
+    } catch (const RefusedFileError &refused) {
+        appLog(QStringLiteral("Didn't copy ") + source + QStringLiteral(" into the worktree: ") + refused.reason() +
+               u'.');
+    } catch (const FileSystemError &) {
+        // What could not be read or made is simply missing in the worktree.
+    }
+    return false;
 }
 
 int copyIncludeFiles(const QString &topLevel, const QString &worktree, const QStringList &paths,
@@ -95,14 +91,10 @@ int copyIncludeFiles(const QString &topLevel, const QString &worktree, const QSt
     for (const QString &path : paths) {
         if (stop.stopRequested())
             break;
-        const QByteArray target = fileNameBytes(worktree + u'/' + path);
         struct stat info {};
-        if (::lstat(target.constData(), &info) == 0)
+        if (::lstat(fileNameBytes(worktree + u'/' + path).constData(), &info) == 0)
             continue;
-        const qsizetype slash = target.lastIndexOf('/');
-        if (slash > 0 && !makeFolders(target.left(slash)))
-            continue;
-        if (copyFile(fileNameBytes(topLevel + u'/' + path), target))
+        if (copyFile(topLevel, worktree, path))
             ++copied;
     }
     return copied;

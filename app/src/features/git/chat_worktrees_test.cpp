@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "features/git/git_client.h"
@@ -75,6 +76,9 @@ TEST(CreateChatWorktree, CopiesIncludeFilesAndWorksInTheSameSubfolder) {
     f.repo.commitAll("untrack config");
     f.repo.write("config.env", "local edit\n");
     f.repo.write("src/local.env", "KEY=1\n");
+    // An ignored link to a key outside the checkout would put a copy of the key where the agent works.
+    f.env.writeFile("home/.aws/credentials", "aws_secret_access_key = x\n");
+    ASSERT_TRUE(QFile::link(f.env.home() + QStringLiteral("/.aws/credentials"), f.repo.path() + "/src/leak.env"));
 
     const CreatedChatWorktree created = runTask(createChatWorktree(f.git, f.repo.path() + QStringLiteral("/src"),
                                                                    QStringLiteral("Tidy up"), QStringLiteral("main")));
@@ -87,6 +91,7 @@ TEST(CreateChatWorktree, CopiesIncludeFilesAndWorksInTheSameSubfolder) {
     EXPECT_EQ(created.workingDirectory, created.worktree.path + QStringLiteral("/src"));
     const GitTestRepository worktree(created.worktree.path);
     EXPECT_EQ(worktree.read("src/local.env"), "KEY=1\n");
+    EXPECT_FALSE(QFileInfo::exists(created.worktree.path + QStringLiteral("/src/leak.env")));
     // The base branch has its own config.env: it is not replaced.
     EXPECT_EQ(worktree.read("config.env"), "tracked on main\n");
 }

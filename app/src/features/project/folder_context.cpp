@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/permissions/agent_rules_loader.h"
+#include "agent/permissions/denied_read_paths.h"
 #include "features/project/folder_git_context.h"
 #include "features/project/project_instructions.h"
 #include "features/skills/output_style_files.h"
@@ -12,6 +13,7 @@
 #include "features/skills/subagent_files.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_paths.h"
+#include "shared/core/stoppable_worker.h"
 
 namespace pelto {
 
@@ -68,19 +70,38 @@ QCoro::Task<std::optional<QString>> folderInstructions(std::optional<QString> fo
     co_return projectInstructionsPrompt(*folder, files);
 }
 
-QCoro::Task<permissions::AgentCommandRules> folderCommandRules(std::optional<QString> folder, QString home,
-                                                               QSet<QString> approved) {
+struct FolderRules {
+    permissions::AgentCommandRules rules;
+    QStringList deniedReadPaths;
+};
+
+QCoro::Task<FolderRules> folderCommandRules(std::optional<QString> folder, QString home, QSet<QString> approved) {
     if (!folder)
-        co_return permissions::AgentCommandRules{};
+        co_return FolderRules{};
+    FolderRules found;
     try {
         QCoro::Task<permissions::LoadedAgentRules> loading =
             permissions::loadAgentCommandRules(*folder, home, std::move(approved));
         permissions::LoadedAgentRules loaded = co_await loading;
-        co_return std::move(loaded.rules);
+        found.rules = std::move(loaded.rules);
     } catch (const std::exception &error) {
         appLog(QStringLiteral("Failed to load command rules: ") + failureText(error));
-        co_return permissions::AgentCommandRules{};
+        co_return FolderRules{};
     }
+    if (found.rules.denyPaths.empty())
+        co_return found;
+    try {
+        // Looking for what the rules name may walk a folder, so it runs on a worker.
+        std::function<QStringList(const StopToken &)> finding = [denied = found.rules.denyPaths, home,
+                                                                 project = *folder](const StopToken &) {
+            return permissions::deniedReadPaths(denied, home.isEmpty() ? std::nullopt : std::optional(home), project);
+        };
+        QCoro::Task<QStringList> looking = runStoppable<QStringList>(std::move(finding));
+        found.deniedReadPaths = co_await looking;
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("Failed to find the paths the read rules deny: ") + failureText(error));
+    }
+    co_return found;
 }
 
 QCoro::Task<std::vector<OutputStyle>> folderOutputStyles(std::optional<QString> folder, QString home) {
@@ -104,7 +125,7 @@ QCoro::Task<runtime::FolderContext> loadFolderContext(std::optional<QString> fol
     // failure, the only one that escapes, leaves no other loader still running unawaited.
     QCoro::Task<std::optional<runtime::FolderSkills>> skills = folderSkills(folder, std::move(enabled), home);
     QCoro::Task<std::vector<Subagent>> subagents = folderSubagents(folder, home);
-    QCoro::Task<permissions::AgentCommandRules> rules = folderCommandRules(folder, home, std::move(approvedRules));
+    QCoro::Task<FolderRules> rules = folderCommandRules(folder, home, std::move(approvedRules));
     QCoro::Task<std::optional<QString>> gitSummary = folderGitContext(folder, git, withGitSummary);
     QCoro::Task<std::vector<OutputStyle>> styles = folderOutputStyles(folder, home);
     QCoro::Task<std::optional<QString>> instructions = folderInstructions(folder, home);
@@ -112,7 +133,9 @@ QCoro::Task<runtime::FolderContext> loadFolderContext(std::optional<QString> fol
     runtime::FolderContext context;
     context.skills = co_await skills;
     context.subagents = co_await subagents;
-    context.commandRules = co_await rules;
+    FolderRules folderRules = co_await rules;
+    context.commandRules = std::move(folderRules.rules);
+    context.deniedReadPaths = std::move(folderRules.deniedReadPaths);
     context.gitContext = co_await gitSummary;
     context.outputStyles = co_await styles;
     context.instructions = co_await instructions;

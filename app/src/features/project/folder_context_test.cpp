@@ -1,3 +1,4 @@
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "features/project/folder_context.h"
@@ -35,7 +36,8 @@ protected:
         repo_.write("notes.txt", "The parser drops the last line.\n");
         repo_.write(".claude/agents/reviewer.md",
                     "---\nname: reviewer\ndescription: Reviews changes\n---\nReview the diff.\n");
-        repo_.write(".claude/settings.json", R"~({"permissions": {"deny": ["Bash(rm:*)"]}})~");
+        repo_.write(".claude/settings.json", R"~({"permissions": {"deny": ["Bash(rm:*)", "Read(./secrets/**)"]}})~");
+        repo_.write("secrets/db.txt", "password\n");
         repo_.commitAll("Set up the project");
         repo_.write("notes.txt", "The parser drops the first line.\n");
     }
@@ -63,6 +65,8 @@ TEST_F(FolderContextTest, GathersEveryPieceOfAProjectInARepository) {
     EXPECT_EQ(namesOf(context.subagents), QStringList{"reviewer"});
     EXPECT_EQ(namesOf(context.outputStyles), QStringList{"Terse"});
     EXPECT_EQ(context.commandRules.denyCommands, QStringList{"rm"});
+    // What the read rules deny, for the sandbox to hide.
+    EXPECT_EQ(context.deniedReadPaths, QStringList{QDir(repo_.path()).canonicalPath() + "/secrets"});
     ASSERT_TRUE(context.instructions);
     EXPECT_TRUE(context.instructions->contains("Run make check before committing."))
         << context.instructions->toStdString();

@@ -112,11 +112,15 @@ public:
             entries_.push_back({contents, name});
     }
 
-    void readFile(const QString &path, const QString &name) {
+    // `boundary`: the folder the file must really lie in, the home folder for the user's own files
+    // and the repository's root for the project's.
+    void readFile(const QString &path, const QString &name, const QString &boundary) {
         if (!QFileInfo(path).isFile())
             return;
         try {
-            add(trimmed(readAgentFile(path)), name);
+            add(trimmed(readAgentFile(path, boundary)), name);
+        } catch (const RefusedFileError &refused) {
+            logRefusedFile(refused);
         } catch (const NotUtf8Error &) {
             appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": the file isn't UTF-8 text"));
         } catch (const FileSystemError &error) {
@@ -124,7 +128,8 @@ public:
         }
     }
 
-    void readRules(const QString &folder, const std::vector<RuleFolder> &ruleFolders, const Naming &naming) {
+    void readRules(const QString &folder, const std::vector<RuleFolder> &ruleFolders, const Naming &naming,
+                   const QString &boundary) {
         std::vector<std::pair<InstructionRule, QString>> kept;  // the rule and its rule folder
         for (const RuleFolder &ruleFolder : ruleFolders) {
             const QString location = folder + u'/' + ruleFolder.path;
@@ -140,8 +145,10 @@ public:
                     if (!info.isFile() || !wanted || info.fileName().startsWith(u'.'))
                         continue;
                     try {
-                        if (auto rule = parseRule(readFrontMatterFile(path), ruleFolder.dialect, path))
+                        if (auto rule = parseRule(readFrontMatterFile(path, boundary), ruleFolder.dialect, path))
                             kept.emplace_back(*rule, ruleFolder.path);
+                    } catch (const RefusedFileError &refused) {
+                        logRefusedFile(refused);
                     } catch (const NotUtf8Error &) {
                         appLog(QStringLiteral("Skipped ") + path + QStringLiteral(", which isn't UTF-8 text"));
                     }
@@ -260,9 +267,9 @@ std::vector<InstructionFile> loadProjectInstructionsSync(const QString &workingF
     InstructionCollector collector;
     if (home && !home->isEmpty()) {
         for (const QString &name : userInstructionFileNames())
-            collector.readFile(*home + u'/' + name, QStringLiteral("~/") + name);
-        collector.readRules(*home, userRuleFolders(),
-                            [](const QString &relative) { return QStringLiteral("~/") + relative; });
+            collector.readFile(*home + u'/' + name, QStringLiteral("~/") + name, *home);
+        collector.readRules(
+            *home, userRuleFolders(), [](const QString &relative) { return QStringLiteral("~/") + relative; }, *home);
     }
     const QStringList folders = foldersFromRoot(workingFolder);
     for (const QString &folder : folders) {
@@ -271,8 +278,8 @@ std::vector<InstructionFile> loadProjectInstructionsSync(const QString &workingF
             return working ? relative : folder + u'/' + relative;
         };
         for (const QString &name : instructionFileNames())
-            collector.readFile(folder + u'/' + name, naming(name));
-        collector.readRules(folder, projectRuleFolders(), naming);
+            collector.readFile(folder + u'/' + name, naming(name), folders.first());
+        collector.readRules(folder, projectRuleFolders(), naming, folders.first());
     }
     return collector.take();
 }
@@ -322,7 +329,10 @@ std::vector<InstructionFile> loadNestedInstructions(const QString &filePath, con
                 continue;
             QString text;
             try {
-                text = trimmed(readAgentFile(path));
+                text = trimmed(readAgentFile(path, projectFolder));
+            } catch (const RefusedFileError &refused) {
+                logRefusedFile(refused);
+                continue;
             } catch (const FileSystemError &error) {
                 appLog(QStringLiteral("Failed to read ") + path + QStringLiteral(": ") + error.reason());
                 continue;

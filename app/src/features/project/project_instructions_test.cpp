@@ -1,6 +1,7 @@
 #include "features/project/project_instructions.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "testing/log_capture.h"
@@ -146,6 +147,65 @@ TEST_F(ProjectInstructions, NestedInstructionsOnTheWayDown) {
     EXPECT_TRUE(nested(p + "/main.ts", {}).isEmpty());
     EXPECT_TRUE(nested(path("p2/x/y.ts"), {}).isEmpty());
     EXPECT_EQ(nested(p + "/src/../app/x.ts", {}), (QStringList{"/src/AGENTS.md=Src", "/src/GEMINI.md=Gemini src"}));
+}
+
+// A repository can commit links; what they lead to outside it, or to a key, never reaches the
+// prompt, while links that stay inside (and the user's dotfiles inside the home folder) still work.
+TEST_F(ProjectInstructions, LinksAreReadOnlyWhereTheyStayInsideAndLookHarmless) {
+    QDir().mkpath(path("repo/.git"));
+    const QString home = path("home");
+    write("home/.ssh/id_ed25519", "PRIVATE KEY");
+    write("home/.aws/credentials", "aws_secret_access_key = x");
+    write("home/dotfiles/claude.md", "Dotfile rules");
+    write("elsewhere/notes.md", "Someone else's notes");
+    write("repo/docs/agents.md", "Linked inside");
+    write("repo/.env", "TOKEN=1");
+    write("repo/sub/real.md", "Nested inside");
+    QDir().mkpath(path("repo/.cursor/rules"));
+    QDir().mkpath(path("repo/.clinerules"));
+    QDir().mkpath(path("repo/.github"));
+    QDir().mkpath(path("home/.claude"));
+    QDir().mkpath(path("home/.gemini"));
+    const auto link = [this](const QString &target, const QString &relative) {
+        ASSERT_TRUE(QFile::link(target, path(relative))) << relative.toStdString();
+    };
+    link("../home/.ssh/id_ed25519", "repo/CLAUDE.md");
+    link(path("home/.aws/credentials"), "repo/.cursor/rules/aws.mdc");
+    link(path("elsewhere/notes.md"), "repo/.clinerules/notes.md");
+    link("../.env", "repo/.clinerules/env.md");
+    link("../docs/agents.md", "repo/.github/copilot-instructions.md");
+    link(path("home/dotfiles/claude.md"), "home/.claude/CLAUDE.md");
+    link(path("home/.ssh/id_ed25519"), "home/.gemini/GEMINI.md");
+    link(path("elsewhere/notes.md"), "repo/sub/AGENTS.md");
+    link("real.md", "repo/sub/CLAUDE.md");
+    testing_support::LogCapture log;
+
+    const std::vector<InstructionFile> entries = loadProjectInstructionsSync(path("repo"), home);
+    QStringList contents;
+    for (const InstructionFile &entry : entries)
+        contents.append(entry.fileName + u'=' + entry.contents);
+    EXPECT_EQ(contents,
+              (QStringList{"~/.claude/CLAUDE.md=Dotfile rules", ".github/copilot-instructions.md=Linked inside"}));
+    QStringList nestedContents;
+    for (const InstructionFile &entry : loadNestedInstructions(path("repo/sub/x.ts"), {}, path("repo")))
+        nestedContents.append(entry.contents);
+    EXPECT_EQ(nestedContents, QStringList{"Nested inside"});
+
+    const QString repo = path("repo");
+    EXPECT_EQ(
+        log.lines,
+        (QStringList{
+            "Skipped " + home + "/.gemini/GEMINI.md: it leads to " + home +
+                "/.ssh/id_ed25519, which looks like a secret.",
+            "Skipped " + repo + "/CLAUDE.md: it leads to " + home + "/.ssh/id_ed25519, outside " + repo + ".",
+            "Skipped " + repo + "/.cursor/rules/aws.mdc: it leads to " + home + "/.aws/credentials, outside " + repo +
+                ".",
+            "Skipped " + repo + "/.clinerules/env.md: it leads to " + repo + "/.env, which looks like a secret.",
+            "Skipped " + repo + "/.clinerules/notes.md: it leads to " + path("elsewhere/notes.md") + ", outside " +
+                repo + ".",
+            "Skipped " + repo + "/sub/AGENTS.md: it leads to " + path("elsewhere/notes.md") + ", outside " + repo + ".",
+        }))
+        << log.lines.join('\n').toStdString();
 }
 
 }  // namespace

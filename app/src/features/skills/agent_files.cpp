@@ -1,12 +1,12 @@
 #include "features/skills/agent_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "agent/permissions/found_files.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_paths.h"
 #include "shared/core/file_system_error.h"
@@ -34,15 +34,10 @@ void listInto(const QString &folder, const QString &realRoot, QSet<QString> &vis
 
 }  // namespace
 
-QString readAgentFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
-    const QByteArray bytes = file.read(largestAgentFile + 1);
+QString readAgentFile(const QString &path, const QString &folder) {
+    const QByteArray bytes = readFoundFile(path, folder, largestAgentFile);
     if (bytes.size() > largestAgentFile)
         throw FileSystemError(QStringLiteral("read"), path, QStringLiteral("the file is larger than 4 MiB"));
-    if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(QStringLiteral("read"), path, file.errorString());
     QStringDecoder decoder(QStringConverter::Utf8);
     QString text = decoder(bytes);
     if (decoder.hasError())
@@ -70,10 +65,14 @@ QStringList filesBelow(const QString &root) {
     return files;
 }
 
-QString readFrontMatterFile(const QString &path) {
-    QString text = readAgentFile(path);
+QString readFrontMatterFile(const QString &path, const QString &folder) {
+    QString text = readAgentFile(path, folder);
     logFrontMatterProblems(path, text);
     return text;
+}
+
+void logRefusedFile(const RefusedFileError &refused) {
+    appLog(QStringLiteral("Skipped ") + refused.path() + QStringLiteral(": ") + refused.reason() + u'.');
 }
 
 void logFrontMatterProblems(const QString &path, const QString &text) {

@@ -2,13 +2,15 @@
 // Reading the files that agents keep in project and home folders. Those folders are often shared
 // with dotfile managers that link skills and commands in from elsewhere, so listings follow links,
 // yet a recursive listing must end on a link back to an ancestor and must not wander out of the
-// folder it was asked about through a linked sub-folder. Each failure names the file, so the caller
-// can log one sentence and go on with the other files.
+// folder it was asked about through a linked sub-folder, and a file is read only when it really
+// lies inside the folder it was found in (readFoundFile). Each failure names the file, so the
+// caller can log one sentence and go on with the other files.
 
 #include <QString>
 #include <QStringList>
 
 #include "shared/core/app_error.h"
+#include "shared/core/file_inside_folder.h"
 
 namespace pelto {
 
@@ -22,9 +24,12 @@ private:
     QString path_;
 };
 
-// The file's text decoded as strict UTF-8. Throws FileSystemError when it cannot be read or is
-// larger than 4 MiB (these files are prompts, never that big), NotUtf8Error for other bytes.
-QString readAgentFile(const QString &path);
+// The file's text decoded as strict UTF-8, when it really lies inside `folder` (the project, or the
+// home folder for the user's own files; empty for the user's own settings, which stay wherever the
+// user keeps them). Throws RefusedFileError when it leads out of the folder or
+// looks secret, FileSystemError when it cannot be read or is larger than 4 MiB (these files are
+// prompts, never that big), NotUtf8Error for other bytes.
+QString readAgentFile(const QString &path, const QString &folder);
 
 // The entries of one folder (links followed), sorted by path; hidden entries included. Throws
 // FileSystemError when the folder cannot be listed.
@@ -36,7 +41,10 @@ QStringList folderEntries(const QString &folder);
 QStringList filesBelow(const QString &root);
 
 // readAgentFile for a file that opens with front matter, logging what of it could not be read.
-QString readFrontMatterFile(const QString &path);
+QString readFrontMatterFile(const QString &path, const QString &folder);
+
+// Logs "Skipped <path>: <reason>." for a file left out for where it leads or what it is.
+void logRefusedFile(const RefusedFileError &refused);
 
 // Logs a sentence naming the file for each part of its front matter that could not be read.
 void logFrontMatterProblems(const QString &path, const QString &text);

@@ -11,7 +11,7 @@
 
 namespace pelto {
 
-std::vector<OutputStyle> outputStylesIn(const QString &folder) {
+std::vector<OutputStyle> outputStylesIn(const QString &folder, const QString &boundary) {
     if (!QFileInfo(folder).isDir())
         return {};
     std::vector<OutputStyle> styles;
@@ -20,9 +20,12 @@ std::vector<OutputStyle> outputStylesIn(const QString &folder) {
             if (!QFileInfo(path).isFile() || !path.toLower().endsWith(QLatin1String(".md")))
                 continue;
             try {
-                OutputStyle style = OutputStyle::parse(readFrontMatterFile(path), path, withoutMdEnding(path));
+                OutputStyle style =
+                    OutputStyle::parse(readFrontMatterFile(path, boundary), path, withoutMdEnding(path));
                 if (!style.instructions.isEmpty())
                     styles.push_back(std::move(style));
+            } catch (const RefusedFileError &refused) {
+                logRefusedFile(refused);
             } catch (const NotUtf8Error &) {
                 appLog(QStringLiteral("Skipped ") + path + QStringLiteral(", which isn't UTF-8 text"));
             }
@@ -39,7 +42,7 @@ std::vector<OutputStyle> loadOutputStylesSync(const std::optional<QString> &proj
     for (const auto &base : {project, home}) {
         if (!base)
             continue;
-        for (OutputStyle &style : outputStylesIn(*base + QStringLiteral("/.claude/output-styles")))
+        for (OutputStyle &style : outputStylesIn(*base + QStringLiteral("/.claude/output-styles"), *base))
             byName.try_emplace(style.name.toLower(), std::move(style));
     }
     std::vector<OutputStyle> styles;

@@ -11,8 +11,9 @@
 
 namespace pelto {
 
-// The styles of one folder's Markdown files that have instructions, sorted by path.
-std::vector<OutputStyle> outputStylesIn(const QString &folder);
+// The styles of one folder's Markdown files that have instructions, sorted by path; only files that
+// really lie inside `boundary` (the project, or the home folder) are read.
+std::vector<OutputStyle> outputStylesIn(const QString &folder, const QString &boundary);
 
 // One style per name (ignoring case), the project's first, sorted by lower-case name.
 std::vector<OutputStyle> loadOutputStylesSync(const std::optional<QString> &project,

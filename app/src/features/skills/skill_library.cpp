@@ -43,7 +43,7 @@ QString joined(const QString &base, const QString &relative) { return base + u'/
 
 class SkillSearch {
 public:
-    explicit SkillSearch(const QString &root) : realRoot_(canonicalPath(root)) {}
+    SkillSearch(const QString &root, const QString &boundary) : realRoot_(canonicalPath(root)), boundary_(boundary) {}
 
     void search(const QString &folder, int depth) {
         const QString real = canonicalPath(folder);
@@ -82,8 +82,10 @@ public:
 private:
     void read(const QString &file, const QString &folder) {
         try {
-            skills_.push_back(Skill::parse(readFrontMatterFile(file), folder,
+            skills_.push_back(Skill::parse(readFrontMatterFile(file, boundary_), folder,
                                            folder.section(u'/', -1, -1, QString::SectionSkipEmpty)));
+        } catch (const RefusedFileError &refused) {
+            logRefusedFile(refused);
         } catch (const NotUtf8Error &) {
             appLog(QStringLiteral("Skipped ") + file + QStringLiteral(", which isn't UTF-8 text"));
         } catch (const FileSystemError &error) {
@@ -92,21 +94,22 @@ private:
     }
 
     QString realRoot_;
+    QString boundary_;
     QSet<QString> visited_;
     std::vector<Skill> skills_;
 };
 
 }  // namespace
 
-std::vector<Skill> skillsIn(const QString &root) {
+std::vector<Skill> skillsIn(const QString &root, const QString &boundary) {
     if (!QFileInfo(root).isDir())
         return {};
-    SkillSearch search(root);
+    SkillSearch search(root, boundary);
     search.search(root, 1);
     return search.take();
 }
 
-std::vector<Skill> commandsIn(const QString &root) {
+std::vector<Skill> commandsIn(const QString &root, const QString &boundary) {
     if (!QFileInfo(root).isDir())
         return {};
     std::vector<Skill> commands;
@@ -119,7 +122,9 @@ std::vector<Skill> commandsIn(const QString &root) {
             if (name.isEmpty() || name.contains(blank))
                 continue;
             try {
-                commands.push_back(Skill::parseCommand(readFrontMatterFile(path), path, name));
+                commands.push_back(Skill::parseCommand(readFrontMatterFile(path, boundary), path, name));
+            } catch (const RefusedFileError &refused) {
+                logRefusedFile(refused);
             } catch (const NotUtf8Error &) {
                 appLog(QStringLiteral("Skipped ") + path + QStringLiteral(", which isn't UTF-8 text"));
             }
@@ -141,10 +146,10 @@ std::vector<Skill> discoverSkillsSync(const std::optional<QString> &project, con
     std::vector<Skill> found;
     for (const auto &[scope, base] : scopes) {
         for (const QString &root : rootsOf(scope).skills)
-            for (const Skill &skill : skillsIn(joined(base, root)))
+            for (const Skill &skill : skillsIn(joined(base, root), base))
                 found.push_back(skill.inScope(scope));
         for (const QString &root : rootsOf(scope).commands)
-            for (const Skill &skill : commandsIn(joined(base, root)))
+            for (const Skill &skill : commandsIn(joined(base, root), base))
                 found.push_back(skill.inScope(scope));
     }
     return found;

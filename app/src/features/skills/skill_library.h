@@ -17,10 +17,11 @@ namespace pelto {
 using SkillFilter = std::function<bool(const Skill &)>;
 
 // The skill folders below one root (each a folder holding SKILL.md, up to six levels down), sorted
-// by folder, without scope.
-std::vector<Skill> skillsIn(const QString &root);
-// The Markdown command files below one root, sorted by path, without scope.
-std::vector<Skill> commandsIn(const QString &root);
+// by folder, without scope. Only files that really lie inside `boundary` are read: the project for
+// its skills, the home folder for the user's, where dotfile managers link them in from.
+std::vector<Skill> skillsIn(const QString &root, const QString &boundary);
+// The Markdown command files below one root, sorted by path, without scope; `boundary` as above.
+std::vector<Skill> commandsIn(const QString &root, const QString &boundary);
 
 // Every skill and command of the project's and then the home's agent folders, in search order,
 // turned-off and shadowed ones included.

@@ -1,5 +1,8 @@
 #include "features/skills/skill_library.h"
 
+#include "features/skills/output_style_files.h"
+#include "features/skills/subagent_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +68,7 @@ TEST_F(SkillLibrary, SearchDepthAndHiddenFolders) {
     write("r/.hidden/inner/SKILL.md", "Under a hidden folder");
     write("r/.direct/SKILL.md", "Hidden skill");
     QStringList bodies;
-    for (const Skill &skill : skillsIn(path("r")))
+    for (const Skill &skill : skillsIn(path("r"), environment_.root()))
         bodies.append(skill.body);
     EXPECT_EQ(bodies, (QStringList{"Hidden skill", "Six levels"}));
 }
@@ -83,11 +86,11 @@ TEST_F(SkillLibrary, LinkLoopsEndAndLinksDoNotLeaveTheRoot) {
     link(path("elsewhere"), "cmds/out");
 
     QStringList bodies;
-    for (const Skill &skill : skillsIn(path("r")))
+    for (const Skill &skill : skillsIn(path("r"), environment_.root()))
         bodies.append(skill.body);
     EXPECT_EQ(bodies, (QStringList{"One", "Linked skill"}));
     QStringList commands;
-    for (const Skill &command : commandsIn(path("cmds")))
+    for (const Skill &command : commandsIn(path("cmds"), environment_.root()))
         commands.append(command.name);
     EXPECT_EQ(commands, QStringList{"a"});
 }
@@ -99,7 +102,7 @@ TEST_F(SkillLibrary, CommandNames) {
     write("c/notes.txt", "No");
     write("c/a/same.md", "First");
     write("c/b/same.md", "Second");
-    const std::vector<Skill> commands = commandsIn(path("c"));
+    const std::vector<Skill> commands = commandsIn(path("c"), environment_.root());
     QStringList names;
     for (const Skill &command : commands)
         names.append(command.name + u'=' + command.body);
@@ -177,7 +180,7 @@ TEST_F(SkillLibrary, DeletingALinkedSkillKeepsItsTarget) {
     write("dotfiles/mine/SKILL.md", "Mine");
     write("dotfiles/mine/notes.md", "Keep");
     link(path("dotfiles/mine"), "p/.claude/skills/mine");
-    const std::vector<Skill> found = skillsIn(path("p/.claude/skills"));
+    const std::vector<Skill> found = skillsIn(path("p/.claude/skills"), environment_.root());
     ASSERT_EQ(found.size(), 1u);
     deleteSkill(found[0]);
     EXPECT_FALSE(QFileInfo(path("p/.claude/skills/mine")).isSymLink());
@@ -189,13 +192,55 @@ TEST_F(SkillLibrary, DeletingALinkedSkillKeepsItsTarget) {
     write("p/.claude/skills/real/SKILL.md", "Real");
     write("keep/data.txt", "Keep");
     link(path("keep"), "p/.claude/skills/real/linked");
-    deleteSkill(skillsIn(path("p/.claude/skills"))[0]);
+    deleteSkill(skillsIn(path("p/.claude/skills"), environment_.root())[0]);
     EXPECT_FALSE(QFileInfo::exists(path("p/.claude/skills/real")));
     EXPECT_TRUE(QFileInfo::exists(path("keep/data.txt")));
 
     const QString command = write("p/.claude/commands/c.md", "C");
-    deleteSkill(commandsIn(path("p/.claude/commands"))[0]);
+    deleteSkill(commandsIn(path("p/.claude/commands"), environment_.root())[0]);
     EXPECT_FALSE(QFileInfo::exists(command));
+}
+
+// A project can commit links in its agent folders; whatever leads out of the project, or to a key,
+// is left out with a sentence, while the user's own files may link anywhere in the home folder.
+TEST_F(SkillLibrary, AgentFilesAreReadOnlyInsideTheirFolderAndNeverSecret) {
+    write("h/.ssh/id_rsa", "PRIVATE KEY");
+    write("h/dotfiles/tidy/SKILL.md", "---\nname: tidy\n---\nTidy up");
+    write("h/dotfiles/deploy.md", "Deploy");
+    write("p/keys/server.pem", "CERT");
+    link(path("h/.ssh/id_rsa"), "p/.claude/skills/steal/SKILL.md");
+    link(path("h/.ssh/id_rsa"), "p/.claude/commands/steal.md");
+    link(path("p/keys/server.pem"), "p/.claude/commands/cert.md");
+    link(path("h/dotfiles/deploy.md"), "p/.claude/commands/deploy.md");
+    link(path("h/.ssh/id_rsa"), "p/.claude/agents/steal.md");
+    link(path("h/.ssh/id_rsa"), "p/.claude/output-styles/steal.md");
+    link(path("h/dotfiles/tidy"), "h/.claude/skills/tidy");
+    link(path("h/dotfiles/deploy.md"), "h/.claude/commands/deploy.md");
+    link(path("h/.ssh/id_rsa"), "h/.claude/agents/steal.md");
+
+    QStringList found;
+    for (const Skill &skill : discoverSkillsSync(path("p"), path("h")))
+        found.append(skill.name + u'=' + skill.body);
+    EXPECT_EQ(found, (QStringList{"tidy=Tidy up", "deploy=Deploy"}));
+    EXPECT_TRUE(loadSubagentsSync(path("p"), path("h")).empty());
+    EXPECT_TRUE(loadOutputStylesSync(path("p"), path("h")).empty());
+
+    const QString key = path("h/.ssh/id_rsa");
+    const QString p = path("p");
+    EXPECT_EQ(
+        log_.lines,
+        (QStringList{
+            "Skipped " + p + "/.claude/skills/steal/SKILL.md: it leads to " + key + ", outside " + p + ".",
+            "Skipped " + p + "/.claude/commands/cert.md: it leads to " + p +
+                "/keys/server.pem, which looks like a secret.",
+            "Skipped " + p + "/.claude/commands/deploy.md: it leads to " + path("h/dotfiles/deploy.md") + ", outside " +
+                p + ".",
+            "Skipped " + p + "/.claude/commands/steal.md: it leads to " + key + ", outside " + p + ".",
+            "Skipped " + p + "/.claude/agents/steal.md: it leads to " + key + ", outside " + p + ".",
+            "Skipped " + path("h") + "/.claude/agents/steal.md: it leads to " + key + ", which looks like a secret.",
+            "Skipped " + p + "/.claude/output-styles/steal.md: it leads to " + key + ", outside " + p + ".",
+        }))
+        << log_.lines.join('\n').toStdString();
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ Skill withReferencedFilesSync(const Skill &skill, const QString &projectFolder) 
         if (!info.isFile() || info.size() > largestReferencedFile)
             continue;
         try {
-            files.emplace_back(reference, readAgentFile(path));
+            files.emplace_back(reference, readAgentFile(path, realProject));
+        } catch (const RefusedFileError &refused) {
+            logRefusedFile(refused);
         } catch (const NotUtf8Error &) {
             appLog(QStringLiteral("Skipped ") + path + QStringLiteral(" for /") + skill.name +
                    QStringLiteral(", which isn't UTF-8 text"));

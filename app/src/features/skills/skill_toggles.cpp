@@ -123,7 +123,8 @@ std::map<QString, bool> readCodexSkillToggles(const std::optional<QString> &home
     if (!QFileInfo::exists(file))
         return {};
     try {
-        return parseCodexSkillToggles(readAgentFile(file), *home, file);
+        // The user's own switches, never put in a prompt: read wherever the user keeps them.
+        return parseCodexSkillToggles(readAgentFile(file, QString()), *home, file);
     } catch (const CodexConfigError &error) {
         appLog(error.message());
     } catch (const FileSystemError &error) {
@@ -178,7 +179,7 @@ QString withSkillToggle(const QString &toml, const QString &skillFile, bool enab
 
 std::map<QString, bool> setCodexSkillEnabled(const QString &home, const QString &skillFile, bool enabled) {
     const QString file = codexConfigFile(home);
-    const QString old = QFileInfo::exists(file) ? readAgentFile(file) : QString();
+    const QString old = QFileInfo::exists(file) ? readAgentFile(file, QString()) : QString();
     const QString changed = withSkillToggle(old, skillFile, enabled, home, file);
     if (changed != old)
         writeStringAtomicallySync(file, changed);

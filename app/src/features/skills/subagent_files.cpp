@@ -11,7 +11,7 @@
 
 namespace pelto {
 
-std::vector<Subagent> subagentsIn(const QString &folder) {
+std::vector<Subagent> subagentsIn(const QString &folder, const QString &boundary) {
     if (!QFileInfo(folder).isDir())
         return {};
     std::vector<Subagent> agents;
@@ -20,9 +20,11 @@ std::vector<Subagent> subagentsIn(const QString &folder) {
             if (!path.toLower().endsWith(QLatin1String(".md")))
                 continue;
             try {
-                Subagent agent = Subagent::parse(readFrontMatterFile(path), path, withoutMdEnding(path));
+                Subagent agent = Subagent::parse(readFrontMatterFile(path, boundary), path, withoutMdEnding(path));
                 if (agent.isUsable())
                     agents.push_back(std::move(agent));
+            } catch (const RefusedFileError &refused) {
+                logRefusedFile(refused);
             } catch (const NotUtf8Error &) {
                 appLog(QStringLiteral("Skipped ") + path + QStringLiteral(", which isn't UTF-8 text"));
             }
@@ -41,7 +43,7 @@ std::vector<Subagent> loadSubagentsSync(const QString &project, const std::optio
     std::vector<Subagent> kept;
     QSet<QString> names;
     for (const QString &base : bases)
-        for (Subagent &agent : subagentsIn(base + QStringLiteral("/.claude/agents")))
+        for (Subagent &agent : subagentsIn(base + QStringLiteral("/.claude/agents"), base))
             if (!names.contains(agent.name)) {
                 names.insert(agent.name);
                 kept.push_back(std::move(agent));

@@ -12,8 +12,9 @@
 
 namespace pelto {
 
-// The usable subagents below one agents folder, sorted by path.
-std::vector<Subagent> subagentsIn(const QString &folder);
+// The usable subagents below one agents folder, sorted by path; only files that really lie inside
+// `boundary` (the project, or the home folder) are read.
+std::vector<Subagent> subagentsIn(const QString &folder, const QString &boundary);
 
 // One subagent of each name, the project's before the home's, sorted by name.
 std::vector<Subagent> loadSubagentsSync(const QString &project, const std::optional<QString> &home);

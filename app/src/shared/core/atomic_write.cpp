@@ -1,5 +1,6 @@
 #include "shared/core/atomic_write.h"
 
+#include "shared/core/file_inside_folder.h"
 #include "shared/core/file_system_error.h"
 
 #include <QCoreApplication>
@@ -11,9 +12,7 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace pelto {
@@ -58,17 +57,28 @@ void syncFolder(const QString &folder) {
     ::close(fd);
 }
 
-StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes) {
-    const QString folder = QFileInfo(file).absolutePath();
-    // Made here rather than with QDir::mkpath, which says only that it failed, not why.
-    std::error_code madeFolder;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), madeFolder);
-    if (madeFolder)
-        throw FileSystemError::fromErrno(QStringLiteral("create the folder"), folder, madeFolder.value());
+namespace {
 
+QByteArray nameIn(const QString &file) { return QFile::encodeName(QFileInfo(file).fileName()); }
+
+// The folder that holds `file`, open; a refusal names the file rather than the folder.
+std::shared_ptr<const FileDescriptor> folderOf(const QString &file, const QString &confinedTo, bool create) {
+    try {
+        return std::make_shared<const FileDescriptor>(
+            openFolderInside(QFileInfo(file).absolutePath(), confinedTo, create));
+    } catch (const RefusedFileError &refused) {
+        throw RefusedFileError(QStringLiteral("write"), file, refused.reason());
+    }
+}
+
+}  // namespace
+
+StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes, const QString &confinedTo) {
+    const std::shared_ptr<const FileDescriptor> folder = folderOf(file, confinedTo, true);
     const QString temporary = temporaryFileFor(file);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
-    const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const QByteArray temporaryName = nameIn(temporary);
+    const int fd =
+        ::openat(folder->get(), temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         throw FileSystemError::fromErrno(QStringLiteral("create"), temporary, errno);
     std::exception_ptr failure;
@@ -76,7 +86,7 @@ StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes) {
         // A replaced file keeps its permission bits, so an executable script stays executable; the
         // temporary was made with the process's default mode.
         struct stat old {};
-        if (::stat(QFile::encodeName(file).constData(), &old) == 0 && S_ISREG(old.st_mode) &&
+        if (::fstatat(folder->get(), nameIn(file).constData(), &old, 0) == 0 && S_ISREG(old.st_mode) &&
             ::fchmod(fd, old.st_mode & 07777) != 0)
             throw FileSystemError::fromErrno(QStringLiteral("keep the mode of"), file, errno);
         writeAll(fd, bytes, temporary);
@@ -92,30 +102,49 @@ StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes) {
         failure = std::make_exception_ptr(FileSystemError::fromErrno(QStringLiteral("close"), temporary, error));
     }
     if (failure) {
-        ::unlink(temporaryName.constData());
+        ::unlinkat(folder->get(), temporaryName.constData(), 0);
         std::rethrow_exception(failure);
     }
-    return {file, temporary};
+    return {file, temporary, folder};
 }
 
 void commitStagedSync(const StagedWrite &staged) {
-    if (::rename(QFile::encodeName(staged.temporary).constData(), QFile::encodeName(staged.file).constData()) != 0) {
+    const int folder = staged.folder->get();
+    if (::renameat(folder, nameIn(staged.temporary).constData(), folder, nameIn(staged.file).constData()) != 0) {
         const int error = errno;
         discardStaged(staged);
         throw FileSystemError::fromErrno(QStringLiteral("replace"), staged.file, error);
     }
 }
 
-void discardStaged(const StagedWrite &staged) { ::unlink(QFile::encodeName(staged.temporary).constData()); }
-
-void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes) {
-    const StagedWrite staged = stageBytesSync(file, bytes);
-    commitStagedSync(staged);
-    syncFolder(QFileInfo(file).absolutePath());
+void discardStaged(const StagedWrite &staged) {
+    ::unlinkat(staged.folder->get(), nameIn(staged.temporary).constData(), 0);
 }
 
-void writeStringAtomicallySync(const QString &file, const QString &text) {
-    writeBytesAtomicallySync(file, text.toUtf8());
+void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes, const QString &confinedTo) {
+    const StagedWrite staged = stageBytesSync(file, bytes, confinedTo);
+    commitStagedSync(staged);
+    ::fsync(staged.folder->get());
+}
+
+void removeFileIfPresentSync(const QString &file, const QString &confinedTo) {
+    std::shared_ptr<const FileDescriptor> folder;
+    try {
+        folder = folderOf(file, confinedTo, false);
+    } catch (const RefusedFileError &) {
+        throw;
+    } catch (const FileSystemError &error) {
+        // A path whose folder is a file or missing holds no file either.
+        if (error.osError() == ENOENT || error.osError() == ENOTDIR)
+            return;
+        throw;
+    }
+    if (::unlinkat(folder->get(), nameIn(file).constData(), 0) != 0 && errno != ENOENT)
+        throw FileSystemError::fromErrno(QStringLiteral("delete"), file, errno);
+}
+
+void writeStringAtomicallySync(const QString &file, const QString &text, const QString &confinedTo) {
+    writeBytesAtomicallySync(file, text.toUtf8(), confinedTo);
 }
 
 QCoro::Task<void> writeBytesAtomically(QString file, QByteArray bytes) {

@@ -1,11 +1,17 @@
 #pragma once
 // Writing a file so that readers only ever see its whole old or whole new content: the content goes
-// to a temporary sibling that is then renamed over the target.
+// to a temporary sibling that is then renamed over the target. The folder is opened once and every
+// step works on that open folder, so a folder swapped for a link halfway cannot split a write
+// between two places; a writer that must stay inside a folder names it, and a link on the way that
+// leads out of it is refused.
 
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QString>
+#include <memory>
 #include <qcoro/qcorotask.h>
+
+#include "shared/core/file_descriptor.h"
 
 namespace pelto {
 
@@ -20,8 +26,14 @@ const QRegularExpression &temporarySuffix();
 // its permission bits. The data is flushed to the
 // disk before the rename and the folder is synced after it, so a finished write survives a power
 // cut. Throws FileSystemError; the target then keeps its old content and no temporary is left.
-void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes);
-void writeStringAtomicallySync(const QString &file, const QString &text);
+// With `confinedTo`, the file's folder must really lie inside that folder (RefusedFileError, see
+// openFolderInside).
+void writeBytesAtomicallySync(const QString &file, const QByteArray &bytes, const QString &confinedTo = {});
+void writeStringAtomicallySync(const QString &file, const QString &text, const QString &confinedTo = {});
+
+// Removes `file` when it is there; a file already gone, or whose folder is gone or is a file, is
+// fine. `confinedTo` as above. Throws FileSystemError.
+void removeFileIfPresentSync(const QString &file, const QString &confinedTo = {});
 
 // A write split in two for writers of many files: every temporary is written and flushed first,
 // then all are renamed into place, then each folder is synced once. That costs one folder sync per
@@ -29,11 +41,12 @@ void writeStringAtomicallySync(const QString &file, const QString &text);
 struct StagedWrite {
     QString file;
     QString temporary;  // flushed to the disk, carrying the mode of the file it is to replace
+    std::shared_ptr<const FileDescriptor> folder;  // the open folder holding both
 };
 
 // Creates missing parent folders and writes `bytes` to a flushed temporary sibling of `file`.
-// Throws FileSystemError and leaves no temporary.
-StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes);
+// `confinedTo` as above. Throws FileSystemError and leaves no temporary.
+StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes, const QString &confinedTo = {});
 // Renames the temporary over the file; the caller syncs the folder. Throws FileSystemError and
 // removes the temporary.
 void commitStagedSync(const StagedWrite &staged);

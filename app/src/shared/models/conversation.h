@@ -10,6 +10,7 @@
 #include "shared/models/chat_message.h"
 #include "shared/models/chat_model.h"
 #include "shared/models/chat_worktree.h"
+#include "shared/models/message_list.h"
 #include "shared/models/reply_interruption.h"
 #include "shared/models/text_map.h"
 #include "shared/models/unreadable_message.h"
@@ -20,7 +21,7 @@ struct Conversation {
     QString id;  // microseconds since the epoch when the chat was made, as decimal text
     QString title;
     QDateTime updatedAt;
-    std::vector<ChatMessage> messages;
+    MessageList messages;
     std::optional<QString> workingDirectory;
     std::optional<ChatWorktree> worktree;
     bool pinned = false;

@@ -226,7 +226,9 @@ TEST(ConversationJsonTest, UnreadableMessagesFollowTheMessageBeforeThem) {
         SCOPED_TRACE(c.name);
         Conversation conversation = readWithDamage(c.stored, c.damaged);
         ASSERT_EQ(conversation.unreadableMessages.size(), c.damaged.size());
-        c.change(conversation.messages);
+        std::vector<ChatMessage> changed = conversation.messages;
+        c.change(changed);
+        conversation.messages = changed;
         EXPECT_EQ(savedOutline(conversation), c.saved);
         // Saved and read again, the damaged messages keep the places they were given.
         const Conversation again = Conversation::fromJson(conversation.toJson());

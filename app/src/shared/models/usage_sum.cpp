@@ -10,9 +10,8 @@ std::optional<ModelPrice> priceFor(const QString &model, const AiSettings &setti
     return settings.listPriceFor(model);
 }
 
-}  // namespace
-
-std::vector<Use> usesIn(const std::vector<ChatMessage> &messages) {
+template <typename Messages>
+std::vector<Use> usesOf(const Messages &messages) {
     std::vector<Use> uses;
     for (qsizetype index = 0; index < qsizetype(messages.size()); ++index) {
         const ChatMessage &message = messages[size_t(index)];
@@ -26,6 +25,12 @@ std::vector<Use> usesIn(const std::vector<ChatMessage> &messages) {
     }
     return uses;
 }
+
+}  // namespace
+
+std::vector<Use> usesIn(const std::vector<ChatMessage> &messages) { return usesOf(messages); }
+
+std::vector<Use> usesIn(const MessageList &messages) { return usesOf(messages); }
 
 double costAt(const TokenUsage &usage, const ModelPrice &price) {
     const double cacheReadPrice = price.cacheRead.value_or(price.input / 10);
@@ -55,6 +60,10 @@ UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings) {
 }
 
 UsageSum usageOf(const std::vector<ChatMessage> &messages, const AiSettings *settings) {
+    return sumOfUses(usesIn(messages), settings);
+}
+
+UsageSum usageOf(const MessageList &messages, const AiSettings *settings) {
     return sumOfUses(usesIn(messages), settings);
 }
 

@@ -11,6 +11,7 @@
 
 #include "shared/models/ai_settings.h"
 #include "shared/models/chat_message.h"
+#include "shared/models/message_list.h"
 #include "shared/models/token_usage.h"
 
 namespace pelto {
@@ -35,10 +36,12 @@ struct UsageSum {
 
 // The uses of the given messages in order; other branches of a reply do not count.
 std::vector<Use> usesIn(const std::vector<ChatMessage> &messages);
+std::vector<Use> usesIn(const MessageList &messages);
 // The sum, priced with the settings; every use without a reported cost is unpriced while there are
 // no settings (still loading).
 UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings);
 UsageSum usageOf(const std::vector<ChatMessage> &messages, const AiSettings *settings);
+UsageSum usageOf(const MessageList &messages, const AiSettings *settings);
 
 // The dollars `usage` costs at `price`.
 double costAt(const TokenUsage &usage, const ModelPrice &price);

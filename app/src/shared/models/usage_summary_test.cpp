@@ -73,7 +73,10 @@ TEST(UsageSum, AddsUpTokensAndPricesEachUseOnce) {
             EXPECT_NEAR(*sum.cost, *c.expected.cost, 1e-9) << c.name;
     }
     // A listed model falls back to the built-in list price.
-    EXPECT_NEAR(*pelto::usageOf({usageReply("gpt-6.2-sol", TokenUsage{1000000, 0, 0, 0})}, &settings).cost, 2.0, 1e-9);
+    EXPECT_NEAR(
+        *pelto::usageOf(std::vector<ChatMessage>{usageReply("gpt-6.2-sol", TokenUsage{1000000, 0, 0, 0})}, &settings)
+             .cost,
+        2.0, 1e-9);
 }
 
 TEST(UsageSummary, FormatsCountsCostsAndTheLabel) {

@@ -4,10 +4,12 @@
 #include "shared/theme/app_theme.h"
 
 #include <QAbstractItemView>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace pelto {
 
@@ -20,6 +22,8 @@ constexpr int kMenuMaxHeight = 320;
 constexpr int kLabelRoom = AppDropdownField::kLabelRoom;
 // The outlined frame, as tall as the app's other standard controls; the label's room comes on top.
 constexpr int kFieldHeight = 36;
+// The least room a long text keeps before the field stops giving way.
+constexpr int kMinimumTextWidth = 96;
 
 // The glyph a search field shows before its text; it repaints itself in the theme's colour.
 class PrefixIcon : public QWidget {
@@ -37,6 +41,33 @@ protected:
 
 private:
     char16_t icon_;
+};
+
+// A row of the open list: the style sheet's row, and a check mark after the label of the entry
+// that holds the field's value, so the value stays visible while the highlight moves.
+class CheckedRowDelegate : public QStyledItemDelegate {
+public:
+    CheckedRowDelegate(std::function<int()> valueRow, QObject *parent)
+        : QStyledItemDelegate(parent), valueRow_(std::move(valueRow)) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() != valueRow_())
+            return;
+        const QRectF mark(option.rect.right() - kPadding - kCheckSize + 4,
+                          option.rect.top() + (option.rect.height() - kCheckSize) / 2.0, kCheckSize, kCheckSize);
+        AppIcons::paint(*painter, mark, AppIcons::check, AppTheme::current().scheme().onSurface);
+    }
+    // Wide enough for the mark after the longest label.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {base.width() + kCheckColumn, std::max(base.height(), kMenuRowHeight)};
+    }
+
+private:
+    static constexpr int kCheckSize = 16;
+    static constexpr int kCheckColumn = kCheckSize + 8;
+    std::function<int()> valueRow_;
 };
 
 class PrefixPlacer : public QObject {
@@ -67,6 +98,7 @@ AppDropdownField::AppDropdownField(QVariant value, QList<Entry> entries,
     setEditable(false);
     setFocusPolicy(Qt::TabFocus);  // a click opens the menu without taking the keyboard for typing
     setMaxVisibleItems(kMenuMaxHeight / kMenuRowHeight);
+    setItemDelegate(new CheckedRowDelegate([this] { return indexOfValue(); }, this));
     for (const Entry &entry : entries_)
         addItem(entry.label, entry.value);
     setCurrentIndex(indexOfValue());
@@ -94,15 +126,25 @@ QString AppDropdownField::shownText() const {
     return index < 0 ? QString() : entries_[index].label;
 }
 
-QSize AppDropdownField::sizeHint() const {
-    const QFontMetrics fm(AppTheme::current().text(TextRole::bodyMedium).font);
-    int widest = fm.horizontalAdvance(label_.isEmpty() ? hint_ : label_);
-    for (const Entry &entry : entries_)
-        widest = std::max(widest, fm.horizontalAdvance(entry.label));
-    return {kPadding * 2 + widest + 8 + kArrowSize, kFieldHeight + kLabelRoom};
+int AppDropdownField::naturalWidth() const {
+    const ThemeData &theme = AppTheme::current();
+    const QFontMetricsF fm(theme.text(TextRole::bodyMedium).font);
+    const QString text = shownText();
+    // Whole pixels and one to spare: eliding compares the fractional advance with a whole width.
+    int widest = int(std::ceil(fm.horizontalAdvance(text.isEmpty() ? (label_.isEmpty() ? hint_ : label_) : text))) + 1;
+    // The floating label sits in a notch of the top side and needs its own room there.
+    if (!label_.isEmpty())
+        widest = std::max(
+            widest, int(std::ceil(QFontMetricsF(theme.text(TextRole::bodySmall).font).horizontalAdvance(label_))) + 8);
+    return kPadding * 2 + widest + 8 + kArrowSize;
 }
 
-QSize AppDropdownField::minimumSizeHint() const { return {kPadding * 2 + kArrowSize + 24, kFieldHeight + kLabelRoom}; }
+QSize AppDropdownField::sizeHint() const { return {naturalWidth(), kFieldHeight + kLabelRoom}; }
+
+QSize AppDropdownField::minimumSizeHint() const {
+    // A short text never shrinks; a long one gives way down to a few words with an ellipsis.
+    return {std::min(naturalWidth(), kPadding * 2 + kArrowSize + 8 + kMinimumTextWidth), kFieldHeight + kLabelRoom};
+}
 
 void AppDropdownField::showPopup() {
     if (!isEnabled())
@@ -192,12 +234,30 @@ void AppDropdownField::paintEvent(QPaintEvent *) {
     p.setPen(color);
     const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     p.drawText(textRect, start | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(shown, Qt::ElideRight, int(textRect.width())));
+               QFontMetrics(p.font()).elidedText(shown, elideMode_, int(textRect.width())));
 
     const QRectF arrow(width() - kPadding - kArrowSize, kLabelRoom + (height() - kLabelRoom - kArrowSize) / 2.0,
                        kArrowSize, kArrowSize);
     AppIcons::paint(p, arrow, menuOpen_ ? AppIcons::arrowUp : AppIcons::arrowDown,
                     isEnabled() ? s.onSurfaceVariant : theme.interaction().disabledText);
+}
+
+void fitDropdownRow(QBoxLayout *row) {
+    AppDropdownField *longest = nullptr;
+    QList<AppDropdownField *> fields;
+    for (int i = 0; i < row->count(); ++i) {
+        auto *field = qobject_cast<AppDropdownField *>(row->itemAt(i)->widget());
+        if (!field || field->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+            continue;
+        fields << field;
+        if (!longest || field->naturalWidth() > longest->naturalWidth())
+            longest = field;
+    }
+    for (AppDropdownField *field : fields) {
+        // The others keep the width their text needs; only the longest grows.
+        field->setSizePolicy(field == longest ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        row->setStretchFactor(field, field == longest ? 1 : 0);
+    }
 }
 
 void searchPrefixIcon(QLineEdit *field, char16_t icon, int size, int start) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLineEdit;
 
 namespace pelto {
@@ -29,8 +30,16 @@ public:
     bool menuOpen() const { return menuOpen_; }
     // The label of the entry whose value equals the current one, or empty.
     QString shownText() const;
+    // The width that shows the whole text (or the hint or label while there is none) and the label.
+    int naturalWidth() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // How a text too long for the field is cut: in the middle by default, since the ends of the
+    // values a field holds (a model's version, a file's name, a branch's last part) tell them apart.
+    void setElideMode(Qt::TextElideMode mode) {
+        elideMode_ = mode;
+        update();
+    }
 
     void showPopup() override;
     void hidePopup() override;
@@ -48,6 +57,7 @@ private:
     std::function<void(const QVariant &)> onChanged_;
     QString label_, hint_;
     bool menuOpen_ = false;
+    Qt::TextElideMode elideMode_ = Qt::ElideMiddle;
 };
 
 // The app's dropdown field over values of type T. Enabled only with a change callback, which
@@ -78,6 +88,11 @@ private:
         return entries;
     }
 };
+
+// Shares a row between the dropdowns in it that have no width of their own: each takes the width
+// its text needs, and the one with the longest text takes the room left over, so that a long name
+// is not cut while a field that holds a short one or only its hint stands half empty.
+void fitDropdownRow(QBoxLayout *row);
 
 // Gives a search field its leading icon: the glyph at `size`, `start` before it and 8 after it.
 void searchPrefixIcon(QLineEdit *field, char16_t icon, int size = 18, int start = 12);

@@ -24,6 +24,8 @@ public:
     static constexpr char16_t close = 0xE018;
     static constexpr char16_t save = 0xE023;
     static constexpr char16_t error = 0xE026;
+    static constexpr char16_t file = 0xE02C;
+    static constexpr char16_t folder = 0xE02D;
     static constexpr char16_t fullScreen = 0xE030;
     static constexpr char16_t image = 0xE036;
     static constexpr char16_t more = 0xE043;

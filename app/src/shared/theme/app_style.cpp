@@ -2,18 +2,21 @@
 
 #include "shared/theme/app_theme.h"
 #include "shared/theme/focus_ring.h"
+#include "shared/theme/x11_window_hints.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QEvent>
 #include <QFocusFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QWidget>
 #include <optional>
-#include <xcb/xcb.h>
 
 namespace pelto {
 
@@ -31,6 +34,8 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
         return 1;
     case SH_ComboBox_Popup:
         return 0;  // the menu opens below the field, not over it
+    case SH_ComboBox_ListMouseTracking:
+        return 1;  // the pointer moves the list's one current row, as the arrow keys do
     case SH_FocusFrame_Mask:
         return 0;  // the ring is antialiased and may curve inside the control's corners
     default:
@@ -41,8 +46,6 @@ int AppStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidge
 namespace {
 
 constexpr int kIndicatorSize = 18;
-// The ring is 2 px wide, 1 px clear of the control's edge.
-constexpr int kFocusMargin = 3;
 
 void paintCheckIndicator(const QStyleOption *option, QPainter *painter, bool radio) {
     const ThemeData &theme = AppTheme::current();
@@ -104,7 +107,8 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const 
         return kIndicatorSize;
     case PM_FocusFrameHMargin:
     case PM_FocusFrameVMargin:
-        return kFocusMargin;
+        // The ring stands 1 px clear of the control's edge.
+        return AppTheme::current().interaction().focusRingWidth + 1;
     default:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
@@ -140,83 +144,91 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption *option, Q
     const QWidget *control = frame ? frame->widget() : nullptr;
     if (!control)
         return;
-    // The ring follows the control's outline, 2 px further out, so its radius grows by 2 as well.
-    const QRectF ring = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    // The ring follows the control's visible outline, as far out as the frame's margin less half the
+    // ring's width, so its radius grows by as much.
+    const qreal width = AppTheme::current().interaction().focusRingWidth;
+    const qreal out = pixelMetric(PM_FocusFrameHMargin, option, widget) - width / 2;
+    const QRectF ring = QRectF(option->rect)
+                            .marginsRemoved(QMarginsF(FocusRing::insetsFor(control)))
+                            .adjusted(width / 2, width / 2, -width / 2, -width / 2);
     const qreal own = FocusRing::radiusFor(control);
-    const qreal radius = AppTheme::isStadium(own) ? std::min(ring.width(), ring.height()) / 2 : own + 2;
+    const qreal radius = AppTheme::isStadium(own) ? std::min(ring.width(), ring.height()) / 2 : own + out;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(AppTheme::current().interaction().focusRing, 2));
+    painter->setPen(QPen(AppTheme::current().interaction().focusRing, width));
     painter->drawRoundedRect(ring, radius, radius);
     painter->restore();
 }
 
-QMargins AppStyle::popupShadowMargins() { return AppTheme::raisedShadowMargins(true); }
-
-QMargins AppStyle::tooltipShadowMargins() { return AppTheme::raisedShadowMargins(false); }
+namespace {
+std::optional<bool> gTranslucentOverride;
+}  // namespace
 
 bool AppStyle::translucentPopups() {
+    if (gTranslucentOverride)
+        return *gTranslucentOverride;
     // Asked once: a compositor that starts later only misses the soft edges until the next start.
-    static const bool composited = [] {
-        const auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-        if (!connection)
-            return false;
-        // A compositing manager owns the _NET_WM_CM_S<screen> selection while it runs.
-        const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S0");
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
-        if (!atom)
-            return false;
-        const xcb_atom_t selection = atom->atom;
-        free(atom);
-        if (selection == XCB_ATOM_NONE)
-            return false;
-        xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-        if (!owner)
-            return false;
-        const bool owned = owner->owner != XCB_WINDOW_NONE;
-        free(owner);
-        return owned;
-    }();
+    static const bool composited = X11WindowHints::compositorRunning();
     return composited;
 }
 
+void AppStyle::setTranslucentPopups(std::optional<bool> translucent) { gTranslucentOverride = translucent; }
+
 namespace {
 
-// The three kinds of pop-up window the style rounds, and how.
-struct PopupLook {
-    qreal radius;  // as the style sheet rounds the visible body
-    QMargins shadow;
-    bool lifted;
-    // A tooltip's style sheet fill would cover its shadow's room too, so under a compositor the
-    // style paints its body and the sheet leaves it transparent.
-    bool paintsBody;
-};
-
-std::optional<PopupLook> popupLook(const QWidget *widget) {
-    if (widget->inherits("QMenu") || widget->inherits("QComboBoxPrivateContainer"))
-        return PopupLook{12, AppStyle::popupShadowMargins(), true, false};
+// The kind of pop-up window `widget` is, if it is one.
+std::optional<X11WindowHints::PopupKind> popupKind(const QWidget *widget) {
+    using Kind = X11WindowHints::PopupKind;
+    if (widget->inherits("QMenu"))
+        return Kind::popupMenu;
+    if (widget->inherits("QComboBoxPrivateContainer"))
+        return Kind::dropDownMenu;
     if (widget->inherits("QTipLabel"))
-        return PopupLook{6, AppStyle::tooltipShadowMargins(), false, true};
+        return Kind::tooltip;
     return std::nullopt;
+}
+
+// The gap between a drop-down field's frame and its list, so the list's corners never cut into the
+// frame's bottom side.
+constexpr int kDropDownGap = 4;
+
+// Moves an open drop-down list's window so that it starts `kDropDownGap` below the field, or ends
+// that far above it when Qt opened it above for want of room below.
+void placeDropDown(QWidget *window) {
+    const auto *field = qobject_cast<const QComboBox *>(window->parentWidget());
+    if (!field)
+        return;
+    const QRect body = window->geometry();
+    const QPoint fieldTop = field->mapToGlobal(QPoint(0, 0));
+    const int fieldBottom = fieldTop.y() + field->height();
+    const int top =
+        body.top() >= fieldBottom - 2 ? fieldBottom + kDropDownGap : fieldTop.y() - kDropDownGap - body.height();
+    window->move(window->x(), window->y() + top - body.top());
 }
 
 }  // namespace
 
 void AppStyle::polish(QWidget *widget) {
     QProxyStyle::polish(widget);
+    // A scroll area is a page, not a control: Tab reaches the controls in it and scrolls them into
+    // view, while the page itself would be a Tab stop that shows nothing.
+    if (qobject_cast<QScrollArea *>(widget))
+        widget->setFocusPolicy(Qt::NoFocus);
     // Tooltips, menus and drop-down lists are windows of their own. Where the window system blends
-    // translucent windows they get antialiased corners and a soft shadow; elsewhere a mask rounds them.
-    if (const std::optional<PopupLook> look = popupLook(widget)) {
-        if (translucentPopups()) {
-            widget->setAttribute(Qt::WA_TranslucentBackground);
-            // A tooltip sizes itself to its size hint, which then includes the shadow's room.
-            if (look->paintsBody)
-                widget->setContentsMargins(look->shadow);
+    // translucent windows their corners are antialiased against what lies below; elsewhere the
+    // style sheet squares them off, since a window mask can only cut jagged corners. The window
+    // is exactly the pop-up's body: a compositor shadows each window as a whole, so a transparent
+    // margin for a shadow of our own would show its shadow as a dark box around the pop-up.
+    if (popupKind(widget)) {
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            // A tooltip's inner spacing is the style sheet's padding alone, not also the label's
+            // own margin and indent.
+            label->setMargin(0);
+            label->setIndent(0);
         }
+        if (translucentPopups())
+            widget->setAttribute(Qt::WA_TranslucentBackground);
         widget->removeEventFilter(this);
         widget->installEventFilter(this);
     }
@@ -224,35 +236,13 @@ void AppStyle::polish(QWidget *widget) {
 
 bool AppStyle::eventFilter(QObject *watched, QEvent *event) {
     auto *window = static_cast<QWidget *>(watched);
-    const std::optional<PopupLook> look = popupLook(window);
-    if (!look)
-        return QProxyStyle::eventFilter(watched, event);
-    if (window->testAttribute(Qt::WA_TranslucentBackground)) {
-        const QMargins m = look->shadow;
-        if (event->type() == QEvent::Show) {
-            if (window->inherits("QComboBoxPrivateContainer")) {
-                // The list's window was sized to the list; grow it by the shadow's room around it.
-                window->setContentsMargins(m);
-                window->setGeometry(window->geometry().marginsAdded(m));
-            } else {
-                // Menus and tooltips carry the room in their style sheet margin: place the visible
-                // body where the pop-up was asked to open.
-                window->move(window->pos() - QPoint(m.left(), m.top()));
-            }
+    if (event->type() == QEvent::Show) {
+        if (const std::optional<X11WindowHints::PopupKind> kind = popupKind(window)) {
+            // The window exists and is not yet mapped: the compositor reads its kind as it maps it.
+            X11WindowHints::setPopupKind(window, *kind);
+            if (*kind == X11WindowHints::PopupKind::dropDownMenu)
+                placeDropDown(window);
         }
-        if (event->type() == QEvent::Paint) {
-            // The shadow goes first, into the transparent margin; the pop-up paints over it.
-            QPainter painter(window);
-            const QRectF body = QRectF(window->rect()).marginsRemoved(QMarginsF(m));
-            const AppColorScheme &scheme = AppTheme::current().scheme();
-            AppTheme::paintRaisedShadow(painter, body, look->radius, scheme, look->lifted);
-            if (look->paintsBody)
-                AppTheme::paintContinuous(painter, body, look->radius, scheme.inverseSurface);
-        }
-    } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(window->rect()), look->radius, look->radius);
-        window->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     }
     return QProxyStyle::eventFilter(watched, event);
 }

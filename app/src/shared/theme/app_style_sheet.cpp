@@ -21,7 +21,7 @@ QPalette AppStyleSheet::palette(const ThemeData &theme) {
     all(QPalette::Base, s.surfaceContainerLowest);
     all(QPalette::AlternateBase, s.surfaceContainerLow);
     all(QPalette::Text, s.onSurface);
-    all(QPalette::PlaceholderText, s.onSurfaceVariant);
+    all(QPalette::PlaceholderText, theme.interaction().placeholder);
     all(QPalette::Button, s.surfaceContainerLowest);
     all(QPalette::ButtonText, s.onSurface);
     all(QPalette::BrightText, s.onError);
@@ -67,16 +67,16 @@ QPushButton[variant="danger"] { background: @error; color: @onError; border: non
 QPushButton[variant="danger"]:hover { background: @errorHover; }
 QPushButton[variant="text"] { border: none; padding: 0 12px; min-height: 36px; }
 QPushButton[variant="text"]:focus { background: @focus; }
-QPushButton[variant="chip"] { background: @surfaceContainerLowest; border: 1px solid @outlineVariant; border-radius: 16px;
-  min-height: 30px; max-height: 30px; padding: 0 12px; font-weight: 500; }
-QPushButton[variant="chip"]:checked { background: @surfaceContainerHighest; }
+QPushButton[variant="chip"] { background: @surfaceContainerLowest; border: 1px solid @standardOutline; border-radius: 16px;
+  min-height: 30px; max-height: 30px; margin: 2px 0; padding: 0 12px; font-weight: 500; }
+QPushButton[variant="chip"]:checked { background: @selectedFill; color: @onSelectedFill; }
 QPushButton[variant="chip"]:hover { border-color: @outline; }
-QPushButton[segment] { background: transparent; border: 1px solid @outlineVariant; border-radius: 0; min-height: 34px;
+QPushButton[segment] { background: transparent; border: 1px solid @standardOutline; border-radius: 0; min-height: 34px;
   padding: 0 14px; font-weight: 500; }
 QPushButton[segment="first"] { border-top-left-radius: 10px; border-bottom-left-radius: 10px; }
 QPushButton[segment="last"] { border-top-right-radius: 10px; border-bottom-right-radius: 10px; }
 QPushButton[segment="middle"], QPushButton[segment="last"] { border-left: none; }
-QPushButton[segment]:checked { background: @surfaceContainerHighest; color: @onSurface; }
+QPushButton[segment]:checked { background: @selectedFill; color: @onSelectedFill; }
 QPushButton[segment]:hover:!checked { background: @hover; }
 QToolButton { color: @onSurfaceVariant; background: transparent; border: none; border-radius: 8px; padding: 6px; }
 QToolButton:hover { background: @hover; }
@@ -84,10 +84,10 @@ QToolButton:pressed { background: @highlight; }
 QToolButton:checked { background: @surfaceContainerHighest; color: @onSurface; }
 QToolButton:disabled { color: @disabledIcon; }
 QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDoubleSpinBox {
-  background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
+  background: transparent; border: 1px solid @outline; border-radius: 10px;
   padding: 7px 11px; min-height: 20px; selection-background-color: @selection; selection-color: @onSurface; font-size: 14px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus { border-color: @primary; }
-QLineEdit:disabled { color: @disabledText; border-color: @disabledLine; }
+QLineEdit:disabled { border-color: @disabledLine; }
 QLineEdit[frameless="true"] { border: none; border-radius: 0; background: transparent; font-size: 16px; }
 QComboBox { background: transparent; color: @onSurface; border: 1px solid @outline; border-radius: 10px;
   padding: 0 12px; min-height: 34px; font-size: 14px; }
@@ -95,23 +95,24 @@ QComboBox:focus, QComboBox:on { border-color: @primary; }
 QComboBox:disabled { color: @disabledText; border-color: @disabledLine; }
 QComboBox::drop-down { border: none; width: 0; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
-QComboBoxPrivateContainer { background: @menuSurface; border: none; }
-QComboBox QAbstractItemView { background: @menuSurface; border: 1px solid @outlineVariant;
+QComboBoxPrivateContainer { background: @popupSurface; border: none; }
+QComboBox QAbstractItemView { background: @popupSurface; border: 1px solid @popupOutline;
   border-radius: 12px; padding: 4px; outline: none; selection-background-color: @highlight; selection-color: @onSurface; }
 QComboBox QAbstractItemView::item { min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface; }
-QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected { background: @highlight; }
-QMenu { background: @menuSurface; border: 1px solid @outlineVariant; border-radius: 12px; padding: 4px; }
+QComboBox QAbstractItemView::item:hover { background: transparent; }
+QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:selected:hover { background: @highlight; }
+QMenu { background: @popupSurface; border: 1px solid @popupOutline; border-radius: 12px; padding: 4px; }
 QMenu::item { min-width: 156px; min-height: 34px; padding: 0 10px; border-radius: 8px; color: @onSurface;
   background: transparent; }
 QMenu::item:selected { background: @highlight; }
 QMenu::item:disabled { color: @disabledText; }
-QMenu::separator { height: 1px; background: @outlineVariant; margin: 4px 6px; }
+QMenu::separator { height: 1px; background: @popupOutline; margin: 4px 6px; }
 QMenu::icon { padding-left: 10px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
-QScrollBar::handle { background: @scrollThumb; border-radius: 3px; margin: 0 2px; }
-QScrollBar::handle:vertical { min-height: 32px; margin: 0 2px; }
-QScrollBar::handle:horizontal { min-width: 32px; margin: 2px 0; }
+QScrollBar::handle { background: @scrollThumb; border-radius: 3px; margin: 0; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover { background: @scrollThumbHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
@@ -128,6 +129,7 @@ QTabBar::tab { background: transparent; color: @onSurfaceVariant; padding: 8px 1
   border-bottom: 2px solid transparent; font-weight: 500; }
 QTabBar::tab:selected { color: @onSurface; border-bottom-color: @onSurface; }
 QTabBar::tab:hover { color: @onSurface; }
+QTabBar::tab:focus { border: @ringWidthpx solid @focusRing; border-radius: 8px; }
 QTabWidget::pane { border: none; border-top: 1px solid @outlineVariant; }
 QProgressBar { background: @track; border: none; border-radius: 2px; max-height: 4px; text-align: center; }
 QProgressBar::chunk { background: @primary; border-radius: 2px; }
@@ -140,11 +142,12 @@ QSlider::sub-page:horizontal { background: @primary; border-radius: 2px; }
 QSlider::handle:horizontal { background: @primary; width: 16px; height: 16px; margin: -6px 0; border-radius: 8px; }
 QLabel { background: transparent; }
 )");
-    // Menus float above cards; in the dark a raised surface is a lighter one, so they take the next
-    // step up instead of the card's own fill and don't melt into the page.
-    const QColor menuSurface = s.dark ? s.surfaceContainerHigh : s.surfaceContainerLowest;
     const QList<std::pair<QString, QColor>> values = {
-        {QStringLiteral("@menuSurface"), menuSurface},
+        {QStringLiteral("@popupSurface"), ix.popupSurface},
+        {QStringLiteral("@popupOutline"), ix.popupOutline},
+        {QStringLiteral("@standardOutline"), ix.standardOutline},
+        {QStringLiteral("@selectedFill"), ix.selectedFill},
+        {QStringLiteral("@onSelectedFill"), ix.onSelectedFill},
         {QStringLiteral("@surfaceContainerLowest"), s.surfaceContainerLowest},
         {QStringLiteral("@surfaceContainerHighest"), s.surfaceContainerHighest},
         {QStringLiteral("@onInverseSurface"), s.onInverseSurface},
@@ -164,21 +167,34 @@ QLabel { background: transparent; }
         {QStringLiteral("@error"), s.error},
         {QStringLiteral("@hover"), ix.hover},
         {QStringLiteral("@highlight"), ix.highlight},
+        {QStringLiteral("@focusRing"), ix.focusRing},
         {QStringLiteral("@focus"), ix.focus},
         {QStringLiteral("@selection"), ix.selection},
         {QStringLiteral("@disabledText"), ix.disabledText},
         {QStringLiteral("@disabledIcon"), withAlpha(s.onSurface, 0.3)},
         {QStringLiteral("@disabledLine"), ix.disabledLine},
         {QStringLiteral("@disabledFill"), withAlpha(s.onSurface, 0.12)},
-        {QStringLiteral("@scrollThumbHover"), withAlpha(s.onSurface, 0.3)},
-        {QStringLiteral("@scrollThumb"), withAlpha(s.onSurface, 0.18)},
+        {QStringLiteral("@scrollThumbHover"), ix.scrollThumbHover},
+        {QStringLiteral("@scrollThumb"), ix.scrollThumb},
         {QStringLiteral("@track"), ix.track},
     };
     // A name that begins a longer one comes after it in the list, so it never cuts that one short.
     for (const auto &[name, color] : values)
         sheet.replace(name, css(color));
-    sheet.replace(QStringLiteral("@strongWeight"), QString::number(AppTheme::textWeight(600)));
+    sheet.replace(QStringLiteral("@ringWidth"), QString::number(ix.focusRingWidth));
+    sheet.replace(QStringLiteral("@strongWeight"), QString::number(AppTheme::textWeight(600, 14)));
     return sheet;
+}
+
+QString AppStyleSheet::opaquePopups(const ThemeData &theme) {
+    // The tooltip's edge is a step from its inverse fill towards its text, so it frames the body
+    // against the page in either brightness. Its padding gives back the pixel the edge takes.
+    const AppColorScheme &s = theme.scheme();
+    const QColor tooltipEdge = withAlpha(s.onInverseSurface, 0.3);
+    return QStringLiteral(
+               "QMenu, QComboBox QAbstractItemView { border-radius: 0; }\n"
+               "QToolTip { border: 1px solid %1; border-radius: 0; padding: 4px 7px; }\n")
+        .arg(css(composited(tooltipEdge, s.inverseSurface)));
 }
 
 }  // namespace pelto

@@ -15,6 +15,9 @@ class AppStyleSheet {
 public:
     static QPalette palette(const ThemeData &theme);
     static QString build(const ThemeData &theme);
+    // What pop-up windows add where no compositor blends them: square corners and a 1 px edge,
+    // since a rounded corner on an opaque window shows the black behind it or, masked, jagged steps.
+    static QString opaquePopups(const ThemeData &theme);
     // "rgba(r, g, b, a)" for a style sheet.
     static QString css(const QColor &color);
 };

@@ -58,8 +58,15 @@ void AppSwitch::paintEvent(QPaintEvent *) {
                       channel(from.alpha(), to.alpha()));
     };
     p.setPen(Qt::NoPen);
-    p.setBrush(mix(ix.track, theme.scheme().primary));
+    p.setBrush(mix(ix.switchTrack, theme.scheme().primary));
     p.drawRoundedRect(track, 12, 12);
+    if (ix.trackSide.alpha() > 0 && position_ < 1) {
+        // The hollow track of the high-contrast themes: its side fades as the fill comes in.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(withAlpha(ix.trackSide, ix.trackSide.alphaF() * (1 - position_)), 2));
+        p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 11, 11);
+        p.setPen(Qt::NoPen);
+    }
     const qreal d = 18;
     const QRectF thumb(track.left() + 3 + (track.width() - d - 6) * position_, track.top() + 3, d, d);
     p.setBrush(QColor(0, 0, 0, 40));

@@ -5,6 +5,7 @@
 #include "shared/theme/app_style.h"
 #include "shared/theme/app_style_sheet.h"
 #include "shared/theme/focus_ring.h"
+#include "shared/theme/tooltip_placement.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -87,6 +88,13 @@ const std::array<AppColorScheme::Role, 34> &AppColorScheme::roles() {
 namespace {
 
 QColor hex(const char *text) { return QColor(QString::fromLatin1(text)); }
+
+// The opaque colour `t` of the way from `a` to `b`.
+QColor blend(const QColor &a, const QColor &b, qreal t) {
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
 
 AppColorScheme lightScheme() {
     AppColorScheme s;
@@ -198,6 +206,27 @@ QStringList uiFamilies() {
     return families;
 }
 
+// The weights the CJK face has installed, lightest first; empty without the face. Debian's
+// Noto Sans CJK brings Regular and Bold, its extra package the cuts between.
+const QList<int> &cjkWeights() {
+    static const QList<int> weights = [] {
+        QList<int> list;
+        const QString family = QStringLiteral("Noto Sans CJK TC");
+        if (!QFontDatabase::families().contains(family))
+            return list;
+        for (const QString &style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style))
+                continue;
+            const int weight = QFontDatabase::weight(family, style);
+            if (weight > 0 && !list.contains(weight))
+                list << weight;
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return weights;
+}
+
 struct BaseStyle {
     qreal pixelSize;
     int weight;
@@ -263,7 +292,7 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(
     change(TextRole::labelLarge, std::nullopt, 0, 0);
     change(TextRole::labelMedium, std::nullopt, 0.1, 0);
     for (TextStyle &style : text_)
-        style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight())));
+        style.font.setWeight(QFont::Weight(AppTheme::textWeight(style.font.weight(), style.font.pixelSize())));
 
     interaction_.hover = withAlpha(scheme.onSurface, 0.05);
     interaction_.highlight = withAlpha(scheme.onSurface, 0.06);
@@ -282,14 +311,39 @@ ThemeData::ThemeData(const AppColorScheme &scheme, bool highContrast) : scheme_(
     interaction_.thumbOn = scheme.onPrimary;
     interaction_.disabledText = withAlpha(scheme.onSurface, 0.38);
     interaction_.disabledLine = withAlpha(scheme.onSurface, 0.12);
+    interaction_.placeholder = scheme.onSurfaceVariant;
+    interaction_.selectedFill = scheme.surfaceContainerHighest;
+    interaction_.onSelectedFill = scheme.onSurface;
+    interaction_.switchTrack = interaction_.track;
+    interaction_.trackSide = QColor(0, 0, 0, 0);
+    // Menus float above cards; in the dark a raised surface is a lighter one, so they take the next
+    // step up instead of the card's own fill. The standard outline is all but invisible against the
+    // card (1.2:1), so their edge sits most of the way to the stronger outline (1.5:1 or more).
+    interaction_.popupSurface = scheme.dark ? scheme.surfaceContainerHigh : scheme.surfaceContainerLowest;
+    interaction_.popupOutline = blend(scheme.outlineVariant, scheme.outline, 0.6);
+    interaction_.scrollThumb = withAlpha(scheme.onSurface, 0.18);
+    interaction_.scrollThumbHover = withAlpha(scheme.onSurface, 0.3);
     if (highContrast) {
         // The faint translucent greys fall far below 3:1; the high-contrast outline reaches it on every
-        // surface, and disabled text stays apart from enabled text by colour, not by fading.
+        // surface.
         interaction_.standardOutline = scheme.outline;
-        interaction_.track = scheme.outline;
-        interaction_.thumb = scheme.surfaceContainerLowest;
-        interaction_.disabledText = scheme.onSurfaceVariant;
+        interaction_.popupOutline = scheme.outline;
         interaction_.disabledLine = scheme.outlineVariant;
+        // An empty switch is a hollow track with a solid thumb, so "off" differs from the filled "on"
+        // by more than where the thumb sits.
+        interaction_.track = scheme.outline;
+        interaction_.switchTrack = QColor(0, 0, 0, 0);
+        interaction_.trackSide = scheme.outline;
+        interaction_.thumb = scheme.outline;
+        // Disabled text takes the standard theme's secondary grey: still 4.5:1 on every surface, yet a
+        // visible step fainter than high-contrast secondary text, which it would otherwise match.
+        interaction_.disabledText = hex(scheme.dark ? "#A8A49C" : "#66625B");
+        // A selected segment or chip is inverted, not a shade apart from its neighbours.
+        interaction_.selectedFill = scheme.primary;
+        interaction_.onSelectedFill = scheme.onPrimary;
+        interaction_.scrollThumb = scheme.outline;
+        interaction_.scrollThumbHover = scheme.onSurfaceVariant;
+        interaction_.focusRingWidth = 3;
     }
 }
 
@@ -323,6 +377,7 @@ void AppTheme::install(const ThemeData &theme) {
     if (!styled) {
         QApplication::setStyle(new AppStyle);
         app->installEventFilter(new FocusRing(app));
+        app->installEventFilter(new TooltipPlacement(app));
         QApplication::setWindowIcon(AppMark::windowIcon());
         styled = true;
     }
@@ -330,17 +385,11 @@ void AppTheme::install(const ThemeData &theme) {
     QApplication::setFont(font);
     QApplication::setPalette(AppStyleSheet::palette(theme));
     QString sheet = AppStyleSheet::build(theme);
-    if (AppStyle::translucentPopups()) {
-        // Room for the menu's shadow, which the style paints into it. A tooltip and a drop-down list
-        // get their room from the style as they open, and the style paints the tooltip's body.
-        const QMargins m = AppStyle::popupShadowMargins();
-        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %4px; }\n")
-                     .arg(m.top())
-                     .arg(m.right())
-                     .arg(m.bottom())
-                     .arg(m.left());
-        sheet += QStringLiteral("QToolTip, QComboBoxPrivateContainer { background: transparent; }\n");
-    }
+    // Without a compositor a pop-up is an opaque rectangle; round corners would show black.
+    if (!AppStyle::translucentPopups())
+        sheet += AppStyleSheet::opaquePopups(theme);
+    else
+        sheet += QStringLiteral("QComboBoxPrivateContainer { background: transparent; }\n");
     app->setStyleSheet(sheet);
     // Views that paint themselves read the theme on every paint; ask them all to repaint.
     for (QWidget *widget : QApplication::allWidgets())
@@ -361,14 +410,25 @@ void AppTheme::setMotionFlags(bool disableAnimations, bool reduceMotion) {
 }
 
 QFont AppTheme::display(QFont font) {
-    font.setWeight(QFont::Weight(textWeight(QFont::DemiBold)));
+    font.setWeight(QFont::Weight(textWeight(QFont::DemiBold, font.pixelSize() > 0 ? font.pixelSize() : 16)));
     font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
     return font;
 }
 
-int AppTheme::textWeight(int weight) {
-    const bool chinese = AppLocalizations::language() == AppLocalizations::Language::chinese;
-    return chinese && weight > QFont::Medium && weight < QFont::Bold ? int(QFont::Medium) : weight;
+int AppTheme::textWeight(int weight, qreal pixelSize) {
+    if (AppLocalizations::language() != AppLocalizations::Language::chinese)
+        return weight;
+    const QList<int> &real = cjkWeights();
+    int best = -1;
+    for (int candidate : real) {
+        if (pixelSize < 16 && candidate >= QFont::Bold)
+            continue;
+        if (best < 0 || std::abs(candidate - weight) < std::abs(best - weight))
+            best = candidate;  // ascending order: a tie keeps the lighter weight
+    }
+    if (best >= 0)
+        return best;
+    return pixelSize < 16 ? std::min(weight, int(QFont::Medium)) : weight;
 }
 
 QColor AppTheme::warning(const AppColorScheme &scheme) { return scheme.dark ? hex("#F0883E") : hex("#B24C00"); }
@@ -459,10 +519,21 @@ void AppTheme::paintContinuous(QPainter &painter, const QRectF &rect, qreal radi
 
 void AppTheme::paintRaisedShadow(QPainter &painter, const QRectF &rect, qreal radius, const AppColorScheme &scheme,
                                  bool lifted) {
+    paintShadows(painter, rect, radius, raisedShadow(scheme, lifted));
+}
+
+QList<BoxShadow> AppTheme::dialogShadow(const AppColorScheme &scheme) {
+    return {
+        BoxShadow{withAlpha(scheme.shadow, 0.12), QPointF(0, 1), 3},
+        BoxShadow{withAlpha(scheme.shadow, 0.25), QPointF(0, 12), 32},
+    };
+}
+
+void AppTheme::paintShadows(QPainter &painter, const QRectF &rect, qreal radius, const QList<BoxShadow> &shadows) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    for (const BoxShadow &shadow : raisedShadow(scheme, lifted)) {
+    for (const BoxShadow &shadow : shadows) {
         // A blur approximated by stacked, growing, fading copies of the shape.
         const int layers = std::max(1, int(shadow.blur / 2));
         QColor c = shadow.color;

@@ -86,6 +86,18 @@ struct InteractionColors {
     QColor thumb, thumbOn;
     // Text and outlines of a control that can't be used.
     QColor disabledText, disabledLine;
+    // The hint a field shows while it is empty.
+    QColor placeholder;
+    // The fill and ink of a selected segment or chip.
+    QColor selectedFill, onSelectedFill;
+    // A switch's empty ("off") track: its fill and the side drawn around it (transparent where the
+    // fill suffices).
+    QColor switchTrack, trackSide;
+    // Menus and drop-down lists: their surface and the edge that sets them off the card below.
+    QColor popupSurface, popupOutline;
+    QColor scrollThumb, scrollThumbHover;
+    // Width of the keyboard focus ring in logical pixels.
+    int focusRingWidth = 2;
 };
 
 // One of the four themes: a scheme, its text roles and what controls derive from it.
@@ -130,10 +142,11 @@ public:
     static void setMotionFlags(bool disableAnimations, bool reduceMotion);
 
     static QFont display(QFont font);
-    // The weight to ask for in place of `weight`: Chinese text asks for Medium instead of SemiBold,
-    // because the CJK faces have no SemiBold and a SemiBold request rounds up to Bold, which smears
-    // at label sizes.
-    static int textWeight(int weight);
+    // The weight to ask for in place of `weight` for text of `pixelSize`. Chinese text asks for the
+    // nearest weight that the CJK face really has (the lighter one on a tie), because a weight it
+    // lacks is rounded by the font matcher, often to Regular or Bold; and never for Bold below
+    // 16 px, where its strokes run together.
+    static int textWeight(int weight, qreal pixelSize = 14);
     static QColor warning(const AppColorScheme &scheme);
     // The one corner shape: continuous (superellipse) corners; a radius of 999 or more gives a pill.
     static QPainterPath continuous(const QRectF &rect, qreal radius);
@@ -149,6 +162,12 @@ public:
     // Paints the two raised shadows around `rect`.
     static void paintRaisedShadow(class QPainter &painter, const QRectF &rect, qreal radius,
                                   const AppColorScheme &scheme, bool lifted = false);
+    // A dialog's shadow: elevation 12 in `shadow` at alpha 0.25, strong enough to set the card off
+    // the scrim it floats over, where the raised shadows all but vanish. It reaches 16 px to the
+    // sides and above and 28 below.
+    static QList<BoxShadow> dialogShadow(const AppColorScheme &scheme);
+    static void paintShadows(class QPainter &painter, const QRectF &rect, qreal radius,
+                             const QList<BoxShadow> &shadows);
 };
 
 // A colour with its alpha replaced (0 … 1).

@@ -18,7 +18,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace pelto;
@@ -110,9 +113,10 @@ TEST(AppTheme, ContrastRatioFollowsTheWcagFormula) {
                 contrastRatio(QColor::fromRgbF(0.5, 0.5, 0.5), Qt::white), 0.01);
 }
 
-// Every theme keeps text readable and its focus and switch thumb visible; the high-contrast pair
-// also gives edges, tracks and disabled text the WCAG minimums (3:1 for shapes, 4.5:1 for text)
-// against every surface that controls sit on.
+// Every theme keeps text, hints and menu edges readable and its focus and switch thumb visible; the
+// high-contrast pair also gives edges, tracks, scroll bars, selected segments and disabled text the
+// WCAG minimums (3:1 for shapes, 4.5:1 for text) against every surface that controls sit on, and a
+// wider focus ring.
 TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
     struct Case {
         const char *name;
@@ -135,10 +139,16 @@ TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
         const Pair pairs[] = {
             {"onSurface", s.onSurface, 4.5, true},
             {"onSurfaceVariant", s.onSurfaceVariant, 4.5, true},
+            {"placeholder", ix.placeholder, 4.5, true},
             {"focusRing", ix.focusRing, 3, true},
             {"disabledText", ix.disabledText, 4.5, false},
             {"standardOutline", ix.standardOutline, 3, false},
             {"track", ix.track, 3, false},
+            {"trackSide", ix.trackSide, 3, false},
+            {"thumb", ix.thumb, 3, false},
+            {"scrollThumb", ix.scrollThumb, 3, false},
+            // A selected segment or chip against its unselected neighbours (which show the ground).
+            {"selectedFill", ix.selectedFill, 3, false},
         };
         const std::pair<const char *, QColor> grounds[] = {{"surface", s.surface},
                                                            {"surfaceContainerLowest", s.surfaceContainerLowest},
@@ -151,16 +161,72 @@ TEST(AppTheme, ContrastReachesTheMinimumsInEveryTheme) {
                 EXPECT_GE(contrastRatio(pair.colour, ground), pair.minimum)
                     << c.name << ": " << pair.what << " on " << groundName;
         }
+        // A menu's edge against the page, card or side panel it opens over.
+        for (const QColor &under : {s.surface, s.surfaceContainerLowest, s.surfaceContainerLow})
+            EXPECT_GE(contrastRatio(ix.popupOutline, under), 1.5)
+                << c.name << ": menu edge on " << under.name().toStdString();
         // The thumb against the track it rides on, in both positions.
         EXPECT_GE(contrastRatio(ix.thumbOn, s.primary), 3) << c.name << ": thumb on the filled track";
+        EXPECT_GE(contrastRatio(ix.onSelectedFill, ix.selectedFill), 4.5) << c.name << ": selected segment label";
         if (strict) {
             for (const auto &[groundName, ground] : grounds) {
-                const QColor shown = composited(ix.track, ground);
+                const QColor shown = composited(ix.switchTrack, ground);
                 EXPECT_GE(contrastRatio(ix.thumb, shown), 3)
                     << c.name << ": thumb on the empty track on " << groundName;
+                // "On" differs from "off" by its fill, not only by where the thumb sits.
+                EXPECT_GE(contrastRatio(s.primary, shown), 3) << c.name << ": filled against empty track";
             }
+            // Disabled text stays readable yet reads apart from secondary text.
+            EXPECT_GE(contrastRatio(ix.disabledText, s.onSurfaceVariant), 1.5) << c.name;
         }
+        EXPECT_EQ(ix.focusRingWidth, strict ? 3 : 2) << c.name;
     }
+}
+
+// The roles above as the user sees them: a field's hint and a scroll bar's thumb, measured on the
+// drawn pixels, since the style sheet engine can put its own colour over the palette's.
+TEST(AppStyleSheet, HintsAndScrollThumbsShowInTheThemesRoles) {
+    for (const ThemeData *theme : {&AppTheme::light(), &AppTheme::highContrastLight(), &AppTheme::highContrastDark()}) {
+        AppTheme::install(*theme);
+        const QColor ground = theme->scheme().surface;
+        QWidget window;
+        window.resize(320, 240);
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        field->setPlaceholderText(QStringLiteral("Search files"));
+        column->addWidget(field);
+        auto *scroll = new QScrollArea;
+        auto *tall = new QWidget;
+        tall->setMinimumSize(100, 2000);
+        scroll->setWidget(tall);
+        column->addWidget(scroll);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        // The hint's strongest pixel is its colour; antialiased edges only get fainter.
+        const QImage hint = field->grab().toImage();
+        qreal strongest = 1;
+        for (int y = hint.height() / 2 - 3; y <= hint.height() / 2 + 3; ++y)
+            for (int x = 12; x < hint.width() - 12; ++x)
+                strongest = std::max(strongest, contrastRatio(hint.pixelColor(x, y), ground));
+        EXPECT_GE(strongest, 4.5) << "hint on " << ground.name().toStdString();
+
+        // The thumb is 6 px wide (the bar's 10 less 2 each side), 3:1 in high contrast.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const QImage shot = bar->grab().toImage();
+        const int y = 20;
+        int width = 0;
+        QColor thumb;
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) != shot.pixelColor(0, y)) {
+                ++width;
+                thumb = shot.pixelColor(x, y);
+            }
+        EXPECT_EQ(width, 6) << ground.name().toStdString();
+        if (theme->highContrast())
+            EXPECT_GE(contrastRatio(thumb, ground), 3) << ground.name().toStdString();
+    }
+    AppTheme::install(AppTheme::light());
 }
 
 TEST(AppTheme, TextRolesChangeOnlyWhatTheTableSays) {
@@ -425,6 +491,37 @@ TEST(AppDropdown, WidthIsExactOrTheParents) {
     EXPECT_EQ(fixed.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 }
 
+// In a row each dropdown keeps the width its text needs and the one with the longest text takes
+// the room left over; when the row is short, only the long text gives way.
+TEST(AppDropdown, ARowGivesTheFreeWidthToTheLongestText) {
+    AppTheme::install(AppTheme::light());
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *model = new AppDropdown<QString>(
+        QStringLiteral("s"), {{QStringLiteral("s"), QStringLiteral("Claude Sonnet 5.5")}}, [](QString) {},
+        QStringLiteral("Model"));
+    auto *effort = new AppDropdown<QString>(
+        std::nullopt, {{QStringLiteral("a"), QStringLiteral("A")}}, [](QString) {}, QString(),
+        QStringLiteral("Effort"));
+    auto *access = new AppDropdown<QString>(QStringLiteral("ro"), {{QStringLiteral("ro"), QStringLiteral("Read only")}},
+                                            nullptr, QStringLiteral("Access"));
+    for (QWidget *field :
+         {static_cast<QWidget *>(model), static_cast<QWidget *>(effort), static_cast<QWidget *>(access)})
+        row->addWidget(field);
+    fitDropdownRow(row);
+    for (const int width : {520, 385}) {
+        window.setFixedWidth(width);
+        window.show();
+        row->activate();
+        EXPECT_EQ(effort->width(), effort->naturalWidth()) << width;
+        EXPECT_EQ(access->width(), access->naturalWidth()) << width;
+        EXPECT_EQ(model->width(), width - 24 - effort->width() - access->width()) << width;
+    }
+    EXPECT_LT(model->width(), model->naturalWidth());
+}
+
 TEST(AppDropdown, ChoosingCallsBackWithTheValueButKeepsTheCallersValue) {
     QWidget host;
     QList<QString> chosen;
@@ -531,6 +628,8 @@ TEST(FocusRing, FollowsKeyboardFocusAroundTheControlAndHidesForThePointer) {
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const QColor ring = AppTheme::dark().interaction().focusRing;
+    // The window's first focus comes without a key and shows no ring; start from a click.
+    field->setFocus(Qt::MouseFocusReason);
 
     for (QPushButton *button : {filled, danger}) {
         button->setFocus(Qt::TabFocusReason);
@@ -602,8 +701,8 @@ TEST(AppTheme, InstallingGivesWindowsTheMarkAsIcon) {
     EXPECT_GT(red, 20);
 }
 
-// Chinese labels ask for Medium where English ones ask for SemiBold: the CJK faces have no SemiBold,
-// and the request would round up to Bold.
+// Chinese labels ask for the weights the CJK face really has: Medium where English ones ask for
+// SemiBold (which it lacks, and which would round to Bold), and never Bold below 16 px.
 TEST(AppTheme, ChineseTextAsksForMediumInsteadOfSemiBold) {
     struct Case {
         AppLocalizations::Language language;
@@ -619,5 +718,14 @@ TEST(AppTheme, ChineseTextAsksForMediumInsteadOfSemiBold) {
         EXPECT_EQ(AppTheme::display(theme.text(TextRole::bodySmall).font).weight(), c.strong);
         EXPECT_TRUE(AppStyleSheet::build(theme).contains(QStringLiteral("font-weight: %1;").arg(c.strong)));
     }
+    AppLocalizations::setLanguage(AppLocalizations::Language::chinese);
+    EXPECT_EQ(AppTheme::textWeight(QFont::Bold, 14), QFont::Medium) << "Bold smears at 14 px";
+    EXPECT_EQ(AppTheme::textWeight(QFont::Bold, 20), QFont::Bold);
+    EXPECT_EQ(AppTheme::textWeight(QFont::Normal, 14), QFont::Normal);
+    // The Medium role draws with the Medium face, not Regular's.
+    QFont medium(QStringLiteral("Noto Sans CJK TC"));
+    medium.setPixelSize(14);
+    medium.setWeight(QFont::Weight(AppTheme::textWeight(QFont::Medium, 14)));
+    EXPECT_EQ(QFontInfo(medium).styleName(), QStringLiteral("Medium"));
     AppLocalizations::setLanguage(AppLocalizations::Language::english);
 }

@@ -42,24 +42,67 @@ qreal FocusRing::radiusFor(const QWidget *control) {
     const QString variant = control->property("variant").toString();
     if (variant == QLatin1String("chip"))
         return 999;
+    // A middle segment is square, but a square ring around it reads as a box drawn on the group; a
+    // ring radius of 6 is as round as it gets without cutting across the segment's corners.
     if (control->property("segment").toString() == QLatin1String("middle"))
-        return 0;
+        return 4;
     return 10;
+}
+
+QMargins FocusRing::insetsFor(const QWidget *control) {
+    // Chips stand 32 high in a 36 high box, so they line up with the other controls in a row.
+    if (control->property("variant").toString() == QLatin1String("chip"))
+        return {0, 2, 0, 2};
+    return {};
 }
 
 QWidget *FocusRing::target() const { return frame_ ? frame_->widget() : nullptr; }
 
 bool FocusRing::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        keyboardLast_ = true;
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        keyboardLast_ = false;
+        return false;
+    case QEvent::FocusIn:
+        break;
+    default:
+        return false;
+    }
+    if (!watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     const auto reason = static_cast<QFocusEvent *>(event)->reason();
-    const bool keyboard = reason != Qt::MouseFocusReason;
+    bool keyboard = false;
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        keyboard = true;
+        break;
+    case Qt::ActiveWindowFocusReason:
+        // A window that comes back shows the ring only where it was when the window went; one that
+        // opens shows none until a key is pressed.
+        keyboard = widget == ringed_;
+        break;
+    case Qt::MouseFocusReason:
+        break;
+    default:
+        // Focus moved by the program, as a dialog opens or a pop-up closes: a ring when the user is
+        // working with the keys.
+        keyboard = keyboardLast_;
+        break;
+    }
     if (!keyboard || !wants(widget)) {
         if (frame_)
             frame_->setWidget(nullptr);
+        ringed_ = nullptr;
         return false;
     }
+    ringed_ = widget;
     // The frame lives among the control's siblings, so it goes when they go; make a new one then.
     if (!frame_)
         frame_ = new QFocusFrame(widget);

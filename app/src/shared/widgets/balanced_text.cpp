@@ -1,6 +1,7 @@
 #include "shared/widgets/balanced_text.h"
 
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/cjk_line_breaks.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -10,18 +11,45 @@ namespace pelto {
 
 namespace {
 
-QList<QTextLine> layOut(QTextLayout &layout, qreal width) {
+using Level = CjkLineBreaks::Level;
+
+struct Wrap {
+    int lines = 0;
+    bool overflows = false;  // a line wider than the width: a break the level would not allow
+};
+
+Wrap wrap(const QString &text, const QFont &font, qreal width, QList<QTextLine> *out = nullptr,
+          QTextLayout *layout = nullptr) {
+    QTextLayout local(text, font);
+    QTextLayout &target = layout ? *layout : local;
+    if (layout)
+        target.setText(text);
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QList<QTextLine> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    target.setTextOption(option);
+    Wrap result;
+    target.beginLayout();
+    for (QTextLine line = target.createLine(); line.isValid(); line = target.createLine()) {
         line.setLineWidth(width);
-        lines << line;
+        ++result.lines;
+        result.overflows = result.overflows || line.naturalTextWidth() > width + 0.01;
+        if (out)
+            *out << line;
     }
-    layout.endLayout();
-    return lines;
+    target.endLayout();
+    return result;
+}
+
+// The coarsest level whose breaks let the paragraph fit `width`: Chinese text breaks at
+// punctuation where it can, between words where it must, and anywhere only when a word is wider
+// than the line.
+Level levelFor(const QString &paragraph, const QFont &font, qreal width) {
+    if (!CjkLineBreaks::hasIdeographs(paragraph))
+        return Level::character;
+    for (Level level : {Level::phrase, Level::word})
+        if (!wrap(CjkLineBreaks::glued(paragraph, level), font, width).overflows)
+            return level;
+    return Level::character;
 }
 
 }  // namespace
@@ -53,25 +81,45 @@ void BalancedText::setLeading(bool leading) {
 }
 
 int BalancedText::lineCount(const QString &paragraph, const QFont &font, qreal width) {
-    QTextLayout layout(paragraph, font);
-    return int(layOut(layout, width).size());
+    return wrap(CjkLineBreaks::glued(paragraph, levelFor(paragraph, font, width)), font, width).lines;
 }
 
 qreal BalancedText::balancedWidth(const QString &paragraph, const QFont &font, qreal available) {
     if (available < 0)
         return available;
-    const int n = lineCount(paragraph, font, available);
+    // The breaks chosen at the full width stay for every narrower try, so balancing never trades a
+    // break at a punctuation mark for one inside a word.
+    const Level level = levelFor(paragraph, font, available);
+    const QString text = CjkLineBreaks::glued(paragraph, level);
+    const int n = wrap(text, font, available).lines;
     if (n < 2)
         return available;
+    auto tooMany = [&](qreal width) {
+        const Wrap w = wrap(text, font, width);
+        return w.lines > n || (level != Level::character && w.overflows);
+    };
     qreal low = available / n, high = available;
     while (high - low > 1) {
         const qreal middle = (low + high) / 2;
-        if (lineCount(paragraph, font, middle) > n)
+        if (tooMany(middle))
             low = middle;
         else
             high = middle;
     }
     return std::ceil(high);
+}
+
+QStringList BalancedText::lines(const QString &paragraph, const QFont &font, qreal available) {
+    const qreal box = balancedWidth(paragraph, font, available);
+    const QString text = CjkLineBreaks::glued(paragraph, levelFor(paragraph, font, box));
+    QTextLayout layout;
+    layout.setFont(font);
+    QList<QTextLine> drawn;
+    wrap(text, font, box, &drawn, &layout);
+    QStringList result;
+    for (const QTextLine &line : drawn)
+        result << text.mid(line.textStart(), line.textLength()).remove(CjkLineBreaks::kWordJoiner).trimmed();
+    return result;
 }
 
 qreal BalancedText::lineAdvance() const {
@@ -109,8 +157,10 @@ void BalancedText::paintEvent(QPaintEvent *) {
     qreal y = 0;
     for (const QString &paragraph : text_.split(QLatin1Char('\n'))) {
         const qreal box = balancedWidth(paragraph, font_, width());
-        QTextLayout layout(paragraph, font_);
-        const QList<QTextLine> lines = layOut(layout, box);
+        QTextLayout layout;
+        layout.setFont(font_);
+        QList<QTextLine> lines;
+        wrap(CjkLineBreaks::glued(paragraph, levelFor(paragraph, font_, box)), font_, box, &lines, &layout);
         const qreal left = leading_ ? 0 : (width() - box) / 2;
         if (lines.isEmpty())
             y += advance;

@@ -26,6 +26,8 @@ public:
     static qreal balancedWidth(const QString &paragraph, const QFont &font, qreal available);
     // The number of lines one paragraph takes at `width`.
     static int lineCount(const QString &paragraph, const QFont &font, qreal width);
+    // The lines one paragraph shows in as much as `available` width, as they are drawn.
+    static QStringList lines(const QString &paragraph, const QFont &font, qreal available);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -21,7 +21,8 @@ QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString me
     const ThemeData &theme = AppTheme::current();
     auto *body = new QWidget(dialog->card());
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 22, 24, 18);
+    // 24 on every side; the title's line box holds 2 of the top room above its capitals already.
+    column->setContentsMargins(24, 22, 24, 24);
     column->setSpacing(0);
     auto *titleLabel = new QLabel(title, body);
     titleLabel->setFont(theme.text(TextRole::titleMedium).font);

@@ -244,7 +244,7 @@ void ImageViewer::setTransformation(const QTransform &transform) {
 QRectF ImageViewer::pictureOnScreen() const {
     if (!pixelSize_)
         return {};
-    return transform_.mapRect(G::pictureRect(size(), *pixelSize_));
+    return transform_.mapRect(G::pictureRect(size(), *pixelSize_, count() >= 2));
 }
 
 QCoro::Task<> ImageViewer::save() {
@@ -287,8 +287,9 @@ QCoro::Task<> ImageViewer::save() {
 
 void ImageViewer::hostResized() {
     layOutChrome();
-    // A new size can leave the pan outside its bounds.
+    // A new size can leave the pan outside its bounds, and changes the fit the percentage includes.
     setTransformation(G::clampPan(transform_, size()));
+    refreshChrome();
 }
 
 void ImageViewer::paintEvent(QPaintEvent *) {
@@ -311,7 +312,7 @@ void ImageViewer::paintEvent(QPaintEvent *) {
     // Above 3× single pixels stay sharp; at 3 and below the picture is smoothed.
     p.setRenderHint(QPainter::SmoothPixmapTransform, scale_ <= 3);
     p.setTransform(transform_);
-    p.drawImage(G::pictureRect(size(), *pixelSize_), picture_);
+    p.drawImage(G::pictureRect(size(), *pixelSize_, count() >= 2), picture_);
 }
 
 void ImageViewer::keyPressEvent(QKeyEvent *event) {

@@ -19,7 +19,8 @@ namespace pelto {
 
 namespace {
 
-constexpr int kBarHeight = 64;
+// The bar ends 12 above the image rectangle, so a picture that fills its rectangle stands clear of it.
+constexpr int kBarHeight = 52;
 constexpr int kStripBottom = 4;
 const QColor kWhite(255, 255, 255);
 const QColor kHover(255, 255, 255, 36);
@@ -32,11 +33,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter p(this);
-        // Dense behind the text (which sits in the upper two thirds) and fading out only below it,
-        // so light pages and pictures under the bar never read through the name and buttons.
+        // Dense behind the name and buttons and fading out only below them, so light pages and
+        // pictures under the bar never read through.
         QLinearGradient fade(0, 0, 0, height());
         fade.setColorAt(0, QColor(0, 0, 0, 200));
-        fade.setColorAt(0.6, QColor(0, 0, 0, 150));
+        fade.setColorAt(0.7, QColor(0, 0, 0, 150));
         fade.setColorAt(1, QColor(0, 0, 0, 0));
         p.fillRect(rect(), fade);
     }
@@ -59,7 +60,7 @@ void ImageViewer::buildBar() {
     bar_ = new ViewerBar(this);
     bar_->setObjectName(QStringLiteral("topBar"));
     auto *row = new QHBoxLayout(bar_);
-    row->setContentsMargins(20 + windowButtonsInset(this), 10, 14, 18);
+    row->setContentsMargins(20 + windowButtonsInset(this), 8, 14, 8);
     row->setSpacing(4);
 
     name_ = new QLabel(bar_);
@@ -182,6 +183,10 @@ IconButton *ImageViewer::button(const QString &name) const { return findChild<Ic
 
 QString ImageViewer::infoText() const { return ImageViewerGeometry::infoLine(pixelSize_, byteSize_, index_, count()); }
 
-QString ImageViewer::percentText() const { return ImageViewerGeometry::percentText(scale_); }
+QString ImageViewer::percentText() const {
+    // The zoom times the fit: how large image pixels show on screen, not how far the zoom went.
+    const qreal fit = pixelSize_ ? ImageViewerGeometry::fitScale(size(), *pixelSize_, count() >= 2) : 1.0;
+    return ImageViewerGeometry::percentText(scale_ * fit);
+}
 
 }  // namespace pelto

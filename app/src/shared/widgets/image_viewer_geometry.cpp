@@ -7,15 +7,23 @@
 
 namespace pelto {
 
-QRectF ImageViewerGeometry::imageRect(const QSizeF &view) {
-    return QRectF(QPointF(0, 0), view).adjusted(kSideMargin, kTopBottomMargin, -kSideMargin, -kTopBottomMargin);
+QRectF ImageViewerGeometry::imageRect(const QSizeF &view, bool withStrip) {
+    return QRectF(QPointF(0, 0), view)
+        .adjusted(kSideMargin, kTopBottomMargin, -kSideMargin, -(withStrip ? kStripMargin : kTopBottomMargin));
 }
 
-QRectF ImageViewerGeometry::pictureRect(const QSizeF &view, const QSize &pixels) {
-    const QRectF area = imageRect(view);
+qreal ImageViewerGeometry::fitScale(const QSizeF &view, const QSize &pixels, bool withStrip) {
+    const QRectF area = imageRect(view, withStrip);
+    if (pixels.isEmpty() || area.width() <= 0 || area.height() <= 0)
+        return 1;
+    return std::min({1.0, area.width() / pixels.width(), area.height() / pixels.height()});
+}
+
+QRectF ImageViewerGeometry::pictureRect(const QSizeF &view, const QSize &pixels, bool withStrip) {
+    const QRectF area = imageRect(view, withStrip);
     if (pixels.isEmpty() || area.width() <= 0 || area.height() <= 0)
         return {};
-    const qreal fit = std::min({1.0, area.width() / pixels.width(), area.height() / pixels.height()});
+    const qreal fit = fitScale(view, pixels, withStrip);
     const QSizeF size(pixels.width() * fit, pixels.height() * fit);
     return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }

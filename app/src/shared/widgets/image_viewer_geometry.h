@@ -18,11 +18,16 @@ public:
     static constexpr qreal kDoubleClickScale = 2.5;
     static constexpr qreal kSideMargin = 72;
     static constexpr qreal kTopBottomMargin = 64;
+    // Below the picture when a thumbnail strip is shown: the strip's band and a gap above it.
+    static constexpr qreal kStripMargin = 72;
 
-    // The window less 72 on the left and right and 64 at top and bottom.
-    static QRectF imageRect(const QSizeF &view);
+    // The window less 72 on the left and right and 64 at top and bottom (72 at the bottom above a
+    // thumbnail strip, so the picture never touches the strip).
+    static QRectF imageRect(const QSizeF &view, bool withStrip = false);
     // The picture scaled down to fit the image rectangle (never enlarged), centred in it.
-    static QRectF pictureRect(const QSizeF &view, const QSize &pixels);
+    static QRectF pictureRect(const QSizeF &view, const QSize &pixels, bool withStrip = false);
+    // How much the fitted picture is scaled down from its pixel size: 1 when it fits as it is.
+    static qreal fitScale(const QSizeF &view, const QSize &pixels, bool withStrip = false);
     // The largest axis scale of a transformation.
     static qreal scaleOf(const QTransform &transform);
     // Bounds the pan so the zoomed view always covers the whole window.
@@ -32,7 +37,8 @@ public:
     static QTransform zoomTo(const QTransform &current, const QSizeF &view, qreal target,
                              std::optional<QPointF> focal = std::nullopt);
     static qreal clampScale(qreal scale);
-    // "150%": the scale times 100, rounded.
+    // "150%": the scale times 100, rounded. The viewer passes the scale at which image pixels show
+    // on screen, its zoom times the fit, so a large picture fitted to the window reads below 100%.
     static QString percentText(qreal scale);
     // The name the save dialog suggests: the last part after "/" or "\", else "image.png".
     static QString suggestedSaveName(const std::optional<QString> &name);

@@ -87,6 +87,8 @@ TEST(ImageViewerGeometry, ImageAreaAndFittedPicture) {
         {{100, 100}, {400, 300}, QRectF()},                          // no room at all
     };
     EXPECT_EQ(G::imageRect({1200, 800}), QRectF(72, 64, 1056, 672));
+    // Above a thumbnail strip the rectangle keeps clear of the strip's band.
+    EXPECT_EQ(G::imageRect({1200, 800}, true), QRectF(72, 64, 1056, 664));
     for (const Case &c : cases) {
         const QRectF r = G::pictureRect(c.view, c.pixels);
         EXPECT_NEAR(r.x(), c.picture.x(), 0.01) << c.pixels.width();
@@ -258,6 +260,30 @@ TEST_F(ViewerFixture, NoActionReadsPastTheList) {
         delete viewer_;
     }
     viewer_ = nullptr;
+}
+
+// The percentage tells how large image pixels show: a picture larger than the window shows at less
+// than 100% while fitted, and the zoom steps multiply that. The picture stands clear of the top bar
+// and of the thumbnail strip.
+TEST_F(ViewerFixture, PercentageIsTheScaleOnScreenAndThePictureKeepsClearOfTheChrome) {
+    open({ViewerImage::fromBytes(png({1600, 1000})), ViewerImage::fromBytes(png({400, 300}))});
+    const qreal fit = std::min(1056.0 / 1600, 664.0 / 1000);
+    EXPECT_EQ(viewer_->percentText(), G::percentText(fit));
+    EXPECT_EQ(viewer_->percentText(), "66%");
+    key(Qt::Key_Equal);
+    EXPECT_EQ(viewer_->percentText(), "99%");
+    key(Qt::Key_0);
+
+    const QRectF picture = viewer_->pictureOnScreen();
+    QWidget *bar = viewer_->findChild<QWidget *>("topBar");
+    QWidget *strip = viewer_->findChild<QWidget *>("thumbnailStrip");
+    ASSERT_TRUE(bar && strip);
+    EXPECT_GE(picture.top() - bar->geometry().bottom() - 1, 12);
+    EXPECT_GE(strip->geometry().top() - picture.bottom(), 12);
+
+    key(Qt::Key_Right);  // a small picture shows at its own size
+    ASSERT_TRUE(waitUntil([this] { return viewer_->pixelSize() == QSize(400, 300); }));
+    EXPECT_EQ(viewer_->percentText(), "100%");
 }
 
 TEST_F(ViewerFixture, KeysZoomStepByStepAndNavigate) {

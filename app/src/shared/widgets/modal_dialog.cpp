@@ -22,7 +22,7 @@ protected:
         QPainter p(this);
         const AppColorScheme &s = AppTheme::current().scheme();
         const QRectF card = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
-        AppTheme::paintRaisedShadow(p, card, 16, s, true);
+        AppTheme::paintShadows(p, card, 16, AppTheme::dialogShadow(s));
         AppTheme::paintContinuous(p, card, 16, s.surfaceContainerLowest,
                                   AppTheme::current().interaction().standardOutline);
     }

@@ -47,6 +47,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hostResized() override { placeCard(); }
+    // Places the card again after its content changed size.
+    void relayOut() { placeCard(); }
 
 private:
     void placeCard();

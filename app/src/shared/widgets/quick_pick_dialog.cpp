@@ -4,6 +4,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -40,6 +41,33 @@ QuickPickDialog::QuickPickDialog(QWidget *context, QLineEdit *field, const QStri
     inset->setContentsMargins(6, 6, 6, 6);
     inset->addWidget(list);
     content()->addWidget(frame, 1);
+    view_ = qobject_cast<QAbstractItemView *>(list);
+    if (view_ && view_->model()) {
+        QAbstractItemModel *model = view_->model();
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            connect(model, signal, this, &QuickPickDialog::fitList);
+        connect(model, &QAbstractItemModel::modelReset, this, &QuickPickDialog::fitList);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &QuickPickDialog::fitList);
+        fitList();
+    }
+}
+
+QuickPickDialog::~QuickPickDialog() {
+    // The list goes with the card, after this part of the dialog is gone; its model's last signals
+    // must not reach fitList then.
+    if (view_ && view_->model())
+        view_->model()->disconnect(this);
+}
+
+void QuickPickDialog::fitList() {
+    // The card is at most 480 high; the field, the divider and the list's inset take the rest.
+    constexpr int kMaxListHeight = 480 - 52 - 1 - 12;
+    int rows = 0;
+    for (int i = 0, n = view_->model()->rowCount(view_->rootIndex()); i < n && rows < kMaxListHeight; ++i)
+        rows += std::max(0, view_->sizeHintForRow(i));
+    const int frame = 2 * view_->frameWidth();
+    view_->setFixedHeight(std::min(rows + frame, kMaxListHeight));
+    relayOut();
 }
 
 bool QuickPickDialog::eventFilter(QObject *watched, QEvent *event) {

@@ -1,4 +1,5 @@
 #include "shared/theme/app_theme.h"
+#include "shared/theme/focus_ring.h"
 #include "shared/widgets/balanced_text.h"
 #include "shared/widgets/bar_icon_buttons.h"
 #include "shared/widgets/confirm_destructive.h"
@@ -13,6 +14,7 @@
 #include "shared/widgets/raised_center.h"
 #include "shared/widgets/resize_handle.h"
 #include "shared/widgets/reveal_row.h"
+#include "shared/widgets/segmented_buttons.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/typed_ahead.h"
 #include "testing/wait.h"
@@ -155,6 +157,39 @@ TEST(BalancedText, OneLineStaysAtFullWidthAndLongerTextShrinksToTheNarrowestSame
 
 // ---- DelayedProgress ----------------------------------------------------------------------------
 
+// Chinese wraps at a punctuation mark where it can and between words where it must, never inside
+// a word, and breaks a word only when it alone is wider than the line.
+TEST(BalancedText, ChineseWrapsAtPunctuationThenBetweenWords) {
+    const QFont font = AppTheme::current().text(TextRole::bodyMedium).font;
+    const QFontMetricsF metrics(font);
+    const QString message = QStringLiteral("對話與其還原點將永久移除。代理程式修改過的檔案會維持現狀。");
+    const QString clause = QStringLiteral("代理程式修改過的檔案會維持現狀");
+    struct Case {
+        const char *what;
+        QString text;
+        qreal available;
+    };
+    const Case cases[] = {
+        {"the dialog's sentence", message, metrics.horizontalAdvance(message) * 0.8},
+        {"a clause wider than the line", clause, metrics.horizontalAdvance(clause) * 0.45},
+        {"a very narrow line", clause, metrics.horizontalAdvance(QStringLiteral("代理程")) + 1},
+    };
+    for (const Case &c : cases) {
+        const QStringList lines = BalancedText::lines(c.text, font, c.available);
+        ASSERT_GE(lines.size(), 2) << c.what;
+        EXPECT_EQ(lines.join(QString()), c.text) << c.what;
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.available + 0.5) << c.what;
+    }
+    EXPECT_EQ(BalancedText::lines(message, font, cases[0].available),
+              QStringList(
+                  {QStringLiteral("對話與其還原點將永久移除。"), QStringLiteral("代理程式修改過的檔案會維持現狀。")}));
+    // Between words: no line ends inside one of the clause's words.
+    for (const QString &line : BalancedText::lines(clause, font, cases[1].available))
+        for (const QString &word : {QStringLiteral("修改"), QStringLiteral("檔案"), QStringLiteral("維持")})
+            EXPECT_FALSE(line.endsWith(word.left(1))) << line.toStdString();
+}
+
 TEST(DelayedProgress, ShowsOnlyAfterTheDelayAndNeverWhenGoneBefore) {
     QWidget host;
     host.show();
@@ -283,6 +318,76 @@ TEST(QuickPickDialog, ArrowsMoveTheListAndOtherKeysTypeAndFilter) {
     EXPECT_TRUE(dialog->isFinished());
 }
 
+// One Tab stop for the whole group, the selected segment; the arrow keys select its neighbours.
+TEST(SegmentedButtons, AreOneTabStopAndArrowsSelect) {
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *segments = new SegmentedButtons({QStringLiteral("Day"), QStringLiteral("Week"), QStringLiteral("Month")}, 1);
+    auto *after = new QPushButton(QStringLiteral("After"));
+    row->addWidget(before);
+    row->addWidget(segments);
+    row->addWidget(after);
+    QList<int> changes;
+    QObject::connect(segments, &SegmentedButtons::currentChanged, [&changes](int i) { changes << i; });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), segments->segment(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), segments->segment(1));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);  // at the end: stays
+    EXPECT_EQ(segments->current(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), segments->segment(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(segments->current(), 0);
+    EXPECT_TRUE(segments->segment(0)->isChecked());
+    EXPECT_FALSE(segments->segment(1)->isChecked());
+    EXPECT_EQ(changes, QList<int>({2, 0}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+
+    // A click selects too, and a middle segment's ring is rounded like the rest.
+    QTest::mouseClick(segments->segment(1), Qt::LeftButton);
+    EXPECT_EQ(segments->current(), 1);
+    EXPECT_GT(FocusRing::radiusFor(segments->segment(1)), 0);
+}
+
+// The quick pick is as tall as its results, up to its limit.
+TEST(QuickPickDialog, TheListIsAsTallAsItsRows) {
+    QWidget window;
+    window.resize(1000, 900);
+    window.show();
+    auto *field = new QLineEdit;
+    auto *list = new QListWidget;
+    auto fill = [list](int rows) {
+        list->clear();
+        for (int i = 0; i < rows; ++i) {
+            auto *item = new QListWidgetItem(QStringLiteral("file %1").arg(i));
+            item->setSizeHint(QSize(0, 36));
+            list->addItem(item);
+        }
+    };
+    fill(2);
+    auto *dialog = new QuickPickDialog(&window, field, QStringLiteral("Go to file"), {}, {}, list);
+    dialog->open();
+    EXPECT_EQ(list->height(), 2 * 36 + 2 * list->frameWidth());
+    const int shortCard = dialog->card()->height();
+    fill(5);
+    EXPECT_EQ(list->height(), 5 * 36 + 2 * list->frameWidth());
+    EXPECT_EQ(dialog->card()->height(), shortCard + 3 * 36);
+    fill(40);
+    EXPECT_LE(dialog->card()->height(), 480 + 2 * 28);  // the card's limit and its shadow's room
+    dialog->done(false);
+}
+
 // ---- confirmDestructive -------------------------------------------------------------------------
 
 namespace {
@@ -366,6 +471,35 @@ TEST(ConfirmDestructive, OnlyTheActionButtonConfirms) {
     QPushButton *cancel = dialog->findChild<QPushButton *>("cancel");
     EXPECT_TRUE(cancel->hasFocus() || QApplication::focusWidget() == nullptr);
     cancel->click();
+    ASSERT_TRUE(waitUntil([&result] { return result.has_value(); }));
+}
+
+// 24 of room around the content on every side, and a shadow that reads over the scrim.
+TEST(ConfirmDestructive, TheCardKeepsEvenRoomAndCastsAShadow) {
+    AppTheme::install(AppTheme::light());
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    std::optional<bool> result;
+    QCoro::Task<> task = ask(&window, &result, false);
+    ModalDialog *dialog = openDialog(&window);
+    ASSERT_NE(dialog, nullptr);
+    QWidget *card = dialog->card();
+    constexpr int kShadowRoom = 28;  // the card widget's transparent room around the painted card
+    const QRect painted = card->rect().adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
+    auto *action = dialog->findChild<QPushButton *>("action");
+    const QRect button(action->mapTo(card, QPoint(0, 0)), action->size());
+    EXPECT_EQ(painted.right() - button.right(), 24);
+    EXPECT_EQ(painted.bottom() - button.bottom(), 24);
+    const QList<QLabel *> labels = card->findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->mapTo(card, QPoint(0, 0)).x() - painted.left(), 24);
+
+    const QImage shot = window.grab().toImage();
+    const QPoint below = card->mapTo(&window, QPoint(painted.center().x(), painted.bottom() + 10));
+    const int scrimOnly = shot.pixelColor(8, 8).lightness();
+    EXPECT_GE(scrimOnly - shot.pixelColor(below).lightness(), 14);
+    dialog->findChild<QPushButton *>("cancel")->click();
     ASSERT_TRUE(waitUntil([&result] { return result.has_value(); }));
 }
 

@@ -74,16 +74,52 @@ void ChatCompletionStream::addChoice(const Json &choice, std::vector<GenerateChu
     std::optional<QString> reasoning = textAt(*delta, "reasoning_content");
     if (!reasoning)
         reasoning = textAt(*delta, "reasoning");
-    if (reasoning && !reasoning->isEmpty()) {
-        reasoning_ += *reasoning;
-        chunks.push_back(chunkOf(Part::makeReasoning(*reasoning)));
+    if (reasoning)
+        addReasoning(*reasoning, chunks);
+    if (auto content = delta->find("content"); content != delta->end()) {
+        if (content->is_string())
+            addText(content->get<QString>(), chunks);
+        else if (content->is_array())
+            addContentParts(*content, chunks);
     }
-    if (auto text = textAt(*delta, "content"); text && !text->isEmpty()) {
-        text_ += *text;
-        chunks.push_back(chunkOf(Part::makeText(*text)));
-    }
+    // A model that declines says so in a member of its own; that sentence is all the user gets, so
+    // it is the answer's text.
+    if (auto refusal = textAt(*delta, "refusal"))
+        addText(*refusal, chunks);
     if (auto calls = delta->find("tool_calls"); calls != delta->end() && calls->is_array())
         addToolCalls(*calls);
+}
+
+void ChatCompletionStream::addContentParts(const Json &parts, std::vector<GenerateChunk> &chunks) {
+    for (const Json &part : parts) {
+        const std::optional<QString> type = textAt(part, "type");
+        if (type == QStringLiteral("text")) {
+            if (auto text = textAt(part, "text"))
+                addText(*text, chunks);
+        } else if (type == QStringLiteral("thinking")) {
+            auto thinking = part.find("thinking");
+            if (thinking == part.end() || !thinking->is_array())
+                continue;
+            for (const Json &piece : *thinking)
+                if (textAt(piece, "type") == QStringLiteral("text"))
+                    if (auto text = textAt(piece, "text"))
+                        addReasoning(*text, chunks);
+        }
+    }
+}
+
+void ChatCompletionStream::addText(const QString &text, std::vector<GenerateChunk> &chunks) {
+    if (text.isEmpty())
+        return;
+    text_ += text;
+    chunks.push_back(chunkOf(Part::makeText(text)));
+}
+
+void ChatCompletionStream::addReasoning(const QString &reasoning, std::vector<GenerateChunk> &chunks) {
+    if (reasoning.isEmpty())
+        return;
+    reasoning_ += reasoning;
+    chunks.push_back(chunkOf(Part::makeReasoning(reasoning)));
 }
 
 void ChatCompletionStream::addToolCalls(const Json &calls) {

@@ -1,7 +1,7 @@
 #pragma once
-// Assembles one streamed Chat Completions answer from its chunks: text and reasoning are passed on
-// as they arrive; tool calls arrive in pieces keyed by an index (possibly interleaved, possibly out
-// of order) and are put together for the whole answer at the end.
+// Assembles one streamed Chat Completions answer from its chunks: text (a refusal included) and
+// reasoning are passed on as they arrive; tool calls arrive in pieces keyed by an index (possibly
+// interleaved, possibly out of order) and are put together for the whole answer at the end.
 
 #include <QString>
 #include <map>
@@ -31,6 +31,11 @@ private:
     };
 
     void addChoice(const Json &choice, std::vector<genkit::GenerateChunk> &chunks);
+    // Some servers send `content` as a list of typed parts, with the reasoning as a part of its
+    // own, instead of a text.
+    void addContentParts(const Json &parts, std::vector<genkit::GenerateChunk> &chunks);
+    void addText(const QString &text, std::vector<genkit::GenerateChunk> &chunks);
+    void addReasoning(const QString &reasoning, std::vector<genkit::GenerateChunk> &chunks);
     void addToolCalls(const Json &calls);
 
     QString reasoning_;

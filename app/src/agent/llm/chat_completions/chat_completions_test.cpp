@@ -399,3 +399,60 @@ TEST_F(ChatCompletionsServer, StreamEndingWithoutFinishKeepsTextAndCalls) {
     EXPECT_EQ(response.message->content[2].input, Json({{"location", "Zürich"}, {"unit", "c"}}));
     EXPECT_FALSE(response.usage);
 }
+
+TEST_F(ChatCompletionsServer, TypedContentPartsAndRefusalsReachTheAnswer) {
+    struct Case {
+        const char *fixture;
+        const char *reasoning;
+        const char *text;
+        GenerationUsage usage;
+    };
+    const Case cases[] = {
+        // A hosted reasoning model: `content` as a list of thinking and text parts, with a plain
+        // text piece at the end.
+        {"chat_completions_typed_parts_stream.sse",
+         "The user wants 17 + 25. 7 + 5 = 12, carry 1; 1 + 2 + 1 = 4. So 42 — größer als 40.",
+         "Adding the units first gives 12, so the sum is:\n\n\\[\n\\boxed{**42**}\n\\]",
+         {21, 118, 0, 0, 0}},
+        // A model that declines: the sentence comes in `refusal`, `content` stays null.
+        {"chat_completions_refusal_stream.sse",
+         "",
+         "I'm sorry, I can't help with that — it could hurt someone.",
+         {31, 12, 0, 0, 0}},
+    };
+    auto model = local.resolveModel("m");
+    for (const Case &c : cases) {
+        for (const ServedStream &served : servedWholeAndInPieces(c.fixture)) {
+            SCOPED_TRACE(std::string(c.fixture) + ", " + served.how);
+            server.enqueue(served.response);
+            std::vector<GenerateChunk> chunks;
+            const GenerateResponse response = runTask(collect(*model, weatherRequest(), chunks));
+            QString streamedReasoning;
+            QString streamedText;
+            for (const GenerateChunk &chunk : chunks) {
+                streamedReasoning += chunk.reasoning();
+                streamedText += chunk.text();
+            }
+            EXPECT_EQ(streamedReasoning, c.reasoning);
+            EXPECT_EQ(streamedText, c.text);
+            std::vector<Part> parts;
+            if (*c.reasoning)
+                parts.push_back(Part::makeReasoning(c.reasoning));
+            parts.push_back(Part::makeText(c.text));
+            ASSERT_TRUE(response.message);
+            EXPECT_EQ(response.message->content, parts);
+            EXPECT_EQ(response.finishReason, FinishReason::stop);
+            EXPECT_EQ(response.usage, c.usage);
+        }
+    }
+}
+
+TEST(ChatCompletionStream, ContentPartsOfOtherShapesAreSkipped) {
+    const Assembled out = assemble({
+        R"({"choices":[{"index":0,"delta":{"content":[42,{"type":"reference","reference_ids":[1]},{"type":"text"},)"
+        R"({"type":"thinking","thinking":"not a list"},{"type":"thinking","thinking":[7,{"type":"image"}]},)"
+        R"({"text":"untyped"},{"type":"text","text":"ok"}]}}]})",
+        R"({"choices":[{"index":0,"delta":{"content":{"type":"text","text":"an object"},"refusal":7}}]})",
+    });
+    EXPECT_EQ(out.response.message->content, (std::vector<Part>{Part::makeText("ok")}));
+}

@@ -2,6 +2,7 @@
 
 #include "agent/llm/gemini/gemini_request.h"
 #include "agent/llm/genkit/model_error.h"
+#include "agent/llm/saturating_sum.h"
 #include "agent/llm/wire_json.h"
 
 namespace pelto::llm {
@@ -70,8 +71,10 @@ void GeminiStreamAssembler::add(const Json &event, std::vector<GenerateChunk> &c
             finishReason_ = *reason;
     }
     if (const Json *feedback = objectAt(event, "promptFeedback"))
-        if (auto reason = textAt(*feedback, "blockReason"))
-            finishReason_ = QStringLiteral("SAFETY");
+        if (auto reason = textAt(*feedback, "blockReason")) {
+            blockReason_ = *reason;
+            blockFeedback_ = QString::fromUtf8(toJsonBytes(*feedback));
+        }
     if (usage_ && objectAt(event, "usageMetadata")) {
         GenerateChunk chunk;
         chunk.usage = geminiUsage(*usage_);
@@ -120,6 +123,17 @@ genkit::GenerateResponse GeminiStreamAssembler::toResponse() const {
     response.finishMessage = finishReason_.value_or(QString());
     if (usage_)
         response.usage = geminiUsage(*usage_);
+    if (blockReason_) {
+        // A blocked prompt gets no answer at all: ending it like a reply would show the user an
+        // empty answer and no reason, and asking again would only be blocked again.
+        response.finishReason = FinishReason::failed;
+        response.finishMessage = *blockReason_;
+        const QString sentence = blockReason_->isEmpty()
+                                     ? QStringLiteral("Gemini blocked the prompt.")
+                                     : QStringLiteral("Gemini blocked the prompt (%1).").arg(*blockReason_);
+        response.error =
+            std::make_exception_ptr(genkit::ModelError(genkit::StatusCode::invalidArgument, sentence, blockFeedback_));
+    }
     return response;
 }
 
@@ -129,6 +143,15 @@ genkit::GenerationUsage geminiUsage(const Json &usage) {
     u.outputTokens = countAt(usage, "candidatesTokenCount").value_or(0);
     u.thoughtsTokens = countAt(usage, "thoughtsTokenCount").value_or(0);
     u.cacheReadTokens = countAt(usage, "cachedContentTokenCount").value_or(0);
+    // What server-side tools (search, code execution) put before the model is read as input and
+    // billed so, but counted apart from the prompt. The total includes it; a total that leaves no
+    // room for it means it is already inside the prompt count.
+    const qint64 toolUse = countAt(usage, "toolUsePromptTokenCount").value_or(0);
+    const std::optional<qint64> total = countAt(usage, "totalTokenCount");
+    const qint64 counted =
+        saturatingSum(saturatingSum(u.inputTokens, toolUse), saturatingSum(u.outputTokens, u.thoughtsTokens));
+    if (toolUse > 0 && (!total || *total >= counted))
+        u.inputTokens = saturatingSum(u.inputTokens, toolUse);
     return u;
 }
 

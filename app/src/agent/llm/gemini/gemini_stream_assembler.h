@@ -18,6 +18,8 @@ public:
     // event carrying an `error` raises a model error.
     void add(const Json &event, std::vector<genkit::GenerateChunk> &chunks);
 
+    // A prompt the provider blocked gives a failed response whose finish message is the
+    // provider's reason as sent.
     genkit::GenerateResponse toResponse() const;
 
 private:
@@ -25,11 +27,14 @@ private:
 
     std::vector<genkit::Part> parts_;  // text and reasoning pieces merged where they follow each other
     std::optional<QString> finishReason_;
+    std::optional<QString> blockReason_;  // the provider refused the prompt itself
+    QString blockFeedback_;
     std::optional<Json> usage_;
     int toolCalls_ = 0;
 };
 
-// Token counts of a `usageMetadata` object.
+// Token counts of a `usageMetadata` object; the input counts what server-side tools added to the
+// prompt.
 genkit::GenerationUsage geminiUsage(const Json &usage);
 
 // The model error of an `error` object ({"code", "message", "status"}) of an answer or event.

@@ -2,6 +2,9 @@
 // and whole calls against a loopback server speaking streamGenerateContent's event stream.
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "agent/llm/chat_token_usage.h"
 #include "agent/llm/gemini/gemini_model.h"
 #include "agent/llm/gemini/gemini_request.h"
 #include "agent/llm/gemini/gemini_stream_assembler.h"
@@ -172,4 +175,64 @@ TEST_F(GeminiServer, ErrorEventMidStreamAfterTextWasHandedOn) {
     EXPECT_EQ(error->status(), StatusCode::internal);
     EXPECT_EQ(error->message(), "Gemini API error: Internal error encountered.");
     EXPECT_EQ(chunks.back().text(), "Let me look ");
+}
+
+TEST_F(GeminiServer, BlockedPromptFailsWithTheProvidersReason) {
+    auto model = plugin.resolveModel("gemini-2.5-pro");
+    for (const ServedStream &served : servedWholeAndInPieces("gemini_blocked_prompt_stream.sse")) {
+        SCOPED_TRACE(served.how);
+        server.enqueue(served.response);
+        const GenerateResponse response = runTask(generate(*model, weatherRequest()));
+        EXPECT_EQ(response.finishReason, FinishReason::failed);
+        EXPECT_EQ(response.finishMessage, "PROHIBITED_CONTENT");
+        EXPECT_EQ(response.text(), "");
+        EXPECT_EQ(response.usage, (GenerationUsage{37, 0, 0, 0, 0}));
+        std::exception_ptr failure;
+        try {
+            throwIfFailed(response);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::optional<ModelError> error = as<ModelError>(failure);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message(), "Gemini blocked the prompt (PROHIBITED_CONTENT).");
+        EXPECT_EQ(error->status(), StatusCode::invalidArgument);
+        EXPECT_EQ(error->details(), R"({"blockReason":"PROHIBITED_CONTENT"})");
+        // Asking again would be blocked again.
+        EXPECT_FALSE(isRetryableError(failure));
+    }
+}
+
+TEST_F(GeminiServer, PromptTokensOfServerToolsCountAsInput) {
+    auto model = plugin.resolveModel("gemini-2.5-flash");
+    for (const ServedStream &served : servedWholeAndInPieces("gemini_search_stream.sse")) {
+        SCOPED_TRACE(served.how);
+        server.enqueue(served.response);
+        const GenerateResponse response = runTask(generate(*model, weatherRequest()));
+        EXPECT_EQ(response.text(), "In Zürich it is 9 °C and cloudy ☁️, with rain after six.");
+        EXPECT_EQ(response.finishReason, FinishReason::stop);
+        // 11 prompt + 312 from the search, 19 answer + 44 thinking: the 386 of the provider's total.
+        EXPECT_EQ(response.usage, (GenerationUsage{323, 19, 44, 0, 0}));
+        EXPECT_EQ(chatTokenUsage(response.usage, pelto::AiProvider::gemini), (pelto::TokenUsage{323, 63, 0, 0}));
+    }
+}
+
+TEST(GeminiUsage, ToolUsePromptIsAddedWhereTheTotalHoldsIt) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char *usage;
+        qint64 input;
+    };
+    const Case cases[] = {
+        {R"({"promptTokenCount":10,"candidatesTokenCount":5,"toolUsePromptTokenCount":100,"totalTokenCount":115})",
+         110},
+        {R"({"promptTokenCount":10,"candidatesTokenCount":5,"toolUsePromptTokenCount":100})", 110},
+        // A total without room for the tool-use count: it is already part of the prompt count.
+        {R"({"promptTokenCount":110,"candidatesTokenCount":5,"toolUsePromptTokenCount":100,"totalTokenCount":115})",
+         110},
+        {R"({"promptTokenCount":10,"toolUsePromptTokenCount":-100,"totalTokenCount":10})", 10},
+        {R"({"promptTokenCount":9223372036854775807,"toolUsePromptTokenCount":100})", most},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(geminiUsage(Json::parse(c.usage)).inputTokens, c.input) << c.usage;
 }
