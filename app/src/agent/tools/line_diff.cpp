@@ -142,11 +142,6 @@ private:
 
 constexpr qsizetype largestMiddle = std::numeric_limits<int>::max() / 4;
 
-// The two middles as ids, with what the search needs to know of them: which lines have a partner
-// on the other side at all. A line without one is removed or added in every shortest script, so
-// the search leaves it out and only the lines that can match remain; those lists are much shorter
-// than the edit distance suggests whenever most changed lines are new text, and the shortest script
-// through them, with the left-out lines added back, is a shortest script of the whole.
 // Ids for line texts, equal texts the same id, given in order of first appearance: each line is
 // hashed once and compared only with the lines of the same hash, in a table sized once for all.
 class LineIds {
