@@ -3,9 +3,9 @@
 //
 // Where both give the same hunks (1 % and 10 %), the two take turns in one benchmark: the app's
 // whole hunk text (uncut, as git prints all of it) against git started and read to its end, so
-// git's figures include starting it. Every turn checks that the hunks are the same, headers read
-// alike (git leaves out a length of 1); a hunk that removes another copy of an equal line than
-// git's does is counted apart (`hunks_reordered`).
+// git's figures include starting it (timed alone as well). Every turn checks that the hunks are the
+// same, headers read alike (git leaves out a length of 1); a hunk that removes another copy of an
+// equal line than git's does is counted apart (`hunks_reordered`).
 //
 // The other two are not the same work and are reported apart: their shortest scripts need more
 // edits than the diff's cap allows, so the app shows the whole file removed and added (checked
@@ -203,6 +203,23 @@ void BM_GitDiffNoIndex(benchmark::State &state, int percent) {
     state.counters["hunk_lines"] = double(hunkLines);
 }
 
+// What starting git costs alone: `git diff --no-index` of two one-line files that differ, for the
+// share of the paired figures that is process start rather than diff.
+void BM_GitDiffStartAlone(benchmark::State &state) {
+    static QTemporaryDir folder;
+    FilePair pair;
+    pair.oldPath = folder.filePath(QStringLiteral("old.txt"));
+    pair.newPath = folder.filePath(QStringLiteral("new.txt"));
+    writeText(pair.oldPath, QStringLiteral("a\n"));
+    writeText(pair.newPath, QStringLiteral("b\n"));
+    for (auto _ : state) {
+        if (!gitDiff(pair).ok) {
+            state.SkipWithError("git diff failed");
+            break;
+        }
+    }
+}
+
 // The diff as pairs of lines, without the hunk text.
 void BM_DiffLines(benchmark::State &state, int percent) {
     const FilePair &pair = filePair(percent);
@@ -214,6 +231,7 @@ void BM_DiffLines(benchmark::State &state, int percent) {
 
 BENCHMARK_CAPTURE(BM_UnifiedDiffOverGitDiff, changed_1pct, 1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK_CAPTURE(BM_UnifiedDiffOverGitDiff, changed_10pct, 10)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GitDiffStartAlone)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DiffLines, changed_10pct, 10)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UnifiedDiffCapped, changed_50pct, 50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GitDiffNoIndex, changed_50pct, 50)->UseRealTime()->Unit(benchmark::kMillisecond);
