@@ -12,22 +12,10 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
-#include <sys/resource.h>
+
+#include "support/cpu_time.h"
 
 namespace bench_support {
-
-// User and system time of this process and of the programs it ran and waited for: the work a run
-// costs, which a busy machine disturbs less than the time on the clock.
-inline double cpuSeconds() {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        ::getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-}
 
 struct Ran {
     bool ok = false;  // started, ended normally, with an exit code the caller accepts
