@@ -13,7 +13,7 @@
 #include <chrono>
 #include <string>
 
-#include "support/cpu_time.h"
+#include "cpu_time.h"
 
 namespace bench_support {
 
