@@ -36,6 +36,19 @@ TestEnvironment::~TestEnvironment() {
     }
 }
 
+QString TestEnvironment::writeManyFiles(const QString &relativeFolder, int count, const QByteArray &content) const {
+    const QString root = dir_.path() + u'/' + relativeFolder;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/d%1").arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+    return root;
+}
+
 QString TestEnvironment::home() const { return dir_.path() + QStringLiteral("/home"); }
 
 QString TestEnvironment::dataDir() const { return dir_.path() + QStringLiteral("/data"); }

@@ -21,6 +21,9 @@ public:
     QString dataDir() const;
     // Writes `content` to a file below root(), creating folders; returns its full path.
     QString writeFile(const QString &relativePath, const QByteArray &content) const;
+    // Writes `count` files below root()/relativeFolder, each holding `content`, a thousand to a
+    // folder: d0/f0.txt to d0/f999.txt, d1/f1000.txt and so on; returns that folder's full path.
+    QString writeManyFiles(const QString &relativeFolder, int count, const QByteArray &content) const;
     // Copies every file below `source` (hidden ones included) to the same places below
     // root()/relativePath, creating folders; returns that folder's full path.
     QString copyFolder(const QString &source, const QString &relativePath) const;

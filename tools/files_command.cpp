@@ -12,7 +12,7 @@ int run(const QStringList &arguments) {
     if (arguments.size() != 1)
         throw UsageError(QStringLiteral("files takes a folder."));
     const QString folder = folderArgument(arguments[0]);
-    writeLines(finish(tools::listProjectFiles(folder, [folder] { return gitFilesOf(folder); })));
+    writeLines(finish(tools::listProjectFiles(folder, [folder] { return gitFilesOf(folder); })).files);
     return 0;
 }
 

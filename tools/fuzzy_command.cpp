@@ -13,7 +13,7 @@ int run(const QStringList &arguments) {
     if (arguments.size() != 2)
         throw UsageError(QStringLiteral("fuzzy takes a query and a folder."));
     const QString folder = folderArgument(arguments[1]);
-    const QStringList paths = finish(tools::listProjectFiles(folder, [folder] { return gitFilesOf(folder); }));
+    const QStringList paths = finish(tools::listProjectFiles(folder, [folder] { return gitFilesOf(folder); })).files;
     QStringList best;
     for (const files::FuzzyResult &result : files::FuzzyQuery(arguments[0]).best(paths))
         best.append(result.path);

@@ -20,7 +20,7 @@ int run(const QStringList &arguments) {
         throw AppError(error.message());
     }
     const QString folder = folderArgument(arguments[1]);
-    QStringList files = finish(tools::sortedProjectFiles(folder, gitFilesOf));
+    QStringList files = finish(tools::sortedProjectFiles(folder, gitFilesOf)).files;
     files.removeIf([&matcher](const QString &file) { return !matcher(file); });
     writeLines(files);
     return 0;

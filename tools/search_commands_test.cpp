@@ -133,6 +133,25 @@ TEST(SearchCommands, WalksAFolderOutsideARepositoryAsFdFindDoes) {
     EXPECT_EQ(sorted(ours.lines), sorted(fd.lines));
 }
 
+// A folder outside a repository with more files than the walk takes: what was found is printed, and
+// the exit status and standard error say that it is not the whole folder.
+TEST(SearchCommands, GrepSaysWhenTheWalkLeftFilesUnsearched) {
+    testing_support::TestEnvironment environment;
+    constexpr int walkCap = 20000;
+    const QString root = environment.writeManyFiles("plain", walkCap + 1, "a needle\n");
+    const Ran cut = runIn(root, peltoTools(), {"grep", "needle", root});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.lines.size(), walkCap);
+    EXPECT_EQ(cut.err, QStringLiteral("pelto-tools grep: %1 isn't in a git repository and holds more than 20000 files; "
+                                      "only the first 20000 found were searched.\n")
+                           .arg(root));
+
+    ASSERT_TRUE(QFile::remove(root + "/d0/f0.txt"));
+    const Ran whole = runIn(root, peltoTools(), {"grep", "needle", root});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    EXPECT_EQ(whole.lines.size(), walkCap);
+}
+
 TEST(SearchCommands, SaysWhatIsWrongWithTheirArguments) {
     testing_support::TestEnvironment environment;
     environment.writeFile("p/a.txt", "x");

@@ -7,6 +7,7 @@
 #include <QtConcurrent>
 #include <cstring>
 #include <qcoro/qcorofuture.h>
+#include <sys/stat.h>
 
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/process_helpers.h"
@@ -80,6 +81,20 @@ ChildProcessRequest gitRequest(const QString &program, const std::optional<QStri
     // Git is killed outright at its time limit; it holds no state worth a graceful end.
     request.grace = std::chrono::milliseconds(0);
     return request;
+}
+
+// What tells one index file from another: git never writes the index in place but renames a new
+// file over it, so a rewrite changes the inode, and with it at least one of these. Empty when the
+// file cannot be looked at, which matches no earlier stamp.
+QByteArray indexStamp(const QString &gitDir) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(gitDir + QStringLiteral("/index")).constData(), &status) != 0)
+        return {};
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' + QByteArray::number(qulonglong(status.st_ino)) + ':' +
+           QByteArray::number(qlonglong(status.st_size)) + ':' + QByteArray::number(qlonglong(status.st_mtim.tv_sec)) +
+           '.' + QByteArray::number(qlonglong(status.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qlonglong(status.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(status.st_ctim.tv_nsec));
 }
 
 // Runs on its own, holding nothing of the instance, which may be gone before it ends.
@@ -195,6 +210,9 @@ QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) 
     }
     const QString gitDir = repositoryFor(folder);
     if (!QFileInfo::exists(gitDir + QStringLiteral("/HEAD"))) {
+        // Made afresh (the first time, or removed since): nothing known of it holds.
+        tuned_.remove(gitDir);
+        written_.remove(gitDir);
         if (!QDir().mkpath(*root_)) {
             appLog(QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ") + *root_ +
                    QStringLiteral(" can't be created."));
@@ -216,6 +234,12 @@ QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) 
                    file.errorString());
             co_return std::nullopt;
         }
+    }
+    if (!tuned_.contains(gitDir)) {
+        // Without the setting (git failed to write it, which it logs) commands are kept all the same.
+        QCoro::Task<> tuning = tune(gitDir);
+        co_await tuning;
+        tuned_.insert(gitDir);
     }
     QCoro::Task<std::optional<QString>> writing = writeTree(gitDir, folder);
     const std::optional<QString> tree = co_await writing;
@@ -303,6 +327,12 @@ QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QS
         if (!co_await clearing)
             co_return std::nullopt;
     }
+    // Most commands change nothing, and then git leaves the index file as it was: the tree written
+    // from it last time is the answer, without reading all of the index once more.
+    const QByteArray stamp = indexStamp(gitDir);
+    const auto known = written_.constFind(gitDir);
+    if (known != written_.constEnd() && !stamp.isEmpty() && known->indexStamp == stamp)
+        co_return known->tree;
     QCoro::Task<std::optional<QByteArray>> writing =
         git(gitDir, {QStringLiteral("write-tree")}, std::nullopt, std::nullopt);
     const std::optional<QByteArray> tree = co_await writing;
@@ -311,7 +341,23 @@ QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QS
     const QString id = QString::fromUtf8(*tree).trimmed();
     if (id.isEmpty())
         co_return std::nullopt;
+    // Kept only when the index stayed the same file throughout: write-tree rewrites it to keep the
+    // trees it computed after a change, and another run of the app may stage into it meanwhile.
+    if (indexStamp(gitDir) == stamp)
+        written_.insert(gitDir, WrittenTree{stamp, id});
+    else
+        written_.remove(gitDir);
     co_return id;
+}
+
+QCoro::Task<> CommandChanges::tune(QString gitDir) {
+    // A large project's index takes git longer to read than anything else a step does; with this
+    // setting git records where the index's parts begin and reads them on several threads. It is
+    // the private repository's own setting, so it holds whatever the user's git settings are.
+    QCoro::Task<std::optional<QByteArray>> setting =
+        git(gitDir, {QStringLiteral("config"), QStringLiteral("index.threads"), QStringLiteral("true")}, std::nullopt,
+            std::nullopt);
+    co_await setting;
 }
 
 QCoro::Task<QMap<QString, QString>> CommandChanges::blobs(QString gitDir, QSet<QString> ids) {

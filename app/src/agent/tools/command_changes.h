@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QMap>
 #include <QPromise>
 #include <QSet>
@@ -86,6 +87,7 @@ private:
     // Takes the links to nested repositories out of the private index; false when git failed.
     QCoro::Task<bool> dropNestedRepositories(QString gitDir, QString folder);
     QCoro::Task<std::optional<QString>> writeTree(QString gitDir, QString folder);
+    QCoro::Task<> tune(QString gitDir);
     QCoro::Task<QMap<QString, QString>> blobs(QString gitDir, QSet<QString> ids);
 
     std::optional<QString> root_;
@@ -95,6 +97,15 @@ private:
     QString startFailure_;
     QString gitProgram_;  // the git the first step found, started by every later one
     bool pruned_ = false;
+    // The private repositories whose settings were checked in this run.
+    QSet<QString> tuned_;
+    // Per private repository, the tree last written and the index file it was written from: while
+    // the index file is the same one, git staged nothing new and the tree is still that one.
+    struct WrittenTree {
+        QByteArray indexStamp;
+        QString tree;
+    };
+    QHash<QString, WrittenTree> written_;
     bool noteTaken_ = false;
     QSet<QString> linksCleared_;  // private repositories whose index was cleared of links this run
     QFuture<void> turn_;

@@ -80,6 +80,68 @@ TEST_F(CommandChangesTest, AddedEditedAndDeletedFilesComeBackWithTheirTexts) {
     EXPECT_TRUE(renamed[1].path.endsWith("/renamed.txt") && !renamed[1].oldContent);
 }
 
+// A command that changes nothing leaves git's index file as it was, and the tree written from it
+// before is taken again without asking git; the steps are counted through a git that notes its
+// arguments before it runs the real one.
+TEST_F(CommandChangesTest, ACommandThatChangesNothingCostsOneStagingBeforeAndOneAfter) {
+    const QString calls = env.root() + QStringLiteral("/calls.txt");
+    const QString wrapper = env.writeFile(
+        "noting-git", "#!/bin/sh\nfor a in \"$@\"; do case $a in add|write-tree|diff-tree) echo $a >> \"" +
+                          calls.toUtf8() + "\";; esac; done\nexec git \"$@\"\n");
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    CommandChanges noted(env.root() + QStringLiteral("/checkpoints"), wrapper);
+    const auto stepsOf = [&](auto &&work) {
+        QFile::remove(calls);
+        work();
+        QFile file(calls);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+
+    // Files changed within the second the index is written are checked again by every later git
+    // run, which may rewrite the index: the project's files are made older than that.
+    const auto age = [this](const QString &relative) {
+        QFile file(folder + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    for (const char *name : {"edit.txt", "delete.txt", "binary.bin"})
+        age(QString::fromLatin1(name));
+
+    // The first staging writes the index, and write-tree writes it again with the trees it made: the
+    // tree is taken again only once the index file stays the same around a write-tree.
+    std::optional<CommandMark> first;
+    EXPECT_EQ(stepsOf([&] { first = runTask(noted.mark(folder)); }), QStringList({"add", "write-tree"}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(stepsOf([&] { EXPECT_TRUE(runTask(noted.since(*first)).empty()); }), QStringList({"add", "write-tree"}));
+    std::optional<CommandMark> second;
+    EXPECT_EQ(stepsOf([&] { second = runTask(noted.mark(folder)); }), QStringList({"add"}));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->tree, first->tree);
+    EXPECT_EQ(stepsOf([&] { EXPECT_TRUE(runTask(noted.since(*second)).empty()); }), QStringList({"add"}));
+
+    write("edit.txt", "after\n");
+    age("edit.txt");
+    std::vector<FileChange> found;
+    EXPECT_EQ(stepsOf([&] { found = runTask(noted.since(*second)); }), QStringList({"add", "write-tree", "diff-tree"}));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].content, "after\n");
+}
+
+// Two runs of the app keep one private repository per folder; what one of them staged into it is
+// still a change to the other, whose index file is then no longer the one it wrote its tree from.
+TEST_F(CommandChangesTest, TwoRunsSharingAPrivateRepositoryEachSeeWhatChanged) {
+    CommandChanges other{env.root() + QStringLiteral("/checkpoints")};
+    const std::optional<CommandMark> mine = mark();
+    const std::optional<CommandMark> theirs = runTask(other.mark(folder));
+    ASSERT_TRUE(mine && theirs);
+    write("edit.txt", "after\n");
+    ASSERT_EQ(runTask(other.since(*theirs)).size(), 1u);
+    const std::vector<FileChange> found = since(*mine);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].content, "after\n");
+}
+
 TEST_F(CommandChangesTest, ALockLeftByAKilledGitDoesNotStopLaterCommands) {
     const std::optional<CommandMark> before = mark();
     ASSERT_TRUE(before);

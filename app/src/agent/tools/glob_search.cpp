@@ -69,11 +69,11 @@ QCoro::Task<Json> globFiles(GlobRequest request) {
     } catch (const FileToolError &error) {
         co_return Json{{"error", error.message()}};
     }
-    QCoro::Task<QStringList> listing = sortedProjectFiles(folder, request.gitFiles);
-    const QStringList projectFiles = co_await listing;
+    QCoro::Task<ProjectFiles> listing = sortedProjectFiles(folder, request.gitFiles);
+    const ProjectFiles projectFiles = co_await listing;
     QStringList files;
     qsizetype keptOut = 0;
-    for (const QString &file : projectFiles) {
+    for (const QString &file : projectFiles.files) {
         if (!matcher(file))
             continue;
         if (request.exclusions && (*request.exclusions)(pathIn(folder, file))) {
@@ -95,6 +95,8 @@ QCoro::Task<Json> globFiles(GlobRequest request) {
         result["filesKeptOut"] = keptOut;
     if (shown < files.size())
         result["truncated"] = true;
+    if (projectFiles.cut)
+        result["note"] = walkCutNote(QStringLiteral("matched"));
     co_return result;
 }
 

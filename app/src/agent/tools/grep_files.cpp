@@ -240,7 +240,7 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
     }
     Json result = Json::object();
     result["path"] = target;
-    result[resultKey(request.output).toStdString()] = found.results.mid(qMin(skip, found.results.size()));
+    result[resultKey(request.output).toStdString()] = found.results.texts(skip);
     if (request.output == GrepOutput::counts)
         result["totalMatches"] = found.matchingLines;
     result["filesSearched"] = found.searched;
@@ -252,6 +252,8 @@ QCoro::Task<Json> grepFiles(GrepRequest request) {
         result["filesKeptOut"] = files.filesKeptOut;
     if (found.truncated)
         result["truncated"] = true;
+    if (files.walkCut)
+        result["note"] = walkCutNote(QStringLiteral("searched"));
     co_return result;
 }
 

@@ -71,6 +71,8 @@ struct GrepFolderResult {
     GrepJobResult found;
     qsizetype secretFilesSkipped = 0;
     qsizetype filesKeptOut = 0;
+    // The folder is not in a repository and its walk stopped at the cap: files were left unsearched.
+    bool walkCut = false;
 };
 
 // The request read from a tool call's input, with the fields the call context gives left empty;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "agent/tools/glob_search.h"
 #include "testing/git_test_repository.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -293,6 +294,37 @@ TEST(GrepFiles, EndsAtTheWorkersTimeLimitOrTheUsersStop) {
     stopped.stop = stop.future();
     QTimer::singleShot(50, [&stop] { stop.finish(); });
     EXPECT_EQ(runTask(grepFiles(stopped))["error"], "The search was stopped.");
+}
+
+// Outside a repository the walk stops at its cap; the answers from the files it took say that more
+// were left, and a folder of exactly the cap's number of files is whole.
+TEST(GrepFiles, SaysWhenTheWalkLeftFilesOfALargeFolderUnsearched) {
+    testing_support::TestEnvironment environment;
+    const QString p = environment.writeManyFiles("p", int(kProjectWalkLimit) + 1, "needle\n");
+    const auto globbed = [&p] {
+        GlobRequest request;
+        request.pattern = QStringLiteral("*.txt");
+        request.workingFolder = p;
+        request.gitFiles = noGitList;
+        return runTask(globFiles(request));
+    };
+    const Json cutGrep = grep({{"pattern", "absent"}}, p);
+    const Json cutGlob = globbed();
+    EXPECT_EQ(cutGrep["filesSearched"], kProjectWalkLimit) << cutGrep.dump();
+    EXPECT_EQ(cutGlob["total"], kProjectWalkLimit);
+    for (const Json &cut : {cutGrep, cutGlob}) {
+        ASSERT_TRUE(cut.contains("note")) << cut.dump();
+        EXPECT_TRUE(cut["note"].get<QString>().startsWith(
+            "This folder isn't in a git repository and holds more than 20000 files, so only the first 20000 found "
+            "were "));
+    }
+
+    ASSERT_TRUE(QFile::remove(p + QStringLiteral("/d20/f20000.txt")));
+    const Json wholeGrep = grep({{"pattern", "absent"}}, p);
+    const Json wholeGlob = globbed();
+    EXPECT_EQ(wholeGrep["filesSearched"], kProjectWalkLimit);
+    EXPECT_FALSE(wholeGrep.contains("note")) << wholeGrep["note"];
+    EXPECT_FALSE(wholeGlob.contains("note")) << wholeGlob["note"];
 }
 
 }  // namespace

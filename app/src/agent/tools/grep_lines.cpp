@@ -5,7 +5,9 @@
 
 namespace pelto::tools {
 
-TextLines::TextLines(QByteArrayView text) {
+void TextLines::assign(QByteArrayView text) {
+    starts.clear();
+    ends.clear();
     const qsizetype size = text.size();
     const char *data = text.data();
     qsizetype start = 0;

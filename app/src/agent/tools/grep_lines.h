@@ -16,7 +16,10 @@ struct TextLines {
     std::vector<qsizetype> starts;
     std::vector<qsizetype> ends;  // without the line end
 
-    explicit TextLines(QByteArrayView text);
+    TextLines() = default;
+    explicit TextLines(QByteArrayView text) { assign(text); }
+    // The lines of another text, in the memory the last one used.
+    void assign(QByteArrayView text);
     qsizetype count() const { return qsizetype(starts.size()); }
     // The line holding byte `offset`; an offset on a line end belongs to the line it ends.
     qsizetype lineAt(qsizetype offset) const;

@@ -5,8 +5,10 @@
 
 #include <QThread>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <qcoro/qcorotask.h>
 #include <unistd.h>
 
@@ -17,46 +19,100 @@ namespace pelto::tools {
 
 namespace {
 
-constexpr qsizetype longestShownLine = 300;
+qsizetype addBounded(qsizetype a, qsizetype b) {
+    return a > std::numeric_limits<qsizetype>::max() - b ? std::numeric_limits<qsizetype>::max() : a + b;
+}
 
-// The shown text of a line: cut to 300 characters with "…", never in the middle of a pair.
-QString shownLine(QByteArrayView bytes, bool trimBothEnds) {
-    QString text = QString::fromUtf8(bytes);
-    if (trimBothEnds) {
-        text = text.trimmed();
-    } else {
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1].isSpace())
-            --end;
-        text.truncate(end);
+constexpr qsizetype longestShownLine = 300;  // in UTF-16 code units, as text counts its length
+constexpr QByteArrayView kEllipsis("\xe2\x80\xa6");
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The character of valid UTF-8 that starts at `at`, and its length in bytes.
+char32_t decodeAt(const unsigned char *at, qsizetype &length) {
+    const unsigned char lead = at[0];
+    if (lead < 0x80) {
+        length = 1;
+        return lead;
     }
-    if (text.size() > longestShownLine) {
-        qsizetype cut = longestShownLine;
-        if (text[cut - 1].isHighSurrogate())
-            --cut;
-        text = text.left(cut) + QStringLiteral("…");
+    length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t code = lead & (0x3F >> (length - 1));
+    for (qsizetype i = 1; i < length; ++i)
+        code = (code << 6) | (at[i] & 0x3F);
+    return code;
+}
+
+// Appends the shown form of a line of valid UTF-8: without blanks at its end (and its start, when
+// `trimBothEnds`), cut to 300 characters with "…", never in the middle of a pair, as the line's
+// text would be cut.
+void appendShownLine(QByteArray &out, QByteArrayView line, bool trimBothEnds) {
+    const auto *data = reinterpret_cast<const unsigned char *>(line.data());
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (trimBothEnds && start < end) {
+        qsizetype length = 1;
+        if (!QChar::isSpace(decodeAt(data + start, length)))
+            break;
+        start += length;
     }
-    return text;
+    while (end > start) {
+        qsizetype lead = end - 1;
+        while (lead > start && isContinuation(data[lead]))
+            --lead;
+        qsizetype length = 1;
+        if (!QChar::isSpace(decodeAt(data + lead, length)))
+            break;
+        end = lead;
+    }
+    // No more bytes than the cut's length in characters: nothing to cut.
+    if (end - start <= longestShownLine) {
+        out.append(line.sliced(start, end - start));
+        return;
+    }
+    qsizetype units = 0;
+    qsizetype cut = -1;
+    for (qsizetype at = start; at < end; ++at) {
+        if (isContinuation(data[at]))
+            continue;
+        const qsizetype width = data[at] >= 0xF0 ? 2 : 1;
+        if (cut < 0 && units + width > longestShownLine)
+            cut = at;
+        units += width;
+    }
+    if (units <= longestShownLine) {
+        out.append(line.sliced(start, end - start));
+        return;
+    }
+    out.append(line.sliced(start, cut - start));
+    out.append(kEllipsis);
 }
 
 // Appends the content-mode entries of one file, with context lines and "--" between groups.
 class ContentEntries {
 public:
-    ContentEntries(GrepJobResult &result, const GrepSettings &settings, const QString &path, QByteArrayView text,
+    ContentEntries(GrepJobResult &result, const GrepSettings &settings, const QByteArray &path, QByteArrayView text,
                    const TextLines &lines)
         : result_(result), settings_(settings), path_(path), text_(text), lines_(lines) {}
 
     // False when the list is full and nothing was added.
     bool add(qsizetype line, bool match) {
-        if (result_.results.size() >= settings_.limit)
+        GrepEntries &entries = result_.results;
+        if (entries.size() >= settings_.limit)
             return false;
-        if (settings_.context >= 1 && !result_.results.isEmpty() && (lastAdded_ < 0 || line > lastAdded_))
-            result_.results.append(QStringLiteral("--"));
+        if (settings_.context >= 1 && !entries.isEmpty() && (lastAdded_ < 0 || line > lastAdded_))
+            entries.appendSeparator();
         const bool trimBoth = settings_.context == 0 && !settings_.options.multiline;
         const qsizetype start = lines_.starts[size_t(line)];
-        const QString shown = shownLine(text_.sliced(start, lines_.ends[size_t(line)] - start), trimBoth);
-        const QChar mark = match ? u':' : u'-';
-        result_.results.append(path_ + mark + QString::number(line + 1) + mark + u' ' + shown);
+        const char mark = match ? ':' : '-';
+        QByteArray &entry = entries.open();
+        entry.append(path_);
+        entry.append(mark);
+        char number[24];
+        entry.append(number, std::to_chars(number, number + sizeof number, line + 1).ptr - number);
+        entry.append(mark);
+        entry.append(' ');
+        appendShownLine(entry, text_.sliced(start, lines_.ends[size_t(line)] - start), trimBoth);
+        entries.close();
         lastAdded_ = line + 1;
         return true;
     }
@@ -66,14 +122,14 @@ public:
 private:
     GrepJobResult &result_;
     const GrepSettings &settings_;
-    const QString &path_;
+    const QByteArray &path_;
     QByteArrayView text_;
     const TextLines &lines_;
     qsizetype lastAdded_ = -1;  // the 1-based number of the last line added, -1 before the first
 };
 
 // False when the list filled up.
-bool addContent(GrepJobResult &result, const GrepSettings &settings, const QString &path, QByteArrayView text,
+bool addContent(GrepJobResult &result, const GrepSettings &settings, const QByteArray &path, QByteArrayView text,
                 const TextLines &lines, const std::vector<qsizetype> &matching) {
     ContentEntries entries(result, settings, path, text, lines);
     const int context = settings.context;
@@ -146,7 +202,8 @@ GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJob
         result.limitReachedIn = file.relative;
         return Outcome::limitReached;
     }
-    const TextLines lines(text);
+    lines_.assign(text);
+    const TextLines &lines = lines_;
     const LineMatches found = settings_.options.multiline ? linesSpanned(*matcher_, text, lines.count())
                                                           : linesWithMatches(*matcher_, text, lines);
     if (found.limitReached) {
@@ -159,12 +216,13 @@ GrepFileSearcher::Outcome GrepFileSearcher::search(const FilePair &file, GrepJob
         result.truncated = true;
         return Outcome::full;
     }
+    const QByteArray path = fileNameBytes(file.relative);
     if (settings_.output == GrepOutput::counts) {
-        result.results.append(file.relative + u':' + QString::number(found.lines.size()));
+        result.results.append(path + ':' + QByteArray::number(qsizetype(found.lines.size())));
         result.matchingLines += qint64(found.lines.size());
     } else if (settings_.output == GrepOutput::files) {
-        result.results.append(file.relative);
-    } else if (!addContent(result, settings_, file.relative, text, lines, found.lines)) {
+        result.results.append(path);
+    } else if (!addContent(result, settings_, path, text, lines, found.lines)) {
         result.truncated = true;
         return Outcome::full;
     }
@@ -186,21 +244,40 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
 
 GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const GrepSettings &settings) {
     GrepJobResult merged;
+    std::vector<GrepEntryRange> parts;
+    parts.reserve(chunks.size());
     for (const GrepJobResult &chunk : chunks) {
         merged.searched += chunk.searched;
         merged.matchingLines += chunk.matchingLines;
         if (chunk.limitReachedIn && !merged.limitReachedIn)
             merged.limitReachedIn = chunk.limitReachedIn;
+        parts.push_back({&chunk.results, 0, chunk.results.size(), chunk.truncated});
     }
+    mergeGrepRanges(parts, settings, merged);
+    return merged;
+}
+
+void mergeGrepRanges(const std::vector<GrepEntryRange> &parts, const GrepSettings &settings, GrepJobResult &merged) {
+    // At most every entry of every part and a separator between two parts.
+    qsizetype entries = 0;
+    qsizetype bytes = 0;
+    for (const GrepEntryRange &part : parts) {
+        entries += part.end - part.first + 1;
+        bytes += part.entries->bytesOf(part.first, part.end) + 2;
+    }
+    merged.results.reserve(std::min(entries, addBounded(settings.limit, 1)), bytes);
     bool pendingSeparator = false;
-    for (const GrepJobResult &chunk : chunks) {
+    for (const GrepEntryRange &part : parts) {
         if (merged.truncated)
             break;
         if (settings.context > 0 && !merged.results.isEmpty())
             pendingSeparator = true;
-        for (const QString &entry : chunk.results) {
-            if (entry == QStringLiteral("--")) {
+        const GrepEntries &from = *part.entries;
+        qsizetype i = part.first;
+        while (i < part.end) {
+            if (from.isSeparator(i)) {
                 pendingSeparator = true;
+                ++i;
                 continue;
             }
             if (merged.results.size() >= settings.limit) {
@@ -208,20 +285,27 @@ GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &chunks, const G
                 break;
             }
             if (pendingSeparator)
-                merged.results.append(QStringLiteral("--"));
+                merged.results.appendSeparator();
             pendingSeparator = false;
-            merged.results.append(entry);
+            // The run up to the next separator or the limit goes over in one copy.
+            qsizetype runEnd = i + 1;
+            const qsizetype room = settings.limit - merged.results.size();
+            while (runEnd < part.end && runEnd - i < room && !from.isSeparator(runEnd))
+                ++runEnd;
+            merged.results.appendRange(from, i, runEnd);
+            i = runEnd;
         }
-        if (chunk.truncated)
+        if (part.truncated)
             merged.truncated = true;
     }
     if (merged.matchingLines > 0) {
         qint64 sum = 0;
-        for (const QString &entry : merged.results)
-            sum += entry.sliced(entry.lastIndexOf(u':') + 1).toLongLong();
+        for (qsizetype i = 0; i < merged.results.size(); ++i) {
+            const QByteArrayView entry = merged.results.at(i);
+            sum += entry.sliced(entry.lastIndexOf(':') + 1).toLongLong();
+        }
         merged.matchingLines = sum;
     }
-    return merged;
 }
 
 QCoro::Task<GrepJobResult> searchInParallel(std::vector<FilePair> files, GrepSettings settings,

@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+#include "agent/tools/grep_entries.h"
+#include "agent/tools/grep_lines.h"
 #include "agent/tools/grep_matcher.h"
 #include "agent/tools/search_scope.h"
 #include "shared/core/stoppable_worker.h"
@@ -41,7 +43,7 @@ struct GrepSettings {
 
 struct GrepJobResult {
     qint64 matchingLines = 0;  // counts mode: the sum of the per-file counts
-    QStringList results;
+    GrepEntries results;
     qint64 searched = 0;  // files read as text
     bool truncated = false;
     // The file in which one match took more work than the pattern's bound allows; the job ends
@@ -72,6 +74,7 @@ private:
     const GrepSettings &settings_;
     std::unique_ptr<GrepMatcher> matcher_;
     QByteArray buffer_;  // the file being searched; its memory serves every file of the worker
+    TextLines lines_;    // its lines, likewise
     int folder_ = -1;    // the folder searched, held open; -1 for a search of named files
 };
 
@@ -83,6 +86,18 @@ GrepJobResult runGrepJob(const std::vector<FilePair> &files, const GrepSettings 
 // groups when context lines are on (a separator never starts or ends the list), cut at the
 // settings' limit; truncated when an entry was left out or a part was truncated.
 GrepJobResult mergeGrepResults(const std::vector<GrepJobResult> &parts, const GrepSettings &settings);
+
+// Entries `first` to `end` (not included) of one part's entries.
+struct GrepEntryRange {
+    const GrepEntries *entries = nullptr;
+    qsizetype first = 0;
+    qsizetype end = 0;
+    bool truncated = false;  // the part left entries out
+};
+
+// The entries of the parts put together as mergeGrepResults does, into `merged`, sized once; when
+// `merged.matchingLines` is above 0 (counts mode), it is counted again from the entries kept.
+void mergeGrepRanges(const std::vector<GrepEntryRange> &parts, const GrepSettings &settings, GrepJobResult &merged);
 
 // One worker per 1000 files, at most 8 and at most one per processor, each stopped after
 // `timeLimit` or when `stop` completes (IsolateStoppedError); the results merged in file order.

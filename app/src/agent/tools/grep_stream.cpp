@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <list>
 #include <mutex>
 
 #include "shared/core/file_name_text.h"
@@ -23,10 +24,38 @@ struct StreamingGrep::Batch {
 
 namespace {
 
-// One file's entries, kept apart until all files are known and can be put in order.
-struct FileEntries {
+// Where one file's entries lie in its worker's entries, kept apart until all files are known and
+// can be put in order.
+struct FileSpan {
     QString relative;
-    GrepJobResult result;
+    size_t chunk = 0;
+    qsizetype first = 0;
+    qsizetype end = 0;
+    bool truncated = false;
+    qint64 matchingLines = 0;  // counts mode
+};
+
+// What one worker found: the entries of its files one after another in chunks of a fixed size,
+// each taken once and never moved, so that a search of many matching lines neither allocates for
+// every file nor copies what it found as a buffer grows.
+struct WorkerOutput {
+    static constexpr qsizetype kChunkBytes = 256 * 1024;
+    static constexpr qsizetype kChunkEntries = kChunkBytes / 32;
+
+    std::deque<GrepEntries> chunks;
+    std::vector<FileSpan> files;
+    size_t recorded = 0;  // the files of batches recorded whole; a batch left halfway counts not
+
+    void add(const QString &relative, const GrepJobResult &found) {
+        const qsizetype bytes = found.results.bytesOf(0, found.results.size());
+        if (chunks.empty() || chunks.back().bytesOf(0, chunks.back().size()) + bytes > kChunkBytes) {
+            chunks.emplace_back().reserve(std::max(kChunkEntries, found.results.size()), std::max(kChunkBytes, bytes));
+        }
+        GrepEntries &chunk = chunks.back();
+        const qsizetype first = chunk.size();
+        chunk.appendRange(found.results, 0, found.results.size());
+        files.push_back({relative, chunks.size() - 1, first, chunk.size(), found.truncated, found.matchingLines});
+    }
 };
 
 // What the files of one batch gave, for the point past which a limited search need not read.
@@ -59,7 +88,7 @@ struct StreamingGrep::Shared {
     // Set when one match reached the pattern's bound: the search ends there.
     std::atomic_bool halted{false};
 
-    std::vector<FileEntries> files;
+    std::list<WorkerOutput> outputs;  // one per worker, each written by its worker alone
     qint64 searched = 0;
     qsizetype secretFilesSkipped = 0;
     qsizetype filesKeptOut = 0;
@@ -99,13 +128,18 @@ struct StreamingGrep::Shared {
         return batch;
     }
 
-    void record(const Batch &batch, std::vector<FileEntries> found, const GrepFileSelection &chosen,
-                qint64 searchedInBatch, BatchTally tally) {
+    WorkerOutput &newOutput() {
+        std::lock_guard lock(mutex);
+        return outputs.emplace_back();
+    }
+
+    void record(const Batch &batch, WorkerOutput &output, const GrepFileSelection &chosen, qint64 searchedInBatch,
+                BatchTally tally) {
         std::lock_guard lock(mutex);
         searched += searchedInBatch;
         secretFilesSkipped += chosen.secretFilesSkipped;
         filesKeptOut += chosen.filesKeptOut;
-        files.insert(files.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        output.recorded = output.files.size();
         if (batch.order < 0)
             return;
         tally.done = true;
@@ -133,10 +167,12 @@ struct StreamingGrep::Shared {
     // One worker: batches until the list is over, each selected, then searched file by file.
     bool work(const StopToken &stop) {
         GrepFileSearcher searcher(settings);
+        WorkerOutput &output = newOutput();
+        // One file's entries as the searcher adds them, emptied for the next file but not freed.
+        GrepJobResult own;
         std::optional<QString> cutNow;
         while (std::optional<Batch> batch = take(stop, cutNow)) {
             const GrepFileSelection chosen = choice(pathsOf(*batch));
-            std::vector<FileEntries> found;
             BatchTally tally;
             qint64 searchedInBatch = 0;
             for (const FilePair &file : chosen.pairs) {
@@ -144,7 +180,10 @@ struct StreamingGrep::Shared {
                     return false;
                 if (cutNow && !(file.relative < *cutNow))
                     continue;
-                GrepJobResult own;
+                own.results.clear();
+                own.searched = 0;
+                own.matchingLines = 0;
+                own.truncated = false;
                 const GrepFileSearcher::Outcome outcome = searcher.search(file, own);
                 searchedInBatch += own.searched;
                 if (outcome == GrepFileSearcher::Outcome::limitReached) {
@@ -157,9 +196,9 @@ struct StreamingGrep::Shared {
                 ++tally.filesWithEntries;
                 if (!tally.largest || *tally.largest < file.relative)
                     tally.largest = file.relative;
-                found.push_back({file.relative, std::move(own)});
+                output.add(file.relative, own);
             }
-            record(*batch, std::move(found), chosen, searchedInBatch, std::move(tally));
+            record(*batch, output, chosen, searchedInBatch, std::move(tally));
         }
         return true;
     }
@@ -302,15 +341,22 @@ QCoro::Task<GrepFolderResult> StreamingGrep::finish() {
         std::rethrow_exception(firstError);
 
     std::lock_guard lock(shared_->mutex);
-    std::vector<FileEntries> &files = shared_->files;
+    // Every file's entries, put in path order once, at the end.
+    std::vector<std::pair<const FileSpan *, const GrepEntries *>> files;
+    for (const WorkerOutput &output : shared_->outputs) {
+        for (size_t i = 0; i < output.recorded; ++i)
+            files.emplace_back(&output.files[i], &output.chunks[output.files[i].chunk]);
+    }
     std::sort(files.begin(), files.end(),
-              [](const FileEntries &a, const FileEntries &b) { return a.relative < b.relative; });
-    std::vector<GrepJobResult> parts;
+              [](const auto &a, const auto &b) { return a.first->relative < b.first->relative; });
+    std::vector<GrepEntryRange> parts;
     parts.reserve(files.size());
-    for (FileEntries &file : files)
-        parts.push_back(std::move(file.result));
     GrepFolderResult result;
-    result.found = mergeGrepResults(parts, shared_->settings);
+    for (const auto &[file, entries] : files) {
+        parts.push_back({entries, file->first, file->end, file->truncated});
+        result.found.matchingLines += file->matchingLines;
+    }
+    mergeGrepRanges(parts, shared_->settings, result.found);
     result.found.searched = shared_->searched;
     result.found.limitReachedIn = shared_->limitReachedIn;
     result.secretFilesSkipped = shared_->secretFilesSkipped;
@@ -329,24 +375,28 @@ QCoro::Task<GrepFolderResult> grepFolder(QString target, GrepSettings settings, 
                                          std::chrono::milliseconds timeLimit) {
     auto search = std::make_shared<StreamingGrep>(std::move(settings), std::move(choice), std::move(stop), timeLimit);
     bool listed = false;
+    bool walkCut = false;
     if (stream) {
         GitListSink sink = [search](QByteArrayView piece, bool tracked) { search->addPiece(piece, tracked); };
         QCoro::Task<bool> streaming = stream(target, std::move(sink));
         listed = co_await streaming;
     }
     if (!listed) {
-        QCoro::Task<QStringList> listing = sortedProjectFiles(
+        QCoro::Task<ProjectFiles> listing = sortedProjectFiles(
             target, stream || !lister ? GitFileLister(withoutGit) : lister, ExistenceCheck::byCaller);
-        const QStringList walked = co_await listing;
+        const ProjectFiles walked = co_await listing;
+        walkCut = walked.cut;
         // Git may have failed partway (its time limit, a run of the untracked walk): the files it
         // had listed are already being searched, and the walk brings the rest.
         if (search->anyListed())
-            search->addUnlisted(walked);
+            search->addUnlisted(walked.files);
         else
-            search->addPaths(walked);
+            search->addPaths(walked.files);
     }
     QCoro::Task<GrepFolderResult> finishing = search->finish();
-    co_return co_await finishing;
+    GrepFolderResult result = co_await finishing;
+    result.walkCut = walkCut;
+    co_return result;
 }
 
 }  // namespace pelto::tools

@@ -101,7 +101,7 @@ TEST(StreamingGrep, GivesWhatTheSortedListGivesInOnePiece) {
             const GrepFolderResult found = f.streamed(settings, pieceSize);
             SCOPED_TRACE(testing::Message() << "output " << int(c.output) << ", context " << c.context << ", limit "
                                             << c.limit << ", pieces of " << pieceSize);
-            EXPECT_EQ(found.found.results, expected.results);
+            EXPECT_EQ(found.found.results.texts(), expected.results.texts());
             EXPECT_EQ(found.found.truncated, expected.truncated);
             EXPECT_EQ(found.found.matchingLines, expected.matchingLines);
             EXPECT_EQ(found.secretFilesSkipped, 1);
@@ -128,8 +128,8 @@ TEST(StreamingGrep, ALimitedSearchLeavesTheFilesPastItsLimitUnread) {
                          pelto::kStoppableTimeLimit);
     search.addPaths(paths);
     const GrepFolderResult found = runTask(search.finish());
-    EXPECT_EQ(found.found.results, QStringList({"f0000.txt:1: hit", "f0001.txt:1: hit", "f0002.txt:1: hit",
-                                                "f0003.txt:1: hit", "f0004.txt:1: hit"}));
+    EXPECT_EQ(found.found.results.texts(), QStringList({"f0000.txt:1: hit", "f0001.txt:1: hit", "f0002.txt:1: hit",
+                                                        "f0003.txt:1: hit", "f0004.txt:1: hit"}));
     EXPECT_TRUE(found.found.truncated);
     // The batches taken before the first ones were done are read; the rest are not.
     EXPECT_LT(found.found.searched, 3000 / 2);
@@ -158,7 +158,7 @@ TEST(StreamingGrep, SearchesARepositoryWhileGitListsIt) {
     const QString root = repository.path();
     const GrepFolderResult found = runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt),
                                                       stream, {}, std::nullopt, pelto::kStoppableTimeLimit));
-    EXPECT_EQ(found.found.results,
+    EXPECT_EQ(found.found.results.texts(),
               QStringList({"a.txt:1: hit in a", "b.txt:1: hit in b", "c.txt:1: hit in c", "d.txt:1: hit in d"}));
     // Outside a repository the folder is walked.
     const GitFileStream none = [](QString, GitListSink) -> QCoro::Task<bool> { co_return false; };
@@ -175,7 +175,7 @@ TEST(StreamingGrep, SearchesARepositoryWhileGitListsIt) {
     };
     const GrepFolderResult completed = runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt),
                                                           failing, {}, std::nullopt, pelto::kStoppableTimeLimit));
-    EXPECT_EQ(completed.found.results, walked.found.results);
+    EXPECT_EQ(completed.found.results.texts(), walked.found.results.texts());
     EXPECT_EQ(completed.found.searched, walked.found.searched);
     // The same with a tracked name that is not UTF-8: the walk names it as git did, so it too is
     // read once.
@@ -191,7 +191,7 @@ TEST(StreamingGrep, SearchesARepositoryWhileGitListsIt) {
     const GrepFolderResult completedAgain =
         runTask(grepFolder(root, settings, grepFileChoice(root, {}, {}, std::nullopt), failing, {}, std::nullopt,
                            pelto::kStoppableTimeLimit));
-    EXPECT_EQ(completedAgain.found.results, walkedAgain.found.results);
+    EXPECT_EQ(completedAgain.found.results.texts(), walkedAgain.found.results.texts());
     EXPECT_EQ(completedAgain.found.searched, walkedAgain.found.searched);
 }
 

@@ -1,15 +1,13 @@
 #include "agent/tools/line_diff.h"
+#include "agent/tools/line_diff_slide.h"
 
-#include <QHash>
+#include <QHashFunctions>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace pelto::tools {
-
-// Found by argument-dependent lookup from QHash<DiffKey, ...>.
-size_t qHash(const DiffKey &key, size_t seed = 0) noexcept {
-    return ::qHash(key.text, seed) ^ (key.unterminated ? 0x9e3779b9u : 0u);
-}
 
 namespace {
 
@@ -21,8 +19,9 @@ namespace {
 // passes, a small fraction of the memory, the same pairs.
 class GreedySearch {
 public:
-    GreedySearch(const std::vector<int> &a, const std::vector<int> &b)
-        : a_(a.data()), b_(b.data()), n_(int(a.size())), m_(int(b.size())), cap_(std::min(n_ + m_, diffEditCap)),
+    // `cap`: the most edits searched for, at most the lines of both lists together.
+    GreedySearch(const std::vector<int> &a, const std::vector<int> &b, int cap)
+        : a_(a.data()), b_(b.data()), n_(int(a.size())), m_(int(b.size())), cap_(std::min(n_ + m_, cap)),
           v_(size_t(2 * cap_ + 3), 0) {}
 
     // The matching pairs (old index, new index) in ascending order; false when the script needs more
@@ -141,74 +140,169 @@ private:
     std::vector<size_t> checkpointStart_;
 };
 
-// The edit distance is at least the number of lines that can have no partner on the other side;
-// when even that passes the cap, the search would only run to the cap and give up.
-bool surelyPastCap(const std::vector<int> &a, const std::vector<int> &b, int distinct) {
-    const qsizetype total = static_cast<qsizetype>(a.size() + b.size());
-    if (total <= diffEditCap)
-        return false;
-    std::vector<int> unpaired(static_cast<size_t>(distinct), 0);
-    for (int id : a)
-        ++unpaired[static_cast<size_t>(id)];
-    qsizetype common = 0;
-    for (int id : b) {
-        if (unpaired[static_cast<size_t>(id)] > 0) {
-            --unpaired[static_cast<size_t>(id)];
-            ++common;
-        }
-    }
-    return total - 2 * common > diffEditCap;
-}
-
 constexpr qsizetype largestMiddle = std::numeric_limits<int>::max() / 4;
 
-void appendMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle, qsizetype oldBase,
-                  qsizetype newBase, std::vector<DiffStep> &steps) {
-    const auto wholesale = [&] {
-        for (qsizetype i = 0; i < qsizetype(oldMiddle.size()); ++i)
-            steps.push_back({DiffOp::removed, oldBase + i});
-        for (qsizetype j = 0; j < qsizetype(newMiddle.size()); ++j)
-            steps.push_back({DiffOp::added, newBase + j});
-    };
-    // The search counts lines in int; texts with more lines than that are not diffs anyone reads.
-    if (oldMiddle.empty() || newMiddle.empty() || oldMiddle.size() + newMiddle.size() > size_t(largestMiddle)) {
-        wholesale();
-        return;
+// Ids for line texts, equal texts the same id, given in order of first appearance: each line is
+// hashed once and compared only with the lines of the same hash, in a table sized once for all.
+class LineIds {
+public:
+    explicit LineIds(size_t lines) : seed_(QHashSeed::globalSeed()) {
+        size_t size = 16;
+        while (size < 2 * lines)
+            size *= 2;
+        slots_.assign(size, 0);
+        firsts_.reserve(lines);
+        hashes_.reserve(lines);
     }
-    // Ids stand for texts so the search compares integers.
-    QHash<DiffKey, int> ids;
-    ids.reserve(static_cast<qsizetype>(oldMiddle.size() + newMiddle.size()));
-    const auto idsOf = [&ids](std::span<const DiffKey> lines) {
+
+    int idOf(const DiffKey &line) {
+        const uint64_t hash = hashOf(line);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            const int slot = slots_[at];
+            if (slot == 0) {
+                const int id = int(firsts_.size());
+                slots_[at] = id + 1;
+                firsts_.push_back(&line);
+                hashes_.push_back(hash);
+                return id;
+            }
+            if (hashes_[size_t(slot - 1)] == hash && *firsts_[size_t(slot - 1)] == line)
+                return slot - 1;
+        }
+    }
+    int count() const { return int(firsts_.size()); }
+
+private:
+    // Eight bytes of the text at a time, mixed by multiplication; the process's hash seed keeps a
+    // text made to collide from slowing every diff of it down.
+    uint64_t hashOf(const DiffKey &line) const {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(line.text.data());
+        size_t left = size_t(line.text.size()) * sizeof(char16_t);
+        uint64_t hash = (uint64_t(seed_) ^ 0x9e3779b97f4a7c15ULL) + left + (line.unterminated ? 1 : 0);
+        const auto mix = [&hash](uint64_t word) {
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+        };
+        for (; left >= 8; left -= 8, bytes += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, 8);
+            mix(word);
+        }
+        if (left > 0) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes, left);
+            mix(word);
+        }
+        return hash ^ (hash >> 29);
+    }
+
+    size_t seed_;
+    std::vector<int> slots_;  // id + 1, 0 for a free slot
+    std::vector<const DiffKey *> firsts_;
+    std::vector<uint64_t> hashes_;
+};
+
+// The two middles as ids, with what the search needs to know of them: which lines have a partner
+// on the other side at all. A line without one is removed or added in every shortest script, so
+// the search leaves it out and only the lines that can match remain; those lists are much shorter
+// than the edit distance suggests whenever most changed lines are new text, and the shortest script
+// through them, with the left-out lines added back, is a shortest script of the whole.
+class PartneredLines {
+public:
+    PartneredLines(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle) {
+        LineIds ids(oldMiddle.size() + newMiddle.size());
+        std::vector<int> a = idsOf(oldMiddle, ids, oldCounts_);
+        std::vector<int> b = idsOf(newMiddle, ids, newCounts_);
+        oldCounts_.resize(size_t(ids.count()), 0);
+        newCounts_.resize(size_t(ids.count()), 0);
+        keep(a, newCounts_, oldIds_, oldLines_);
+        keep(b, oldCounts_, newIds_, newLines_);
+        for (size_t id = 0; id < oldCounts_.size(); ++id)
+            unpaired_ += std::abs(oldCounts_[id] - newCounts_[id]);
+    }
+
+    // The lines that can match, as ids, and where each stands in its middle.
+    const std::vector<int> &oldIds() const { return oldIds_; }
+    const std::vector<int> &newIds() const { return newIds_; }
+    int oldLine(int at) const { return oldLines_[size_t(at)]; }
+    int newLine(int at) const { return newLines_[size_t(at)]; }
+    // A lower bound of the edit distance: the lines that can have no partner, by count.
+    int unpairedLines() const { return unpaired_; }
+    // The lines the search left out, each one edit of every script.
+    int leftOut(int oldSize, int newSize) const {
+        return oldSize - int(oldIds_.size()) + newSize - int(newIds_.size());
+    }
+
+private:
+    static std::vector<int> idsOf(std::span<const DiffKey> lines, LineIds &ids, std::vector<int> &counts) {
         std::vector<int> out;
         out.reserve(lines.size());
+        counts.reserve(lines.size());
         for (const DiffKey &line : lines) {
-            auto it = ids.constFind(line);
-            if (it == ids.constEnd())
-                it = ids.insert(line, int(ids.size()));
-            out.push_back(*it);
+            const int id = ids.idOf(line);
+            if (size_t(id) >= counts.size())
+                counts.resize(size_t(id) + 1, 0);
+            ++counts[size_t(id)];
+            out.push_back(id);
         }
         return out;
+    }
+
+    static void keep(const std::vector<int> &ids, const std::vector<int> &otherCounts, std::vector<int> &keptIds,
+                     std::vector<int> &keptLines) {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (otherCounts[size_t(ids[i])] > 0) {
+                keptIds.push_back(ids[i]);
+                keptLines.push_back(int(i));
+            }
+        }
+    }
+
+    std::vector<int> oldCounts_;
+    std::vector<int> newCounts_;
+    std::vector<int> oldIds_;
+    std::vector<int> newIds_;
+    std::vector<int> oldLines_;
+    std::vector<int> newLines_;
+    int unpaired_ = 0;
+};
+
+// Marks the removed lines of the old middle and the added lines of the new one; false when the
+// search passed the cap and every line of both is marked.
+bool markMiddle(std::span<const DiffKey> oldMiddle, std::span<const DiffKey> newMiddle, char *oldChanged,
+                char *newChanged) {
+    const auto wholesale = [&] {
+        std::fill(oldChanged, oldChanged + oldMiddle.size(), 1);
+        std::fill(newChanged, newChanged + newMiddle.size(), 1);
     };
-    const std::vector<int> a = idsOf(oldMiddle);
-    const std::vector<int> b = idsOf(newMiddle);
-    std::vector<std::pair<int, int>> pairs;
-    if (surelyPastCap(a, b, int(ids.size())) || !GreedySearch(a, b).commonLines(pairs)) {
+    if (oldMiddle.empty() || newMiddle.empty()) {
         wholesale();
-        return;
+        return true;
     }
-    pairs.emplace_back(int(a.size()), int(b.size()));
-    int oldAt = 0;
-    int newAt = 0;
-    for (const auto &[p, q] : pairs) {
-        for (; oldAt < p; ++oldAt)
-            steps.push_back({DiffOp::removed, oldBase + oldAt});
-        for (; newAt < q; ++newAt)
-            steps.push_back({DiffOp::added, newBase + newAt});
-        if (p < int(a.size()))
-            steps.push_back({DiffOp::same, oldBase + p});
-        oldAt = p + 1;
-        newAt = q + 1;
+    // The search counts lines in int; texts with more lines than that are not diffs anyone reads.
+    if (oldMiddle.size() + newMiddle.size() > size_t(largestMiddle)) {
+        wholesale();
+        return false;
     }
+    const int n = int(oldMiddle.size());
+    const int m = int(newMiddle.size());
+    const PartneredLines lines(oldMiddle, newMiddle);
+    // The cap bounds the edit distance of the whole middle, of which every left-out line is one.
+    const int cap = std::min(n + m, diffEditCap);
+    const int searchCap = cap - lines.leftOut(n, m);
+    std::vector<std::pair<int, int>> pairs;
+    if (lines.unpairedLines() > cap || searchCap < 0 ||
+        !GreedySearch(lines.oldIds(), lines.newIds(), searchCap).commonLines(pairs)) {
+        wholesale();
+        return false;
+    }
+    wholesale();
+    for (const auto &[keptOld, keptNew] : pairs) {
+        oldChanged[lines.oldLine(keptOld)] = 0;
+        newChanged[lines.newLine(keptNew)] = 0;
+    }
+    return true;
 }
 
 }  // namespace
@@ -235,15 +329,30 @@ std::vector<DiffStep> diffSteps(std::span<const DiffKey> oldLines, std::span<con
            oldLines[oldLines.size() - 1 - suffix] == newLines[newLines.size() - 1 - suffix])
         ++suffix;
 
+    std::vector<char> oldChanged(oldLines.size(), 0);
+    std::vector<char> newChanged(newLines.size(), 0);
+    const bool searched = markMiddle(oldLines.subspan(prefix, oldLines.size() - prefix - suffix),
+                                     newLines.subspan(prefix, newLines.size() - prefix - suffix),
+                                     oldChanged.data() + prefix, newChanged.data() + prefix);
+    // Past the cap the middle stays wholly removed and wholly added, as it is.
+    if (searched)
+        slideChanges(oldLines, newLines, oldChanged, newChanged);
+
     std::vector<DiffStep> steps;
     steps.reserve(std::max(oldLines.size(), newLines.size()));
-    for (size_t i = 0; i < prefix; ++i)
-        steps.push_back({DiffOp::same, qsizetype(i)});
-    appendMiddle(oldLines.subspan(prefix, oldLines.size() - prefix - suffix),
-                 newLines.subspan(prefix, newLines.size() - prefix - suffix), qsizetype(prefix), qsizetype(prefix),
-                 steps);
-    for (size_t i = oldLines.size() - suffix; i < oldLines.size(); ++i)
-        steps.push_back({DiffOp::same, qsizetype(i)});
+    size_t i = 0;
+    size_t j = 0;
+    while (i < oldLines.size() || j < newLines.size()) {
+        if (i < oldLines.size() && oldChanged[i])
+            steps.push_back({DiffOp::removed, qsizetype(i++)});
+        else if (j < newLines.size() && newChanged[j])
+            steps.push_back({DiffOp::added, qsizetype(j++)});
+        else {
+            steps.push_back({DiffOp::same, qsizetype(i)});
+            ++i;
+            ++j;
+        }
+    }
     return steps;
 }
 

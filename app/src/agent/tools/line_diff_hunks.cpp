@@ -12,7 +12,9 @@ constexpr qsizetype joiningGap = 2 * contextLines;
 // Collects the output lines, keeping only the first `limit` but counting all of them.
 class HunkLines {
 public:
-    explicit HunkLines(std::optional<qsizetype> limit) : limit_(limit) {}
+    HunkLines(std::optional<qsizetype> limit, qsizetype expectedCharacters) : limit_(limit) {
+        text_.reserve(expectedCharacters);
+    }
 
     void add(QChar mark, QStringView text) {
         if (keeps())
@@ -45,14 +47,22 @@ private:
 
 }  // namespace
 
-QString unifiedDiff(const QString &oldText, const QString &newText, std::optional<qsizetype> lineLimit) {
-    const std::vector<DiffKey> oldKeys = diffKeys(oldText);
-    const std::vector<DiffKey> newKeys = diffKeys(newText);
-    const std::vector<DiffStep> steps = diffSteps(oldKeys, newKeys);
+namespace {
+
+// One hunk: steps `start` to `end` (not included) and the lines of each side before it.
+struct Hunk {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype oldStart = 0;
+    qsizetype oldLength = 0;
+    qsizetype newStart = 0;
+    qsizetype newLength = 0;
+};
+
+std::vector<Hunk> hunksOf(const std::vector<DiffStep> &steps) {
     const qsizetype count = qsizetype(steps.size());
     const auto changed = [&steps](qsizetype i) { return steps[size_t(i)].op != DiffOp::same; };
-
-    HunkLines out(lineLimit);
+    std::vector<Hunk> hunks;
     qsizetype oldLine = 0;  // old lines before position `at`
     qsizetype newLine = 0;
     qsizetype at = 0;
@@ -74,33 +84,63 @@ QString unifiedDiff(const QString &oldText, const QString &newText, std::optiona
                 break;
             changesEnd = gapEnd;
         }
-        const qsizetype start = std::max<qsizetype>(0, at - contextLines);
-        const qsizetype end = std::min(count, changesEnd + contextLines);
+        Hunk hunk;
+        hunk.start = std::max<qsizetype>(0, at - contextLines);
+        hunk.end = std::min(count, changesEnd + contextLines);
         // Everything between the last hunk and `at` is unchanged, so both counts step back alike.
-        const qsizetype oldStart = oldLine - (at - start);
-        const qsizetype newStart = newLine - (at - start);
-        qsizetype oldLength = 0;
-        qsizetype newLength = 0;
-        for (qsizetype i = start; i < end; ++i) {
+        hunk.oldStart = oldLine - (at - hunk.start);
+        hunk.newStart = newLine - (at - hunk.start);
+        for (qsizetype i = hunk.start; i < hunk.end; ++i) {
             const DiffOp op = steps[size_t(i)].op;
-            oldLength += op != DiffOp::added;
-            newLength += op != DiffOp::removed;
+            hunk.oldLength += op != DiffOp::added;
+            hunk.newLength += op != DiffOp::removed;
         }
+        oldLine = hunk.oldStart + hunk.oldLength;
+        newLine = hunk.newStart + hunk.newLength;
+        at = hunk.end;
+        hunks.push_back(hunk);
+    }
+    return hunks;
+}
+
+}  // namespace
+
+QString unifiedDiff(const QString &oldText, const QString &newText, std::optional<qsizetype> lineLimit) {
+    const std::vector<DiffKey> oldKeys = diffKeys(oldText);
+    const std::vector<DiffKey> newKeys = diffKeys(newText);
+    const std::vector<DiffStep> steps = diffSteps(oldKeys, newKeys);
+    const std::vector<Hunk> hunks = hunksOf(steps);
+    const auto lineOf = [&](const DiffStep &step) -> const DiffKey & {
+        return step.op == DiffOp::added ? newKeys[size_t(step.index)] : oldKeys[size_t(step.index)];
+    };
+
+    // Sized once: a text grown by doubling would touch most of its memory twice.
+    qsizetype lines = 0;
+    qsizetype characters = 0;
+    for (const Hunk &hunk : hunks) {
+        if (lineLimit && lines >= *lineLimit)
+            break;
+        characters += 48;
+        ++lines;
+        for (qsizetype i = hunk.start; i < hunk.end && (!lineLimit || lines < *lineLimit); ++i, ++lines) {
+            const DiffKey &line = lineOf(steps[size_t(i)]);
+            characters += line.text.size() + 2 + (line.unterminated ? 30 : 0);
+        }
+    }
+    HunkLines out(lineLimit, characters + 32);
+    for (const Hunk &hunk : hunks) {
         out.add(QStringLiteral("@@ -%1,%2 +%3,%4 @@")
-                    .arg(oldStart + (oldLength ? 1 : 0))
-                    .arg(oldLength)
-                    .arg(newStart + (newLength ? 1 : 0))
-                    .arg(newLength));
-        for (qsizetype i = start; i < end; ++i) {
+                    .arg(hunk.oldStart + (hunk.oldLength ? 1 : 0))
+                    .arg(hunk.oldLength)
+                    .arg(hunk.newStart + (hunk.newLength ? 1 : 0))
+                    .arg(hunk.newLength));
+        for (qsizetype i = hunk.start; i < hunk.end; ++i) {
             const DiffStep &step = steps[size_t(i)];
-            const DiffKey &line = step.op == DiffOp::added ? newKeys[size_t(step.index)] : oldKeys[size_t(step.index)];
+            const DiffKey &line = lineOf(step);
             out.add(step.op == DiffOp::added ? u'+' : step.op == DiffOp::removed ? u'-' : u' ', line.text);
             if (line.unterminated)
                 out.add(u"\\ No newline at end of file");
         }
-        oldLine = oldStart + oldLength;
-        newLine = newStart + newLength;
-        at = end;
     }
     return out.finish();
 }

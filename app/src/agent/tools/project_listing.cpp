@@ -129,12 +129,15 @@ QStringList keepExisting(const QString &folder, const QStringList &listed) {
 
 }  // namespace
 
-QStringList walkProjectFiles(const QString &folder, qsizetype limit) {
+ProjectFiles walkProjectFiles(const QString &folder, qsizetype limit) {
+    // One file past the cap is looked for, so that a folder of exactly `limit` files is not taken
+    // for a larger one.
+    const qsizetype wanted = limit + 1;
     QStringList result;
     const QByteArray root = fileNameBytes(folder.endsWith(u'/') ? folder.chopped(1) : folder);
     const qsizetype cut = root.size() + 1;
     std::vector<QByteArray> stack{root};
-    while (!stack.empty() && result.size() < limit) {
+    while (!stack.empty() && result.size() < wanted) {
         const QByteArray current = std::move(stack.back());
         stack.pop_back();
         // A folder that cannot be listed (gone, no permission) is passed over: the walk goes on.
@@ -148,7 +151,7 @@ QStringList walkProjectFiles(const QString &folder, qsizetype limit) {
                 continue;
             if (!isRealFolder(current, entry)) {
                 result.append(fileNameText(relativeBase + name));
-                if (result.size() >= limit)
+                if (result.size() >= wanted)
                     break;
             } else if (!skippedFolder(name)) {
                 stack.push_back(current + '/' + name);
@@ -156,22 +159,26 @@ QStringList walkProjectFiles(const QString &folder, qsizetype limit) {
         }
         ::closedir(dir);
     }
-    return result;
+    const bool moreLeft = result.size() > limit;
+    if (moreLeft)
+        result.removeLast();
+    return ProjectFiles{std::move(result), moreLeft};
 }
 
-QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList, ExistenceCheck check) {
+QCoro::Task<ProjectFiles> listProjectFiles(QString folder, GitFileList gitList, ExistenceCheck check) {
     QCoro::Task<std::optional<QStringList>> asking = gitList();
     std::optional<QStringList> listed = co_await asking;
     if (listed && check == ExistenceCheck::byCaller)
-        co_return std::move(*listed);
+        co_return ProjectFiles{std::move(*listed)};
     if (listed) {
         if (listed->size() < kExistenceCheckInWorker)
-            co_return keepExisting(folder, *listed);
+            co_return ProjectFiles{keepExisting(folder, *listed)};
         QFuture<QStringList> checking =
             QtConcurrent::run([folder, list = *listed] { return keepExisting(folder, list); });
-        co_return co_await checking;
+        QStringList kept = co_await checking;
+        co_return ProjectFiles{std::move(kept)};
     }
-    QFuture<QStringList> walking = QtConcurrent::run([folder] { return walkProjectFiles(folder); });
+    QFuture<ProjectFiles> walking = QtConcurrent::run([folder] { return walkProjectFiles(folder); });
     co_return co_await walking;
 }
 

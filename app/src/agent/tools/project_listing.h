@@ -31,6 +31,14 @@ using GitFileList = std::function<QCoro::Task<std::optional<QStringList>>()>;
 // The subset of the given names (folders with a trailing "/") that git ignores; empty on failure.
 using IgnoredNames = std::function<QCoro::Task<QSet<QString>>(QStringList names)>;
 
+// A project's files as relative "/"-separated paths, and whether the walk stopped at its cap with
+// files of the folder left out (never with git's list, which is whole).
+struct ProjectFiles {
+    QStringList files;
+    bool cut = false;
+    bool operator==(const ProjectFiles &) const = default;
+};
+
 // The walk's cap, and the length of git's list from which its existence check leaves the caller's
 // thread.
 inline constexpr qsizetype kProjectWalkLimit = 20000;
@@ -40,17 +48,17 @@ inline constexpr qsizetype kExistenceCheckInWorker = 2000;
 // learns it there for free and may leave the check to itself.
 enum class ExistenceCheck { onDisk, byCaller };
 
-// The project's files as relative "/"-separated paths, in git's order or the walk's; never fails
-// for a missing or unreadable folder (that gives an empty or partial list).
-QCoro::Task<QStringList> listProjectFiles(QString folder, GitFileList gitList,
-                                          ExistenceCheck check = ExistenceCheck::onDisk);
+// The project's files, in git's order or the walk's; never fails for a missing or unreadable folder
+// (that gives an empty or partial list).
+QCoro::Task<ProjectFiles> listProjectFiles(QString folder, GitFileList gitList,
+                                           ExistenceCheck check = ExistenceCheck::onDisk);
 
 // The folder's entries, folders first, then by lower-cased name. Throws FileSystemError when the
 // folder cannot be listed; `ignoredOf` is then not asked.
 QCoro::Task<std::vector<FileEntry>> listDirectory(QString folder, IgnoredNames ignoredOf);
 
 // The same walk as listProjectFiles without git, on the calling thread; `limit` caps it.
-QStringList walkProjectFiles(const QString &folder, qsizetype limit = kProjectWalkLimit);
+ProjectFiles walkProjectFiles(const QString &folder, qsizetype limit = kProjectWalkLimit);
 
 // `folder` + "/" + `relative` (one "/" only, also when the folder ends with one). Pure text.
 QString pathIn(const QString &folder, const QString &relative);

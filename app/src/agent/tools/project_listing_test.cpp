@@ -63,7 +63,7 @@ TEST(ProjectListing, TakesGitsListKeptToWhatStillExists) {
     nested.write("n.txt", "n");
 
     const QString folder = repo.path();
-    const QStringList listed = runTask(listProjectFiles(folder, [folder] { return gitListOf(folder); }));
+    const QStringList listed = runTask(listProjectFiles(folder, [folder] { return gitListOf(folder); })).files;
     EXPECT_EQ(sorted(listed),
               QStringList({".gitignore", "broken", "nested/", "node_modules/tracked.js", "src/a.c", "untracked.md"}));
 
@@ -71,7 +71,7 @@ TEST(ProjectListing, TakesGitsListKeptToWhatStillExists) {
     repo.write("empty/.keep-out", "");
     repo.write(".gitignore", "ignored.txt\nempty/\n");
     const QString empty = repo.path() + "/empty";
-    EXPECT_EQ(runTask(listProjectFiles(empty, [empty] { return gitListOf(empty); })), QStringList());
+    EXPECT_EQ(runTask(listProjectFiles(empty, [empty] { return gitListOf(empty); })).files, QStringList());
 }
 
 TEST(ProjectListing, ChecksALongListOffTheCallingThread) {
@@ -82,7 +82,8 @@ TEST(ProjectListing, ChecksALongListOffTheCallingThread) {
         if (i % 2 == 0)
             environment.writeFile(QStringLiteral("d/f%1").arg(i), "");
     }
-    const QStringList kept = runTask(listProjectFiles(environment.root() + "/", [list] { return givenList(list); }));
+    const QStringList kept =
+        runTask(listProjectFiles(environment.root() + "/", [list] { return givenList(list); })).files;
     ASSERT_EQ(kept.size(), 1250);
     EXPECT_EQ(kept.first(), "d/f0");
     EXPECT_EQ(kept.last(), "d/f2498");  // git's order stays
@@ -101,7 +102,7 @@ TEST(ProjectListing, WalksAFolderWithoutGitSkippingWhatTheWalkSkips) {
     makeLink(root + "/loop-b", root + "/loop-a");
     makeLink(root + "/loop-a", root + "/loop-b");
 
-    const QStringList walked = runTask(listProjectFiles(root, [] { return givenList(std::nullopt); }));
+    const QStringList walked = runTask(listProjectFiles(root, [] { return givenList(std::nullopt); })).files;
     // Links are paths of their own, never followed: not out of the project, not round the loop.
     EXPECT_EQ(sorted(walked), QStringList({".env", "linked/inside.txt", "loop-a", "loop-b", "out", "sub/.env",
                                            "sub/deep/x.c", "sub/to-folder", "top.txt"}));
@@ -109,19 +110,37 @@ TEST(ProjectListing, WalksAFolderWithoutGitSkippingWhatTheWalkSkips) {
     EXPECT_EQ(QStringList(walked.mid(0, 5)).filter("/").size(), 0);
 }
 
-TEST(ProjectListing, StopsTheWalkAtItsCap) {
+// A walk that stops says so, and only when files were left out: a folder of exactly the cap's
+// number of files is whole.
+TEST(ProjectListing, StopsTheWalkAtItsCapAndSaysSo) {
     testing_support::TestEnvironment environment;
     for (int i = 0; i < 12; ++i)
         environment.writeFile(QStringLiteral("p/d%1/f%2").arg(i % 3).arg(i), "");
-    EXPECT_EQ(walkProjectFiles(environment.root() + "/p", 5).size(), 5);
-    EXPECT_EQ(walkProjectFiles(environment.root() + "/p", 12).size(), 12);
-    EXPECT_EQ(walkProjectFiles(environment.root() + "/p").size(), 12);
+    const QString root = environment.root() + "/p";
+    struct Case {
+        qsizetype limit;
+        qsizetype listed;
+        bool cut;
+    };
+    for (const Case c :
+         {Case{5, 5, true}, Case{11, 11, true}, Case{12, 12, false}, Case{kProjectWalkLimit, 12, false}}) {
+        const ProjectFiles walked = walkProjectFiles(root, c.limit);
+        EXPECT_EQ(walked.files.size(), c.listed) << c.limit;
+        EXPECT_EQ(walked.cut, c.cut) << c.limit;
+        EXPECT_EQ(QSet<QString>(walked.files.begin(), walked.files.end()).size(), c.listed) << c.limit;
+    }
+    // Git's list is whole whatever its length.
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many.append(QStringLiteral("d%1/f%2").arg(i % 3).arg(i));
+    EXPECT_FALSE(runTask(listProjectFiles(root, [many] { return givenList(many); })).cut);
 }
 
 TEST(ProjectListing, GivesNothingForAMissingFolder) {
-    const QStringList walked =
+    const ProjectFiles walked =
         runTask(listProjectFiles(QStringLiteral("/no/such/folder"), [] { return givenList(std::nullopt); }));
-    EXPECT_TRUE(walked.isEmpty());
+    EXPECT_TRUE(walked.files.isEmpty());
+    EXPECT_FALSE(walked.cut);
 }
 
 TEST(ProjectListing, ListsAFolderFoldersFirstWithIgnoredMarks) {

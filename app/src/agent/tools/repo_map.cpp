@@ -80,8 +80,9 @@ QCoro::Task<Json> repoMapFiles(RepoMapRequest request) {
             co_return runtime::toolError(error.message());
         }
     }
-    QCoro::Task<QStringList> listing = sortedProjectFiles(folder, request.gitFiles);
-    const QStringList projectFiles = co_await listing;
+    QCoro::Task<ProjectFiles> listing = sortedProjectFiles(folder, request.gitFiles);
+    const ProjectFiles listed = co_await listing;
+    const QStringList &projectFiles = listed.files;
     std::vector<FilePair> pairs;
     for (const QString &relative : projectFiles) {
         if (include && !(*include)(relative))

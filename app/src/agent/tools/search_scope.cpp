@@ -118,12 +118,21 @@ void sortMostlyOrdered(QStringList &files) {
     std::inplace_merge(files.begin(), orderedEnd, files.end());
 }
 
-QCoro::Task<QStringList> sortedProjectFiles(QString folder, GitFileLister gitFiles, ExistenceCheck check) {
+QCoro::Task<ProjectFiles> sortedProjectFiles(QString folder, GitFileLister gitFiles, ExistenceCheck check) {
     GitFileList gitList = [gitFiles = std::move(gitFiles), folder] { return gitFiles(folder); };
-    QCoro::Task<QStringList> listing = listProjectFiles(folder, std::move(gitList), check);
-    QStringList files = co_await listing;
-    sortMostlyOrdered(files);
-    co_return files;
+    QCoro::Task<ProjectFiles> listing = listProjectFiles(folder, std::move(gitList), check);
+    ProjectFiles listed = co_await listing;
+    sortMostlyOrdered(listed.files);
+    co_return listed;
+}
+
+QString walkCutNote(const QString &what) {
+    return QStringLiteral(
+               "This folder isn't in a git repository and holds more than %1 files, so only the first "
+               "%1 found were %2: the answer may miss files. To cover them all, give a smaller folder "
+               "as `path`.")
+        .arg(kProjectWalkLimit)
+        .arg(what);
 }
 
 }  // namespace pelto::tools

@@ -73,8 +73,13 @@ using GitListSink = std::function<void(QByteArrayView piece, bool tracked)>;
 using GitFileStream = std::function<QCoro::Task<bool>(QString folder, GitListSink sink)>;
 
 // The folder's project files relative to it, in plain text order (UTF-16 code units).
-QCoro::Task<QStringList> sortedProjectFiles(QString folder, GitFileLister gitFiles,
-                                            ExistenceCheck check = ExistenceCheck::onDisk);
+QCoro::Task<ProjectFiles> sortedProjectFiles(QString folder, GitFileLister gitFiles,
+                                             ExistenceCheck check = ExistenceCheck::onDisk);
+
+// The sentence a search tool adds to its result when the walk of a folder outside a repository
+// stopped at its cap, so that the model does not take a partial answer for the whole folder;
+// `what` says what happened to the files found ("searched", "matched").
+QString walkCutNote(const QString &what);
 
 // Sorts in plain text order. Git lists its tracked files already in order (byte order, which
 // differs from it only in rare characters) and the untracked ones after them, so only the part
