@@ -103,6 +103,8 @@ bool isLocalHost(const QString &host) {
            name == QLatin1String("[::1]");
 }
 
+}  // namespace
+
 std::optional<QString> computerAppOf(const Json &input) {
     const QString action = actionOf(input);
     if (action == QLatin1String("list_apps") || action == QLatin1String("wait"))
@@ -114,6 +116,8 @@ std::optional<QString> computerAppOf(const Json &input) {
         return std::nullopt;
     return app;
 }
+
+namespace {
 
 Json errorOutput(const QString &error) {
     Json output = Json::object();
