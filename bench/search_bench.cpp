@@ -11,17 +11,18 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
-#include <sys/resource.h>
 
 #include "agent/tools/grep_files.h"
 #include "agent/tools/grep_stream.h"
 #include "agent/tools/project_listing.h"
 #include "features/files/fuzzy_query.h"
 #include "features/git/git_client.h"
+#include "support/cpu_time.h"
 
 namespace {
 
 using namespace pelto;
+using bench_support::cpuSeconds;
 
 const char *const kWords[] = {"alpha", "beta",  "gamma", "delta", "value", "return", "struct", "count",
                               "index", "token", "parse", "write", "read",  "buffer", "string", "needle0"};
@@ -41,19 +42,6 @@ void run(const QString &program, const QStringList &arguments, const QString &fo
     const QByteArray output = process.readAllStandardOutput();
     if (out)
         *out = output;
-}
-
-// User and system time of this process and of the programs it ran and waited for: the work a run
-// costs, which a busy machine disturbs less than the time on the clock.
-double cpuSeconds() {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        ::getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
 }
 
 void countCpu(benchmark::State &state, double before) {

@@ -11,7 +11,8 @@ namespace {
 int searchChats(const QStringList &arguments) {
     if (arguments.size() != 2)
         throw UsageError(QStringLiteral("chat-search takes a store folder and a query."));
-    FileConversationStore store(QDir(arguments[0]).absolutePath());
+    // One search and the program ends: a cache of the texts read would never be used.
+    FileConversationStore store(QDir(arguments[0]).absolutePath(), StoreAccess::read, 0);
     const std::vector<ConversationPtr> chats = loadChatList(store);
     std::vector<QString> ids;
     ids.reserve(chats.size());

@@ -22,7 +22,7 @@ QString interruptionOf(const ChatMessage &message) {
 int showChat(const QStringList &arguments) {
     if (arguments.size() != 2)
         throw UsageError(QStringLiteral("chat-show takes a store folder and a chat id."));
-    FileConversationStore store(QDir(arguments[0]).absolutePath());
+    FileConversationStore store(QDir(arguments[0]).absolutePath(), StoreAccess::read);
     ConversationPtr chat;
     for (const ConversationPtr &listed : loadChatList(store))
         if (listed->id == arguments[1])

@@ -1,8 +1,15 @@
 // `pelto-tools chats STORE`: the chats of the conversation store in STORE, newest first, one line
 // each: id, number of messages and title, separated by tabs.
 #include <QDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <variant>
 
 #include "chat_store_session.h"
+#include "features/chat/chat_file_io.h"
+#include "features/chat/chat_file_names.h"
+#include "features/chat/chat_file_reader.h"
 
 namespace pelto::tools_program {
 
@@ -16,15 +23,39 @@ QString oneLine(QString text) {
     return text;
 }
 
+// The number of messages the chat file holds once its records are applied, unreadable ones
+// included, as the chat shows them when opened; or why the file can't be read.
+std::variant<qsizetype, QString> messageCount(const QString &path) {
+    try {
+        const ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
+        return qsizetype(content.conversation["messages"].size());
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
 int listChats(const QStringList &arguments) {
     if (arguments.size() != 1)
         throw UsageError(QStringLiteral("chats takes one store folder."));
-    FileConversationStore store(QDir(arguments[0]).absolutePath());
+    const QString folder = QDir(arguments[0]).absolutePath();
+    FileConversationStore store(folder, StoreAccess::read);
+    const std::vector<ConversationPtr> chats = loadChatList(store);
+    std::vector<QString> paths;
+    paths.reserve(chats.size());
+    for (const ConversationPtr &chat : chats)
+        paths.push_back(chatFilePath(folder, chat->id));
+    // A few workers read all the files, rather than a thread of its own for each chat.
+    QThreadPool workers;
+    workers.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    const auto counts =
+        QtConcurrent::blockingMapped<std::vector<std::variant<qsizetype, QString>>>(&workers, paths, messageCount);
     QByteArray out;
-    for (const ConversationPtr &chat : loadChatList(store)) {
-        const ConversationPtr loaded = finish(store.loadMessages(chat));
-        const qsizetype count = qsizetype(loaded->messages.size() + loaded->unreadableMessages.size());
-        out += (oneLine(chat->id) + u'\t' + QString::number(count) + u'\t' + oneLine(chat->title) + u'\n').toUtf8();
+    for (std::size_t i = 0; i < chats.size(); ++i) {
+        if (const auto *failure = std::get_if<QString>(&counts[i]))
+            throw AppError(*failure);
+        out += (oneLine(chats[i]->id) + u'\t' + QString::number(std::get<qsizetype>(counts[i])) + u'\t' +
+                oneLine(chats[i]->title) + u'\n')
+                   .toUtf8();
     }
     writeOutput(out);
     return 0;

@@ -44,6 +44,10 @@ public:
     virtual QString nextImage() const = 0;
     // The position of an image among several: `number` counts from 1.
     virtual QString imagePosition(int number, int count) const = 0;
+
+    // Saved chats
+    // Another running copy of the app (or another program) writes the chats in `folder`.
+    virtual QString conversationStoreBusy(const QString &folder) const = 0;
 };
 
 }  // namespace pelto

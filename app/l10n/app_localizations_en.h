@@ -32,6 +32,12 @@ public:
     QString imagePosition(int number, int count) const override {
         return QStringLiteral("%1 of %2").arg(number).arg(count);
     }
+    QString conversationStoreBusy(const QString &folder) const override {
+        return QStringLiteral(
+                   "Another Pelto is already saving the chats in %1, so this one won't save any changes to "
+                   "them.")
+            .arg(folder);
+    }
 };
 
 }  // namespace pelto

@@ -28,6 +28,9 @@ public:
     QString imagePosition(int number, int count) const override {
         return QStringLiteral("第 %1 張，共 %2 張").arg(number).arg(count);
     }
+    QString conversationStoreBusy(const QString &folder) const override {
+        return QStringLiteral("另一個 Pelto 正在儲存 %1 裡的對話，所以這裡不會儲存對它們的任何變更。").arg(folder);
+    }
 };
 
 }  // namespace pelto

@@ -85,7 +85,7 @@ ProjectModelsController &AppScope::projectModels() {
     return *projectModels_;
 }
 
-ConversationStore &AppScope::conversationStore() {
+FileConversationStore &AppScope::conversationStore() {
     if (!conversationStore_)
         conversationStore_ = std::make_shared<FileConversationStore>(defaultConversationsFolder());
     return *conversationStore_;

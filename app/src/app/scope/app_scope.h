@@ -13,7 +13,7 @@
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
 #include "features/chat/chat_controller.h"
-#include "features/chat/conversation_store.h"
+#include "features/chat/file_conversation_store.h"
 #include "features/project/project_models.h"
 #include "shared/storage/preferences.h"
 
@@ -40,8 +40,9 @@ public:
     // home folder.
     hooks::AgentHooks &agentHooks();
     ProjectModelsController &projectModels();
-    // The chats kept in "<app data folder>/conversations".
-    ConversationStore &conversationStore();
+    // The chats kept in "<app data folder>/conversations"; this process writes them unless another
+    // one already does.
+    FileConversationStore &conversationStore();
     // The one owner of the chats; it starts reading the chat list when first asked for.
     ChatController &chatController();
 
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<llm::ToolContainers> toolContainers_;
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
     std::unique_ptr<ProjectModelsController> projectModels_;
-    std::shared_ptr<ConversationStore> conversationStore_;
+    std::shared_ptr<FileConversationStore> conversationStore_;
     std::unique_ptr<ChatController> chatController_;
 };
 

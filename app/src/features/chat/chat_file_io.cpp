@@ -3,7 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,39 @@ FileStamp fileStamp(const QString &path) {
     if (::stat(nativePath(path).constData(), &status) != 0)
         throw FileSystemError::fromErrno(QStringLiteral("stat"), path, errno);
     return stampOf(status);
+}
+
+std::vector<ListedFile> listFiles(const QString &folder, QByteArrayView suffix) {
+    DIR *dir = ::opendir(nativePath(folder).constData());
+    if (!dir)
+        throw FileSystemError::fromErrno(QStringLiteral("list"), folder, errno);
+    const std::unique_ptr<DIR, int (*)(DIR *)> closing(dir, ::closedir);
+    std::vector<ListedFile> files;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                throw FileSystemError::fromErrno(QStringLiteral("list"), folder, errno);
+            return files;
+        }
+        const QByteArrayView name(entry->d_name);
+        // The type the listing gives spares a look at folders and the like; only a name that may
+        // be a chat file is looked at, once, for its type, time and size together.
+        if (!name.endsWith(suffix) ||
+            (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN))
+            continue;
+        const QString fileName = QFile::decodeName(name.toByteArray());
+        const QString path = folder + u'/' + fileName;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw FileSystemError::fromErrno(QStringLiteral("stat"), path, errno);
+        }
+        if (S_ISREG(status.st_mode))
+            files.push_back({fileName, path, stampOf(status)});
+    }
 }
 
 QByteArray readWholeFile(const QString &path, qint64 limit) {
@@ -99,16 +134,27 @@ std::optional<qint64> appendableLength(const QString &path, std::optional<qint64
 }
 
 void appendToFile(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileSystemError(QStringLiteral("open"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw FileSystemError(QStringLiteral("write"), path, file.errorString());
-    // On the disk before the save goes on: a later step of the same save may delete attachments
-    // only this record stopped referring to, and a power cut must not bring back the old record
-    // without them.
-    if (::fdatasync(file.handle()) != 0)
-        throw FileSystemError::fromErrno(QStringLiteral("sync"), path, errno);
+    const FileHandle file(path, O_WRONLY | O_APPEND);
+    if (!file.isOpen())
+        throw FileSystemError::fromErrno(QStringLiteral("open"), path, errno);
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0)
+        throw FileSystemError::fromErrno(QStringLiteral("stat"), path, errno);
+    const off_t before = status.st_size;
+    try {
+        writeFully(file.fd(), bytes, path);
+        // On the disk before the save goes on: a later step of the same save may delete attachments
+        // only this record stopped referring to, and a power cut must not bring back the old record
+        // without them.
+        if (::fdatasync(file.fd()) != 0)
+            throw FileSystemError::fromErrno(QStringLiteral("sync"), path, errno);
+    } catch (const FileSystemError &) {
+        // A record that is not all on the disk is cut off again at once: the file then ends where
+        // the last whole record did and stays open to appends, instead of carrying a torn line.
+        while (::ftruncate(file.fd(), before) != 0 && errno == EINTR) {
+        }
+        throw;
+    }
 }
 
 ChatFileWritten writeChatFile(const ChatFileWrite &write) {

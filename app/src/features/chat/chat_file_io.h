@@ -21,6 +21,17 @@ struct FileStamp {
 
 // Throws FileSystemError.
 FileStamp fileStamp(const QString &path);
+
+struct ListedFile {
+    QString name;
+    QString path;
+    FileStamp stamp;
+};
+
+// The plain files in `folder` (through symbolic links) whose names end in `suffix`, in the order the
+// folder lists them, each looked at once; a file that goes while the folder is read is left out.
+// Throws FileSystemError when the folder can't be read or a file can't be looked at.
+std::vector<ListedFile> listFiles(const QString &folder, QByteArrayView suffix);
 // The whole file; throws FileSystemError, also for a file past `limit` bytes.
 QByteArray readWholeFile(const QString &path, qint64 limit);
 
@@ -31,7 +42,8 @@ inline constexpr qint64 chatFileLimit = qint64(2) << 30;
 // length (when one is given) and ends with a line feed, so the record starts a line of its own.
 std::optional<qint64> appendableLength(const QString &path, std::optional<qint64> expectedLength);
 
-// Appends `bytes` to the file and forces them to the disk. Throws FileSystemError.
+// Appends `bytes` to the file and forces them to the disk. Throws FileSystemError with the system's
+// reason, after cutting the file back to its old length.
 void appendToFile(const QString &path, const QByteArray &bytes);
 
 // A chat file write prepared on the UI thread: the change record to append when the file allows

@@ -25,6 +25,8 @@ QString attachmentPath(const QString &folder, const QString &digest) {
     return attachmentFolder(folder) + u'/' + digest;
 }
 
+QString writerLockPath(const QString &folder) { return folder + QStringLiteral("/writer.lock"); }
+
 QString damagedLinesFolder(const QString &folder) { return folder + QStringLiteral("/damaged"); }
 
 }  // namespace pelto

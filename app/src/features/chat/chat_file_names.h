@@ -16,6 +16,8 @@ std::optional<QString> chatIdOfFileName(const QString &fileName);
 QString indexFilePath(const QString &folder);
 QString attachmentFolder(const QString &folder);
 QString attachmentPath(const QString &folder, const QString &digest);
+// The file whose lock marks the one process that writes the store.
+QString writerLockPath(const QString &folder);
 // Where damaged lines of chat files are kept, out of the way of every reader of the store.
 QString damagedLinesFolder(const QString &folder);
 

@@ -1,5 +1,7 @@
 #include "features/chat/chat_file_reader.h"
 
+#include <cstring>
+
 #include "features/chat/chat_file_error.h"
 
 namespace pelto {
@@ -62,6 +64,17 @@ private:
 
 }  // namespace
 
+qsizetype chatFileLineEnd(QByteArrayView text, qsizetype start) {
+    // A chat's whole record is one line of many megabytes; looking for the line feed first bounds
+    // the search for the rarer carriage return to that line, so the text is read about twice in all.
+    const char *begin = text.data() + start;
+    const size_t left = size_t(text.size() - start);
+    const auto *feed = static_cast<const char *>(std::memchr(begin, '\n', left));
+    const size_t length = feed ? size_t(feed - begin) : left;
+    const auto *ret = static_cast<const char *>(std::memchr(begin, '\r', length));
+    return start + qsizetype(ret ? size_t(ret - begin) : length);
+}
+
 ChatFileContent readChatFile(QByteArrayView text) {
     ChatFileContent content;
     Reader reader;
@@ -70,9 +83,7 @@ ChatFileContent readChatFile(QByteArrayView text) {
     qsizetype start = 0;
     qsizetype number = 0;
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != '\n' && text[end] != '\r')
-            ++end;
+        const qsizetype end = chatFileLineEnd(text, start);
         qsizetype next = end;
         if (next < size)
             next += (text[next] == '\r' && next + 1 < size && text[next + 1] == '\n') ? 2 : 1;

@@ -24,6 +24,10 @@ struct ChatFileContent {
     bool tornTail = false;  // the last line was cut short by an interrupted write and left out
 };
 
+// Where the line that starts at `start` ends: at the first line feed or carriage return from there
+// on, or at the end of the text.
+qsizetype chatFileLineEnd(QByteArrayView text, qsizetype start);
+
 // Throws ChatFileError "The file holds no conversation." or "A saved change comes before the
 // conversation it changes.".
 ChatFileContent readChatFile(QByteArrayView text);

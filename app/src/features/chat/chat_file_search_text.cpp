@@ -1,7 +1,10 @@
 #include "features/chat/chat_file_search_text.h"
 
 #include <simdjson.h>
+#include <string>
 #include <vector>
+
+#include "features/chat/chat_file_reader.h"
 
 namespace pelto {
 
@@ -9,24 +12,20 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-QString textOf(dom::element message) {
-    std::string_view text;
-    if (message.is_object() && !message["text"].get(text))
-        return QString::fromUtf8(text.data(), qsizetype(text.size()));
-    return {};
-}
-
+// The texts are gathered as UTF-8 in one buffer, each after a NUL but the first, and turned into
+// UTF-16 once at the end: one allocation per chat instead of one per message, which is most of
+// what a search over thousands of chats would otherwise spend.
 class TextReader {
 public:
     // False when the record has a shape the chat file reader would set aside.
     bool apply(dom::object record) {
         dom::element id;
         if (!record["id"].get(id)) {
-            texts_.clear();
+            keepFirst(0);
             dom::array messages;
             if (!record["messages"].get(messages))
                 for (dom::element message : messages)
-                    texts_.push_back(textOf(message));
+                    append(message);
             read_ = true;
             return true;
         }
@@ -43,12 +42,9 @@ public:
             return true;
         }
         if (changesMessages) {
-            if (from < 0)
-                from = 0;
-            if (size_t(from) < texts_.size())
-                texts_.resize(size_t(from));
+            keepFirst(size_t(std::max<int64_t>(from, 0)));
             for (dom::element message : messages)
-                texts_.push_back(textOf(message));
+                append(message);
         }
         return true;
     }
@@ -56,22 +52,28 @@ public:
     bool failed() const { return failed_; }
     bool read() const { return read_; }
 
-    QString joined() const {
-        QString out;
-        qsizetype length = texts_.empty() ? 0 : qsizetype(texts_.size()) - 1;
-        for (const QString &text : texts_)
-            length += text.size();
-        out.reserve(length);
-        for (size_t i = 0; i < texts_.size(); ++i) {
-            if (i > 0)
-                out += QChar(0);
-            out += texts_[i];
-        }
-        return out;
-    }
+    QString joined() const { return QString::fromUtf8(utf8_.data(), qsizetype(utf8_.size())); }
 
 private:
-    std::vector<QString> texts_;
+    void keepFirst(size_t count) {
+        if (count >= starts_.size())
+            return;
+        utf8_.resize(count == 0 ? 0 : starts_[count] - 1);
+        starts_.resize(count);
+    }
+
+    // A message without a text, or that is no object, still takes its place.
+    void append(dom::element message) {
+        if (!starts_.empty())
+            utf8_ += '\0';
+        starts_.push_back(utf8_.size());
+        std::string_view text;
+        if (message.is_object() && !message["text"].get(text))
+            utf8_ += text;
+    }
+
+    std::string utf8_;
+    std::vector<size_t> starts_;  // where each message's text begins in utf8_
     bool read_ = false;
     bool failed_ = false;
 };
@@ -84,9 +86,7 @@ std::optional<QString> searchTextOfChatFile(QByteArrayView bytes) {
     const qsizetype size = bytes.size();
     qsizetype start = 0;
     while (start < size && !reader.failed()) {
-        qsizetype end = start;
-        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
+        const qsizetype end = chatFileLineEnd(bytes, start);
         const std::string_view line(bytes.data() + start, size_t(end - start));
         start = end < size ? end + 1 : end;
         if (line.empty())

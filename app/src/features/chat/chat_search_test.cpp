@@ -130,6 +130,8 @@ TEST(ChatSearchTest, QuickFileTextAgreesWithTheFullReader) {
         {"changes", whole + "\n" + R"({"from":1,"messages":[{"role":"model","text":"c"},{"role":"user"}]})" + "\n" +
                         R"({"conversation":{"id":"1","title":"U"}})" + "\n"},
         {"from past the end", whole + "\n" + R"({"from":7,"messages":[{"text":"d"}]})" + "\n"},
+        {"cut to nothing, then a message and a non-message",
+         whole + "\n" + R"({"from":0,"messages":[{"text":"g"},"x"]})" + "\n"},
         {"no line feed at the end", whole},
         {"torn", whole + "\n" + R"({"from":1,"mess)"},
         {"damaged middle", whole + "\n" + "###\n" + R"({"from":0,"messages":[{"text":"e"}]})" + "\n"},

@@ -137,25 +137,20 @@ IndexEntry indexChatFile(const QString &path) {
     return entry;
 }
 
-IndexReading readIndex(const QString &folder) {
+IndexReading readIndex(const QString &folder, IndexUpdate update) {
     std::unordered_map<QString, IndexEntry> table = readIndexFile(folder);
     IndexReading reading;
     bool changed = false;
-    QDir dir(folder);
-    if (!dir.exists())
-        throw FileSystemError(QStringLiteral("list"), folder, QStringLiteral("the folder doesn't exist"));
-    QDirIterator files(folder, {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        const std::optional<QString> id = chatIdOfFileName(files.fileName());
+    for (const ListedFile &file : listFiles(folder, ".json")) {
+        const QString &path = file.path;
+        const std::optional<QString> id = chatIdOfFileName(file.name);
         if (!id)
             continue;
-        const FileStamp stamp = fileStamp(path);
         const auto known = table.find(*id);
         if (known != table.end()) {
             IndexEntry entry = std::move(known->second);
             table.erase(known);
-            if (entry.stamp == stamp) {
+            if (entry.stamp == file.stamp) {
                 reading.entries.push_back(std::move(entry));
                 continue;
             }
@@ -168,7 +163,7 @@ IndexReading readIndex(const QString &folder) {
             reading.complete = false;
         }
     }
-    if (changed || !table.empty()) {
+    if (update == IndexUpdate::write && (changed || !table.empty())) {
         std::vector<const IndexEntry *> entries;
         entries.reserve(reading.entries.size());
         for (const IndexEntry &entry : reading.entries)

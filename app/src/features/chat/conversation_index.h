@@ -37,10 +37,14 @@ struct IndexReading {
     bool complete = true;
 };
 
+// Whether reading the index may write it again: only the store's writer does.
+enum class IndexUpdate { write, keep };
+
 // Reads the index of the store in `folder`, makes the entries of changed, new or unindexed chat
-// files again and rewrites the index when it changed. Synchronous, for a background worker.
-// Throws FileSystemError when the folder cannot be listed or a chat file cannot be examined.
-IndexReading readIndex(const QString &folder);
+// files again and, with IndexUpdate::write, rewrites the index when it changed. Synchronous, for a
+// background worker. Throws FileSystemError when the folder cannot be listed or a chat file cannot
+// be examined.
+IndexReading readIndex(const QString &folder, IndexUpdate update);
 
 // Deletes the files in the attachment folder that no entry refers to and that are not among the
 // digests known to exist; a leftover temporary file goes with its base name. Logs what it cannot

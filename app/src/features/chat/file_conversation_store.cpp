@@ -29,10 +29,13 @@ struct LoadedIndex {
     bool complete = true;
 };
 
-LoadedIndex loadIndex(const QString &folder) {
-    IndexReading reading = readIndex(folder);
+LoadedIndex loadIndex(const QString &folder, IndexUpdate update) {
+    IndexReading reading = readIndex(folder, update);
     LoadedIndex loaded;
     loaded.complete = reading.complete;
+    // Reserved, as moving thousands of chats to a grown list costs more than reading them.
+    loaded.chats.reserve(reading.entries.size());
+    loaded.entries.reserve(reading.entries.size());
     for (IndexEntry &entry : reading.entries) {
         Json metadata = entry.conversation;
         metadata["messages"] = Json::array();
@@ -56,11 +59,12 @@ struct ReadMessages {
     bool damaged = false;
 };
 
-ReadMessages readChatMessages(const QString &folder, const QString &id) {
+ReadMessages readChatMessages(const QString &folder, const QString &id, bool keepDamaged) {
     const QString path = chatFilePath(folder, id);
     ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
-    // Before anything can rewrite the file without them.
-    keepDamagedLines(folder, id, content.damaged);
+    // Before anything can rewrite the file without them; only a writer ever rewrites it.
+    if (keepDamaged)
+        keepDamagedLines(folder, id, content.damaged);
     std::map<qsizetype, Json> originals;
     loadAttachmentData(content.conversation["messages"], folder, path, originals);
     Conversation chat = Conversation::fromJson(content.conversation);
@@ -74,6 +78,7 @@ struct SearchWork {
     QString query;
     std::vector<std::pair<QString, QString>> cached;   // id and text
     std::vector<std::pair<QString, QString>> missing;  // id and chat file
+    qsizetype cacheLimit = 0;                          // the longest text the cache takes
 };
 
 struct SearchOutcome {
@@ -100,15 +105,18 @@ SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
     const std::size_t cached = work.cached.size();
     const std::size_t total = cached + work.missing.size();
     std::vector<std::optional<SearchSnippet>> snippets(total);
-    std::vector<QString> read(work.missing.size());
+    std::vector<std::optional<QString>> read(work.missing.size());
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t i = next++; i < total && !stop.stopRequested(); i = next++) {
             if (i < cached) {
                 snippets[i] = snippetOf(work.cached[i].second, pattern);
             } else {
-                read[i - cached] = searchTextOfFile(work.missing[i - cached].second);
-                snippets[i] = snippetOf(read[i - cached], pattern);
+                QString text = searchTextOfFile(work.missing[i - cached].second);
+                snippets[i] = snippetOf(text, pattern);
+                // A text the cache won't take goes at once, so that its memory serves the next file.
+                if (text.size() <= work.cacheLimit)
+                    read[i - cached] = std::move(text);
             }
         }
     };
@@ -126,7 +134,8 @@ SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
                                      std::move(*snippets[i]));
     if (!stop.stopRequested())
         for (std::size_t i = 0; i < read.size(); ++i)
-            outcome.read.emplace_back(work.missing[i].first, std::move(read[i]));
+            if (read[i])
+                outcome.read.emplace_back(work.missing[i].first, std::move(*read[i]));
     return outcome;
 }
 
@@ -139,8 +148,22 @@ std::optional<QString> defaultConversationsFolder() {
     return *data + QStringLiteral("/conversations");
 }
 
-FileConversationStore::FileConversationStore(std::optional<QString> folder, qsizetype searchLimit)
-    : folder_(std::move(folder)), searchTexts_(searchLimit) {}
+FileConversationStore::FileConversationStore(std::optional<QString> folder, StoreAccess access, qsizetype searchLimit)
+    : folder_(std::move(folder)), access_(access), searchTexts_(searchLimit) {}
+
+QCoro::Task<void> FileConversationStore::claimWriter() {
+    const QString folder = *folder_;
+    std::function<std::shared_ptr<const StoreWriterLock>(const StopToken &)> work = [folder](const StopToken &) {
+        return StoreWriterLock::acquire(folder);
+    };
+    QCoro::Task<std::shared_ptr<const StoreWriterLock>> claiming =
+        runStoppable<std::shared_ptr<const StoreWriterLock>>(std::move(work), std::nullopt, readTimeLimit);
+    std::shared_ptr<const StoreWriterLock> writer = co_await claiming;
+    if (writer)
+        writer_ = std::move(writer);
+    else
+        writeRefused_ = true;
+}
 
 QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
     std::vector<ConversationPtr> chats;
@@ -149,7 +172,21 @@ QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
         co_return chats;
     }
     const QString folder = *folder_;
-    std::function<LoadedIndex(const StopToken &)> work = [folder](const StopToken &) { return loadIndex(folder); };
+    // The lock comes before the read, so that what is read is what the last writer left.
+    if (mayWrite() && !writer_) {
+        try {
+            QCoro::Task<void> claiming = claimWriter();
+            co_await claiming;
+        } catch (const std::exception &error) {
+            appLog(QStringLiteral("Reading the saved conversations without changing them, as the store can't be "
+                                  "locked: ") +
+                   QString::fromUtf8(error.what()));
+        }
+    }
+    const IndexUpdate update = writer_ ? IndexUpdate::write : IndexUpdate::keep;
+    std::function<LoadedIndex(const StopToken &)> work = [folder, update](const StopToken &) {
+        return loadIndex(folder, update);
+    };
     QCoro::Task<LoadedIndex> reading = runStoppable<LoadedIndex>(std::move(work), std::nullopt, readTimeLimit);
     LoadedIndex loaded = co_await reading;
     DigestSet referenced;
@@ -168,7 +205,9 @@ QCoro::Task<std::vector<ConversationPtr>> FileConversationStore::load() {
         referenced.insert(entry.attachments.begin(), entry.attachments.end());
     indexLoaded_ = true;
     indexComplete_ = loaded.complete;
-    if (indexComplete_) {
+    if (!writer_) {
+        // Only the writer sweeps: a reader's view of which attachments are in use may already be old.
+    } else if (indexComplete_) {
         const DigestSet known = knownDigests_;
         std::function<bool(const StopToken &)> sweep = [folder, referenced, known](const StopToken &) {
             removeUnusedAttachments(folder, referenced, known);
@@ -206,8 +245,9 @@ QCoro::Task<ConversationPtr> FileConversationStore::readMessages(ConversationPtr
     promise->start();
     reading_.insert_or_assign(id, promise->future());
     const QString folder = *folder_;
-    std::function<ReadMessages(const StopToken &)> work = [folder, id](const StopToken &) {
-        return readChatMessages(folder, id);
+    const bool keepDamaged = mayWrite();
+    std::function<ReadMessages(const StopToken &)> work = [folder, id, keepDamaged](const StopToken &) {
+        return readChatMessages(folder, id, keepDamaged);
     };
     try {
         QCoro::Task<ReadMessages> running = runStoppable<ReadMessages>(std::move(work), std::nullopt, readTimeLimit);
@@ -238,7 +278,7 @@ QCoro::Task<std::map<QString, SearchSnippet>> FileConversationStore::search(QStr
     std::map<QString, SearchSnippet> none;
     if (query.isEmpty() || ids.empty())
         co_return none;
-    SearchWork work{query, {}, {}};
+    SearchWork work{query, {}, {}, searchTexts_.limit()};
     for (const QString &id : ids) {
         if (std::optional<QString> text = searchTexts_.take(id))
             work.cached.emplace_back(id, std::move(*text));

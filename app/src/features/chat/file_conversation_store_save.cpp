@@ -92,6 +92,14 @@ QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conve
     if (!folder_)
         co_return;
     const QString folder = *folder_;
+    if (access_ == StoreAccess::read)
+        throw AppError(QStringLiteral("This conversation store was opened for reading only."));
+    if (!writer_ && !writeRefused_) {
+        QCoro::Task<void> claiming = claimWriter();
+        co_await claiming;
+    }
+    if (writeRefused_)
+        throw ConversationStoreBusyError(folder);
     std::set<QString> seen;
     std::vector<ChatSaveJob> jobs = saveJobs(conversations, seen);
     bool indexChanged = false;

@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
 
 #include "features/chat/chat_file_names.h"
 #include "shared/core/file_system_error.h"
+#include "testing/file_lock_holder.h"
 #include "testing/wait.h"
 
 namespace pelto {
@@ -271,6 +273,24 @@ TEST_F(StoreTest, AFileGrownPastItsBoundIsRewrittenWhole) {
     EXPECT_EQ(reread("g").messages[0].text, "edited twice");
 }
 
+TEST_F(StoreTest, OnlyPlainFilesNamedLikeChatsAreListed) {
+    savedByAnEarlierRun({shared(makeChat("a", 1))});
+    QTemporaryDir elsewhere;
+    {
+        FileConversationStore other(elsewhere.path());
+        load(other);
+        save(other, {shared(makeChat("b", 2))});
+    }
+    ASSERT_TRUE(QFile::link(chatFilePath(elsewhere.path(), "b"), fileOf("b")));
+    QDir(folder()).mkpath("folder.json");
+    writeFile(folder() + "/notes.txt", "{}");
+    ASSERT_TRUE(QFile::link(folder() + "/nowhere", fileOf("dangling")));
+    std::set<QString> ids;
+    for (const ConversationPtr &chat : load(*freshStore()))
+        ids.insert(chat->id);
+    EXPECT_EQ(ids, (std::set<QString>{"a", "b"}));
+}
+
 TEST_F(StoreTest, TwoRequestsForTheSameChatShareOneRead) {
     savedByAnEarlierRun({shared(makeChat("s", 3))});
     FileConversationStore store(folder());
@@ -398,6 +418,64 @@ TEST_F(StoreTest, SaveDeletesNoAttachmentWhileAChatFileIsUnreadable) {
     EXPECT_TRUE(QFileInfo::exists(attachmentPath(folder(), note.contentDigest())));
 }
 
+TEST_F(StoreTest, AStoreThatIsNotTheWriterReadsButNeverWrites) {
+    savedByAnEarlierRun({shared(makeChat("r", 2))});
+    // What a writer would change on reading: a missing index, and a damaged line it keeps aside.
+    QFile::remove(indexFilePath(folder()));
+    appendFile(fileOf("r"), "#damaged#\n");
+    const QByteArray before = readFile(fileOf("r"));
+    const testing_support::FileLockHolder otherWriter(writerLockPath(folder()));
+    ASSERT_TRUE(otherWriter.held());
+    struct Case {
+        const char *name;
+        StoreAccess access;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a writer that finds another one", StoreAccess::write,
+         "Another Pelto is already saving the chats in " + folder() + ", so this one won't save any changes to them."},
+        {"a reader", StoreAccess::read, "This conversation store was opened for reading only."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FileConversationStore store(folder(), c.access);
+        const std::vector<ConversationPtr> chats = load(store);
+        ASSERT_EQ(chats.size(), 1u);
+        EXPECT_EQ(loadMessages(store, chats[0])->messages.size(), 2u);
+        EXPECT_EQ(store.writeRefused(), c.access == StoreAccess::write);
+        Conversation renamed = *chats[0];
+        renamed.title = QStringLiteral("Renamed");
+        try {
+            save(store, {shared(renamed)});
+            ADD_FAILURE() << "saved beside another writer";
+        } catch (const AppError &error) {
+            EXPECT_EQ(error.message(), c.refusal);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(indexFilePath(folder())));
+    EXPECT_FALSE(QFileInfo::exists(damagedLinesFolder(folder())));
+    EXPECT_EQ(readFile(fileOf("r")), before);
+}
+
+TEST_F(StoreTest, StoresOfOneFolderShareTheWriterLockUntilTheLastGoes) {
+    using testing_support::FileLockHolder;
+    const QString lock = writerLockPath(folder());
+    std::unique_ptr<FileConversationStore> first = freshStore();
+    save(*first, {shared(makeChat("a", 1))});
+    EXPECT_FALSE(FileLockHolder::isFree(lock)) << "the first save takes the lock";
+    std::unique_ptr<FileConversationStore> second = freshStore();
+    ASSERT_EQ(load(*second).size(), 1u);
+    EXPECT_FALSE(second->writeRefused());
+    first.reset();
+    EXPECT_FALSE(FileLockHolder::isFree(lock));
+    save(*second, {shared(makeChat("a", 2))});
+    second.reset();
+    EXPECT_TRUE(FileLockHolder::isFree(lock));
+    FileConversationStore reader(folder(), StoreAccess::read);
+    ASSERT_EQ(load(reader).size(), 1u);
+    EXPECT_TRUE(FileLockHolder::isFree(lock)) << "a reader never takes it";
+}
+
 TEST_F(StoreTest, SearchFindsLiteralTextInUnreadChatsAndCachesIt) {
     Conversation english = makeChat("en", 0);
     english.messages.emplace_back(ChatRole::user, "How do I rotate the TLS certificate (v2.1)?");
@@ -405,7 +483,7 @@ TEST_F(StoreTest, SearchFindsLiteralTextInUnreadChatsAndCachesIt) {
     Conversation chinese = makeChat("zh", 0);
     chinese.messages.emplace_back(ChatRole::user, QStringLiteral("请帮我检查数据库迁移脚本"));
     savedByAnEarlierRun({shared(english), shared(chinese), shared(makeChat("other", 3))});
-    FileConversationStore store(folder(), 80);
+    FileConversationStore store(folder(), StoreAccess::write, 80);
     load(store);
     const std::vector<QString> ids = {"en", "zh", "other", "missing"};
     struct Case {

@@ -22,6 +22,7 @@ public:
     void add(const QString &id, const QString &text);
     void remove(const QString &id);
 
+    qsizetype limit() const { return limit_; }
     qsizetype total() const { return total_; }
     qsizetype size() const { return qsizetype(order_.size()); }
 

@@ -30,9 +30,7 @@ const QRegularExpression &temporarySuffix() {
     return pattern;
 }
 
-namespace {
-
-void writeAll(int fd, const QByteArray &bytes, const QString &path) {
+void writeFully(int fd, const QByteArray &bytes, const QString &path) {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -46,8 +44,6 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path) {
         left -= n;
     }
 }
-
-}  // namespace
 
 void syncFolder(const QString &folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -89,7 +85,7 @@ StagedWrite stageBytesSync(const QString &file, const QByteArray &bytes, const Q
         if (::fstatat(folder->get(), nameIn(file).constData(), &old, 0) == 0 && S_ISREG(old.st_mode) &&
             ::fchmod(fd, old.st_mode & 07777) != 0)
             throw FileSystemError::fromErrno(QStringLiteral("keep the mode of"), file, errno);
-        writeAll(fd, bytes, temporary);
+        writeFully(fd, bytes, temporary);
         if (::fsync(fd) != 0)
             throw FileSystemError::fromErrno(QStringLiteral("flush"), temporary, errno);
     } catch (...) {

@@ -22,6 +22,10 @@ QString temporaryFileFor(const QString &file);
 // Recognises the end of a temporary sibling's name, "\.\d+-[0-9a-f]{8}\.tmp$".
 const QRegularExpression &temporarySuffix();
 
+// Writes all of `bytes` to the open descriptor, carrying on after short writes and interruptions.
+// Throws FileSystemError naming `path` with the system's reason; part of the bytes may be written.
+void writeFully(int fd, const QByteArray &bytes, const QString &path);
+
 // Writes `bytes` to `file` atomically; creates missing parent folders. A file that is replaced keeps
 // its permission bits. The data is flushed to the
 // disk before the rename and the folder is synced after it, so a finished write survives a power

@@ -70,18 +70,20 @@ QCoro::Task<std::any> runStoppableAny(std::function<std::any(const StopToken &)>
 
 // Runs `work` in a new background thread. Completes with its value, throws RemoteError when the
 // work threw, or IsolateStoppedError when the limit passed or `stop` completed first (a `stop` that fails
-// is ignored). T must be copyable.
+// is ignored). T must be movable.
 template <typename T>
 QCoro::Task<T> runStoppable(std::function<T(const StopToken &)> work, std::optional<QFuture<void>> stop = std::nullopt,
                             std::chrono::milliseconds limit = kStoppableTimeLimit) {
     // Bound to locals first: g++ 12 destroys a capturing lambda twice when it is a temporary inside
-    // a co_await expression.
+    // a co_await expression. The value travels behind a pointer, because a future hands out copies
+    // of its result and a value such as a long chat's messages takes longer to copy than to read.
     std::function<std::any(const StopToken &)> erased = [work = std::move(work)](const StopToken &token) {
-        return std::any(work(token));
+        return std::any(std::make_shared<T>(work(token)));
     };
     QCoro::Task<std::any> running = detail::runStoppableAny(std::move(erased), std::move(stop), limit);
     std::any result = co_await running;
-    co_return std::any_cast<T>(std::move(result));
+    // Nothing else reads the value: the future that also points to it is gone with the run.
+    co_return std::move(*std::any_cast<std::shared_ptr<T>>(result));
 }
 
 }  // namespace pelto
