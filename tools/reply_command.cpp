@@ -1,8 +1,10 @@
-// `pelto-tools reply PROJECT CHATS PROVIDER BASE_URL MODEL PROMPT [--chat ID] [--no-sandbox]`:
+// `pelto-tools reply PROJECT CHATS PROVIDER BASE_URL MODEL PROMPT [--chat ID] [--no-sandbox] [--background]`:
 // sends PROMPT through the app's chat controller, as the composer does, in a chat of PROJECT (a new
 // one, or the chat ID of the conversation store in CHATS), with the model server at BASE_URL
 // (PROVIDER is anthropic or openAI), and waits until the reply has ended. The controller saves the
-// chat as it goes: when the reply starts, after every tool round and when it ends.
+// chat as it goes: when the reply starts, after every tool round and when it ends. With
+// --background the new chat is started without being opened, as a scheduled run starts one, and
+// each change of what its row shows is printed as "activity NAME".
 //
 // It prints a line per event: "round started", "call started NAME TARGET", "call finished NAME
 // STATUS", "saved: N calls, M characters[, writing]" (the chat's last message as each save wrote
@@ -10,9 +12,11 @@
 // and reads "yes" or "no" from standard input. The key sent to the server is the PELTO_API_KEY
 // variable, or a stand-in when it is unset. The AI settings of the run are its own; the project's
 // hook approvals are the app's.
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
+#include <qcoro/qcorosignal.h>
 #include <set>
 
 #include "agent/hooks/agent_hooks.h"
@@ -20,8 +24,10 @@
 #include "agent/llm/chat_http_client.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/keyring_storage.h"
+#include "agent/tools/plan_tools.h"
 #include "agent/tools/terminal_command.h"
 #include "app/scope/file_tools_provider.h"
+#include "features/chat/chat_activity.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
 #include "finish_task.h"
@@ -44,6 +50,7 @@ struct ReplyArguments {
     QString prompt;
     std::optional<QString> chatId;
     bool sandbox = true;
+    bool background = false;
 };
 
 ReplyArguments parseArguments(QStringList arguments) {
@@ -53,6 +60,8 @@ ReplyArguments parseArguments(QStringList arguments) {
         const QString argument = arguments.takeFirst();
         if (argument == QLatin1String("--no-sandbox")) {
             parsed.sandbox = false;
+        } else if (argument == QLatin1String("--background")) {
+            parsed.background = true;
         } else if (argument == QLatin1String("--chat")) {
             if (arguments.isEmpty())
                 throw UsageError(QStringLiteral("--chat needs a chat id."));
@@ -159,6 +168,7 @@ private:
     std::optional<QString> chatId_;
     std::optional<ReplyOutcome> outcome_;
     std::set<ToolApproval *> asked_;
+    ChatActivity activity_ = ChatActivity::none;
 };
 
 HeadlessReply::HeadlessReply(ReplyArguments arguments) : arguments_(std::move(arguments)) {
@@ -171,6 +181,8 @@ HeadlessReply::HeadlessReply(ReplyArguments arguments) : arguments_(std::move(ar
     genkit_ = std::make_unique<llm::GenkitProvider>(*keys_, *settings_, llm::chatHttpClient([] { return false; }));
     tools_ = std::make_unique<llm::ToolContainers>(*genkit_);
     tools_->setDefiner(llm::ToolSet::file, fileToolsDefiner(std::make_shared<const GitClient>()));
+    tools_->setDefiner(llm::ToolSet::plan,
+                       [](genkit::Genkit &instance) { return tools::definePlanTools(instance.registry()); });
     tools_->setDefiner(llm::ToolSet::terminal, [](genkit::Genkit &instance) {
         return llm::Tools{tools::defineRunTerminalCommandTool(instance, noBackgroundCommands)};
     });
@@ -233,6 +245,11 @@ void HeadlessReply::watch() {
             chatId_ = chats_->state().selectedId;
         if (!chatId_)
             return;
+        const ChatActivity activity = activityOf(chats_->state(), *chatId_);
+        if (arguments_.background && activity != activity_) {
+            activity_ = activity;
+            console_.print(QStringLiteral("activity ") + chatActivityName(activity));
+        }
         const std::shared_ptr<ToolApproval> approval = chats_->pendingApproval(*chatId_);
         if (approval && asked_.insert(approval.get()).second) {
             QCoro::Task<void> answering = answer(*chatId_, approval);
@@ -260,14 +277,33 @@ QCoro::Task<int> HeadlessReply::run() {
         co_await opening;
     } else {
         chats_->select(std::nullopt);
-        chats_->setDraftWorkingDirectory(arguments_.project);
+        chats_->setWorkingDirectory(arguments_.project);
     }
     QCoro::Task<void> approving = approveProjectHooks();
     co_await approving;
     watch();
 
-    QCoro::Task<void> sending = chats_->send(arguments_.prompt, SendOptions{{}, chatId_, {}, {}});
-    co_await sending;
+    if (arguments_.background) {
+        if (arguments_.chatId)
+            throw UsageError(QStringLiteral("--background starts a new chat; it takes no --chat."));
+        BackgroundChat started;
+        started.prompt = arguments_.prompt;
+        started.title = arguments_.prompt;
+        started.folder = arguments_.project;
+        // Known before the chat exists, so its first change is reported too.
+        started.id = QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+        chatId_ = started.id;
+        QCoro::Task<std::optional<QString>> starting = chats_->startInBackground(std::move(started));
+        co_await starting;
+        // A reply that cannot start leaves an error instead of an end.
+        while (!outcome_ && !chats_->state().error) {
+            auto changing = qCoro(chats_.get(), &ChatController::changed);
+            co_await changing;
+        }
+    } else {
+        QCoro::Task<void> sending = chats_->send(arguments_.prompt, SendOptions{{}, chatId_, {}, {}});
+        co_await sending;
+    }
     QCoro::Task<void> saving = chats_->saved();
     co_await saving;
     if (!outcome_) {
@@ -293,7 +329,8 @@ int reply(const QStringList &arguments) {
 }  // namespace
 
 const RegisterSubcommand registration({"reply",
-                                       "PROJECT CHATS PROVIDER BASE_URL MODEL PROMPT [--chat ID] [--no-sandbox]",
+                                       "PROJECT CHATS PROVIDER BASE_URL MODEL PROMPT [--chat ID] [--no-sandbox] "
+                                       "[--background]",
                                        "write one reply of the agent in a chat of PROJECT kept in CHATS, against the "
                                        "model server at BASE_URL",
                                        reply});

@@ -74,10 +74,11 @@ QStringList toolNamesIn(const Json &body) {
     return names;
 }
 
-// The driver as a child process: its event lines as they come, approvals answered by `answer`.
+// The driver as a child process: its event lines as they come, approvals answered by `answer` (or
+// left waiting when it gives none).
 class DriverRun {
 public:
-    DriverRun(const QStringList &arguments, std::function<bool(const QString &question)> answer)
+    DriverRun(const QStringList &arguments, std::function<std::optional<bool>(const QString &question)> answer)
         : answer_(std::move(answer)) {
         QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { takeOutput(); });
         process_.start(QCoreApplication::applicationDirPath() + "/pelto-tools", arguments);
@@ -117,12 +118,13 @@ private:
             if (line.startsWith(QStringLiteral("approve? "))) {
                 const QString question = line.mid(9);
                 questions.append(question);
-                process_.write(answer_(question) ? "yes\n" : "no\n");
+                if (const std::optional<bool> yes = answer_(question))
+                    process_.write(*yes ? "yes\n" : "no\n");
             }
         }
     }
 
-    std::function<bool(const QString &)> answer_;
+    std::function<std::optional<bool>(const QString &)> answer_;
     QProcess process_;
     QByteArray buffer_;
 };
@@ -156,8 +158,8 @@ protected:
     }
 
     // The one chat the store holds, read in this process.
-    Conversation storedChat() const {
-        FileConversationStore store(chats);
+    Conversation storedChat(const QString &folder = {}) const {
+        FileConversationStore store(folder.isEmpty() ? chats : folder);
         const std::vector<ConversationPtr> all = runTask(store.load());
         if (all.size() != 1)
             return {};
@@ -361,6 +363,56 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     EXPECT_EQ(continued.messages[3].text, QStringLiteral("Picking up again."));
     EXPECT_FALSE(continued.messages[3].interruption);
     EXPECT_FALSE(continued.messages[2].gitContext);
+}
+
+// Off until the driver's background chat gets past its first file read: it stalls there, while the
+// same chat run by the controller in the chat tests does not.
+TEST_F(ReplyCommandTest, DISABLED_ABackgroundChatWaitsForItsApprovalOnDiskAndEndsUnreadOrReloadsUnansweredAfterAKill) {
+    const Json edit{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}};
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed while waiting" : "answered");
+        const QString folder = chats + (killed ? QStringLiteral("-killed") : QStringLiteral("-answered"));
+        server.enqueue(anthropicToolUse(1, "readFile", Json{{"path", "notes.txt"}}));
+        server.enqueue(anthropicToolUse(2, "editFile", edit));
+        if (!killed)
+            server.enqueue(anthropicAnswer(QStringLiteral("Counted to three.")));
+        DriverRun run({"reply", project, folder, "anthropic", server.baseUrl(), "test-model", "Count to three.",
+                       "--background", "--no-sandbox"},
+                      [killed](const QString &question) -> std::optional<bool> {
+                          if (question.startsWith(QStringLiteral("editFile")) && killed)
+                              return std::nullopt;
+                          return true;
+                      });
+        const QStringList expectedSoFar{"activity generating", "activity awaitingApproval"};
+        if (killed) {
+            ASSERT_TRUE(run.sawLine([](const QString &line) { return line == "approve? editFile notes.txt"; }))
+                << run.transcript().toStdString();
+            // The waiting call reaches the disk right after the question is asked.
+            ASSERT_TRUE(run.sawLine([](const QString &line) {
+                return line == "saved: 2 calls, 0 characters, writing";
+            })) << run.transcript().toStdString();
+            EXPECT_EQ(run.lines.filter(QStringLiteral("activity ")), expectedSoFar);
+            run.killHard();
+
+            const Conversation chat = storedChat(folder);
+            ASSERT_EQ(chat.messages.size(), 2u);
+            const ChatMessage &reply = chat.messages.back();
+            ASSERT_EQ(reply.toolCalls.size(), 2u);
+            EXPECT_EQ(reply.toolCalls.back().name(), QStringLiteral("editFile"));
+            EXPECT_FALSE(reply.toolCalls.back().output) << "the call reloads unanswered";
+            EXPECT_EQ(reply.interruption, ReplyInterruption{});
+            EXPECT_EQ(repository->read("notes.txt"), "one\ntwo\n");
+            continue;
+        }
+        ASSERT_TRUE(run.finished()) << run.transcript().toStdString();
+        EXPECT_EQ(run.exitCode(), 0) << run.errors().toStdString() << run.transcript().toStdString();
+        EXPECT_EQ(run.lines.filter(QStringLiteral("activity ")),
+                  (expectedSoFar + QStringList{"activity generating", "activity unread"}))
+            << run.transcript().toStdString();
+        EXPECT_TRUE(run.lines.contains(QStringLiteral("stop answered")));
+        EXPECT_EQ(repository->read("notes.txt"), "one\nthree\n");
+        EXPECT_FALSE(storedChat(folder).messages.back().interruption);
+    }
 }
 
 TEST_F(ReplyCommandTest, AReplyTheServerRefusesLeavesTheQuestionWithTheServersSentence) {

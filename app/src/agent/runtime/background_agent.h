@@ -35,6 +35,8 @@ struct BackgroundAgent {
     bool hasReport() const;
     // What the check and stop tools answer the model; the result's keys only once it has ended.
     Json toJson() const;
+
+    bool operator==(const BackgroundAgent &) const = default;
 };
 
 // The output of a task or explore call whose subagent went on in the background.

@@ -11,7 +11,10 @@
 #include "agent/runtime/reply_history.h"
 #include "agent/runtime/system_prompt.h"
 #include "agent/runtime/tool_output_clearing.h"
+#include "agent/tools/plan_tools.h"
 #include "agent/tools/skill_tool.h"
+#include "agent/tools/todo_list.h"
+#include "agent/tools/user_questions.h"
 #include "shared/models/output_style.h"
 
 namespace pelto::runtime {
@@ -190,6 +193,10 @@ PreparedAgentLoop prepareAgentLoop(AgentLoopInputs inputs) {
     facts.subagents = summariesOf(inputs.folderContext.subagents);
     if (!library.empty())
         facts.skillsBlock = tools::skillsPrompt(library);
+    // A list the context summary cut off is still the agent's plan of work; one it can see needs no reminder.
+    if (!tools::latestTodos(sent))
+        if (const std::optional<std::vector<tools::TodoItem>> open = tools::unfinishedTodos(inputs.messages))
+            facts.todosReminder = tools::todosReminderPrompt(*open);
     facts.gitBranch = inputs.gitBranch;
     facts.now = QDateTime::currentDateTime();
     const QString systemPrompt = replySystemPrompt(facts);
@@ -283,6 +290,8 @@ PreparedAgentLoop prepareAgentLoop(AgentLoopInputs inputs) {
     loopSetup.overSpendLimit = inputs.overSpendLimit;
     loopSetup.beforeAnswer = inputs.beforeAnswer;
     loopSetup.onEvent = inputs.onEvent;
+    loopSetup.awaitingUser.isProposedPlan = tools::isProposedPlan;
+    loopSetup.awaitingUser.isAskedQuestion = tools::isAskedQuestion;
     if (inputs.settings.clearOldToolOutputs)
         loopSetup.clearOutputsAt = toolOutputClearThreshold(inputs.settings.compactAtTokens());
 

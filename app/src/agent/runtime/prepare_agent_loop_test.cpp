@@ -8,6 +8,7 @@
 #include "agent/runtime/prepare_agent_loop.h"
 #include "agent/runtime/system_prompt.h"
 #include "agent/tools/file_tool_set.h"
+#include "agent/tools/plan_tools.h"
 #include "agent/tools/terminal_command.h"
 #include "testing/test_environment.h"
 
@@ -188,3 +189,25 @@ TEST_F(PrepareAgentLoopTest, AReplyWithoutFolderToolsOrSandboxSendsItsCallsAsTex
 }
 
 }  // namespace
+
+TEST_F(PrepareAgentLoopTest, AnUnfinishedTaskListIsRemindedOnlyOnceASummaryHidesIt) {
+    genkit::ToolRegistry registry;
+    const permissions::ReplyToolList planTools = tools::definePlanTools(registry);
+    const Json list{{"todos", Json::array({Json{{"content", "Read the code"}, {"status", "completed"}},
+                                           Json{{"content", "Fix the bug"}, {"status", "in_progress"}}})}};
+    for (const bool summarized : {false, true}) {
+        SCOPED_TRACE(summarized ? "summarized" : "in view");
+        AgentLoopInputs in = inputs();
+        in.tools.planTools = planTools;
+        ChatMessage later(ChatRole::user, QStringLiteral("Go on."));
+        if (summarized)
+            later.contextSummary = ContextSummary{QStringLiteral("We read the code."), std::nullopt, std::nullopt};
+        in.messages = {
+            ChatMessage(ChatRole::user, QStringLiteral("Fix it.")),
+            reply(QString(), {answeredCall("t1", "updateTodos", list, Json{{"total", 2}, {"completed", 1}})}), later};
+        const QString prompt = systemPromptOf(prepareAgentLoop(std::move(in)).request);
+        const QString reminder = QStringLiteral(
+            "Your task list (from `updateTodos`) is:\n- [completed] Read the code\n- [in_progress] Fix the bug");
+        EXPECT_EQ(prompt.contains(reminder), summarized) << prompt.toStdString();
+    }
+}

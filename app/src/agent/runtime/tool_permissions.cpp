@@ -96,6 +96,8 @@ bool isLocalHost(const QString &host) {
            name == QLatin1String("[::1]");
 }
 
+}  // namespace
+
 std::optional<QString> computerAppOf(const Json &input) {
     const QString action = actionOf(input);
     if (action == QLatin1String("list_apps") || action == QLatin1String("wait"))
@@ -107,6 +109,8 @@ std::optional<QString> computerAppOf(const Json &input) {
         return std::nullopt;
     return app;
 }
+
+namespace {
 
 bool autoRunOf(const Conversation *conversation) { return conversation && conversation->autoRunCommands; }
 

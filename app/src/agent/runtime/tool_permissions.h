@@ -35,6 +35,9 @@ QString toolUndoName(ToolUndo undo);
 // writeFile, editFile, applyPatch.
 bool isFileChangeTool(const QString &toolName);
 
+// The app a computer-use input names, without a trailing ".app"; none for listing apps or waiting.
+std::optional<QString> computerAppOf(const Json &input);
+
 // Whether the path is one of the project's protected files or lies in one of its protected
 // folders, as written or once links are resolved. Letter case counts: on this system ".Git/hooks"
 // is not git's hooks folder.

@@ -3,6 +3,7 @@
 #include "agent/hooks/hook_settings.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
+#include "agent/tools/plan_tools.h"
 #include "app/scope/file_tools_provider.h"
 #include "features/chat/file_conversation_store.h"
 #include "shared/core/app_log.h"
@@ -103,6 +104,8 @@ llm::ToolContainers &AppScope::toolContainers() {
     if (!toolContainers_) {
         toolContainers_ = std::make_unique<llm::ToolContainers>(genkit());
         toolContainers_->setDefiner(llm::ToolSet::file, fileToolsDefiner(std::make_shared<const GitClient>()));
+        toolContainers_->setDefiner(
+            llm::ToolSet::plan, [](genkit::Genkit &instance) { return tools::definePlanTools(instance.registry()); });
     }
     return *toolContainers_;
 }

@@ -9,20 +9,34 @@ ChatController::ChatController(ChatServices services, QObject *parent)
       saves_(new ConversationSaveQueue(*services_.store)) {
     connect(saves_, &ConversationSaveQueue::saved, this, [this] { saveFailed_ = false; });
     connect(saves_, &ConversationSaveQueue::failed, this, &ChatController::saveFailed);
+    // The draft's agent follows the default agent and the project's remembered choice.
+    connect(services_.aiSettings, &llm::AiSettingsController::changed, this, &ChatController::applyDraftAgent);
+    if (services_.projectModels)
+        connect(services_.projectModels, &ProjectModelsController::changed, this, &ChatController::applyDraftAgent);
+    const AiSettings &settings = services_.aiSettings->settings();
+    ChatState first = *state_;
+    first.draftAgent = settings.agent;
+    first.draftAgentOptions = agentDefaults(settings.agent);
+    state_ = std::make_shared<const ChatState>(std::move(first));
     QCoro::Task<void> loading = loadChatList();
     Q_UNUSED(loading);
+    QCoro::Task<void> readingAutoRun = loadNewChatAutoRun();
+    Q_UNUSED(readingAutoRun);
+    QCoro::Task<void> readingFolder = loadLastFolder();
+    Q_UNUSED(readingFolder);
 }
 
 ChatController::~ChatController() {
     // Everything still running checks this after its next wait and ends without touching us.
     *alive_ = false;
     saveRetry_.reset();
-    for (auto &[id, approval] : approvals_)
-        approval->answer(false);
+    approvals_.declineAll();
     for (auto &[id, draft] : drafts_)
         draft->dispose();
     for (auto &[id, run] : runs_)
         run->cancel->cancel();
+    for (auto &[id, agents] : std::exchange(backgroundAgents_, {}))
+        agents->close();
     // A save under way finishes first; the store must outlive it.
     if (saves_->isIdle())
         delete saves_;
@@ -97,78 +111,11 @@ QString ChatController::hookPermissionMode(const QString &id) const {
     return QStringLiteral("default");
 }
 
-void ChatController::queue(QString text, std::vector<Attachment> attachments, std::optional<QString> chatId) {
-    const std::optional<QString> id = chatId ? chatId : state_->selectedId;
-    text = text.trimmed();
-    if (!id || (text.isEmpty() && attachments.empty()))
-        return;
-    const QueuedMessage *queued = state_->queuedMessages.find(*id);
-    ChatState next = *state_;
-    next.queuedMessages = next.queuedMessages.with(
-        *id, queueAfter(queued ? std::optional<QueuedMessage>(*queued) : std::nullopt, text, attachments));
-    setState(std::move(next));
-}
-
-std::optional<QueuedMessage> ChatController::takeQueuedMessage(std::optional<QString> chatId) {
-    const std::optional<QString> id = chatId ? chatId : state_->selectedId;
-    if (!id)
-        return std::nullopt;
-    const QueuedMessage *queued = state_->queuedMessages.find(*id);
-    if (!queued)
-        return std::nullopt;
-    QueuedMessage taken = *queued;
-    ChatState next = *state_;
-    next.queuedMessages = next.queuedMessages.without(*id);
-    setState(std::move(next));
-    return taken;
-}
-
-void ChatController::setArchived(const QSet<QString> &ids, bool archived) {
-    ChatState next = *state_;
-    bool archivedSelected = false;
-    for (ConversationPtr &chat : next.conversations) {
-        if (!ids.contains(chat->id) || chat->archived == archived)
-            continue;
-        Conversation changed = *chat;
-        changed.archived = archived;
-        if (!archived)
-            changed.unarchivedAt = services_.clock->now();
-        archivedSelected = archivedSelected || (archived && chat->id == next.selectedId);
-        chat = std::make_shared<const Conversation>(std::move(changed));
-    }
-    if (archivedSelected) {
-        const auto other = std::find_if(next.conversations.begin(), next.conversations.end(),
-                                        [](const ConversationPtr &chat) { return !chat->archived; });
-        next.selectedId = other == next.conversations.end() ? std::nullopt : std::optional<QString>((*other)->id);
-    }
-    setState(std::move(next));
-    save();
-}
-
-void ChatController::select(std::optional<QString> chatId) {
-    ChatState next = *state_;
-    next.selectedId = chatId;
-    if (chatId)
-        next.unreadIds = next.unreadIds.without(*chatId);
-    setState(std::move(next));
-}
-
-void ChatController::rename(const QString &chatId, const QString &title) {
-    const QString trimmed = title.trimmed();
-    const ConversationPtr chat = conversation(chatId);
-    if (!chat || trimmed.isEmpty() || chat->title == trimmed)
-        return;
-    updateConversation(chatId, [&trimmed](Conversation changed) {
-        changed.title = trimmed;
-        return changed;
-    });
-    save();
-}
-
-void ChatController::setDraftWorkingDirectory(std::optional<QString> folder) {
-    ChatState next = *state_;
-    next.draftWorkingDirectory = std::move(folder);
-    setState(std::move(next));
+QString ChatController::newChatId() const {
+    qint64 micros = services_.clock->nowMicroseconds();
+    while (conversation(QString::number(micros)))
+        ++micros;
+    return QString::number(micros);
 }
 
 }  // namespace pelto

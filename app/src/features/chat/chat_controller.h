@@ -12,10 +12,14 @@
 // names the transcript entries it touched per chat, so a streamed chunk is one `entryUpdated` of the
 // last message; messages a change leaves alone stay shared with the snapshot before it.
 //
-// The code is split by concern: chat_controller_send.cpp (send, stop, finishing, queued messages),
-// chat_controller_reply.cpp (starting a reply), chat_controller_run.cpp (preparing and running the
-// agent loop), chat_controller_save.cpp (loading the list and saving), chat_controller_extras.cpp
-// (titles, summaries, cost, stop hooks, worktrees) and chat_controller_approvals.cpp.
+// The code is split by concern: chat_controller_send.cpp (send, stop, finishing, queued messages and
+// the message a send appends), chat_controller_reply.cpp (starting a reply), chat_controller_run.cpp
+// (preparing and running the agent loop), chat_controller_save.cpp (loading the list and saving),
+// chat_controller_extras.cpp (titles, summaries, cost, stop hooks, a new chat's worktree),
+// chat_controller_chats.cpp (making, choosing and removing chats), chat_controller_answers.cpp
+// (answers to the agent, generated-UI errors, search), chat_controller_worktrees.cpp (removing
+// worktrees), chat_controller_approvals.cpp, chat_controller_background_agents.cpp and
+// chat_controller_settings.cpp (how a chat and the next new chat are set up).
 
 #include <QObject>
 #include <QSet>
@@ -28,13 +32,18 @@
 #include "agent/hooks/hook_sessions.h"
 #include "agent/llm/genkit/genkit.h"
 #include "agent/runtime/agent_stop.h"
+#include "agent/runtime/background_agents.h"
 #include "agent/runtime/reply_draft.h"
 #include "features/chat/chat_entry_events.h"
+#include "features/chat/chat_search.h"
 #include "features/chat/chat_services.h"
 #include "features/chat/chat_state.h"
 #include "features/chat/conversation_save_queue.h"
+#include "features/chat/tool_approvals.h"
 #include "features/chat/tool_call_status.h"
 #include "features/git/chat_worktrees.h"
+#include "features/git/git_client.h"
+#include "features/git/managed_worktrees.h"
 #include "shared/models/skill.h"
 
 namespace pelto {
@@ -52,11 +61,26 @@ struct SendOptions {
     std::optional<qsizetype> replacing;     // the user message this one replaces as a new branch
 };
 
+// A chat made and started without being opened: by a scheduled run, or by a chat directing others.
+struct BackgroundChat {
+    QString prompt;
+    QString title;
+    std::optional<QString> folder;
+    bool acceptEdits = false;
+    bool autoRunCommands = false;
+    bool planMode = false;
+    bool useWorktree = false;  // the chat works in a worktree of its own, made from the folder
+    std::vector<Attachment> attachments;
+    std::optional<QString> id;       // none: made from the time
+    std::optional<ChatModel> model;  // none: the folder's project decides, possibly an outside agent
+    std::optional<QString> scheduledTaskId;
+};
+
 class ChatController : public QObject {
     Q_OBJECT
 
 public:
-    // Starts reading the chat list.
+    // Starts reading the chat list, the auto-run default of new chats and the last folder.
     explicit ChatController(ChatServices services, QObject *parent = nullptr);
     ~ChatController() override;
 
@@ -67,28 +91,104 @@ public:
     // Completes once no save runs or waits.
     QCoro::Task<void> saved();
 
-    // Completes when the reply has ended or was not started.
+    // Sending. Each completes when the reply has ended or was not started.
     QCoro::Task<void> send(QString text, SendOptions options = {});
     void stop(std::optional<QString> chatId = std::nullopt);
-    // Sends the chat's queued message when the chat is idle.
+    // Sends the chat's queued message when the chat is idle; with none, its background agents' reports.
     QCoro::Task<void> sendQueuedMessage(std::optional<QString> chatId = std::nullopt);
     void queue(QString text, std::vector<Attachment> attachments = {}, std::optional<QString> chatId = std::nullopt);
     std::optional<QueuedMessage> takeQueuedMessage(std::optional<QString> chatId = std::nullopt);
-    void setArchived(const QSet<QString> &ids, bool archived = true);
-    // Answers the chat's pending question about a tool call.
-    void approveToolCall(bool yes, std::optional<QString> chatId = std::nullopt);
+    // The user's answers to the agent's questions, or their approval of its plan, with the hidden
+    // prompt that tells the model to carry on.
+    QCoro::Task<void> answerQuestions(QString chatId, QString answers);
+    QCoro::Task<void> approvePlan(QString chatId, QString text);
+    // An error a generated surface ran into; it goes out once, with the chat's next message.
+    void reportUiError(const QString &chatId, const Json &error);
 
+    // Making, choosing and removing chats.
+    // The new-chat view, set up from the selected chat's project and the remembered defaults.
+    void newChat();
+    void newChatIn(std::optional<QString> folder);
     // Opens a chat (none: the new-chat view); it stops counting as unread.
     void select(std::optional<QString> chatId);
     // Reads the messages of a chat listed without them; a chat has no new message before that.
     QCoro::Task<void> loadMessages(QString chatId);
     void rename(const QString &chatId, const QString &title);
-    void setDraftWorkingDirectory(std::optional<QString> folder);
+    void deleteChat(const QString &chatId);
+    // In the order given: each chat's reply is stopped and its session ended first.
+    void deleteMany(const QStringList &chatIds);
+    void deleteAll();
+    // Empties the chat and forgets its outside agent's session.
+    void clearMessages(const QString &chatId);
+    // The user message at `index` and the replies up to the next user message.
+    void removeExchange(const QString &chatId, qsizetype index);
+    // The id of the chat, whose reply runs on its own; none when its worktree could not be made.
+    QCoro::Task<std::optional<QString>> startInBackground(BackgroundChat chat);
+    // The one chat that directs other chats, made on first use and renamed to `title`.
+    QString coordinator(const QString &title);
+    // A chat written elsewhere (a scheduled run); put first and marked unread unless its id is known.
+    void importConversation(Conversation conversation);
+    QCoro::Task<std::map<QString, SearchSnippet>> searchMessages(QString query);
+    // Stops the chat and removes its worktree; every chat of that worktree moves to the same place
+    // in the main checkout. Git's failure reaches the caller.
+    QCoro::Task<void> removeWorktree(QString chatId, GitForce force = GitForce::no);
+    // True when the worktree's branch was deleted too.
+    QCoro::Task<bool> removeManagedWorktree(ManagedWorktree worktree, bool deleteBranch = false, bool force = false);
+    QCoro::Task<void> endHookSession(QString chatId, QString reason);
 
+    // Tool approvals. The reply waits on the chat's question; the selected chat's by default.
+    void approveToolCall(bool yes, std::optional<QString> chatId = std::nullopt);
+    // The call the next answer goes to: the main agent's, else the first background agent's.
+    std::optional<ToolCall> awaitingCall(const QString &chatId) const;
+    // That call's pending answer, which its card and the approval bar both read.
+    std::shared_ptr<ToolApproval> pendingApproval(const QString &chatId) const;
+    // Yes, and the same from now on: accept edits for a file change, else run commands unasked.
+    void allowAllToolCalls(std::optional<QString> chatId = std::nullopt);
+    // Yes, and a rule that lets such calls through for the rest of this run and in the project's
+    // settings; completes when the rule is written (or its failure logged).
+    QCoro::Task<void> allowToolCallsLikeIt();
+    // Yes, and computer use may always drive the call's app.
+    QCoro::Task<void> allowComputerApp();
+    QCoro::Task<void> removeAllowRule(QString folder, QString rule);
     // Where a call of a chat's message stands; `cancelled` for a call that is not there.
     ToolCallStatus toolCallStatus(const QString &chatId, qsizetype message, qsizetype call) const;
-    // The call the chat's reply waits on the user for, if any.
-    std::shared_ptr<ToolApproval> pendingApproval(const QString &chatId) const;
+
+    // Background agents the chat's own agent started: their questions wait behind the main agent's,
+    // first come first answered.
+    QCoro::Task<bool> askBackgroundApproval(QString chatId, QString agentId, ToolCall call);
+    // The chat's background agents, made on first use.
+    std::shared_ptr<runtime::BackgroundAgents> backgroundAgents(const QString &chatId);
+    // Tokens a background agent spent: on the reply being written, else on the last reply.
+    void addBackgroundUsage(const QString &chatId, const TokenUsage &usage);
+    // In the selected chat. Removing forgets an agent that has ended and whose report was delivered.
+    void removeBackgroundAgent(const QString &agentId);
+    QCoro::Task<void> stopBackgroundAgent(QString agentId);
+
+    // Settings of a chat, and of the next new chat while none is selected.
+    // Returns the chat that was selected before, for an undo.
+    std::optional<QString> setArchived(const QSet<QString> &ids, bool archived = true);
+    void undoArchive(const QSet<QString> &ids, std::optional<QString> select);
+    void setPinned(const QString &chatId, bool pinned);
+    void arrangePinned(const QStringList &chatIds);
+    void setModel(const QString &chatId, std::optional<ChatModel> model);
+    void setDraftModel(std::optional<ChatModel> model);
+    void setDraftAgent(std::optional<QString> agent);
+    void setSelectedAgent(std::optional<QString> agent);
+    void setSelectedAgentOption(const QString &optionId, const QString &value);
+    void setAutoRunCommands(const QString &chatId, bool on);
+    void setAcceptEdits(const QString &chatId, bool on);
+    void setPlanMode(const QString &chatId, bool on);
+    // Also the default of new chats from now on, kept across restarts.
+    void setSelectedAutoRunCommands(bool on);
+    void setSelectedAcceptEdits(bool on);
+    void setSelectedPlanMode(bool on);
+    void setDraftUseWorktree(bool on);
+    void setDraftWorktreeBase(std::optional<QString> branch);
+    // The folder the next new chat, and the selected chat, work in. A folder that holds the home
+    // folder is refused.
+    void setWorkingDirectory(std::optional<QString> folder);
+    // Archives the chats idle for `idle` that nothing holds open; returns their ids.
+    QCoro::Task<QSet<QString>> archiveIdle(std::chrono::milliseconds idle, QSet<QString> leaveAlone = {});
 
     // What a streamed reply's every redraw does: the draft takes the place of the chat's last message.
     void drawReply(const QString &chatId, runtime::ReplyDraft &draft);
@@ -111,12 +211,22 @@ private:
     struct Run;
     struct Reply;
     using Lifetime = std::shared_ptr<bool>;
-    using MessageBuilder = std::function<MessageList(const MessageList &messages, const std::vector<Skill> &skills)>;
+    using MessageBuilder = std::function<MessageList(const QString &chatId, const MessageList &messages,
+                                                     const std::vector<Skill> &skills)>;
     struct GenerateOptions {
         bool continuing = false;
         std::optional<QString> conversationId;
         bool submitted = false;
         QString title;
+    };
+    // The outside agent's session a chat left when it switched agents, restored when it switches
+    // straight back.
+    struct AgentSession {
+        std::optional<QString> agent;
+        MessageList messages;
+        TextMap options;
+        std::optional<double> cost;
+        std::optional<QString> sessionId;
     };
 
     // State
@@ -129,11 +239,16 @@ private:
     bool showsSelected() const { return true; }
     bool isActive(const std::shared_ptr<Run> &run) const;
     void touchLastEntry(const QString &id);
+    std::optional<QString> idOr(const std::optional<QString> &chatId) const {
+        return chatId ? chatId : state_->selectedId;
+    }
+    QString newChatId() const;
 
     // Sending and finishing
     void finish(const QString &id, bool sendQueued = false);
     void failReply(const QString &id, const std::exception_ptr &error);
-    static MessageBuilder sendBuilder(QString text, SendOptions options, QDateTime sentAt);
+    MessageBuilder sendBuilder(QString text, SendOptions options, QDateTime sentAt);
+    std::optional<QString> withUiErrors(const QString &id, std::optional<QString> prompt);
 
     // Writing a reply
     QCoro::Task<void> generate(MessageBuilder build, GenerateOptions options);
@@ -158,8 +273,26 @@ private:
                                    std::vector<ChatMessage> sent, std::shared_ptr<Run> run);
     QCoro::Task<std::optional<CreatedChatWorktree>> newChatWorktree(QString folder, QString title);
 
-    // Approvals
+    // Chats
+    std::optional<QString> folderOf(const ConversationPtr &chat) const;
+    void endSession(const QString &id, const QString &reason);
+
+    // Approvals and background agents
     QCoro::Task<bool> askApproval(QString id, ToolCall call);
+    void showApprovals(const QString &id);
+    void dropBackgroundAsks(const QString &id, const QString &agentId);
+    void closeBackgroundAgents(const QString &id);
+    void backgroundAgentChanged(const QString &id, const runtime::BackgroundAgent &agent);
+    bool hasReports(const QString &id) const;
+    std::vector<AgentReport> takeReports(const QString &id);
+    QCoro::Task<void> deliverReports(QString id);
+
+    // Settings
+    void applyDraftAgent();
+    TextMap agentDefaults(const std::optional<QString> &agent) const;
+    QCoro::Task<void> loadNewChatAutoRun();
+    QCoro::Task<void> saveNewChatAutoRun(bool on);
+    QCoro::Task<void> loadLastFolder();
 
     // Loading and saving
     QCoro::Task<void> loadChatList();
@@ -173,16 +306,22 @@ private:
     std::shared_ptr<const ChatState> state_ = std::make_shared<const ChatState>();
     std::map<QString, std::shared_ptr<Run>> runs_;
     std::map<QString, std::shared_ptr<runtime::ReplyDraft>> drafts_;
-    std::map<QString, std::shared_ptr<ToolApproval>> approvals_;
+    ToolApprovals approvals_;
+    std::map<QString, std::shared_ptr<runtime::BackgroundAgents>> backgroundAgents_;
     std::map<QString, qint64> roundsRunning_;
+    std::map<QString, QSet<QString>> allowRules_;
     std::map<QString, QSet<QString>> allowedApps_;
+    std::map<QString, std::vector<Json>> uiErrors_;
+    std::map<QString, AgentSession> previousAgentSessions_;
     hooks::HookSessions hookSessions_;
     std::optional<bool> newChatAutoRun_;
+    std::optional<QString> lastRecentFolder_;
+    bool draftFolderChosen_ = false;
+    bool draftAgentChosen_ = false;
 
     // Outlives the controller while a save it started still runs.
     ConversationSaveQueue *saves_;
     std::map<QString, std::pair<ConversationPtr, ConversationPtr>> savedForms_;
-    QSet<QString> loadingIds_;
     bool listAccepted_ = false;
     bool listSettled_ = false;
     bool saveFailed_ = false;

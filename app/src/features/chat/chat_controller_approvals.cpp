@@ -1,22 +1,18 @@
-// The user's yes or no on a reply's tool calls, and where each call stands.
+// The user's yes or no on a reply's tool calls, what an answer allows besides the one call, and
+// where each call stands.
+#include "agent/permissions/allow_rules_file.h"
+#include "agent/runtime/tool_permissions.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/chat_controller_run.h"
+#include "shared/core/app_log.h"
 
 namespace pelto {
 
 QCoro::Task<bool> ChatController::askApproval(QString id, ToolCall call) {
     const Lifetime alive = alive_;
-    // One question per chat: an older one still open is answered no.
-    if (const auto earlier = approvals_.find(id); earlier != approvals_.end()) {
-        const std::shared_ptr<ToolApproval> open = earlier->second;
-        approvals_.erase(earlier);
-        open->answer(false);
-    }
-    auto approval = std::make_shared<ToolApproval>(std::move(call));
-    approvals_[id] = approval;
-    ChatState next = *state_;
-    next.awaitingApprovalIds = next.awaitingApprovalIds.with(id);
-    setState(std::move(next));
+    const std::shared_ptr<ToolApproval> approval = approvals_.ask(id, std::move(call));
+    showApprovals(id);
+    // The waiting call shows in the transcript and is on disk: after a crash it reloads unanswered.
     if (const auto draft = drafts_.find(id); draft != drafts_.end())
         draft->second->flush();
     touchLastEntry(id);
@@ -24,42 +20,106 @@ QCoro::Task<bool> ChatController::askApproval(QString id, ToolCall call) {
     QCoro::Task<bool> answering = approval->answered();
     const bool yes = co_await answering;
     if (*alive) {
-        if (const auto open = approvals_.find(id); open != approvals_.end() && open->second == approval)
-            approvals_.erase(open);
-        if (!approvals_.contains(id)) {
-            ChatState after = *state_;
-            after.awaitingApprovalIds = after.awaitingApprovalIds.without(id);
-            setState(std::move(after));
-        }
+        if (approvals_.pending(id) == approval)
+            approvals_.take(id);
+        showApprovals(id);
         touchLastEntry(id);
     }
     co_return yes;
 }
 
-void ChatController::approveToolCall(bool yes, std::optional<QString> chatId) {
-    const std::optional<QString> id = chatId ? chatId : state_->selectedId;
-    if (!id)
-        return;
-    const auto open = approvals_.find(*id);
-    if (open == approvals_.end())
-        return;
-    const std::shared_ptr<ToolApproval> approval = open->second;
-    approvals_.erase(open);
-    const ToolCall &call = approval->call();
-    if (yes && call.hasName() && call.name() == u"computer") {
-        const Json input = call.input();
-        if (input.is_object() && input.contains("app") && input["app"].is_string())
-            allowedApps_[*id].insert(input["app"].get<QString>().toLower());
-    }
+void ChatController::showApprovals(const QString &id) {
+    const std::optional<QString> agent = approvals_.nextBackgroundAgent(id);
     ChatState next = *state_;
-    next.awaitingApprovalIds = next.awaitingApprovalIds.without(*id);
+    next.awaitingApprovalIds =
+        approvals_.waits(id) ? next.awaitingApprovalIds.with(id) : next.awaitingApprovalIds.without(id);
+    next.backgroundApprovals = agent ? next.backgroundApprovals.with(id, *agent) : next.backgroundApprovals.without(id);
     setState(std::move(next));
-    approval->answer(yes);
+}
+
+void ChatController::approveToolCall(bool yes, std::optional<QString> chatId) {
+    const std::optional<QString> id = idOr(chatId);
+    if (!id || !state_->awaitingApprovalIds.contains(*id))
+        return;
+    const std::shared_ptr<ToolApproval> answered = approvals_.takeNext(*id);
+    if (!answered)
+        return;
+    const ToolCall &call = answered->call();
+    if (yes && call.hasName() && call.name() == u"computer")
+        if (const std::optional<QString> app = runtime::computerAppOf(call.input()))
+            allowedApps_[*id].insert(app->toLower());
+    showApprovals(*id);
+    answered->answer(yes);
 }
 
 std::shared_ptr<ToolApproval> ChatController::pendingApproval(const QString &chatId) const {
-    const auto open = approvals_.find(chatId);
-    return open == approvals_.end() ? nullptr : open->second;
+    return approvals_.next(chatId);
+}
+
+std::optional<ToolCall> ChatController::awaitingCall(const QString &chatId) const {
+    const std::shared_ptr<ToolApproval> approval = pendingApproval(chatId);
+    return approval ? std::optional<ToolCall>(approval->call()) : std::nullopt;
+}
+
+void ChatController::allowAllToolCalls(std::optional<QString> chatId) {
+    const std::optional<QString> id = idOr(chatId);
+    if (!id)
+        return;
+    const std::optional<ToolCall> call = awaitingCall(*id);
+    if (call && call->hasName() && runtime::isFileChangeTool(call->name()))
+        setAcceptEdits(*id, true);
+    else
+        setAutoRunCommands(*id, true);
+    approveToolCall(true, *id);
+}
+
+QCoro::Task<void> ChatController::allowToolCallsLikeIt() {
+    const std::optional<QString> id = state_->selectedId;
+    if (!id)
+        co_return;
+    const std::optional<ToolCall> call = awaitingCall(*id);
+    const ConversationPtr chat = conversation(*id);
+    const std::optional<QString> folder = chat ? chat->workingDirectory : std::nullopt;
+    const std::optional<QString> rule = call ? runtime::ToolPermissions::allowRuleFor(*call) : std::nullopt;
+    // In force before the answer, so the reply's next such call already passes.
+    if (rule && folder)
+        allowRules_[*folder].insert(*rule);
+    approveToolCall(true, *id);
+    if (!rule || !folder)
+        co_return;
+    try {
+        if (services_.preferences) {
+            permissions::ProjectRuleApprovals approvals(services_.preferences);
+            QCoro::Task<void> writing = permissions::grantProjectAllowRule(*folder, *rule, approvals);
+            co_await writing;
+        } else {
+            QCoro::Task<void> writing = permissions::addProjectAllowRule(*folder, *rule);
+            co_await writing;
+        }
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("Failed to save the rule ") + *rule + QStringLiteral(": ") +
+               QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> ChatController::allowComputerApp() {
+    const std::optional<QString> id = state_->selectedId;
+    if (!id)
+        co_return;
+    const std::optional<ToolCall> call = awaitingCall(*id);
+    const std::optional<QString> app = call ? runtime::computerAppOf(call->input()) : std::nullopt;
+    approveToolCall(true, *id);
+    if (!app)
+        co_return;
+    QCoro::Task<void> keeping = services_.aiSettings->setComputerUseApp(*app);
+    co_await keeping;
+}
+
+QCoro::Task<void> ChatController::removeAllowRule(QString folder, QString rule) {
+    if (const auto rules = allowRules_.find(folder); rules != allowRules_.end())
+        rules->second.remove(rule);
+    QCoro::Task<void> removing = permissions::removeProjectAllowRule(folder, rule);
+    co_await removing;
 }
 
 ToolCallStatus ChatController::toolCallStatus(const QString &chatId, qsizetype message, qsizetype call) const {
@@ -74,7 +134,7 @@ ToolCallStatus ChatController::toolCallStatus(const QString &chatId, qsizetype m
                             state_->generatingIds.contains(chatId);
     if (const auto round = roundsRunning_.find(chatId); round != roundsRunning_.end())
         activity.roundRunning = round->second;
-    activity.approval = pendingApproval(chatId);
+    activity.approval = approvals_.pending(chatId);
     return toolCallStatusOf(held.toolCalls[std::size_t(call)], activity);
 }
 

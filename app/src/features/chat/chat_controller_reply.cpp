@@ -95,10 +95,7 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
         folder = created->workingDirectory;
         worktree = created->worktree;
     }
-    qint64 micros = services_.clock->nowMicroseconds();
-    while (conversation(QString::number(micros)))
-        ++micros;
-    const QString newId = QString::number(micros);
+    const QString newId = newChatId();
     if (reply->isNew && !folder && reply->settings.terminal) {
         QCoro::Task<std::optional<QString>> making = createChatFolder(newId);
         folder = co_await making;
@@ -151,7 +148,7 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
         co_return;
 
     std::vector<Skill> skills = reply->context.skills ? reply->context.skills->skills : std::vector<Skill>{};
-    MessageList messages = build(started.messages, withBuiltInCommands(skills));
+    MessageList messages = build(started.id, started.messages, withBuiltInCommands(skills));
     if (reply->context.gitContext && reply->tools.hasFiles && messages.size() == 2 &&
         messages.front().role == ChatRole::user && !messages.front().gitContext) {
         ChatMessage first = messages.front();

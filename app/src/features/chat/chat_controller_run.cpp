@@ -6,6 +6,7 @@
 
 #include "agent/hooks/hook_texts.h"
 #include "agent/llm/retry_policy.h"
+#include "agent/permissions/claude_settings_rules.h"
 #include "agent/runtime/context_estimate.h"
 #include "agent/runtime/prepare_agent_loop.h"
 #include "agent/runtime/reply_history.h"
@@ -271,7 +272,8 @@ QCoro::Task<runtime::AgentStop> ChatController::runLoop(std::shared_ptr<Reply> r
     in.hooks = reply->hooks;
     in.cancel = run->cancel;
     in.isActive = active;
-    in.isInterrupted = [this, alive, id] { return *alive && state_->queuedMessages.contains(id); };
+    // A queued message or a finished background agent's report goes out once this round is done.
+    in.isInterrupted = [this, alive, id] { return *alive && (state_->queuedMessages.contains(id) || hasReports(id)); };
     if (reply->spendThreshold) {
         const std::weak_ptr<runtime::ReplyDraft> draft = reply->draft;
         in.overSpendLimit = [this, alive, id, draft, settings = reply->settings, limit = *reply->spendThreshold] {
@@ -297,7 +299,17 @@ QCoro::Task<runtime::AgentStop> ChatController::runLoop(std::shared_ptr<Reply> r
     };
     in.askUser = [this, alive, id](ToolCall call) { return *alive ? askApproval(id, std::move(call)) : refused(); };
     if (reply->projectFolder)
-        in.sessionRules = [] { return permissions::AgentCommandRules(); };
+        in.sessionRules = [this, alive, folder = reply->folder.value_or(*reply->projectFolder)] {
+            if (!*alive)
+                return permissions::AgentCommandRules();
+            const auto granted = allowRules_.find(folder);
+            if (granted == allowRules_.end())
+                return permissions::AgentCommandRules();
+            QStringList rules = granted->second.values();
+            rules.sort();
+            return permissions::claudeAllowRules(rules);
+        };
+    in.backgroundAgents = backgroundAgents(id);
     in.appAllowed = [this, alive, id, settings = reply->settings](const QString &app) {
         if (!*alive)
             return false;

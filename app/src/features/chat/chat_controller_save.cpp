@@ -69,9 +69,9 @@ QCoro::Task<void> ChatController::loadChatList() {
 QCoro::Task<void> ChatController::loadMessages(QString chatId) {
     const Lifetime alive = alive_;
     const ConversationPtr chat = conversation(chatId);
-    if (!chat || chat->messagesLoaded || loadingIds_.contains(chatId))
+    if (!chat || chat->messagesLoaded)
         co_return;
-    loadingIds_.insert(chatId);
+    // A read already under way is shared by the store, so this caller too waits for the messages.
     ConversationPtr read;
     std::optional<QString> failure;
     try {
@@ -82,7 +82,6 @@ QCoro::Task<void> ChatController::loadMessages(QString chatId) {
     }
     if (!*alive)
         co_return;
-    loadingIds_.remove(chatId);
     if (failure) {
         appLog(QStringLiteral("Failed to read conversation ") + chatId + QStringLiteral(": ") + *failure);
         ChatState next = *state_;

@@ -8,14 +8,17 @@
 namespace pelto {
 
 ChatController::MessageBuilder ChatController::sendBuilder(QString text, SendOptions options, QDateTime sentAt) {
-    return [text = std::move(text), options = std::move(options), sentAt](const MessageList &messages,
-                                                                          const std::vector<Skill> &skills) {
+    return [this, text = std::move(text), options = std::move(options), sentAt](
+               const QString &chatId, const MessageList &messages, const std::vector<Skill> &skills) {
         ChatMessage question(ChatRole::user, text);
         question.attachments = options.attachments;
         question.sentAt = sentAt;
-        question.skillPrompt = runtime::skillInvocation(text, skills);
-        if (!question.skillPrompt)
-            question.skillPrompt = options.prompt;
+        std::optional<QString> prompt = runtime::skillInvocation(text, skills);
+        if (!prompt)
+            prompt = options.prompt;
+        question.skillPrompt = withUiErrors(chatId, std::move(prompt));
+        // A reply never misses an agent that finished: its report goes with the next message.
+        question.agentReports = takeReports(chatId);
         const ChatMessage reply(ChatRole::model, QString());
         const std::optional<qsizetype> replacing = options.replacing;
         if (!replacing || *replacing < 0 || std::size_t(*replacing) >= messages.size()) {
@@ -58,7 +61,7 @@ QCoro::Task<void> ChatController::send(QString text, SendOptions options) {
 }
 
 void ChatController::stop(std::optional<QString> chatId) {
-    const std::optional<QString> id = chatId ? chatId : state_->selectedId;
+    const std::optional<QString> id = idOr(chatId);
     if (!id)
         return;
     const QString chat = *id;
@@ -67,7 +70,7 @@ void ChatController::stop(std::optional<QString> chatId) {
         draft->second->flush();
     if (const auto run = runs_.find(chat); run != runs_.end())
         run->second->cancel->cancel();
-    if (approvals_.contains(chat))
+    if (approvals_.pending(chat))
         approveToolCall(false, chat);
     updateMessages(chat, [wasGenerating](MessageList messages) {
         const bool emptyReply = !messages.empty() && isEmptyReply(messages.back());
@@ -118,19 +121,46 @@ void ChatController::finish(const QString &id, bool sendQueued) {
 }
 
 QCoro::Task<void> ChatController::sendQueuedMessage(std::optional<QString> chatId) {
-    const std::optional<QString> id = chatId ? chatId : state_->selectedId;
+    const std::optional<QString> id = idOr(chatId);
     if (!id || state_->isBusy(id))
         co_return;
     const std::optional<QueuedMessage> queued = takeQueuedMessage(id);
-    // Without a queued message the chat's background agents' reports would go out here; chats have
-    // no background agents yet.
-    if (!queued)
+    if (!queued) {
+        QCoro::Task<void> delivering = deliverReports(*id);
+        co_await delivering;
         co_return;
+    }
     SendOptions options;
     options.attachments = queued->attachments;
     options.conversationId = id;
     QCoro::Task<void> sending = send(queued->text, std::move(options));
     co_await sending;
+}
+
+void ChatController::queue(QString text, std::vector<Attachment> attachments, std::optional<QString> chatId) {
+    const std::optional<QString> id = idOr(chatId);
+    text = text.trimmed();
+    if (!id || (text.isEmpty() && attachments.empty()))
+        return;
+    const QueuedMessage *queued = state_->queuedMessages.find(*id);
+    ChatState next = *state_;
+    next.queuedMessages = next.queuedMessages.with(
+        *id, queueAfter(queued ? std::optional<QueuedMessage>(*queued) : std::nullopt, text, attachments));
+    setState(std::move(next));
+}
+
+std::optional<QueuedMessage> ChatController::takeQueuedMessage(std::optional<QString> chatId) {
+    const std::optional<QString> id = idOr(chatId);
+    if (!id)
+        return std::nullopt;
+    const QueuedMessage *queued = state_->queuedMessages.find(*id);
+    if (!queued)
+        return std::nullopt;
+    QueuedMessage taken = *queued;
+    ChatState next = *state_;
+    next.queuedMessages = next.queuedMessages.without(*id);
+    setState(std::move(next));
+    return taken;
 }
 
 void ChatController::failReply(const QString &id, const std::exception_ptr &error) {

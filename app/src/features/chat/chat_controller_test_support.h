@@ -11,6 +11,8 @@
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/scripted_keyring.h"
 #include "agent/tools/file_tool_set.h"
+#include "agent/tools/plan_tools.h"
+#include "agent/tools/terminal_command.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
 #include "testing/git_test_repository.h"
@@ -20,6 +22,11 @@
 #include "testing/wait.h"
 
 namespace pelto::chat_testing {
+
+// Commands that keep running belong to the app's terminal tabs, which tests have not.
+inline QCoro::Task<Json> foregroundOnly(QString, std::optional<QString>, std::optional<CommandSandbox>) {
+    co_return Json{{"error", "Run it in the foreground."}};
+}
 
 // Time stands still until a test moves it; a wait that is due runs when time passes it.
 class ManualClock : public ChatClock {
@@ -103,6 +110,11 @@ struct ChatScope {
         tools = std::make_unique<llm::ToolContainers>(*genkit);
         tools->setDefiner(llm::ToolSet::file,
                           [](genkit::Genkit &instance) { return tools::defineFileTools(instance.registry()); });
+        tools->setDefiner(llm::ToolSet::plan,
+                          [](genkit::Genkit &instance) { return tools::definePlanTools(instance.registry()); });
+        tools->setDefiner(llm::ToolSet::terminal, [](genkit::Genkit &instance) {
+            return llm::Tools{tools::defineRunTerminalCommandTool(instance, foregroundOnly)};
+        });
         hooks = std::make_unique<hooks::AgentHooks>(preferences, env.home(), hooks::loadAgentHooks);
         store = std::make_shared<FileConversationStore>(env.root() + QStringLiteral("/chats"));
         testing_support::runTask(keys->loaded());
@@ -122,19 +134,39 @@ struct ChatScope {
         given.tools = tools.get();
         given.agentHooks = hooks.get();
         given.clock = clock;
+        given.preferences = preferences;
         return given;
     }
 
     ChatController &start() {
         chats = std::make_unique<ChatController>(services());
         testing_support::runTask(chats->loaded());
-        chats->setDraftWorkingDirectory(project);
+        chats->setWorkingDirectory(project);
         return *chats;
     }
 
     void stopController() {
         testing_support::runTask(chats->saved());
         chats.reset();
+    }
+
+    // Chats on disk before the controller starts, as an earlier run of the app left them.
+    void seed(const std::vector<Conversation> &chats) {
+        std::vector<ConversationPtr> list;
+        for (const Conversation &chat : chats)
+            list.push_back(std::make_shared<const Conversation>(chat));
+        FileConversationStore writer(env.root() + QStringLiteral("/chats"));
+        testing_support::runTask(writer.save(list));
+    }
+
+    // A chat of the project made `ago` before the clock's now.
+    Conversation chatOf(const QString &id, std::chrono::hours ago = std::chrono::hours(0)) const {
+        Conversation chat;
+        chat.id = id;
+        chat.title = QStringLiteral("Chat ") + id;
+        chat.updatedAt = clock->now().addSecs(-std::chrono::duration_cast<std::chrono::seconds>(ago).count());
+        chat.workingDirectory = project;
+        return chat;
     }
 
     // A user hook of the home folder, which runs without being approved: a bash script.

@@ -81,12 +81,12 @@ bool ChatState::operator==(const ChatState &o) const {
     return conversations == o.conversations && selectedId == o.selectedId && generatingIds == o.generatingIds &&
            awaitingApprovalIds == o.awaitingApprovalIds && backgroundApprovals == o.backgroundApprovals &&
            compactingIds == o.compactingIds && unreadIds == o.unreadIds && retrying == o.retrying &&
-           retryReasons == o.retryReasons && queuedMessages == o.queuedMessages &&
-           draftWorkingDirectory == o.draftWorkingDirectory && draftAutoRunCommands == o.draftAutoRunCommands &&
-           draftAcceptEdits == o.draftAcceptEdits && draftPlanMode == o.draftPlanMode &&
-           draftUseWorktree == o.draftUseWorktree && draftWorktreeBase == o.draftWorktreeBase &&
-           draftAgent == o.draftAgent && draftAgentOptions == o.draftAgentOptions && draftModel == o.draftModel &&
-           error == o.error;
+           backgroundAgents == o.backgroundAgents && retryReasons == o.retryReasons &&
+           queuedMessages == o.queuedMessages && draftWorkingDirectory == o.draftWorkingDirectory &&
+           draftAutoRunCommands == o.draftAutoRunCommands && draftAcceptEdits == o.draftAcceptEdits &&
+           draftPlanMode == o.draftPlanMode && draftUseWorktree == o.draftUseWorktree &&
+           draftWorktreeBase == o.draftWorktreeBase && draftAgent == o.draftAgent &&
+           draftAgentOptions == o.draftAgentOptions && draftModel == o.draftModel && error == o.error;
 }
 
 }  // namespace pelto

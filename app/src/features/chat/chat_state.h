@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/runtime/background_agent.h"
 #include "shared/core/app_error.h"
 #include "shared/models/attachment.h"
 #include "shared/models/chat_message.h"
@@ -99,6 +100,7 @@ struct ChatState {
     ChatIds generatingIds;
     ChatIds awaitingApprovalIds;
     ChatMap<QString> backgroundApprovals;  // chat id to the background agent whose approval waits
+    ChatMap<std::vector<runtime::BackgroundAgent>> backgroundAgents;  // in start order
     ChatIds compactingIds;
     ChatIds unreadIds;
     ChatMap<qint64> retrying;
@@ -129,6 +131,26 @@ struct ChatState {
     bool isBusy(const std::optional<QString> &id) const;
     bool isGenerating() const;
     ConversationPtr conversation(const QString &id) const;
+
+    // What the selected chat is doing, and which settings its next message goes with; with nothing
+    // selected, the draft's settings (chat_state_queries.cpp).
+    bool isAwaitingApproval() const;
+    bool isBackgroundAwaitingApproval() const;
+    // The background agent whose question waits, while its call shows the waiting step.
+    std::optional<runtime::BackgroundAgent> backgroundAwaiting() const;
+    std::vector<runtime::BackgroundAgent> selectedBackgroundAgents() const;
+    bool isCompacting() const;
+    bool isLoadingMessages() const;
+    std::optional<qint64> retryAttempt() const;
+    std::optional<QString> retryReason() const;
+    std::optional<QueuedMessage> queuedMessage() const;
+    std::optional<ChatWorktree> worktree() const;
+    std::optional<QString> agent() const;
+    TextMap agentOptions() const;
+    bool usesExternalAgent() const;
+    bool acceptEdits() const;
+    bool autoRunCommands() const;
+    bool planMode() const;
 
     bool operator==(const ChatState &other) const;
 };

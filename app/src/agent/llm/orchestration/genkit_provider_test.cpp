@@ -90,6 +90,27 @@ TEST(GenkitProvider, KeysAndBaseUrlsRebuildTheInstanceAndTheToolSetsFollow) {
     EXPECT_EQ(scope.genkit->activeModel().name, "openai/" + providerInfo(AiProvider::openAI).defaultModel);
 }
 
+TEST(GenkitProvider, ASetGivenItsDefinerOnceAnInstanceExistsLeavesTheOtherSetsAsTheyWere) {
+    Scope scope;
+    runTask(scope.keys->loaded());
+    runTask(scope.keys->save(AiProvider::anthropic, "sk-a"));
+    ASSERT_TRUE(scope.genkit->genkit());
+    const auto definerOf = [](const char *name) {
+        return [name](genkit::Genkit &instance) {
+            return Tools{instance.registry().define(genkit::Tool{{name, "", nullptr}, {}})};
+        };
+    };
+    scope.tools->setDefiner(ToolSet::file, definerOf("readFile"));
+    const Tools files = scope.tools->tools(ToolSet::file);
+    scope.tools->setDefiner(ToolSet::plan, definerOf("updateTodos"));
+    EXPECT_EQ(scope.tools->tools(ToolSet::file), files) << "not defined a second time on the same instance";
+    ASSERT_EQ(scope.tools->tools(ToolSet::plan).size(), 1u);
+
+    runTask(scope.settings->setBaseUrl(AiProvider::anthropic, "http://proxy.test"));
+    EXPECT_NE(scope.tools->tools(ToolSet::file), files) << "a new instance defines every set anew";
+    EXPECT_EQ(scope.tools->tools(ToolSet::plan).size(), 1u);
+}
+
 TEST(GenkitProvider, AKeylessVertexEntryAloneGivesTheVertexPluginAndItsOwnChain) {
     Scope scope(R"({"keyless_providers":["vertexAI"]})");
     runTask(scope.keys->loaded());

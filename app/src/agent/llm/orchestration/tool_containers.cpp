@@ -8,8 +8,12 @@ ToolContainers::ToolContainers(GenkitProvider &genkit, QObject *parent) : QObjec
 }
 
 void ToolContainers::setDefiner(ToolSet set, ToolDefiner definer) {
-    definers_[static_cast<int>(set)] = std::move(definer);
-    rebuild();
+    const int at = static_cast<int>(set);
+    definers_[at] = std::move(definer);
+    // The other sets' tools are on the instance already: defining them again would clash with themselves.
+    const std::shared_ptr<genkit::Genkit> instance = genkit_.genkit();
+    tools_[at] = instance && definers_[at] ? definers_[at](*instance) : Tools();
+    emit changed();
 }
 
 void ToolContainers::rebuild() {
