@@ -123,6 +123,11 @@ struct ChatScope {
     ~ChatScope() {
         if (chats)
             stopController();
+        // Work the controller started and stopped waiting for, such as a read of a chat's messages,
+        // may end in a later test's event loop: the store it uses stays alive for the rest of the
+        // run, as it does in the app.
+        static std::vector<std::shared_ptr<const void>> outliving;
+        outliving.push_back(store);
     }
 
     ChatServices services() {
@@ -135,6 +140,11 @@ struct ChatScope {
         given.agentHooks = hooks.get();
         given.clock = clock;
         given.preferences = preferences;
+        // One git client for every test, as the app has one for its whole run: a reply stopped
+        // mid-way leaves git runs of its folder snapshot to finish on their own, and they may end
+        // in a later test's event loop, long after this scope's controller is gone.
+        static const std::shared_ptr<const GitClient> git = std::make_shared<const GitClient>();
+        given.git = git;
         return given;
     }
 

@@ -55,9 +55,9 @@ private:
     QCoro::Task<void> claimWriter();
     bool mayWrite() const { return access_ == StoreAccess::write && !writeRefused_; }
     QCoro::Task<ConversationPtr> readMessages(ConversationPtr conversation);
-    std::vector<ChatSaveJob> saveJobs(const std::vector<ConversationPtr> &conversations, std::set<QString> &seen) const;
+    std::vector<ChatSaveJob> saveJobs(const std::vector<ConversationPtr> &conversations, std::set<QString> &seen);
     // Takes the written chats into the tables; gives the digests that may have lost their last user.
-    DigestSet applySaved(const ChatSaveBatch &batch, bool &indexChanged);
+    DigestSet applySaved(ChatSaveBatch &batch, bool &indexChanged);
     std::vector<QString> unusedDigests(const DigestSet &candidates) const;
 
     std::optional<QString> folder_;

@@ -18,7 +18,7 @@ constexpr std::chrono::milliseconds saveTimeLimit{600'000};
 }  // namespace
 
 std::vector<ChatSaveJob> FileConversationStore::saveJobs(const std::vector<ConversationPtr> &conversations,
-                                                         std::set<QString> &seen) const {
+                                                         std::set<QString> &seen) {
     std::vector<ChatSaveJob> jobs;
     for (const ConversationPtr &chat : conversations) {
         seen.insert(chat->id);
@@ -32,7 +32,10 @@ std::vector<ChatSaveJob> FileConversationStore::saveJobs(const std::vector<Conve
             if (failedBefore) {
                 // The file's state is unknown after a failed write: it is written whole.
             } else if (const auto last = written_.find(chat->id); last != written_.end()) {
-                job.earlier = last->second;
+                // Handed over rather than copied: a long chat's encoded messages are many, and the
+                // outcome of this save replaces them anyway (or leaves the file to be written whole).
+                job.earlier = std::move(last->second);
+                written_.erase(last);
             } else if (known != known_.end() && known->second->messagesLoaded) {
                 job.earlier = WrittenChat{known->second, {}, std::nullopt, std::nullopt};
             }
@@ -46,13 +49,13 @@ std::vector<ChatSaveJob> FileConversationStore::saveJobs(const std::vector<Conve
     return jobs;
 }
 
-DigestSet FileConversationStore::applySaved(const ChatSaveBatch &batch, bool &indexChanged) {
+DigestSet FileConversationStore::applySaved(ChatSaveBatch &batch, bool &indexChanged) {
     DigestSet mayBeUnused;
-    for (const ChatSaveResult &result : batch.done) {
+    for (ChatSaveResult &result : batch.done) {
         if (result.messagesWritten) {
             searchTexts_.remove(result.id);
-            written_.insert_or_assign(result.id, *result.written);
             known_.insert_or_assign(result.id, result.written->conversation);
+            written_.insert_or_assign(result.id, std::move(*result.written));
         } else {
             written_.erase(result.id);
         }
@@ -112,7 +115,7 @@ QCoro::Task<void> FileConversationStore::save(std::vector<ConversationPtr> conve
         std::function<ChatSaveBatch(const StopToken &)> work =
             [folder, jobs = std::move(jobs), known](const StopToken &) { return writeChats(folder, jobs, known); };
         QCoro::Task<ChatSaveBatch> writing = runStoppable<ChatSaveBatch>(std::move(work), std::nullopt, saveTimeLimit);
-        const ChatSaveBatch batch = co_await writing;
+        ChatSaveBatch batch = co_await writing;
         mayBeUnused = applySaved(batch, indexChanged);
         if (batch.error) {
             for (const QString &id : batch.failedIds) {
