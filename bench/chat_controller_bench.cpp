@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
+#include "agent/llm/http/network_http_client.h"
+#include "agent/llm/settings/ai_settings_controller.h"
 #include "agent/runtime/reply_draft.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
@@ -33,6 +35,10 @@ ChatMessage reply(int seed) {
 
 struct LongChat {
     QTemporaryDir dir;
+    QTemporaryDir settingsDir;
+    std::shared_ptr<Preferences> preferences =
+        std::make_shared<Preferences>(settingsDir.filePath(QStringLiteral("preferences.json")));
+    llm::AiSettingsController settings{preferences, std::make_shared<llm::NetworkHttpClient>()};
     std::unique_ptr<ChatController> chats;
     std::unique_ptr<runtime::ReplyDraft> draft;
     QString id;
@@ -50,6 +56,7 @@ struct LongChat {
         }
         ChatServices services;
         services.store = std::make_shared<FileConversationStore>(dir.path());
+        services.aiSettings = &settings;
         chats = std::make_unique<ChatController>(std::move(services));
         QCoro::waitFor(chats->loaded());
         QCoro::waitFor(chats->loadMessages(id));

@@ -160,7 +160,7 @@ void appendToFile(const QString &path, const QByteArray &bytes) {
 ChatFileWritten writeChatFile(const ChatFileWrite &write) {
     if (write.change) {
         if (const std::optional<qint64> length = appendableLength(write.path, write.expectedLength)) {
-            const qint64 whole = wholeRecordLength(write.metadata, write.messages);
+            const qint64 whole = wholeRecordLength(write.metadata, *write.messages);
             // Appends may let the file grow to twice what a rewrite would make it, plus a margin
             // that keeps small chats from being rewritten on every change.
             if (*length + write.change->size() <= 2 * whole + 65'536) {
@@ -170,7 +170,7 @@ ChatFileWritten writeChatFile(const ChatFileWrite &write) {
             }
         }
     }
-    const QByteArray whole = wholeRecord(write.metadata, write.messages);
+    const QByteArray whole = wholeRecord(write.metadata, *write.messages);
     writeBytesAtomicallySync(write.path, whole);
     return {false, whole.size(), fileStamp(write.path)};
 }

@@ -53,7 +53,9 @@ struct ChatFileWrite {
     std::optional<QByteArray> change;  // none: there is no earlier state to append to
     std::optional<qint64> expectedLength;
     QByteArray metadata;
-    std::vector<QByteArray> messages;
+    // The whole list, kept by the caller: a long chat's list is not copied for a write that may only
+    // append a change.
+    const std::vector<QByteArray> *messages = nullptr;
 };
 
 struct ChatFileWritten {

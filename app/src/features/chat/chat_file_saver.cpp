@@ -69,7 +69,7 @@ private:
             return reuse && i < same ? earlier->messages[i] : encodeStoredMessage(chat.messages[i]);
         });
         WrittenChat written{nullptr, std::move(encoded), metadata, std::nullopt};
-        ChatFileWrite write{chatFilePath(folder_, chat.id), std::nullopt, std::nullopt, metadata, {}};
+        ChatFileWrite write{chatFilePath(folder_, chat.id), std::nullopt, std::nullopt, metadata, nullptr};
         if (comparable) {
             const QByteArray earlierMetadata =
                 earlier->metadata ? *earlier->metadata : toJsonBytes(chatMetadata(*before));
@@ -82,7 +82,7 @@ private:
                                         metadataSame ? std::nullopt : std::optional<QByteArray>(metadata));
             write.expectedLength = earlier->length;
         }
-        write.messages = written.messages;
+        write.messages = &written.messages;
         written.length = writeChatFile(write).length;
         return written;
     }
