@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "agent/runtime/agent_tool.h"
 #include "agent/tools/todo_list.h"
 #include "agent/tools/tool_schema.h"
 #include "agent/tools/user_questions.h"
@@ -10,16 +11,12 @@ namespace pelto::tools {
 
 namespace {
 
-Json errorOutput(const QString &message) { return Json{{"error", message}}; }
-
-Json described(const char *type, const char *description) { return Json{{"type", type}, {"description", description}}; }
-
 QCoro::Task<Json> proposePlan(Json input) {
     const std::optional<QString> plan = input.is_object() && input.contains("plan") && input["plan"].is_string()
                                             ? std::optional<QString>(input["plan"].get<QString>())
                                             : std::nullopt;
     if (!plan || plan->trimmed().isEmpty())
-        co_return errorOutput(QStringLiteral("`plan` is required."));
+        co_return runtime::toolError(QStringLiteral("`plan` is required."));
     co_return Json{{"proposed", true}, {"note", "The user sees the plan now. Wait for their answer."}};
 }
 
@@ -30,7 +27,7 @@ QCoro::Task<Json> updateTodos(Json input) {
                                              [](const TodoItem &item) { return item.status == TodoStatus::completed; });
         co_return Json{{"total", items.size()}, {"completed", completed}};
     } catch (const PlanInputError &error) {
-        co_return errorOutput(error.message());
+        co_return runtime::toolError(error.message());
     }
 }
 
@@ -40,7 +37,7 @@ QCoro::Task<Json> askUserQuestion(Json input) {
         co_return Json{{"asked", questions.size()},
                        {"note", "The user sees the questions now. Wait for their answers."}};
     } catch (const PlanInputError &error) {
-        co_return errorOutput(error.message());
+        co_return runtime::toolError(error.message());
     }
 }
 
@@ -51,7 +48,8 @@ genkit::Tool planTool() {
         "Shows the user your plan for the task, in Markdown, to approve before you change anything. "
         "Call it once you have looked into the task, then stop: the user approves the plan or says "
         "what to change.");
-    tool.definition.inputSchema = objectSchema(Json{{"plan", described("string", "The plan, in Markdown.")}}, {"plan"});
+    tool.definition.inputSchema =
+        objectSchema(Json{{"plan", propertySchema("string", "The plan, in Markdown.")}}, {"plan"});
     tool.run = [](Json input, genkit::ToolContext) { return proposePlan(std::move(input)); };
     return tool;
 }
@@ -60,7 +58,7 @@ genkit::Tool todosTool() {
     QStringList statuses;
     for (const TodoStatus status : {TodoStatus::pending, TodoStatus::inProgress, TodoStatus::completed})
         statuses.append(todoStatusWireText(status));
-    const Json item = objectSchema(Json{{"content", described("string", "What the task is, in a few words.")},
+    const Json item = objectSchema(Json{{"content", propertySchema("string", "What the task is, in a few words.")},
                                         {"status", Json{{"type", "string"}, {"enum", statuses}}}},
                                    {"content", "status"});
     genkit::Tool tool;
@@ -76,15 +74,15 @@ genkit::Tool todosTool() {
 
 genkit::Tool questionsTool() {
     const Json option =
-        objectSchema(Json{{"label", described("string", "The choice, in one to five words.")},
-                          {"description", described("string", "What choosing it means, or its trade-off.")}},
+        objectSchema(Json{{"label", propertySchema("string", "The choice, in one to five words.")},
+                          {"description", propertySchema("string", "What choosing it means, or its trade-off.")}},
                      {"label"});
-    const Json question =
-        objectSchema(Json{{"question", described("string", "The whole question, ending with a question mark.")},
-                          {"header", described("string", "A label of one to three words for it, like \"Database\".")},
-                          {"options", Json{{"type", "array"}, {"minItems", 2}, {"maxItems", 4}, {"items", option}}},
-                          {"multiSelect", described("boolean", "Whether more than one option may be chosen.")}},
-                     {"question", "header", "options"});
+    const Json question = objectSchema(
+        Json{{"question", propertySchema("string", "The whole question, ending with a question mark.")},
+             {"header", propertySchema("string", "A label of one to three words for it, like \"Database\".")},
+             {"options", Json{{"type", "array"}, {"minItems", 2}, {"maxItems", 4}, {"items", option}}},
+             {"multiSelect", propertySchema("boolean", "Whether more than one option may be chosen.")}},
+        {"question", "header", "options"});
     genkit::Tool tool;
     tool.definition.name = QString::fromLatin1(kAskUserQuestionName);
     tool.definition.description = QStringLiteral(
