@@ -44,17 +44,21 @@ HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
     layout->addSpacing(12);
     layout->addWidget(title_);
     layout->addSpacing(16);
-    // A row rather than an aligned item: a layout gives an aligned widget its preferred height, not
-    // the height its wrapped lines need at the width it gets.
-    auto *noticeRow = new QHBoxLayout;
-    noticeRow->addStretch();
-    noticeRow->addWidget(notice_, 1);
-    noticeRow->addStretch();
-    layout->addLayout(noticeRow);
+    // Each of the lower items sits centred in a row of its own, as wide as its maximum and narrowing
+    // with the window: rows rather than aligned items, since a layout gives an aligned widget its
+    // preferred size, not the width it may take nor the height its wrapped lines need at that width.
+    const auto addCentred = [layout](QWidget *widget) {
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(widget, 1);
+        row->addStretch();
+        layout->addLayout(row);
+    };
+    addCentred(notice_);
     layout->addSpacing(20);
-    layout->addWidget(card);
+    addCentred(card);
     layout->addSpacing(10);
-    layout->addWidget(description_);
+    addCentred(description_);
     layout->addStretch(4);
     restyle();
 }

@@ -3,6 +3,7 @@
 
 #include "app/ui/main_app.h"
 
+#include "app/home/appearance_card.h"
 #include "app/scope/app_scope.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
@@ -159,6 +160,18 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
         }
         EXPECT_GE(seen, 9) << "two labels and six choices besides the title";
     }
+}
+
+TEST_F(MainAppTest, AWideWindowCentresTheChoicesUnderTheTitle) {
+    start(file());
+    window_->resize(1280, 800);
+    app_->resize(window_->size());
+    QTest::qWait(50);
+    const auto *card = window_->findChild<AppearanceCard *>();
+    ASSERT_NE(card, nullptr);
+    const int cardCentre = card->mapTo(window_.get(), card->rect().center()).x();
+    EXPECT_NEAR(cardCentre, window_->rect().center().x(), 1);
+    EXPECT_EQ(card->width(), 480);
 }
 
 }  // namespace
