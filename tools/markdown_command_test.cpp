@@ -35,9 +35,10 @@ TEST(PeltoToolsMarkdown, PrintsTheParseAsHtmlOrTheBlocks) {
               "<pre><code class=\"language-js\">a\n\nb\n</code></pre>\n"
               "<ul>\n<li>\n<p>one</p>\n</li>\n<li>\n<p>two</p>\n</li>\n</ul>\n");
 
+    // A list after a blank line stays with the block above it.
     const Output blocks = markdown({"--blocks", file});
     EXPECT_EQ(blocks.exitCode, 0);
-    EXPECT_EQ(blocks.out, "# Title\n␞\n中**「引文」**中 and $x^2$\n␞\n```js\na\n\nb\n```\n␞\n- one\n\n- two\n␞\n");
+    EXPECT_EQ(blocks.out, "# Title\n␞\n中**「引文」**中 and $x^2$\n␞\n```js\na\n\nb\n```\n\n- one\n\n- two\n␞\n");
 
     EXPECT_EQ(markdown({}).exitCode, 2);
     EXPECT_EQ(markdown({environment.root() + "/missing.md"}).exitCode, 1);
