@@ -4,42 +4,11 @@
 #include "subcommand.h"
 
 #include "agent/tools/line_diff.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
-#include <cstdio>
+#include "text_file.h"
 
 namespace pelto::tools_program {
 
 namespace {
-
-// Larger files are not what the line diff is for; the bound keeps a mistaken argument cheap.
-constexpr qint64 largestFile = 64 * 1024 * 1024;
-
-QString readTextFile(const QString &path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        throw AppError(path + QStringLiteral(" is a directory."));
-    if (!info.exists())
-        throw AppError(path + QStringLiteral(" doesn't exist."));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.read(largestFile + 1);
-    if (bytes.size() > largestFile)
-        throw AppError(path + QStringLiteral(" is larger than 64 MiB."));
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    if (bytes.contains('\0'))
-        throw AppError(path + QStringLiteral(" looks like a binary file."));
-    // A byte-order mark stays: it is part of the first line the patch must match.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        throw AppError(path + QStringLiteral(" isn't UTF-8 text."));
-    return text;
-}
 
 // A path as git names it in a patch header: an absolute path loses its leading "/", so that
 // "a/" and "b/" stay one component that `git apply -p1` strips.
