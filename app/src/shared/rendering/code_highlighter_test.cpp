@@ -66,5 +66,12 @@ TEST(CodeHighlighter, LeavesCodeOverTheSizeBoundPlain) {
     EXPECT_FALSE(runTask(highlighter.html(longest + u'x', QStringLiteral("plaintext"))));
 }
 
+// The app's one highlighter lives until the program ends, its engine thread with it.
+TEST(CodeHighlighter, IsSharedByTheWholeApp) {
+    EXPECT_EQ(&CodeHighlighter::shared(), &CodeHighlighter::shared());
+    EXPECT_TRUE(nodes(CodeHighlighter::shared(), QStringLiteral("x = 1"), QStringLiteral("python")));
+    EXPECT_TRUE(CodeHighlighter::shared().cached(QStringLiteral("x = 1"), QStringLiteral("python")));
+}
+
 }  // namespace
 }  // namespace pelto

@@ -95,6 +95,12 @@ TEST(MathRenderer, GivesNoImageForTexThatDoesNotParse) {
     EXPECT_FALSE(runTask(renderer.svg(QString(MathRenderer::largestTex + 1, u'x'), false)));
 }
 
+// The app's one renderer lives until the program ends, its engine thread with it.
+TEST(MathRenderer, IsSharedByTheWholeApp) {
+    EXPECT_EQ(&MathRenderer::shared(), &MathRenderer::shared());
+    EXPECT_TRUE(runTask(MathRenderer::shared().render(QStringLiteral("a+b"), false, MathStyle{})));
+}
+
 TEST(MathImage, RefusesSvgItCannotPlaceOrThatIsTooLarge) {
     const QString svg =
         QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="1ex" height="1ex" viewBox="0 -800 %1 1000">)"
