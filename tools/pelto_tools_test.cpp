@@ -1,3 +1,4 @@
+#include "program_run.h"
 #include "testing/test_environment.h"
 
 #include <QCoreApplication>
@@ -14,13 +15,9 @@ struct Ran {
 };
 
 Ran peltoTools(const QStringList &arguments, const QString &folder) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QCoreApplication::applicationDirPath() + "/pelto-tools", arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const auto ran = pelto::tools_program::testing::runProgram(pelto::tools_program::testing::peltoToolsProgram(),
+                                                               arguments, folder);
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.err)};
 }
 
 TEST(PeltoTools, NamesItsSubcommandsWhenNotGivenOne) {
