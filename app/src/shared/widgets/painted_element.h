@@ -44,15 +44,15 @@ public:
     virtual void unloadHeavyPart() {}
 
     // Pointer input in element coordinates; true when the element used it.
-    virtual bool mousePress(QMouseEvent &event, QPoint at) { return false; }
-    virtual bool mouseMove(QMouseEvent &event, QPoint at) { return false; }
-    virtual bool mouseRelease(QMouseEvent &event, QPoint at) { return false; }
-    virtual bool mouseDoubleClick(QMouseEvent &event, QPoint at) { return false; }
+    virtual bool mousePress(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseMove(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseRelease(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseDoubleClick(QMouseEvent &, QPoint) { return false; }
     virtual void mouseLeave() {}
     // The pointer shape over a point (a hand over a link, a beam over text), or the host's own.
-    virtual std::optional<Qt::CursorShape> cursorAt(QPoint at) const { return std::nullopt; }
+    virtual std::optional<Qt::CursorShape> cursorAt(QPoint) const { return std::nullopt; }
     // The tooltip over a point, or nothing.
-    virtual QString toolTipAt(QPoint at) const { return {}; }
+    virtual QString toolTipAt(QPoint) const { return {}; }
 
     // The selected text, as copied; empty when nothing is selected.
     virtual QString selectedText() const { return {}; }
