@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <Qt>
+#include <optional>
+
+class QMouseEvent;
+class QPainter;
+
+namespace pelto {
+
+class PaintedElement;
+
+// Where a painted element lives: a virtualised list row, a card. The element tells its host when
+// it needs painting again (a highlighted code block arrived) or measuring again (an image loaded),
+// so only that row is laid out anew.
+class PaintedElementHost {
+public:
+    virtual void elementNeedsRepaint(PaintedElement &element) = 0;
+    virtual void elementNeedsLayout(PaintedElement &element) = 0;
+
+protected:
+    ~PaintedElementHost() = default;
+};
+
+// A part of a long list drawn with QPainter instead of a widget per item, so a chat of any length
+// costs only what is on screen. The element caches its layout per width; the host asks for a
+// height once per width change and paints only the rows that meet the clip. Coordinates given to
+// the element are relative to its own top-left corner.
+class PaintedElement {
+public:
+    virtual ~PaintedElement() = default;
+
+    void setHost(PaintedElementHost *host) { host_ = host; }
+    PaintedElementHost *host() const { return host_; }
+
+    // Lays out for the width when it differs from the last one, and answers the height.
+    virtual int heightForWidth(int width) = 0;
+    // Paints at the painter's origin; `clip` is the part that needs painting, in element coordinates.
+    virtual void paint(QPainter &painter, const QRect &clip) = 0;
+    // Drops what can be made again (images, shaped text) while the element is far off screen.
+    virtual void unloadHeavyPart() {}
+
+    // Pointer input in element coordinates; true when the element used it.
+    virtual bool mousePress(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseMove(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseRelease(QMouseEvent &, QPoint) { return false; }
+    virtual bool mouseDoubleClick(QMouseEvent &, QPoint) { return false; }
+    virtual void mouseLeave() {}
+    // The pointer shape over a point (a hand over a link, a beam over text), or the host's own.
+    virtual std::optional<Qt::CursorShape> cursorAt(QPoint) const { return std::nullopt; }
+    // The tooltip over a point, or nothing.
+    virtual QString toolTipAt(QPoint) const { return {}; }
+
+    // The selected text, as copied; empty when nothing is selected.
+    virtual QString selectedText() const { return {}; }
+    virtual void clearSelection() {}
+
+protected:
+    void requestRepaint() {
+        if (host_)
+            host_->elementNeedsRepaint(*this);
+    }
+    void requestLayout() {
+        if (host_)
+            host_->elementNeedsLayout(*this);
+    }
+
+private:
+    PaintedElementHost *host_ = nullptr;
+};
+
+}  // namespace pelto
