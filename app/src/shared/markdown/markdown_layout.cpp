@@ -4,6 +4,13 @@
 
 namespace pelto {
 
+qsizetype lineStartOf(const QString &text, qsizetype at) { return at <= 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1; }
+
+qsizetype lineEndOf(const QString &text, qsizetype at) {
+    const qsizetype end = text.indexOf(u'\n', at);
+    return end < 0 ? text.size() : end;
+}
+
 namespace {
 
 struct LeafCollector {
@@ -61,13 +68,6 @@ struct LeafCollector {
 };
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-qsizetype lineStartOf(const QString &text, qsizetype at) { return at <= 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1; }
-
-qsizetype lineEndOf(const QString &text, qsizetype at) {
-    const qsizetype end = text.indexOf(u'\n', at);
-    return end < 0 ? text.size() : end;
-}
 
 // Past the blanks and at most `depth` quote markers that continue a block on a later line.
 qsizetype pastContinuationMarkers(const QString &text, qsizetype at, qsizetype end, int depth) {

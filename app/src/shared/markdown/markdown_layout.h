@@ -14,6 +14,10 @@
 
 namespace pelto {
 
+// Where the line holding position `at` starts, and where it ends (before its "\n").
+qsizetype lineStartOf(const QString &text, qsizetype at);
+qsizetype lineEndOf(const QString &text, qsizetype at);
+
 struct MarkdownLeaf {
     enum class Kind { paragraph, heading, cell, code, html };
 

@@ -26,13 +26,6 @@ unsigned md4cFlags(const MarkdownSyntaxes &syntaxes) {
     return flags;
 }
 
-qsizetype lineStartOf(const QString &text, qsizetype at) { return at <= 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1; }
-
-qsizetype lineEndOf(const QString &text, qsizetype at) {
-    const qsizetype end = text.indexOf(u'\n', at);
-    return end < 0 ? text.size() : end;
-}
-
 qsizetype trimmedEnd(const QString &text, qsizetype start, qsizetype end) {
     while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t' || text[end - 1] == u'\r'))
         --end;
