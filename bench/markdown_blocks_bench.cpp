@@ -4,9 +4,14 @@
 // lists, code, math, a table; no link reference definition, which would keep the text in one block),
 // and the last paragraph grows token by token up to 400 characters, then starts again. The two times
 // should stay within a factor of two: a long reply must not make each token dearer.
+// `perTokenLaidOut` adds what the painted reply does with the token: the changed block is built into
+// text documents and laid out at the column's width, and the reply's height is measured again.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 #include "features/chat/ui/message/markdown_blocks.h"
+#include "features/chat/ui/message/reply_markdown.h"
 #include "features/chat/ui/message/reply_markdown_parser.h"
 
 #include <memory>
@@ -52,4 +57,41 @@ void perToken(benchmark::State &state) {
 }
 BENCHMARK(perToken)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+void perTokenLaidOut(benchmark::State &state) {
+    const QString start = replyOf(state.range(0));
+    const QString tokens[] = {" word", " and", " $x$", " more", " text", ",", " **bold**", " 中文"};
+    QString text = start;
+    pelto::ReplyMarkdown reply(text);
+    constexpr int width = 720;
+    reply.heightForWidth(width);
+    qsizetype next = 0;
+    for (auto _ : state) {
+        if (text.size() - start.size() > 400) {
+            state.PauseTiming();
+            text = start;
+            reply.setText(text);
+            reply.heightForWidth(width);
+            state.ResumeTiming();
+        }
+        text += tokens[next++ % std::size(tokens)];
+        reply.setText(text);
+        benchmark::DoNotOptimize(reply.heightForWidth(width));
+    }
+    state.SetLabel(QStringLiteral("%1 blocks").arg(reply.blocks().size()).toStdString());
+}
+BENCHMARK(perTokenLaidOut)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
+// Text layout needs a GUI application (fonts); the offscreen platform serves without a display.
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

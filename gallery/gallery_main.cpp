@@ -4,6 +4,7 @@
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--save-icon FILE.png] [--tab N]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
+#include "reply_page.h"
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
@@ -40,7 +41,9 @@ int main(int argc, char **argv) {
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
                            QStringLiteral("N"));
-    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab});
+    QCommandLineOption page(QStringLiteral("page"), QStringLiteral("show a page of its own instead: reply"),
+                            QStringLiteral("name"));
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab, page});
     parser.process(app);
     if (parser.isSet(icon))
         return pelto::AppMark::windowIcon().pixmap(256).save(parser.value(icon)) ? 0 : 1;
@@ -75,6 +78,23 @@ int main(int argc, char **argv) {
     if (t == QLatin1String("system")) {
         appearance.start();
         followed = ThemeChoice::light;
+    }
+    if (parser.value(page) == QLatin1String("reply")) {
+        pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
+        QWidget *replyPage = pelto::gallery::makeReplyPage(parser.value(lang) == QLatin1String("zh"));
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        replyPage->resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 900,
+                          wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 1400);
+        replyPage->show();
+        if (parser.isSet(shot)) {
+            const QString file = parser.value(shot);
+            // Formulas and highlighting arrive from their workers; MathJax takes a few seconds to load.
+            QTimer::singleShot(9000, replyPage, [replyPage, file] {
+                replyPage->grab().save(file);
+                QApplication::quit();
+            });
+        }
+        return app.exec();
     }
     pelto::gallery::GalleryWindow window(choice);
     if (followed) {

@@ -93,6 +93,27 @@ public:
     virtual QString gitMergeSummary(int commits, int files) const = 0;
     virtual QString gitPushTo(const QString &remote) const = 0;
     virtual QString gitDeleteOnRemote(const QString &remote) const = 0;
+    // ---- Replies: formatted text, selection, quoting and code blocks
+    virtual QString addToComposer() const = 0;
+    virtual QString selectionCopy() const = 0;
+    virtual QString selectionSelectAll() const = 0;
+    // A link of a scheme other than the web's or mail's opens only after the user agrees.
+    virtual QString linkConfirmTitle() const = 0;
+    virtual QString linkConfirmMessage(const QString &target) const = 0;
+    virtual QString linkConfirmOpen() const = 0;
+    // A web image in a reply loads only when clicked.
+    virtual QString replyImageLoadTip(const QString &host) const = 0;
+    virtual QString codeLanguageFallback() const = 0;
+    virtual QString codeShowTheCode() const = 0;
+    virtual QString codeShowTheDiagram() const = 0;
+    virtual QString codePreviewInBrowser() const = 0;
+    virtual QString codeWrapLongLines() const = 0;
+    virtual QString codeSaveToFile() const = 0;
+    virtual QString codeSaved(const QString &name) const = 0;
+    virtual QString codeShowAllLines(int count) const = 0;
+    virtual QString codeShowLess() const = 0;
+    virtual QString codeCopy() const = 0;
+    virtual QString codeCopied() const = 0;
 };
 
 // The catalogue for a locale: Traditional Chinese for zh in the Hant script, English for en, the

@@ -120,6 +120,30 @@ public:
     QString gitDeleteOnRemote(const QString &remote) const override {
         return QStringLiteral("Delete on ") + remote + QStringLiteral("…");
     }
+    // ---- Replies: formatted text, selection, quoting and code blocks
+    QString addToComposer() const override { return QStringLiteral("Add to composer"); }
+    QString selectionCopy() const override { return QStringLiteral("Copy"); }
+    QString selectionSelectAll() const override { return QStringLiteral("Select all"); }
+    QString linkConfirmTitle() const override { return QStringLiteral("Open this link?"); }
+    QString linkConfirmMessage(const QString &target) const override {
+        return QStringLiteral("%1\n\nThis link isn't a web page: it opens in whatever program is set up for it.")
+            .arg(target);
+    }
+    QString linkConfirmOpen() const override { return QStringLiteral("Open"); }
+    QString replyImageLoadTip(const QString &host) const override {
+        return QStringLiteral("Click to load the image from %1").arg(host);
+    }
+    QString codeLanguageFallback() const override { return QStringLiteral("code"); }
+    QString codeShowTheCode() const override { return QStringLiteral("Show the code"); }
+    QString codeShowTheDiagram() const override { return QStringLiteral("Show the diagram"); }
+    QString codePreviewInBrowser() const override { return QStringLiteral("Preview in the browser"); }
+    QString codeWrapLongLines() const override { return QStringLiteral("Wrap long lines"); }
+    QString codeSaveToFile() const override { return QStringLiteral("Save to a file…"); }
+    QString codeSaved(const QString &name) const override { return QStringLiteral("Saved %1").arg(name); }
+    QString codeShowAllLines(int count) const override { return QStringLiteral("Show all %1 lines").arg(count); }
+    QString codeShowLess() const override { return QStringLiteral("Show less"); }
+    QString codeCopy() const override { return QStringLiteral("Copy"); }
+    QString codeCopied() const override { return QStringLiteral("Copied"); }
 
 private:
     // The opening the three restore messages share.

@@ -95,6 +95,29 @@ public:
     QString gitDeleteOnRemote(const QString &remote) const override {
         return QStringLiteral("在 ") + remote + QStringLiteral(" 上刪除…");
     }
+    // ---- Replies: formatted text, selection, quoting and code blocks
+    QString addToComposer() const override { return QStringLiteral("加入至輸入框"); }
+    QString selectionCopy() const override { return QStringLiteral("複製"); }
+    QString selectionSelectAll() const override { return QStringLiteral("全選"); }
+    QString linkConfirmTitle() const override { return QStringLiteral("要開啟這個連結嗎？"); }
+    QString linkConfirmMessage(const QString &target) const override {
+        return QStringLiteral("%1\n\n這不是網頁連結：它會以系統為此類連結設定的程式開啟。").arg(target);
+    }
+    QString linkConfirmOpen() const override { return QStringLiteral("開啟"); }
+    QString replyImageLoadTip(const QString &host) const override {
+        return QStringLiteral("點按以從 %1 載入圖片").arg(host);
+    }
+    QString codeLanguageFallback() const override { return QStringLiteral("程式碼"); }
+    QString codeShowTheCode() const override { return QStringLiteral("顯示程式碼"); }
+    QString codeShowTheDiagram() const override { return QStringLiteral("顯示圖表"); }
+    QString codePreviewInBrowser() const override { return QStringLiteral("在瀏覽器中預覽"); }
+    QString codeWrapLongLines() const override { return QStringLiteral("長行自動換行"); }
+    QString codeSaveToFile() const override { return QStringLiteral("儲存為檔案…"); }
+    QString codeSaved(const QString &name) const override { return QStringLiteral("已儲存 %1").arg(name); }
+    QString codeShowAllLines(int count) const override { return QStringLiteral("顯示全部 %1 行").arg(count); }
+    QString codeShowLess() const override { return QStringLiteral("顯示較少"); }
+    QString codeCopy() const override { return QStringLiteral("複製"); }
+    QString codeCopied() const override { return QStringLiteral("已複製"); }
 
 private:
     // The singular reads the same as the plural with the number 1.

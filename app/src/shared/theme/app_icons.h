@@ -32,6 +32,8 @@ public:
     static constexpr char16_t search = 0xE05C;
     static constexpr char16_t zoomIn = 0xE072;
     static constexpr char16_t zoomOut = 0xE073;
+    static constexpr char16_t copy = 0xE0A0;
+    static constexpr char16_t wrapText = 0xE0A1;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

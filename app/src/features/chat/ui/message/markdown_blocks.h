@@ -58,6 +58,7 @@ public:
         // Blocks taken over unchanged keep their renderings in place, so that a streamed update never
         // hashes the whole reply again; only the blocks after them are looked up.
         const qsizetype reused = std::min(split.reusedBlocks, qsizetype(shown_.size()));
+        kept_ = reused;
         shown_.resize(reused);
         for (qsizetype i = reused; i < split.blocks.size(); ++i) {
             const QString &block = split.blocks[i];
@@ -90,10 +91,13 @@ public:
         cache_.clear();
         shown_.clear();
         split_ = {};
+        kept_ = 0;
     }
 
     const std::vector<Rendering> &renderings() const { return shown_; }
     const QStringList &blocks() const { return split_.blocks; }
+    // How many leading renderings the last build kept in place without looking at them.
+    qsizetype keptBlocks() const { return kept_; }
     qsizetype cachedCount() const { return cache_.size(); }
     // How many renderings the builder has made since this object was created.
     qsizetype builtCount() const { return built_; }
@@ -115,6 +119,7 @@ private:
     MarkdownSplit split_;
     double spacing_ = 8;
     qsizetype built_ = 0;
+    qsizetype kept_ = 0;
 };
 
 }  // namespace pelto

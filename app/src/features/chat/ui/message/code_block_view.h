@@ -1,0 +1,84 @@
+#pragma once
+// A fenced code block of a reply, painted as part of the reply rather than as a widget: a header with
+// the language and the actions (preview, wrap, save, copy), the code in the theme's syntax colours,
+// and for long code a footer that shows all lines or fewer. The code itself is a text of the reply's
+// selection; the header and footer are not, so selecting a reply never takes their words along.
+
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+
+namespace pelto {
+
+struct ReplyMarkdownStyleSheet;
+
+class CodeBlockView {
+public:
+    enum class Action { none, preview, wrap, save, copy, toggleExpanded };
+
+    static constexpr qreal headerHeight = 36;
+    static constexpr qreal footerHeight = 32;
+    static constexpr qreal bodyPadding = 12;
+    static constexpr qreal fadeWidth = 28;
+
+    CodeBlockView(QString code, QString language);
+
+    const QString &code() const { return code_; }
+    const QString &language() const { return language_; }
+    // What the body shows: the first 30 lines of long code until the user expands it.
+    const QString &shownCode() const { return expanded_ || !collapsed_ ? code_ : *collapsed_; }
+    bool collapsible() const { return collapsed_.has_value(); }
+    bool expanded() const { return expanded_; }
+    bool wrapped() const { return wrap_; }
+    bool copied() const { return copied_; }
+    std::optional<QString> previewPage() const { return preview_; }
+
+    void setExpanded(bool expanded) { expanded_ = expanded; }
+    void setWrapped(bool wrap) { wrap_ = wrap; }
+    void setCopied(bool copied) { copied_ = copied; }
+    // Takes over what the user chose in the view this one replaces (same block, newer text).
+    void takeStateFrom(const CodeBlockView &older);
+
+    // Places the parts inside `frame` (block coordinates) with the body text's laid-out size; gives
+    // the height of the whole block.
+    qreal layout(const QRectF &frame, const QTextDocument &body);
+    QRectF frame() const { return frame_; }
+    // Where the code shows, and where its text starts (moved left by the sideways scroll).
+    QRectF viewport() const { return viewport_; }
+    QPointF bodyOrigin() const;
+    qreal scroll() const { return scroll_; }
+    qreal scrollRange() const { return std::max<qreal>(0, contentWidth_ - viewport_.width()); }
+    void setScroll(qreal scroll);
+    QRectF scrollBar() const;
+
+    Action actionAt(QPointF point) const;
+    QString toolTipAt(QPointF point) const;
+
+    // The frame, header and footer, under the body; the fades and scroll bar over it.
+    void paintUnder(QPainter &painter, const ReplyMarkdownStyleSheet &sheet, Action hovered) const;
+    void paintOver(QPainter &painter, const ReplyMarkdownStyleSheet &sheet) const;
+
+private:
+    struct Button {
+        Action action;
+        QRectF rect;
+    };
+
+    QString code_;
+    QString language_;
+    std::optional<QString> collapsed_;
+    std::optional<QString> preview_;
+    bool expanded_ = false;
+    bool wrap_ = false;
+    bool copied_ = false;
+    QRectF frame_, header_, viewport_, footer_;
+    std::vector<Button> buttons_;
+    qreal contentWidth_ = 0;
+    qreal scroll_ = 0;
+};
+
+}  // namespace pelto

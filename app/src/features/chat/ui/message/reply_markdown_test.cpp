@@ -1,0 +1,291 @@
+#include "features/chat/ui/message/reply_markdown.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "features/chat/ui/message/reply_quote_scope.h"
+#include "l10n/app_localizations.h"
+#include "shared/rendering/code_highlighter.h"
+#include "shared/widgets/painted_element_view.h"
+#include "testing/loopback_http_server.h"
+#include "testing/wait.h"
+
+namespace pelto {
+namespace {
+
+using testing_support::waitUntil;
+
+QByteArray pngOf(QSize size, QColor color) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// A reply shown in a window at a fixed width, driven by real mouse events.
+class ReplyMarkdownTest : public ::testing::Test {
+protected:
+    ReplyMarkdown &show(const QString &text, ReplyMarkdownOptions options = {}) {
+        auto element = std::make_unique<ReplyMarkdown>(text, std::move(options));
+        reply_ = element.get();
+        view_ = new PaintedElementView(std::move(element), &window_);
+        reply_->setContext(view_);
+        LinkOpener opener;
+        opener.open = [this](const QUrl &url) { opened_.append(url.toString()); };
+        opener.confirm = [this](const QString &target, std::function<void()> agreed) {
+            confirmed_.append(target);
+            agree_ = std::move(agreed);
+        };
+        reply_->setLinkOpener(opener);
+        auto *column = new QVBoxLayout(&window_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view_);
+        column->addStretch();
+        window_.resize(600, 900);
+        window_.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        return *reply_;
+    }
+
+    QPoint inside(int block, int piece, qreal fx, qreal fy = 0.5) const {
+        const QRectF rect = reply_->pieceRect(block, piece);
+        return QPointF(rect.left() + rect.width() * fx, rect.top() + rect.height() * fy).toPoint();
+    }
+
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(view_, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view_, (from + to) / 2);
+        QTest::mouseMove(view_, to);
+        QTest::mouseRelease(view_, Qt::LeftButton, {}, to);
+    }
+
+    void click(QPoint at) {
+        QTest::mousePress(view_, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view_, Qt::LeftButton, {}, at);
+    }
+
+    QWidget window_;
+    PaintedElementView *view_ = nullptr;
+    ReplyMarkdown *reply_ = nullptr;
+    QStringList opened_, confirmed_;
+    std::function<void()> agree_;
+};
+
+TEST_F(ReplyMarkdownTest, BlankTextDrawsNothingAndSelectsNothing) {
+    for (const QString &text : {QString(), QStringLiteral("  \n\t\n ")}) {
+        ReplyMarkdown reply(text);
+        EXPECT_EQ(reply.heightForWidth(500), 0);
+        reply.selectAll();
+        EXPECT_TRUE(reply.selectedText().isEmpty());
+    }
+}
+
+TEST_F(ReplyMarkdownTest, DragAcrossTwoParagraphsCopiesOneLineBreak) {
+    const QString first = QStringLiteral("The first paragraph says something.");
+    const QString second = QStringLiteral("The second paragraph answers it.");
+    show(first + QStringLiteral("\n\n") + second);
+    ASSERT_EQ(reply_->blocks().size(), 2);
+    // Pieces span the column; their words fill only its start.
+    drag(inside(0, 0, 0) + QPoint(60, 0), inside(1, 0, 0) + QPoint(60, 0));
+    const QString copied = reply_->selectedText();
+    const QStringList parts = copied.split(u'\n');
+    ASSERT_EQ(parts.size(), 2) << copied.toStdString() << " " << reply_->blocks().join(u'|').toStdString();
+    EXPECT_FALSE(parts[0].isEmpty());
+    EXPECT_FALSE(parts[1].isEmpty());
+    EXPECT_TRUE(first.endsWith(parts[0])) << parts[0].toStdString();
+    EXPECT_TRUE(second.startsWith(parts[1])) << parts[1].toStdString();
+
+    reply_->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), copied);
+}
+
+TEST_F(ReplyMarkdownTest, WordAndInlineFormulaJoinWithoutBreak) {
+    const QString text = QStringLiteral("Energy is $E=mc^2$ here");
+    show(text);
+    // Once MathJax has drawn the formula its picture stands in the line, and copies as its source.
+    const int drawn = int(text.size() - QStringLiteral("$E=mc^2$").size() + 1);
+    EXPECT_TRUE(waitUntil([&] { return reply_->pieceLength(0, 0) == drawn; }, 20000));
+    drag(inside(0, 0, 0, 0.5) - QPoint(4, 0), inside(0, 0, 1, 0.5) + QPoint(40, 0));
+    EXPECT_EQ(reply_->selectedText(), text);
+}
+
+TEST_F(ReplyMarkdownTest, ListAndTableCopyOneLinePerItemOrRow) {
+    show(QStringLiteral("- one\n- two\n- three\n\n| a | b |\n|---|---|\n| c | d |"));
+    ASSERT_EQ(reply_->blocks().size(), 2);
+    drag(inside(0, 0, 0) - QPoint(2, 0), inside(0, 2, 1) + QPoint(30, 0));
+    EXPECT_EQ(reply_->selectedText(), QStringLiteral("one\ntwo\nthree"));
+    const int cells = reply_->pieceCount(1);
+    ASSERT_EQ(cells, 4);
+    drag(inside(1, 0, 0) - QPoint(2, 0), inside(1, 3, 1) + QPoint(2, 0));
+    EXPECT_EQ(reply_->selectedText(), QStringLiteral("ab\ncd"));
+}
+
+TEST_F(ReplyMarkdownTest, CodeBlockHeaderAndFooterNeverGoAlong) {
+    QString code;
+    for (int line = 1; line <= 61; ++line)
+        code += QStringLiteral("print(%1)\n").arg(line);
+    show(QStringLiteral("Before\n\n```python\n") + code + QStringLiteral("```\n\nAfter"));
+    ASSERT_EQ(reply_->blocks().size(), 3);
+    drag(inside(0, 0, 0) - QPoint(2, 0), inside(2, 0, 1) + QPoint(20, 0));
+    QString shown;
+    for (int line = 1; line <= 30; ++line)
+        shown += QStringLiteral("print(%1)\n").arg(line);
+    shown.chop(1);
+    EXPECT_EQ(reply_->selectedText(), QStringLiteral("Before\n") + shown + QStringLiteral("\nAfter"));
+}
+
+TEST_F(ReplyMarkdownTest, LongCodeCollapsesAndExpandsAndCopiesWhole) {
+    auto codeOf = [](int lines) {
+        QString code;
+        for (int line = 1; line <= lines; ++line)
+            code += QStringLiteral("x = %1\n").arg(line);
+        code.chop(1);
+        return code;
+    };
+    // 60 lines end in the 59th line break: shown whole. 61 lines collapse to 30 until expanded.
+    for (const int lines : {60, 61}) {
+        SCOPED_TRACE(lines);
+        ReplyMarkdown reply(QStringLiteral("```\n") + codeOf(lines) + QStringLiteral("\n```"));
+        reply.heightForWidth(600);
+        reply.selectAll();
+        EXPECT_EQ(reply.selectedText().count(u'\n') + 1, lines == 61 ? 30 : 60);
+    }
+    const QString code = codeOf(61);
+    show(QStringLiteral("```\n") + code + QStringLiteral("\n```"));
+    const QRectF body = reply_->pieceRect(0, 0);
+    const int collapsed = reply_->heightForWidth(600);
+    // The footer lies under the body; clicking it shows every line.
+    click(QPoint(300, collapsed - 10));
+    EXPECT_GT(reply_->heightForWidth(600), collapsed + body.height());
+    reply_->selectAll();
+    EXPECT_EQ(reply_->selectedText(), code);
+    click(QPoint(300, reply_->heightForWidth(600) - 10));
+    EXPECT_EQ(reply_->heightForWidth(600), collapsed);
+
+    // The copy button, at the header's right end, takes the whole code.
+    QApplication::clipboard()->clear();
+    click(QPoint(600 - 30, 18));
+    EXPECT_EQ(QApplication::clipboard()->text(), code);
+}
+
+TEST_F(ReplyMarkdownTest, HighlightingArrivesLaterAndOnlyRepaints) {
+    const QString code = QStringLiteral("def answer():\n    return 42");
+    show(QStringLiteral("```python\n") + code + QStringLiteral("\n```"));
+    const int height = reply_->heightForWidth(600);
+    EXPECT_TRUE(
+        waitUntil([&] { return CodeHighlighter::shared().cached(code, QStringLiteral("python")).has_value(); }, 20000));
+    const auto cached = CodeHighlighter::shared().cached(code, QStringLiteral("python"));
+    ASSERT_TRUE(cached && *cached);
+    EXPECT_EQ(reply_->heightForWidth(600), height);
+    reply_->selectAll();
+    EXPECT_EQ(reply_->selectedText(), code);
+}
+
+TEST_F(ReplyMarkdownTest, LinksOpenBySchemeThroughTheOpener) {
+    struct Case {
+        QString target;
+        bool opensAtOnce;
+        bool asks;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("https://example.org/a"), true, false},
+        {QStringLiteral("mailto:someone@example.org"), true, false},
+        {QStringLiteral("ftp://example.org/file"), false, true},
+        {QStringLiteral("docs/readme.md"), false, false},
+        {QStringLiteral("#section"), false, false},
+    };
+    QString text;
+    for (const Case &c : cases)
+        text += QStringLiteral("[link](") + c.target + QStringLiteral(")\n\n");
+    show(text);
+    ASSERT_EQ(reply_->blocks().size(), int(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].target.toStdString());
+        opened_.clear();
+        confirmed_.clear();
+        agree_ = nullptr;
+        click(inside(int(i), 0, 0) + QPoint(8, 0));
+        EXPECT_EQ(opened_.size(), cases[i].opensAtOnce ? 1 : 0);
+        EXPECT_EQ(confirmed_.size(), cases[i].asks ? 1 : 0);
+        if (cases[i].asks) {
+            ASSERT_TRUE(agree_);
+            agree_();
+            EXPECT_EQ(opened_, QStringList{cases[i].target});
+        }
+        EXPECT_TRUE(reply_->selectedText().isEmpty());
+    }
+}
+
+TEST_F(ReplyMarkdownTest, WebImageLoadsOnlyWhenClicked) {
+    const QByteArray png = pngOf(QSize(40, 30), Qt::red);
+    testing_support::LoopbackHttpServer server;
+    server.setHandler([png](const testing_support::RecordedRequest &) {
+        return testing_support::ScriptedResponse::text(png, 200, "image/png");
+    });
+    QNetworkAccessManager network;
+    ReplyMarkdownOptions options;
+    options.network = &network;
+    show(QStringLiteral("![a red box](") + server.baseUrl() + QStringLiteral("/box.png)"), options);
+    QTest::qWait(300);
+    EXPECT_TRUE(server.requests().isEmpty());
+    const int before = reply_->heightForWidth(600);
+
+    click(inside(0, 0, 0) + QPoint(30, 0));
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1 && reply_->heightForWidth(600) != before; }));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests().value(0).path, QByteArray("/box.png"));
+}
+
+TEST_F(ReplyMarkdownTest, DataImageShowsAtOnce) {
+    const QByteArray png = pngOf(QSize(40, 60), Qt::blue);
+    show(QStringLiteral("![blue](data:image/png;base64,") + QString::fromLatin1(png.toBase64()) + u')');
+    EXPECT_TRUE(waitUntil([&] { return reply_->pieceRect(0, 0).height() >= 60; }));
+}
+
+TEST_F(ReplyMarkdownTest, QuoteItemGetsWhatCopyingWould) {
+    QStringList quoted;
+    auto *scope = new ReplyQuoteScope(&window_, [&quoted](const QString &text) { quoted.append(text); });
+    Q_UNUSED(scope);
+    show(QStringLiteral("- alpha\n- beta\n\nA closing paragraph."));
+    drag(inside(0, 0, 0) - QPoint(2, 0), inside(1, 0, 0.3));
+    const QString selected = reply_->selectedText();
+    ASSERT_TRUE(selected.startsWith(QStringLiteral("alpha\nbeta\n")));
+    std::unique_ptr<QMenu> menu(reply_->contextMenu());
+    QAction *quote = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == AppLocalizations::current().addToComposer())
+            quote = action;
+    ASSERT_NE(quote, nullptr);
+    quote->trigger();
+    EXPECT_EQ(quoted, QStringList{selected});
+    reply_->copySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), quoted.value(0));
+}
+
+TEST_F(ReplyMarkdownTest, StreamingBuildsOnlyTheLastBlockAgain) {
+    ReplyMarkdown reply(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"));
+    reply.heightForWidth(500);
+    const qsizetype built = reply.builtBlocks();
+    const QRectF title = reply.pieceRect(0, 0);
+    reply.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond paragraph"));
+    reply.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond paragraph grows."));
+    reply.heightForWidth(500);
+    EXPECT_EQ(reply.builtBlocks(), built + 2);
+    EXPECT_EQ(reply.pieceRect(0, 0), title);
+    reply.styleChanged();
+    EXPECT_EQ(reply.builtBlocks(), built + 5);
+}
+
+}  // namespace
+}  // namespace pelto

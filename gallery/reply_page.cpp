@@ -1,0 +1,80 @@
+#include "reply_page.h"
+
+#include <QFileDialog>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "features/chat/ui/message/reply_markdown.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/painted_element_view.h"
+
+namespace pelto::gallery {
+
+namespace {
+
+QString longCode() {
+    QString code =
+        QStringLiteral("def fibonacci(n: int) -> list[int]:\n    \"\"\"The first n Fibonacci numbers.\"\"\"\n");
+    code += QStringLiteral("    numbers = [0, 1]\n");
+    for (int i = 0; i < 62; ++i)
+        code += QStringLiteral("    numbers.append(numbers[-1] + numbers[-2])  # step %1\n").arg(i + 1);
+    code += QStringLiteral("    return numbers[:n]\n");
+    return code;
+}
+
+QString sampleReply(bool chinese) {
+    QString text;
+    if (chinese) {
+        text = QStringLiteral(
+            "# 回覆範例\n\n"
+            "這是**「重點」**的說明，含有*斜體*、`行內程式碼`與[連結](https://example.org)。\n\n"
+            "## 表格\n\n"
+            "| 名稱 | 數量 | 說明 |\n|:---|---:|---|\n| 蘋果 | 3 | 紅色的水果 |\n| 香蕉 | 12 | 黃色，**很甜** |\n\n"
+            "> 引用的文字：模型說的話在這裡。\n> 第二行。\n\n"
+            "- 第一項\n- 第二項\n  - 巢狀項目\n- [x] 已完成的工作\n\n"
+            "1. 步驟一\n2. 步驟二\n\n"
+            "質能等價 $E=mc^2$ 是著名的公式，而\n\n$$\n\\int_0^1 x^2\\,dx = \\frac{1}{3}\n$$\n\n"
+            "---\n\n### 程式碼\n\n```python\n");
+    } else {
+        text = QStringLiteral(
+            "# A sample reply\n\n"
+            "This shows **strong text**, *emphasis*, ~~struck~~ words, `inline code` and a "
+            "[link](https://example.org). CJK emphasis: 這是**「重點」**的說明。\n\n"
+            "## A table\n\n"
+            "| Name | Count | Notes |\n|:---|---:|---|\n| Apples | 3 | Red fruit |\n| Bananas | 12 | Yellow, **sweet** "
+            "|\n\n"
+            "> A quoted passage: what the model said goes here.\n> A second line.\n\n"
+            "- First item\n- Second item\n  - A nested item\n- [x] A finished task\n\n"
+            "1. Step one\n2. Step two\n\n"
+            "Mass–energy equivalence $E=mc^2$ is famous, and\n\n$$\n\\int_0^1 x^2\\,dx = \\frac{1}{3}\n$$\n\n"
+            "---\n\n### Code\n\n```python\n");
+    }
+    text += longCode();
+    text += QStringLiteral("```\n\n```\nplain text without a language\n```\n");
+    return text;
+}
+
+}  // namespace
+
+QWidget *makeReplyPage(bool chinese) {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(48, 32, 48, 32);
+    auto element = std::make_unique<ReplyMarkdown>(sampleReply(chinese));
+    ReplyMarkdown *reply = element.get();
+    auto *view = new PaintedElementView(std::move(element));
+    reply->setContext(view);
+    reply->setSaveFileChooser(
+        [view](const QString &suggested) { return QFileDialog::getSaveFileName(view, QString(), suggested); });
+    view->setContextMenuBuilder([reply] { return reply->contextMenu(); });
+    column->addWidget(view);
+    column->addStretch();
+    scroll->setWidget(page);
+    return scroll;
+}
+
+}  // namespace pelto::gallery
