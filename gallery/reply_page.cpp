@@ -61,7 +61,11 @@ QWidget *makeReplyPage(bool chinese) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
-    page->setAutoFillBackground(true);
+    // The reply sits on the transcript's surface, as in a chat.
+    // The app's style sheet paints plain widgets, so the colour goes in as a rule of the page's own.
+    page->setObjectName(QStringLiteral("replyPage"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, #replyPage { background: %1; }").arg(AppTheme::current().scheme().surface.name()));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(48, 32, 48, 32);
     auto element = std::make_unique<ReplyMarkdown>(sampleReply(chinese));

@@ -57,6 +57,7 @@ qreal CodeBlockView::layout(const QRectF &frame, const QTextDocument &body) {
     footer_ = collapsed_ ? QRectF(frame.left(), bottom, frame.width(), footerHeight) : QRectF();
     if (collapsed_)
         bottom += footerHeight;
+    frame_.setBottom(bottom);
     setScroll(scroll_);
 
     buttons_.clear();
