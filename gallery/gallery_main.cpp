@@ -2,14 +2,17 @@
 //               [--overlay
 //               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--save-icon FILE.png] [--tab N]
+//               [--home none|PANEL] [--panels 4|8] [--probe]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
+#include "home_preview.h"
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QKeyEvent>
@@ -40,7 +43,15 @@ int main(int argc, char **argv) {
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
                            QStringLiteral("N"));
-    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab});
+    QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("show the home workspace with a sample chat and this inspector panel (or none)"),
+        QStringLiteral("panel"));
+    QCommandLineOption panels(QStringLiteral("panels"), QStringLiteral("how many panels the inspector offers: 4 or 8"),
+                              QStringLiteral("count"), QStringLiteral("4"));
+    QCommandLineOption probe(QStringLiteral("probe"),
+                             QStringLiteral("with --home: print the shortcuts that reach the page"));
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab, home, panels, probe});
     parser.process(app);
     if (parser.isSet(icon))
         return pelto::AppMark::windowIcon().pixmap(256).save(parser.value(icon)) ? 0 : 1;
@@ -75,6 +86,32 @@ int main(int argc, char **argv) {
     if (t == QLatin1String("system")) {
         appearance.start();
         followed = ThemeChoice::light;
+    }
+    if (parser.isSet(home)) {
+        pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
+        std::unique_ptr<QWidget> preview(
+            pelto::gallery::makeHomePreview(parser.value(home), parser.value(panels).toInt(), parser.isSet(probe)));
+        const QStringList homeSize = parser.value(size).split(QLatin1Char('x'));
+        preview->resize(homeSize.value(0).toInt() > 0 ? homeSize.value(0).toInt() : 1200,
+                        homeSize.value(1).toInt() > 0 ? homeSize.value(1).toInt() : 760);
+        preview->show();
+        if (parser.isSet(overlay)) {
+            const QString name = parser.value(overlay);
+            QTimer::singleShot(300, preview.get(), [&preview, name] {
+                // "drawer" opens the sidebar's drawer of a narrow window; "more" the inspector's menu.
+                for (QAbstractButton *button : preview->findChildren<QAbstractButton *>(name))
+                    if (button->isVisible())
+                        button->click();
+            });
+        }
+        if (parser.isSet(shot)) {
+            const QString file = parser.value(shot);
+            QTimer::singleShot(1500, preview.get(), [&preview, file] {
+                preview->grab().save(file);
+                QApplication::quit();
+            });
+        }
+        return app.exec();
     }
     pelto::gallery::GalleryWindow window(choice);
     if (followed) {

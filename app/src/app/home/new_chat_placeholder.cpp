@@ -1,4 +1,4 @@
-#include "app/home/home_page.h"
+#include "app/home/new_chat_placeholder.h"
 
 #include "app/home/appearance_card.h"
 #include "app/scope/app_scope.h"
@@ -17,8 +17,8 @@ namespace {
 constexpr int kColumnWidth = 480;
 }
 
-HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("HomePage"));
+NewChatPlaceholder::NewChatPlaceholder(AppScope &scope, QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("NewChatPlaceholder"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     auto *mark = new AppMark(72, this);
@@ -63,7 +63,7 @@ HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
     restyle();
 }
 
-void HomePage::restyle() {
+void NewChatPlaceholder::restyle() {
     const ThemeData &theme = AppTheme::current();
     title_->setFont(theme.text(TextRole::headlineLarge).font);
     description_->setFont(theme.text(TextRole::bodySmall).font);
@@ -71,14 +71,14 @@ void HomePage::restyle() {
     description_->setText(AppLocalizations::current().appearanceDescription());
 }
 
-void HomePage::changeEvent(QEvent *event) {
+void NewChatPlaceholder::changeEvent(QEvent *event) {
     // A new language changes the text and, for Chinese, the weights the theme's fonts ask for.
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
         restyle();
     QWidget::changeEvent(event);
 }
 
-void HomePage::showNotice(const QString &text) {
+void NewChatPlaceholder::showNotice(const QString &text) {
     notice_->setText(text);
     notice_->show();
 }

@@ -9,12 +9,12 @@ namespace pelto {
 class AppScope;
 class BalancedText;
 
-// The first screen of the app: the home workspace. For now the app's mark and name, with the theme
-// and language choices below them.
-class HomePage : public QWidget {
+// What the chat pane shows while no chat is selected, until the new-chat screen takes its place:
+// the app's mark and name, with the theme and language choices below them.
+class NewChatPlaceholder : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePage(AppScope &scope, QWidget *parent = nullptr);
+    explicit NewChatPlaceholder(AppScope &scope, QWidget *parent = nullptr);
 
     // A sentence under the app's name about something the user should know for the whole run,
     // such as this copy of the app not saving chats.
