@@ -1,5 +1,6 @@
 #include "home_preview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -77,6 +78,25 @@ void undoToast(QWidget *context) {
     showToast(context, QStringLiteral("Archived a chat"), options);
 }
 
+// Prints every press and release of Z the window gets, with whether the system called it a repeat.
+class KeyLog : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Z)
+                std::printf("z %s%s\n", event->type() == QEvent::KeyPress ? "press" : "release",
+                            key->isAutoRepeat() ? " (repeat)" : "");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
 class Preview : public QWidget {
 public:
     Preview(const QString &panel, int panels, bool probe) {
@@ -148,6 +168,7 @@ public:
                 return false;
             }
         });
+        qApp->installEventFilter(new KeyLog(this));
         say("ready");
     }
     ~Preview() override {

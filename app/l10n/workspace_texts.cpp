@@ -12,7 +12,9 @@ struct KeyedTexts {
     const char *chinese;
 };
 
-QString pick(const KeyedTexts &texts, bool chinese) { return QString::fromUtf8(chinese ? texts.chinese : texts.english); }
+QString pick(const KeyedTexts &texts, bool chinese) {
+    return QString::fromUtf8(chinese ? texts.chinese : texts.english);
+}
 
 }  // namespace
 

@@ -17,6 +17,9 @@ public:
     bool hasFocus() const;
     void focus();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QPointer<QPlainTextEdit> field_;
 };

@@ -68,10 +68,11 @@ TEST(AppShortcutTable, NoTwoApplyingCombinationsCollide) {
     QHash<QKeyCombination, QString> seen;
     for (AppShortcut shortcut : allAppShortcuts())
         for (const ShortcutKeys &keys : keysFor(shortcut)) {
-            const auto [it, fresh] = seen.emplace(keys.combination(), shortcutName(shortcut));
-            EXPECT_TRUE(fresh || *it == shortcutName(shortcut))
-                << keys.hint().toStdString() << " is bound to " << it->toStdString() << " and "
+            const QString bound = seen.value(keys.combination());
+            EXPECT_TRUE(bound.isEmpty() || bound == shortcutName(shortcut))
+                << keys.hint().toStdString() << " is bound to " << bound.toStdString() << " and "
                 << shortcutName(shortcut).toStdString();
+            seen.insert(keys.combination(), shortcutName(shortcut));
         }
 }
 
