@@ -126,7 +126,8 @@ InspectorBar::InspectorBar(std::vector<PanelItem> items, std::function<void()> o
         QMenu *menu = buildMenu();
         more_->setChecked(true);
         connect(menu, &QMenu::aboutToHide, more_, [this] { more_->setChecked(false); });
-        menu->popup(more_->mapToGlobal(QPoint(0, more_->height() + 4)));
+        // Its end lines up with the button's, as the button sits at the window's edge.
+        menu->popup(more_->mapToGlobal(QPoint(more_->width() - menu->sizeHint().width(), more_->height() + 4)));
     });
     row->addWidget(label_, 1);
     row->addWidget(tabs_);
