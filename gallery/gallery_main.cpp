@@ -2,8 +2,10 @@
 //               [--overlay
 //               viewer|viewer-zoomed|viewer-failed|viewer-single|dialog|toast|quickpick|menu|context-menu|tooltip]
 //               [--shot FILE.png] [--reduce-motion] [--mark FILE.png] [--save-icon FILE.png] [--tab N]
+//               [--home none|PANEL] [--panels 4|8] [--probe]
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
+#include "home_preview.h"
 #include "reply_page.h"
 
 #include "l10n/app_localizations.h"
@@ -11,6 +13,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QKeyEvent>
@@ -43,7 +46,15 @@ int main(int argc, char **argv) {
                            QStringLiteral("N"));
     QCommandLineOption page(QStringLiteral("page"), QStringLiteral("show a page of its own instead: reply"),
                             QStringLiteral("name"));
-    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab, page});
+    QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("show the home workspace with a sample chat and this inspector panel (or none)"),
+        QStringLiteral("panel"));
+    QCommandLineOption panels(QStringLiteral("panels"), QStringLiteral("how many panels the inspector offers: 4 or 8"),
+                              QStringLiteral("count"), QStringLiteral("4"));
+    QCommandLineOption probe(QStringLiteral("probe"),
+                             QStringLiteral("with --home: print the shortcuts that reach the page"));
+    parser.addOptions({theme, lang, size, overlay, shot, reduce, mark, icon, tab, page, home, panels, probe});
     parser.process(app);
     if (parser.isSet(icon))
         return pelto::AppMark::windowIcon().pixmap(256).save(parser.value(icon)) ? 0 : 1;
@@ -91,6 +102,32 @@ int main(int argc, char **argv) {
             // Formulas and highlighting arrive from their workers; MathJax takes a few seconds to load.
             QTimer::singleShot(9000, replyPage, [replyPage, file] {
                 replyPage->grab().save(file);
+                QApplication::quit();
+            });
+        }
+        return app.exec();
+    }
+    if (parser.isSet(home)) {
+        pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
+        std::unique_ptr<QWidget> preview(
+            pelto::gallery::makeHomePreview(parser.value(home), parser.value(panels).toInt(), parser.isSet(probe)));
+        const QStringList homeSize = parser.value(size).split(QLatin1Char('x'));
+        preview->resize(homeSize.value(0).toInt() > 0 ? homeSize.value(0).toInt() : 1200,
+                        homeSize.value(1).toInt() > 0 ? homeSize.value(1).toInt() : 760);
+        preview->show();
+        if (parser.isSet(overlay)) {
+            const QString name = parser.value(overlay);
+            QTimer::singleShot(300, preview.get(), [&preview, name] {
+                // "drawer" opens the sidebar's drawer of a narrow window; "more" the inspector's menu.
+                for (QAbstractButton *button : preview->findChildren<QAbstractButton *>(name))
+                    if (button->isVisible())
+                        button->click();
+            });
+        }
+        if (parser.isSet(shot)) {
+            const QString file = parser.value(shot);
+            QTimer::singleShot(1500, preview.get(), [&preview, file] {
+                preview->grab().save(file);
                 QApplication::quit();
             });
         }

@@ -114,6 +114,30 @@ public:
     virtual QString codeShowLess() const = 0;
     virtual QString codeCopy() const = 0;
     virtual QString codeCopied() const = 0;
+
+    // ---- Home workspace: shortcuts, layout, inspector and error toasts
+    // A shortcut's label by the table member's name; empty for another name.
+    virtual QString shortcutLabel(const QString &name) const = 0;
+    // The headings of the shortcut list by group: general, chat, panels, pages.
+    virtual QString shortcutGroup(int group) const = 0;
+    virtual QString keyboardShortcuts() const = 0;
+    virtual QString editorKeys() const = 0;
+    virtual QString messageBoxKeys() const = 0;
+    virtual QString chatsButton() const = 0;
+    virtual QString showSidebar() const = 0;
+    virtual QString inspectorResizeTip() const = 0;
+    // An inspector panel's name by its place in the panel list.
+    virtual QString inspectorPanel(int panel) const = 0;
+    virtual QString inspectorMore() const = 0;
+    virtual QString hideInspector() const = 0;
+    virtual QString inspectorTabsGroup() const = 0;
+    virtual QString worktreeNotInRepository(const QString &folder) const = 0;
+    virtual QString worktreeNotMade(const QString &cause) const = 0;
+    virtual QString chatsNotSaved(const QString &cause) const = 0;
+    virtual QString chatsNotRead(const QString &cause) const = 0;
+    virtual QString chatNotOpened(const QString &cause) const = 0;
+    virtual QString conversationNotSummarized(const QString &cause) const = 0;
+    virtual QString addApiKeyFirst(const QString &provider) const = 0;
 };
 
 // The catalogue for a locale: Traditional Chinese for zh in the Hant script, English for en, the

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "built_in_texts.h"
+#include "workspace_texts.h"
 
 namespace pelto {
 
@@ -144,6 +145,49 @@ public:
     QString codeShowLess() const override { return QStringLiteral("Show less"); }
     QString codeCopy() const override { return QStringLiteral("Copy"); }
     QString codeCopied() const override { return QStringLiteral("Copied"); }
+
+    // ---- Home workspace: shortcuts, layout, inspector and error toasts
+    QString shortcutLabel(const QString &name) const override { return shortcutLabelText(name, false); }
+    QString shortcutGroup(int group) const override {
+        static const char *const names[] = {"General", "Chat", "Panels", "Pages"};
+        return group >= 0 && group < 4 ? QString::fromLatin1(names[group]) : QString();
+    }
+    QString keyboardShortcuts() const override { return QStringLiteral("Keyboard shortcuts"); }
+    QString editorKeys() const override { return QStringLiteral("Editor"); }
+    QString messageBoxKeys() const override { return QStringLiteral("In the message box"); }
+    QString chatsButton() const override { return QStringLiteral("Chats"); }
+    QString showSidebar() const override { return QStringLiteral("Show sidebar"); }
+    QString inspectorResizeTip() const override {
+        return QStringLiteral("Drag to resize, or to the right edge to close");
+    }
+    QString inspectorPanel(int panel) const override { return inspectorPanelText(panel, false); }
+    QString inspectorMore() const override { return QStringLiteral("More"); }
+    QString hideInspector() const override { return QStringLiteral("Hide inspector"); }
+    QString inspectorTabsGroup() const override { return QStringLiteral("Choose what the inspector shows"); }
+    QString worktreeNotInRepository(const QString &folder) const override {
+        return folder + QStringLiteral(" isn't in a git repository, so the chat can't have a worktree of its own.");
+    }
+    QString worktreeNotMade(const QString &cause) const override {
+        return QStringLiteral("Couldn't make a worktree: ") + cause;
+    }
+    QString chatsNotSaved(const QString &cause) const override {
+        return QStringLiteral(
+                   "Couldn't save your chats, so recent changes may be lost if the app closes. Trying again "
+                   "shortly: ") +
+               cause;
+    }
+    QString chatsNotRead(const QString &cause) const override {
+        return QStringLiteral("Couldn't read your saved chats: ") + cause;
+    }
+    QString chatNotOpened(const QString &cause) const override {
+        return QStringLiteral("Couldn't open the chat: ") + cause;
+    }
+    QString conversationNotSummarized(const QString &cause) const override {
+        return QStringLiteral("Couldn't summarize the conversation: ") + cause;
+    }
+    QString addApiKeyFirst(const QString &provider) const override {
+        return QStringLiteral("Add your ") + provider + QStringLiteral(" API key in Settings first.");
+    }
 
 private:
     // The opening the three restore messages share.

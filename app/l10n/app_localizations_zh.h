@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "built_in_texts.h"
+#include "workspace_texts.h"
 
 namespace pelto {
 
@@ -118,6 +119,42 @@ public:
     QString codeShowLess() const override { return QStringLiteral("顯示較少"); }
     QString codeCopy() const override { return QStringLiteral("複製"); }
     QString codeCopied() const override { return QStringLiteral("已複製"); }
+
+    // ---- Home workspace: shortcuts, layout, inspector and error toasts
+    QString shortcutLabel(const QString &name) const override { return shortcutLabelText(name, true); }
+    QString shortcutGroup(int group) const override {
+        static const char *const names[] = {"一般", "對話", "面板", "頁面"};
+        return group >= 0 && group < 4 ? QString::fromUtf8(names[group]) : QString();
+    }
+    QString keyboardShortcuts() const override { return QStringLiteral("鍵盤快捷鍵"); }
+    QString editorKeys() const override { return QStringLiteral("編輯器"); }
+    QString messageBoxKeys() const override { return QStringLiteral("在訊息輸入框中"); }
+    QString chatsButton() const override { return QStringLiteral("對話"); }
+    QString showSidebar() const override { return QStringLiteral("顯示側邊欄"); }
+    QString inspectorResizeTip() const override { return QStringLiteral("拖曳以調整寬度，拖到右側邊緣即可關閉"); }
+    QString inspectorPanel(int panel) const override { return inspectorPanelText(panel, true); }
+    QString inspectorMore() const override { return QStringLiteral("更多"); }
+    QString hideInspector() const override { return QStringLiteral("隱藏檢查器"); }
+    QString inspectorTabsGroup() const override { return QStringLiteral("選擇檢查器要顯示的內容"); }
+    QString worktreeNotInRepository(const QString &folder) const override {
+        return folder + QStringLiteral(" 不在 git 儲存庫中，所以對話無法有自己的 worktree。");
+    }
+    QString worktreeNotMade(const QString &cause) const override {
+        return QStringLiteral("無法建立 worktree：") + cause;
+    }
+    QString chatsNotSaved(const QString &cause) const override {
+        return QStringLiteral("無法儲存你的對話，若 App 關閉，最近的變更可能會遺失。稍後會再試一次：") + cause;
+    }
+    QString chatsNotRead(const QString &cause) const override {
+        return QStringLiteral("無法讀取你儲存的對話：") + cause;
+    }
+    QString chatNotOpened(const QString &cause) const override { return QStringLiteral("無法開啟對話：") + cause; }
+    QString conversationNotSummarized(const QString &cause) const override {
+        return QStringLiteral("無法摘要這段對話：") + cause;
+    }
+    QString addApiKeyFirst(const QString &provider) const override {
+        return QStringLiteral("請先在設定中新增 ") + provider + QStringLiteral(" API 金鑰。");
+    }
 
 private:
     // The singular reads the same as the plural with the number 1.

@@ -1,86 +1,520 @@
 #include "app/home/home_page.h"
 
-#include "app/home/appearance_card.h"
-#include "app/scope/app_scope.h"
-#include "l10n/app_localizations.h"
-#include "shared/theme/app_mark.h"
-#include "shared/theme/app_theme.h"
-#include "shared/widgets/balanced_text.h"
-
-#include <QEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "app/home/composer_placeholder.h"
+#include "app/home/error_toast_text.h"
+#include "app/home/home_scrolling.h"
+#include "app/home/inspector_empty_state.h"
+#include "app/home/inspector_frame.h"
+#include "app/home/inspector_slide.h"
+#include "app/home/new_chat_placeholder.h"
+#include "app/home/plain_transcript.h"
+#include "app/home/sidebar_placeholder.h"
+#include "app/scope/app_scope.h"
+#include "app/shortcuts/app_shortcut_scope.h"
+#include "app/shortcuts/shortcuts_dialog.h"
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/modal_dialog.h"
+#include "shared/widgets/resize_handle.h"
+#include "shared/widgets/toast.h"
+#include "shared/widgets/window_app_bar.h"
+#include "shared/widgets/window_buttons_scope.h"
 
 namespace pelto {
 
 namespace {
-constexpr int kColumnWidth = 480;
+
+constexpr int kSidebarMs = 220;
+constexpr char16_t kChatsGlyph = 0xE03F;
+constexpr char16_t kSidebarGlyph = 0xE06B;
+
+// Lays its one child out at a fixed width whatever its own width, so the sidebar's rows do not
+// reflow while the container's width animates; the rest is clipped.
+class FixedWidthBox : public QWidget {
+public:
+    explicit FixedWidthBox(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent *) override {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(0, 0, HomePage::kSidebarWidth, height());
+    }
+    void childEvent(QChildEvent *event) override {
+        if (event->added())
+            QTimer::singleShot(0, this, [this] { resizeEvent(nullptr); });
+        QWidget::childEvent(event);
+    }
+};
+
+class PaneDivider : public QWidget {
+public:
+    explicit PaneDivider(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), AppTheme::current().interaction().divider);
+    }
+};
+
+// The drawer the sidebar sits in on a narrow window: a scrim over the page and the sidebar at the
+// start edge, square-cornered. A click on the scrim or Escape closes it.
+class Drawer : public QWidget {
+public:
+    Drawer(QWidget *parent, std::function<void()> close) : QWidget(parent), close_(std::move(close)) {
+        setObjectName(QStringLiteral("drawer"));
+        hide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->setGeometry(0, 0, HomePage::kSidebarWidth, height());
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), withAlpha(AppTheme::current().scheme().scrim, 0.32));
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->position().x() > HomePage::kSidebarWidth)
+            close_();
+    }
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close_();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> close_;
+};
+
+bool isEditableField(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
 }
 
-HomePage::HomePage(AppScope &scope, QWidget *parent) : QWidget(parent) {
+}  // namespace
+
+HomePage::HomePage(AppScope &scope, QWidget *parent)
+    : QWidget(parent), scope_(scope), chats_(scope.chatController()), homeView_(scope.homeView()),
+      before_(chats_.snapshot()), sidebarAnimation_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("HomePage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *mark = new AppMark(72, this);
-    title_ = new QLabel(QStringLiteral("Pelto"), this);
-    title_->setObjectName(QStringLiteral("appName"));
-    title_->setAlignment(Qt::AlignCenter);
-    auto *card = new AppearanceCard(scope.themeMode(), scope.language(), this);
-    // The column is as wide as it may be and narrows with the window down to its smallest size.
-    card->setMaximumWidth(kColumnWidth);
-    description_ = new QLabel(this);
-    description_->setWordWrap(true);
-    description_->setMaximumWidth(kColumnWidth);
-    description_->setContentsMargins(20, 0, 20, 0);
-    // Without a colour of its own the notice takes the theme's text colour as it paints, so it
-    // follows the theme between light and dark.
-    const TextStyle &body = AppTheme::current().text(TextRole::bodyMedium);
-    notice_ = new BalancedText(QString(), body.font, QColor(), body.lineHeight, this);
-    notice_->setObjectName(QStringLiteral("notice"));
-    notice_->setMaximumWidth(kColumnWidth);
-    notice_->hide();
-    layout->addStretch(3);
-    layout->addWidget(mark, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
-    layout->addWidget(title_);
-    layout->addSpacing(16);
-    // Each of the lower items sits centred in a row of its own, as wide as its maximum and narrowing
-    // with the window: rows rather than aligned items, since a layout gives an aligned widget its
-    // preferred size, not the width it may take nor the height its wrapped lines need at that width.
-    const auto addCentred = [layout](QWidget *widget) {
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(widget, 1);
-        row->addStretch();
-        layout->addLayout(row);
-    };
-    addCentred(notice_);
-    layout->addSpacing(20);
-    addCentred(card);
-    layout->addSpacing(10);
-    addCentred(description_);
-    layout->addStretch(4);
-    restyle();
+    // The page lays itself out for whatever width the window has; its parts' own least sizes must
+    // not hold the window wider than that.
+    setMinimumSize(1, 1);
+    projection_.state = before_;
+    inspectorWidth_ = scope_.inspectorLayout().state().width;
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    sidebarBox_ = new FixedWidthBox(this);
+    sidebarBox_->setObjectName(QStringLiteral("sidebarBox"));
+    sidebarBox_->setFixedWidth(kSidebarWidth);
+    sidebar_ = makeSidebar();
+    sidebar_->setParent(sidebarBox_);
+    divider_ = new PaneDivider(this);
+    drawer_ = new Drawer(this, [this] { closeDrawer(); });
+
+    auto *mainStack = new QWidget(this);
+    mainStack->setObjectName(QStringLiteral("mainStack"));
+    auto *stackLayout = new QVBoxLayout(mainStack);
+    stackLayout->setContentsMargins(0, 0, 0, 0);
+    chatPane_ = new QWidget(mainStack);
+    chatPane_->setObjectName(QStringLiteral("chatPane"));
+    auto *column = new QVBoxLayout(chatPane_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    topBar_ = makeTopBar();
+    content_ = new QStackedWidget(chatPane_);
+    newChat_ = makeNewChatView();
+    transcript_ = makeTranscript();
+    content_->addWidget(newChat_);
+    content_->addWidget(transcript_);
+    composer_ = makeComposer();
+    column->addWidget(topBar_);
+    column->addWidget(content_, 1);
+    column->addWidget(composer_);
+    stackLayout->addWidget(chatPane_);
+
+    slide_ = new InspectorSlide(this);
+    handle_ = new ResizeHandle(
+        ResizeHandle::Axis::horizontal, [this](qreal delta) { dragInspector(delta); },
+        [this] {
+            if (!dragWidth_)
+                return;
+            inspectorWidth_ = dragWidth_;
+            dragWidth_.reset();
+            QCoro::Task<void> saving = scope_.inspectorLayout().setWidth(inspectorWidth_);
+        },
+        [this] {
+            inspectorWidth_.reset();
+            dragWidth_.reset();
+            QCoro::Task<void> saving = scope_.inspectorLayout().setWidth(std::nullopt);
+            rebuild();
+        },
+        this);
+    handle_->setObjectName(QStringLiteral("inspectorHandle"));
+    handle_->setToolTip(AppLocalizations::current().inspectorResizeTip());
+    handle_->hide();
+
+    row->addWidget(sidebarBox_);
+    row->addWidget(divider_);
+    row->addWidget(mainStack, 1);
+    row->addWidget(slide_);
+
+    sidebarAnimation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { sidebarBox_->setFixedWidth(value.toInt()); });
+
+    scrolling_ = new HomeScrolling(this, chats_);
+    scrolling_->attach(transcript_);
+
+    connect(&chats_, &ChatController::changed, this, &HomePage::chatStateChanged);
+    connect(&scope_.shownFeatures(), &ShownFeaturesController::changed, this, &HomePage::rebuildInspector);
+    connect(&scope_.shownFeatures(), &ShownFeaturesController::saveFailed, this,
+            [this](const QString &error) { showToast(this, AppLocalizations::current().settingNotSaved(error)); });
+    connect(&homeView_, &HomeViewController::changed, this, &HomePage::homeViewChanged);
+
+    bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
+    bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
+    rebuild();
 }
 
-void HomePage::restyle() {
-    const ThemeData &theme = AppTheme::current();
-    title_->setFont(theme.text(TextRole::headlineLarge).font);
-    description_->setFont(theme.text(TextRole::bodySmall).font);
-    description_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
-    description_->setText(AppLocalizations::current().appearanceDescription());
+HomePage::~HomePage() {
+    if (shortcutScope_)
+        shortcutScope_->remove(shortcutHandler_);
+}
+
+// ---- Slots
+
+QWidget *HomePage::makeSidebar() { return new SidebarPlaceholder(chats_); }
+
+WindowAppBar *HomePage::makeTopBar() {
+    title_ = new QLabel;
+    title_->setObjectName(QStringLiteral("chatTitle"));
+    auto *bar = new WindowAppBar(title_, chatPane_);
+    chatsButton_ = new IconButton(kChatsGlyph, AppLocalizations::current().chatsButton(), bar);
+    chatsButton_->setObjectName(QStringLiteral("chatsButton"));
+    connect(chatsButton_, &IconButton::clicked, this, &HomePage::openDrawer);
+    showSidebarButton_ = new IconButton(
+        kSidebarGlyph, tooltipWithShortcut(AppLocalizations::current().showSidebar(), AppShortcut::toggleSidebar), bar);
+    showSidebarButton_->setObjectName(QStringLiteral("showSidebarButton"));
+    connect(showSidebarButton_, &IconButton::clicked, this, &HomePage::toggleSidebar);
+    return bar;
+}
+
+ComposerPlaceholder *HomePage::makeComposer() { return new ComposerPlaceholder(chatPane_); }
+
+TranscriptViewport *HomePage::makeTranscript() { return new PlainTranscript(chats_, chatPane_); }
+
+NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
+
+QWidget *HomePage::makePanel(InspectorPanel panel) {
+    auto *state = new InspectorEmptyState(inspectorPanelGlyph(panel), inspectorPanelLabel(panel), QString());
+    state->setObjectName(QStringLiteral("panel:") + inspectorPanelName(panel));
+    return state;
+}
+
+// ---- Building
+
+void HomePage::showNotice(const QString &text) { newChat_->showNotice(text); }
+
+bool HomePage::drawerOpen() const { return drawer_->isVisible(); }
+
+QAbstractButton *HomePage::leadingButton() const {
+    if (!chatsButton_->isHidden())
+        return chatsButton_;
+    if (!showSidebarButton_->isHidden())
+        return showSidebarButton_;
+    return nullptr;
+}
+
+int HomePage::inspectorWidth() const {
+    const int sidebar = sidebarInline_ && sidebarOpen_ ? kSidebarWidth + 1 : 0;
+    const qreal room = width() - sidebar;
+    const qreal chosen = dragWidth_        ? *dragWidth_
+                         : inspectorWidth_ ? *inspectorWidth_
+                                           : std::min<qreal>(kInspectorMax, room - kMainPaneRoom);
+    return qRound(std::max<qreal>(kInspectorMin, chosen));
+}
+
+void HomePage::setOfferedPanels(std::vector<InspectorPanel> panels) {
+    offered_ = std::move(panels);
+    rebuildInspector();
+}
+
+void HomePage::setSidePanel(std::optional<InspectorPanel> panel) {
+    if (panel == sidePanel_)
+        return;
+    sidePanel_ = panel;
+    if (panel) {
+        QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(*panel));
+    }
+    rebuild();
+}
+
+void HomePage::rebuild() {
+    wide_ = width() >= kWideFrom;
+    const bool sidePanelShows = wide_ && sidePanel_.has_value();
+    inspectorHasContent_ = sidePanelShows;
+    sidebarInline_ = wide_ && (!sidePanelShows || width() >= kSidebarBesidePanelFrom);
+    placeSidebar();
+    updateLeadingButton();
+    rebuildInspector();
+    const ConversationPtr chat = projection_.state->selected();
+    content_->setCurrentWidget(chat ? static_cast<QWidget *>(transcript_) : newChat_);
+    title_->setText(chat ? chat->title : QString());
+    const TextStyle &titleStyle = AppTheme::current().text(TextRole::titleSmall);
+    title_->setFont(titleStyle.font);
+}
+
+void HomePage::placeSidebar() {
+    const bool shownInline = sidebarInline_ && sidebarOpen_;
+    if (sidebarInline_) {
+        if (sidebar_->parentWidget() != sidebarBox_) {
+            sidebar_->setParent(sidebarBox_);
+            sidebar_->show();
+        }
+        drawer_->hide();
+        sidebarBox_->show();
+        animateSidebar(sidebarOpen_ ? kSidebarWidth : 0);
+        divider_->setVisible(sidebarOpen_);
+    } else {
+        sidebarAnimation_->stop();
+        sidebarBox_->hide();
+        divider_->hide();
+        if (sidebar_->parentWidget() != drawer_) {
+            sidebar_->setParent(drawer_);
+            sidebar_->setGeometry(0, 0, kSidebarWidth, height());
+            sidebar_->show();
+        }
+    }
+    // The window's buttons would sit over the chat pane's corner when no sidebar is beside it.
+    WindowButtonsScope::set(chatPane_->parentWidget(), !shownInline);
+}
+
+void HomePage::animateSidebar(int to) {
+    const int from = sidebarBox_->width();
+    sidebarAnimation_->stop();
+    const int duration = AppTheme::movement(this, kSidebarMs);
+    if (from == to || duration == 0 || !isVisible()) {
+        sidebarBox_->setFixedWidth(to);
+        return;
+    }
+    sidebarAnimation_->setDuration(duration);
+    sidebarAnimation_->setStartValue(from);
+    sidebarAnimation_->setEndValue(to);
+    sidebarAnimation_->start();
+}
+
+void HomePage::updateLeadingButton() {
+    chatsButton_->setVisible(!sidebarInline_);
+    showSidebarButton_->setVisible(sidebarInline_ && !sidebarOpen_);
+    QList<QWidget *> leading;
+    for (QWidget *button : {static_cast<QWidget *>(chatsButton_), static_cast<QWidget *>(showSidebarButton_)})
+        if (!button->isHidden())
+            leading << button;
+    topBar_->setLeading(leading);
+}
+
+void HomePage::rebuildInspector() {
+    if (!inspectorHasContent_) {
+        handle_->hide();
+        slide_->setFrame(nullptr, nullptr, 0);
+        return;
+    }
+    const ShownFeatures &shown = scope_.shownFeatures().state();
+    const std::vector<PanelItem> items = inspectorItems(
+        [this](InspectorPanel panel) {
+            PanelToggle toggle;
+            toggle.open = sidePanel_ == panel;
+            if (std::find(offered_.begin(), offered_.end(), panel) != offered_.end())
+                toggle.toggle = [this, panel] {
+                    setSidePanel(sidePanel_ == panel ? std::nullopt : std::optional(panel));
+                };
+            return toggle;
+        },
+        shown);
+    InspectorFrame *old = frame_;
+    frame_ = new InspectorFrame(items, makePanel(*sidePanel_), [this] { setSidePanel(std::nullopt); });
+    handle_->show();
+    slide_->setFrame(frame_, handle_, inspectorWidth());
+    if (old)
+        old->deleteLater();
+}
+
+void HomePage::toggleSidebar() {
+    if (!sidebarInline_) {
+        drawerOpen() ? closeDrawer() : openDrawer();
+        return;
+    }
+    sidebarOpen_ = !sidebarOpen_;
+    rebuild();
+}
+
+void HomePage::openDrawer() {
+    if (sidebarInline_)
+        return;
+    drawer_->setGeometry(rect());
+    drawer_->raise();
+    drawer_->show();
+    sidebar_->setFocus(Qt::OtherFocusReason);
+}
+
+void HomePage::closeDrawer() { drawer_->hide(); }
+
+void HomePage::dragInspector(qreal delta) {
+    // The handle sits at the inspector's start: dragging it left widens the inspector.
+    const qreal current = dragWidth_ ? *dragWidth_ : inspectorWidth();
+    dragWidth_ = std::max<qreal>(kInspectorMin, current - delta);
+    if (frame_)
+        slide_->setFrame(frame_, handle_, inspectorWidth());
+}
+
+// ---- Listening
+
+void HomePage::chatStateChanged() {
+    const std::shared_ptr<const ChatState> after = chats_.snapshot();
+    const std::shared_ptr<const ChatState> before = std::exchange(before_, after);
+    if (before->selectedId != after->selectedId) {
+        const ConversationPtr chat = after->selected();
+        homeView_.set(chat && chat->coordinator ? HomeView::agent : HomeView::chat);
+        focusComposerSoon();
+    }
+    // Each distinct error once; the same error standing through later changes shows nothing.
+    if (after->error && after->error != before->error)
+        showToast(this, errorToastText(*after->error));
+    PageChatState next{after};
+    if (next == projection_)
+        return;
+    projection_ = std::move(next);
+    rebuild();
+}
+
+void HomePage::homeViewChanged() {
+    // The coordinator's page shows the coordinator chat, made on first use.
+    const ConversationPtr chat = chats_.state().selected();
+    if (homeView_.state() == HomeView::agent && !(chat && chat->coordinator))
+        chats_.select(chats_.coordinator(shortcutLabel(AppShortcut::showAgent)));
+    rebuild();
+}
+
+void HomePage::focusComposerSoon() {
+    QTimer::singleShot(0, this, [this] {
+        if (composer_)
+            composer_->focus();
+    });
+}
+
+// ---- Keys
+
+void HomePage::bindShortcut(AppShortcut shortcut, std::function<void()> action, Binding when) {
+    bindings_.push_back({shortcut, std::move(action), when});
+}
+
+bool HomePage::dialogOnTop() const {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    for (const ModalDialog *dialog : window()->findChildren<ModalDialog *>())
+        if (dialog->isVisible() && !dialog->isFinished())
+            return true;
+    return false;
+}
+
+bool HomePage::handleShortcut(QKeyEvent &event) {
+    if (!isVisible() || dialogOnTop())
+        return false;
+    const bool inText = isEditableField(QApplication::focusWidget());
+    const bool composerFocused = composer_ && composer_->hasFocus();
+    // Approval keys come last, and only outside text fields, where the letters they use are typed.
+    std::vector<const Bound *> order;
+    for (const Bound &bound : bindings_)
+        if (bound.when != Binding::approval)
+            order.push_back(&bound);
+    if (!inText)
+        for (const Bound &bound : bindings_)
+            if (bound.when == Binding::approval)
+                order.push_back(&bound);
+    for (const Bound *bound : order) {
+        if (bound->when == Binding::composerOnly && !composerFocused)
+            continue;
+        if (shortcutAccepts(bound->shortcut, event)) {
+            const std::function<void()> action = bound->action;
+            action();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HomePage::keyPressEvent(QKeyEvent *event) {
+    if (handleShortcut(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void HomePage::registerWithScope() {
+    AppShortcutScope *scope = AppShortcutScope::maybeOf(this);
+    if (scope == shortcutScope_)
+        return;
+    if (shortcutScope_)
+        shortcutScope_->remove(shortcutHandler_);
+    shortcutScope_ = scope;
+    if (scope)
+        shortcutHandler_ = scope->add([this](QKeyEvent &event) { return handleShortcut(event); });
+}
+
+bool HomePage::event(QEvent *event) {
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        registerWithScope();
+    return QWidget::event(event);
+}
+
+void HomePage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    drawer_->setGeometry(rect());
+    const bool wasWide = wide_, wasInline = sidebarInline_;
+    const bool wide = width() >= kWideFrom;
+    const bool inlineNow = wide && (!(wide && sidePanel_) || width() >= kSidebarBesidePanelFrom);
+    if (wide != wasWide || inlineNow != wasInline)
+        rebuild();
+    else if (frame_ && inspectorHasContent_)
+        slide_->setFrame(frame_, handle_, inspectorWidth());
 }
 
 void HomePage::changeEvent(QEvent *event) {
-    // A new language changes the text and, for Chinese, the weights the theme's fonts ask for.
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        restyle();
+    if (event->type() == QEvent::LanguageChange) {
+        chatsButton_->setToolTip(AppLocalizations::current().chatsButton());
+        showSidebarButton_->setToolTip(
+            tooltipWithShortcut(AppLocalizations::current().showSidebar(), AppShortcut::toggleSidebar));
+        handle_->setToolTip(AppLocalizations::current().inspectorResizeTip());
+        rebuildInspector();
+    }
     QWidget::changeEvent(event);
-}
-
-void HomePage::showNotice(const QString &text) {
-    notice_->setText(text);
-    notice_->show();
 }
 
 }  // namespace pelto

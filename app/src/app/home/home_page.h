@@ -1,34 +1,166 @@
 #pragma once
+// The home workspace: the chat sidebar, the chat pane (top bar, transcript or the new-chat view,
+// message box) and the inspector at the right. It lays itself out for the window's width: below
+// 800 px no inspector and the sidebar in a drawer; the sidebar stays beside an open inspector only
+// from 1098 px. It re-lays out when its projection of the chat state changes, never per streamed
+// token, and answers the app's shortcuts through the app-wide key scope.
+//
+// Several parts are slots that other screens fill; each is made in one place below (`make…`):
+// the sidebar's chat list, the top bar, the message box, the transcript, the new-chat view and the
+// inspector's panels.
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
 
+#include "app/home/home_view.h"
+#include "app/home/inspector_frame.h"
+#include "app/home/inspector_items.h"
+#include "app/home/page_chat_state.h"
+#include "app/shortcuts/app_shortcut.h"
+
+class QAbstractButton;
+class QKeyEvent;
+class QPushButton;
+class QStackedWidget;
+class QVariantAnimation;
 class QLabel;
 
 namespace pelto {
 
 class AppScope;
-class BalancedText;
+class AppShortcutScope;
+class ChatController;
+class ComposerPlaceholder;
+class HomeScrolling;
+class IconButton;
+class InspectorSlide;
+class NewChatPlaceholder;
+class ResizeHandle;
+class TranscriptViewport;
+class WindowAppBar;
 
-// The first screen of the app: the home workspace. For now the app's mark and name, with the theme
-// and language choices below them.
 class HomePage : public QWidget {
     Q_OBJECT
 public:
-    explicit HomePage(AppScope &scope, QWidget *parent = nullptr);
+    static constexpr int kWideFrom = 800;
+    static constexpr int kSidebarBesidePanelFrom = 1098;
+    static constexpr int kSidebarWidth = 272;
+    static constexpr int kInspectorMin = 340;
+    static constexpr int kInspectorMax = 520;
+    static constexpr int kMainPaneRoom = 640;
 
-    // A sentence under the app's name about something the user should know for the whole run,
-    // such as this copy of the app not saving chats.
+    explicit HomePage(AppScope &scope, QWidget *parent = nullptr);
+    ~HomePage() override;
+
+    // A sentence for the whole run, such as this copy of the app not saving chats.
     void showNotice(const QString &text);
 
+    // The layout as the last build made it.
+    bool isWide() const { return wide_; }
+    bool sidebarInline() const { return sidebarInline_; }
+    bool sidebarOpen() const { return sidebarOpen_; }
+    bool drawerOpen() const;
+    bool inspectorHasContent() const { return inspectorHasContent_; }
+    // The "Chats" or "Show sidebar" button of the bar, or null when the sidebar shows inline.
+    QAbstractButton *leadingButton() const;
+    QWidget *sidebar() const { return sidebar_; }
+    InspectorSlide *inspectorSlide() const { return slide_; }
+    InspectorFrame *inspectorFrame() const { return frame_; }
+    HomeScrolling &scrolling() const { return *scrolling_; }
+    TranscriptViewport *transcript() const { return transcript_; }
+    ComposerPlaceholder *composer() const { return composer_; }
+    int inspectorWidth() const;
+
+    // The panel model: which panels the page offers and which one is open. Until the panels arrive
+    // each shows an empty state with its name.
+    void setOfferedPanels(std::vector<InspectorPanel> panels);
+    void setSidePanel(std::optional<InspectorPanel> panel);
+    std::optional<InspectorPanel> sidePanel() const { return sidePanel_; }
+
+    // A shortcut's action. `composerOnly` acts only while the message box has the focus; an
+    // approval key only while no text field has it.
+    enum class Binding { always, composerOnly, approval };
+    void bindShortcut(AppShortcut shortcut, std::function<void()> action, Binding when = Binding::always);
+    // The page's key handler, reached from the app-wide scope and from keys rising through it.
+    bool handleShortcut(QKeyEvent &event);
+
+    void toggleSidebar();
+    void openDrawer();
+    void closeDrawer();
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    void restyle();
+    // The slots: each makes the view that takes that place.
+    QWidget *makeSidebar();
+    WindowAppBar *makeTopBar();
+    ComposerPlaceholder *makeComposer();
+    TranscriptViewport *makeTranscript();
+    NewChatPlaceholder *makeNewChatView();
+    QWidget *makePanel(InspectorPanel panel);
 
+    void chatStateChanged();
+    void homeViewChanged();
+    void rebuild();
+    void placeSidebar();
+    void rebuildInspector();
+    void updateLeadingButton();
+    void registerWithScope();
+    void showError();
+    void focusComposerSoon();
+    bool dialogOnTop() const;
+    void animateSidebar(int to);
+    void dragInspector(qreal delta);
+
+    AppScope &scope_;
+    ChatController &chats_;
+    HomeViewController &homeView_;
+    PageChatState projection_;
+    std::shared_ptr<const ChatState> before_;
+
+    bool wide_ = true;
+    bool sidebarInline_ = true;
+    bool sidebarOpen_ = true;
+    bool inspectorHasContent_ = false;
+    std::vector<InspectorPanel> offered_;
+    std::optional<InspectorPanel> sidePanel_;
+    std::optional<qreal> inspectorWidth_;
+    std::optional<qreal> dragWidth_;
+
+    struct Bound {
+        AppShortcut shortcut;
+        std::function<void()> action;
+        Binding when;
+    };
+    std::vector<Bound> bindings_;
+    QPointer<AppShortcutScope> shortcutScope_;
+    int shortcutHandler_ = 0;
+
+    QWidget *sidebarBox_;
+    QWidget *sidebar_;
+    QWidget *divider_;
+    QWidget *drawer_;
+    QWidget *chatPane_;
+    WindowAppBar *topBar_;
     QLabel *title_;
-    QLabel *description_;
-    BalancedText *notice_;
+    IconButton *chatsButton_;
+    IconButton *showSidebarButton_;
+    QStackedWidget *content_;
+    NewChatPlaceholder *newChat_;
+    TranscriptViewport *transcript_;
+    ComposerPlaceholder *composer_;
+    InspectorSlide *slide_;
+    QPointer<InspectorFrame> frame_;
+    ResizeHandle *handle_;
+    QVariantAnimation *sidebarAnimation_;
+    HomeScrolling *scrolling_;
 };
 
 }  // namespace pelto

@@ -147,4 +147,22 @@ ChatController &AppScope::chatController() {
     return *chatController_;
 }
 
+HomeViewController &AppScope::homeView() {
+    if (!homeView_)
+        homeView_ = std::make_unique<HomeViewController>();
+    return *homeView_;
+}
+
+ShownFeaturesController &AppScope::shownFeatures() {
+    if (!shownFeatures_)
+        shownFeatures_ = std::make_unique<ShownFeaturesController>(storeIfAny(*this));
+    return *shownFeatures_;
+}
+
+InspectorLayoutController &AppScope::inspectorLayout() {
+    if (!inspectorLayout_)
+        inspectorLayout_ = std::make_unique<InspectorLayoutController>(storeIfAny(*this));
+    return *inspectorLayout_;
+}
+
 }  // namespace pelto

@@ -12,6 +12,9 @@
 #include "agent/llm/orchestration/genkit_provider.h"
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
+#include "app/home/home_view.h"
+#include "app/home/inspector_layout.h"
+#include "app/home/shown_features.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
 #include "features/project/project_models.h"
@@ -56,6 +59,12 @@ public:
     // The one owner of the chats; it starts reading the chat list when first asked for.
     ChatController &chatController();
 
+    // The home workspace's small state: the page the window shows, the pages and devices the
+    // user lists, and the inspector's saved layout.
+    HomeViewController &homeView();
+    ShownFeaturesController &shownFeatures();
+    InspectorLayoutController &inspectorLayout();
+
 private:
     std::shared_ptr<Preferences> preferences_;
     std::shared_ptr<llm::SecretStore> secrets_;
@@ -73,6 +82,9 @@ private:
     std::unique_ptr<ProjectModelsController> projectModels_;
     std::shared_ptr<FileConversationStore> conversationStore_;
     std::unique_ptr<ChatController> chatController_;
+    std::unique_ptr<HomeViewController> homeView_;
+    std::unique_ptr<ShownFeaturesController> shownFeatures_;
+    std::unique_ptr<InspectorLayoutController> inspectorLayout_;
 };
 
 }  // namespace pelto

@@ -2,6 +2,7 @@
 
 #include "app/home/home_page.h"
 #include "app/scope/app_scope.h"
+#include "app/shortcuts/app_shortcut_scope.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/theme/system_appearance.h"
@@ -31,7 +32,7 @@ MainApp::MainApp(AppScope &scope, QWidget *parent)
     // which hand the screen through until their services exist; then the focus ring, which follows
     // the focus in every window of the app from the moment the theme is installed.
     home_ = new HomePage(scope_);
-    frame_ = new WindowFrame(home_, this);
+    frame_ = new WindowFrame(new AppShortcutScope(home_), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame_);

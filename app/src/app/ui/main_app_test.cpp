@@ -169,8 +169,10 @@ TEST_F(MainAppTest, AWideWindowCentresTheChoicesUnderTheTitle) {
     QTest::qWait(50);
     const auto *card = window_->findChild<AppearanceCard *>();
     ASSERT_NE(card, nullptr);
+    // Centred in the pane it sits in, beside the sidebar a wide window shows.
+    const QWidget *pane = card->parentWidget();
     const int cardCentre = card->mapTo(window_.get(), card->rect().center()).x();
-    EXPECT_NEAR(cardCentre, window_->rect().center().x(), 1);
+    EXPECT_NEAR(cardCentre, pane->mapTo(window_.get(), pane->rect().center()).x(), 1);
     EXPECT_EQ(card->width(), 480);
 }
 

@@ -6,6 +6,7 @@
 #include "agent/runtime/reply_history.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/conversation_load_error.h"
+#include "features/chat/conversations_load_error.h"
 #include "features/chat/conversations_save_error.h"
 #include "features/chat/message_tail.h"
 #include "shared/core/app_log.h"
@@ -47,7 +48,7 @@ QCoro::Task<void> ChatController::loadChatList() {
         // Saves go on, but without the list they can't tell a removed chat from one never read.
         appLog(QStringLiteral("Failed to read the chat list: ") + *failure);
         ChatState next = *state_;
-        next.error = std::make_shared<ConversationLoadError>(*failure);
+        next.error = std::make_shared<ConversationsLoadError>(*failure);
         setState(std::move(next));
         emit chatListSettled();
         co_return;

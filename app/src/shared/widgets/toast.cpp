@@ -68,6 +68,8 @@ public:
 
         if (options.undo && options.onAction) {
             undoKey_ = new QShortcut(QKeySequence::Undo, this);
+            // Only a fresh press undoes: a key still held from an earlier undo must not undo this.
+            undoKey_->setAutoRepeat(false);
             connect(undoKey_, &QShortcut::activated, this, [] { undoFromToast(); });
         }
 

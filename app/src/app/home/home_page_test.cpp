@@ -1,0 +1,207 @@
+// The home workspace as the app builds it: the layout at the widths where it changes, the page's
+// shortcuts through the app-wide key scope, and the chat controller's errors as toasts.
+
+#include "app/home/home_page.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "agent/llm/keys/scripted_keyring.h"
+#include "app/home/composer_placeholder.h"
+#include "app/home/inspector_slide.h"
+#include "app/scope/app_scope.h"
+#include "app/shortcuts/app_shortcut_scope.h"
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/modal_dialog.h"
+#include "shared/widgets/toast.h"
+#include "testing/test_environment.h"
+#include "testing/wait.h"
+
+namespace pelto {
+namespace {
+
+using testing_support::runTask;
+using testing_support::waitUntil;
+
+// The page inside the app-wide key scope, in a window of its own, with no API key.
+struct Home {
+    testing_support::TestEnvironment env;
+    std::unique_ptr<AppScope> scope;
+    QWidget window;
+    AppShortcutScope *keys = nullptr;
+    HomePage *page = nullptr;
+
+    Home() {
+        AppTheme::install(AppTheme::light());
+        AppTheme::setMotionFlags(false, true);
+        env.writeFile("data/preferences.json", "{}");
+        scope = std::make_unique<AppScope>(std::make_shared<Preferences>(env.dataDir() + "/preferences.json"),
+                                           std::make_shared<llm::test_support::ScriptedKeyring>());
+        runTask(scope->chatController().loaded());
+        page = new HomePage(*scope);
+        keys = new AppShortcutScope(page);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(keys);
+        window.resize(1200, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~Home() {
+        delete keys;
+        AppTheme::setMotionFlags(false, false);
+    }
+    void setWidth(int width) {
+        window.resize(width, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(page->width(), width);
+    }
+};
+
+TEST(HomePage, LaysOutForTheWindowsWidth) {
+    Home home;
+    home.page->setOfferedPanels(
+        {InspectorPanel::session, InspectorPanel::files, InspectorPanel::history, InspectorPanel::changes});
+    struct Case {
+        int width;
+        bool panel;
+        bool wide;
+        bool sidebarInline;
+        const char *leading;
+    };
+    const std::vector<Case> cases = {
+        {799, false, false, false, "chatsButton"}, {800, false, true, true, nullptr},
+        {799, true, false, false, "chatsButton"},  {800, true, true, false, "chatsButton"},
+        {1097, true, true, false, "chatsButton"},  {1098, true, true, true, nullptr},
+        {1097, false, true, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        home.page->setSidePanel(c.panel ? std::optional(InspectorPanel::files) : std::nullopt);
+        home.setWidth(c.width);
+        const std::string at = std::to_string(c.width) + (c.panel ? " with a panel" : "");
+        EXPECT_EQ(home.page->isWide(), c.wide) << at;
+        EXPECT_EQ(home.page->sidebarInline(), c.sidebarInline) << at;
+        EXPECT_EQ(home.page->inspectorHasContent(), c.panel && c.wide) << at;
+        QAbstractButton *leading = home.page->leadingButton();
+        EXPECT_EQ(leading ? leading->objectName().toStdString() : std::string(), c.leading ? c.leading : "") << at;
+        EXPECT_EQ(home.page->sidebar()->isVisible(), c.sidebarInline) << at << ": the drawer starts closed";
+        if (c.panel && c.wide) {
+            EXPECT_EQ(home.page->inspectorSlide()->width(), home.page->inspectorWidth() + InspectorSlide::kHandleWidth)
+                << at;
+            EXPECT_GE(home.page->inspectorWidth(), HomePage::kInspectorMin) << at;
+        } else {
+            EXPECT_EQ(home.page->inspectorSlide()->width(), 0) << at;
+        }
+    }
+
+    // Below 800 the "Chats" button opens the drawer with the sidebar in it.
+    home.setWidth(799);
+    QTest::mouseClick(home.page->leadingButton(), Qt::LeftButton);
+    EXPECT_TRUE(home.page->drawerOpen());
+    EXPECT_TRUE(home.page->sidebar()->isVisible());
+    EXPECT_EQ(home.page->sidebar()->width(), HomePage::kSidebarWidth);
+
+    // A closed inline sidebar offers "Show sidebar".
+    home.setWidth(1200);
+    home.page->setSidePanel(std::nullopt);
+    home.page->toggleSidebar();
+    ASSERT_NE(home.page->leadingButton(), nullptr);
+    EXPECT_EQ(home.page->leadingButton()->objectName(), "showSidebarButton");
+    EXPECT_EQ(home.page->leadingButton()->toolTip(), "Show sidebar (Ctrl+\\)");
+}
+
+TEST(HomePage, TheInspectorKeepsTheChosenPanelAndTheDraggedWidth) {
+    Home home;
+    home.page->setOfferedPanels({InspectorPanel::history});
+    home.page->setSidePanel(InspectorPanel::history);
+    EXPECT_EQ(home.scope->inspectorLayout().state().panel, "history");
+    EXPECT_EQ(home.page->inspectorWidth(), 340) << "1200 - 273 - 640 is under the least width";
+    home.setWidth(1600);
+    EXPECT_EQ(home.page->inspectorWidth(), 520) << "at most 520 by default";
+}
+
+TEST(HomePage, ShortcutsReachThePageWhereverTheFocusIsButNotUnderADialog) {
+    Home home;
+    int palette = 0;
+    home.page->bindShortcut(AppShortcut::commandPalette, [&palette] { ++palette; });
+    QPlainTextEdit *field = home.page->composer()->field();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(palette, 1);
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(palette, 1) << "an extra modifier is another key";
+
+    // The focused field goes; the scope takes the focus back and the key still arrives.
+    delete home.page->composer()->field();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == home.keys->focusNode(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(palette, 2);
+
+    // A handler added later, such as an opened panel's, is asked first.
+    int panel = 0;
+    const int id = home.keys->add([&panel](QKeyEvent &event) {
+        if (!shortcutAccepts(AppShortcut::commandPalette, event))
+            return false;
+        ++panel;
+        return true;
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(panel, 1);
+    EXPECT_EQ(palette, 2);
+    home.keys->remove(id);
+
+    auto *dialog = new ModalDialog(&home.window);
+    dialog->open();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(home.page->handleShortcut(press)) << "a dialog on top gets no page shortcut";
+    EXPECT_EQ(palette, 2);
+    dialog->done(false);
+    EXPECT_TRUE(home.page->handleShortcut(press));
+    EXPECT_EQ(palette, 3);
+}
+
+TEST(HomePage, TheSameErrorStandingShowsItsToastOnce) {
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    Home home;
+    runTask(home.scope->chatController().send(QStringLiteral("Hello?")));
+    QWidget *toast = currentToast(home.page);
+    ASSERT_NE(toast, nullptr);
+    QStringList texts;
+    for (const QLabel *label : toast->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("API key in Settings first.")))
+        << texts.join('\n').toStdString();
+
+    // Another change while the same error stands shows nothing new.
+    toast->deleteLater();
+    QTest::qWait(10);
+    home.scope->chatController().setSelectedPlanMode(true);
+    QTest::qWait(10);
+    EXPECT_EQ(currentToast(home.page), nullptr);
+}
+
+TEST(HomePage, TheCoordinatorsViewOpensTheCoordinatorChatAndAnotherChatTheChatView) {
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    Home home;
+    ChatController &chats = home.scope->chatController();
+    home.scope->homeView().set(HomeView::agent);
+    const ConversationPtr coordinator = chats.state().selected();
+    ASSERT_NE(coordinator, nullptr);
+    EXPECT_TRUE(coordinator->coordinator);
+    EXPECT_EQ(coordinator->title, "Coordinator");
+
+    chats.newChat();
+    EXPECT_EQ(home.scope->homeView().state(), HomeView::chat);
+    chats.select(coordinator->id);
+    EXPECT_EQ(home.scope->homeView().state(), HomeView::agent);
+}
+
+}  // namespace
+}  // namespace pelto
