@@ -1,0 +1,46 @@
+#pragma once
+// A labelled rule across the transcript column: the day a message starts, the model a reply switched
+// to, or the place where a summary stands for the messages above. A divider with an action draws
+// its label as a small text button.
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+#include "features/chat/ui/transcript/painted_button.h"
+#include "shared/models/context_summary.h"
+#include "shared/widgets/painted_element.h"
+
+namespace pelto {
+
+class DividerElement : public PaintedElement {
+public:
+    DividerElement(QString label, int spaceAbove, int spaceBelow, char16_t glyph = 0,
+                   std::function<void()> action = nullptr);
+
+    const QString &label() const { return button_.label; }
+
+    int heightForWidth(int width) override;
+    void paint(QPainter &painter, const QRect &clip) override;
+    bool mousePress(QMouseEvent &event, QPoint point) override;
+    bool mouseMove(QMouseEvent &event, QPoint point) override;
+    bool mouseRelease(QMouseEvent &event, QPoint point) override;
+    void mouseLeave() override;
+    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+
+private:
+    PaintedButton button_;
+    int spaceAbove_;
+    int spaceBelow_;
+    int width_ = 0;
+};
+
+// The day divider above a day's first message.
+std::unique_ptr<DividerElement> messageDayDivider(const QDateTime &day);
+// "Switched to {model}", with the model's label from the AI settings.
+std::unique_ptr<DividerElement> modelSwitchDivider(const QString &modelLabel);
+// "Earlier messages summarized"; its button opens the summary in a dialog over `context`'s window.
+std::unique_ptr<DividerElement> contextSummaryDivider(const ContextSummary &summary,
+                                                      std::function<void(const ContextSummary &)> open);
+
+}  // namespace pelto
