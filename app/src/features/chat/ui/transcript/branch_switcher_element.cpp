@@ -55,41 +55,4 @@ void BranchSwitcherElement::paint(QPainter &painter, const QRect &) {
     text.draw(painter, QPointF(x, baseline), label());
 }
 
-bool BranchSwitcherElement::mousePress(QMouseEvent &, QPoint point) {
-    const bool used = previous_.press(point) || next_.press(point);
-    if (used)
-        requestRepaint();
-    return used;
-}
-
-bool BranchSwitcherElement::mouseMove(QMouseEvent &, QPoint point) {
-    if (previous_.hover(point) | next_.hover(point))
-        requestRepaint();
-    return previous_.contains(point) || next_.contains(point);
-}
-
-bool BranchSwitcherElement::mouseRelease(QMouseEvent &, QPoint point) {
-    const bool used = previous_.release(point) || next_.release(point);
-    if (used)
-        requestRepaint();
-    return used;
-}
-
-void BranchSwitcherElement::mouseLeave() {
-    if (previous_.leave() | next_.leave())
-        requestRepaint();
-}
-
-QString BranchSwitcherElement::toolTipAt(QPoint point) const {
-    if (previous_.contains(point))
-        return previous_.toolTip;
-    return next_.contains(point) ? next_.toolTip : QString();
-}
-
-std::optional<Qt::CursorShape> BranchSwitcherElement::cursorAt(QPoint point) const {
-    if ((previous_.contains(point) && previous_.usable()) || (next_.contains(point) && next_.usable()))
-        return Qt::PointingHandCursor;
-    return std::nullopt;
-}
-
 }  // namespace pelto

@@ -4,12 +4,11 @@
 
 #include <functional>
 
-#include "features/chat/ui/transcript/painted_button.h"
-#include "shared/widgets/painted_element.h"
+#include "features/chat/ui/transcript/button_row_element.h"
 
 namespace pelto {
 
-class BranchSwitcherElement : public PaintedElement {
+class BranchSwitcherElement : public ButtonRowElement {
 public:
     BranchSwitcherElement(qint64 index, qint64 count, std::function<void(qint64)> switchTo);
 
@@ -19,12 +18,9 @@ public:
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;
-    bool mousePress(QMouseEvent &event, QPoint point) override;
-    bool mouseMove(QMouseEvent &event, QPoint point) override;
-    bool mouseRelease(QMouseEvent &event, QPoint point) override;
-    void mouseLeave() override;
-    QString toolTipAt(QPoint point) const override;
-    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+
+protected:
+    std::vector<PaintedButton *> buttons() override { return {&previous_, &next_}; }
 
 private:
     qint64 index_;

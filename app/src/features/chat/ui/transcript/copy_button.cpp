@@ -107,37 +107,4 @@ int CopyButtonElement::heightForWidth(int) {
 
 void CopyButtonElement::paint(QPainter &painter, const QRect &) { button_.paint(painter); }
 
-bool CopyButtonElement::mousePress(QMouseEvent &, QPoint point) {
-    if (!button_.press(point))
-        return false;
-    requestRepaint();
-    return true;
-}
-
-bool CopyButtonElement::mouseMove(QMouseEvent &, QPoint point) {
-    if (button_.hover(point))
-        requestRepaint();
-    return button_.contains(point);
-}
-
-bool CopyButtonElement::mouseRelease(QMouseEvent &, QPoint point) {
-    if (!button_.release(point))
-        return false;
-    requestRepaint();
-    return true;
-}
-
-void CopyButtonElement::mouseLeave() {
-    if (button_.leave())
-        requestRepaint();
-}
-
-QString CopyButtonElement::toolTipAt(QPoint point) const {
-    return button_.contains(point) ? button_.toolTip : QString();
-}
-
-std::optional<Qt::CursorShape> CopyButtonElement::cursorAt(QPoint point) const {
-    return button_.contains(point) ? std::optional(Qt::PointingHandCursor) : std::nullopt;
-}
-
 }  // namespace pelto

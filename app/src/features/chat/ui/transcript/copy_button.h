@@ -6,8 +6,7 @@
 #include <QAbstractButton>
 #include <QObject>
 
-#include "features/chat/ui/transcript/painted_button.h"
-#include "shared/widgets/painted_element.h"
+#include "features/chat/ui/transcript/button_row_element.h"
 
 namespace pelto {
 
@@ -55,7 +54,7 @@ private:
 };
 
 // The same control inside a painted row.
-class CopyButtonElement : public PaintedElement {
+class CopyButtonElement : public ButtonRowElement {
 public:
     CopyButtonElement(QString text, int iconSize);
 
@@ -65,12 +64,9 @@ public:
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;
-    bool mousePress(QMouseEvent &event, QPoint point) override;
-    bool mouseMove(QMouseEvent &event, QPoint point) override;
-    bool mouseRelease(QMouseEvent &event, QPoint point) override;
-    void mouseLeave() override;
-    QString toolTipAt(QPoint point) const override;
-    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+
+protected:
+    std::vector<PaintedButton *> buttons() override { return {&button_}; }
 
 private:
     void refresh();

@@ -53,35 +53,6 @@ void DividerElement::paint(QPainter &painter, const QRect &) {
     painter.drawText(label, Qt::AlignCenter, shown);
 }
 
-bool DividerElement::mousePress(QMouseEvent &, QPoint point) {
-    if (!button_.press(point))
-        return false;
-    requestRepaint();
-    return true;
-}
-
-bool DividerElement::mouseMove(QMouseEvent &, QPoint point) {
-    if (button_.action && button_.hover(point))
-        requestRepaint();
-    return button_.action && button_.contains(point);
-}
-
-bool DividerElement::mouseRelease(QMouseEvent &, QPoint point) {
-    if (!button_.release(point))
-        return false;
-    requestRepaint();
-    return true;
-}
-
-void DividerElement::mouseLeave() {
-    if (button_.leave())
-        requestRepaint();
-}
-
-std::optional<Qt::CursorShape> DividerElement::cursorAt(QPoint point) const {
-    return button_.action && button_.contains(point) ? std::optional(Qt::PointingHandCursor) : std::nullopt;
-}
-
 std::unique_ptr<DividerElement> messageDayDivider(const QDateTime &day) {
     return std::make_unique<DividerElement>(messageDayLabel(day), 24, 0);
 }

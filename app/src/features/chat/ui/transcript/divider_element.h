@@ -7,13 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "features/chat/ui/transcript/painted_button.h"
+#include "features/chat/ui/transcript/button_row_element.h"
 #include "shared/models/context_summary.h"
-#include "shared/widgets/painted_element.h"
 
 namespace pelto {
 
-class DividerElement : public PaintedElement {
+class DividerElement : public ButtonRowElement {
 public:
     DividerElement(QString label, int spaceAbove, int spaceBelow, char16_t glyph = 0,
                    std::function<void()> action = nullptr);
@@ -22,11 +21,9 @@ public:
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;
-    bool mousePress(QMouseEvent &event, QPoint point) override;
-    bool mouseMove(QMouseEvent &event, QPoint point) override;
-    bool mouseRelease(QMouseEvent &event, QPoint point) override;
-    void mouseLeave() override;
-    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+
+protected:
+    std::vector<PaintedButton *> buttons() override { return {&button_}; }
 
 private:
     PaintedButton button_;

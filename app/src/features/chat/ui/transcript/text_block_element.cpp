@@ -101,6 +101,8 @@ void TextBlockElement::layOut(Paragraph &paragraph, int linesLeft) {
     }
     layout->endLayout();
     ++layoutsMade_;
+    const QTextLine last = lines > 0 ? layout->lineAt(lines - 1) : QTextLine();
+    paragraph.cut = last.isValid() && last.textStart() + last.textLength() < paragraph.text.size();
     paragraph.lines = std::max(lines, 1);
     paragraph.height = std::max(lines, 1) * step;
     paragraph.layout = std::move(layout);
@@ -130,9 +132,7 @@ void TextBlockElement::placeParagraphs() {
         top += paragraph.height;
         if (style_.maxLines > 0) {
             linesLeft -= paragraph.lines;
-            const QTextLine last = paragraph.layout->lineAt(paragraph.layout->lineCount() - 1);
-            if (last.isValid() && last.textStart() + last.textLength() < paragraph.text.size())
-                elided_ = true;
+            elided_ |= paragraph.cut;
         }
     }
     height_ = int(std::ceil(top));

@@ -59,6 +59,7 @@ private:
         qreal top = 0;
         qreal height = -1;  // -1: not measured at this width
         int lines = 0;
+        bool cut = false;  // the limit of lines left part of it out
     };
     // A place in the text: paragraph and position in it.
     struct Caret {
