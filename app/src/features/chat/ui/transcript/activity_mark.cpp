@@ -11,16 +11,16 @@ namespace pelto {
 
 namespace {
 
-double phase(std::chrono::duration<double> elapsed, double period) {
+double periodPhase(std::chrono::duration<double> elapsed, double period) {
     return std::fmod(elapsed.count(), period) / period;
 }
 
-QColor amber(const ThemeData &theme) { return theme.scheme().dark ? QColor(0xFFF0B443) : QColor(0xFFA36A06); }
+QColor waitingAmber(const ThemeData &theme) { return theme.scheme().dark ? QColor(0xFFF0B443) : QColor(0xFFA36A06); }
 
 }  // namespace
 
 double ActivityMark::breath(std::chrono::duration<double> elapsed, double periodSeconds) {
-    return (1 - std::cos(2 * std::numbers::pi * phase(elapsed, periodSeconds))) / 2;
+    return (1 - std::cos(2 * std::numbers::pi * periodPhase(elapsed, periodSeconds))) / 2;
 }
 
 void ActivityMark::paint(QPainter &painter, const QRectF &rect, AgentActivity activity,
@@ -38,21 +38,21 @@ void ActivityMark::paint(QPainter &painter, const QRectF &rect, AgentActivity ac
         scale = still ? 1 : 0.8 + 0.2 * breath(elapsed, 2.8);
         break;
     case AgentActivity::working:
-        angle = still ? 0 : 360 * phase(elapsed, 1.6);
+        angle = still ? 0 : 360 * periodPhase(elapsed, 1.6);
         break;
     case AgentActivity::waiting: {
         const double b = still ? 0 : breath(elapsed, 1.8);
         const double discScale = still ? 1.35 : 1 + 0.35 * b;
         const double opacity = still ? 0.12 : 0.28 - 0.16 * b;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(amber(theme), opacity));
+        painter.setBrush(withAlpha(waitingAmber(theme), opacity));
         painter.drawEllipse(centredSquare(side * discScale));
-        color = amber(theme);
+        color = waitingAmber(theme);
         scale = 0.8;
         break;
     }
     case AgentActivity::retrying:
-        angle = still ? 0 : -360 * phase(elapsed, 4);
+        angle = still ? 0 : -360 * periodPhase(elapsed, 4);
         color = theme.scheme().onSurfaceVariant;
         break;
     }

@@ -24,7 +24,7 @@ void CopyFeedback::copy(const QString &text) {
 
 namespace {
 
-void describe(PaintedButton &button, bool copied, bool labelled) {
+void describeCopyButton(PaintedButton &button, bool copied, bool labelled) {
     const AppLocalizations &texts = AppLocalizations::current();
     const QString word = copied ? texts.copyButtonCopied() : texts.copyButtonCopy();
     button.glyph = copied ? TranscriptIcons::check : TranscriptIcons::copy;
@@ -47,7 +47,7 @@ CopyButton::CopyButton(QString text, int iconSize, bool labelled, QWidget *paren
 void CopyButton::refresh() {
     PaintedButton shape;
     shape.iconSize = iconSize_;
-    describe(shape, feedback_.copied(), labelled_);
+    describeCopyButton(shape, feedback_.copied(), labelled_);
     setToolTip(labelled_ ? QString() : shape.toolTip);
     setAccessibleName(shape.toolTip);
     updateGeometry();
@@ -57,7 +57,7 @@ void CopyButton::refresh() {
 QSize CopyButton::sizeHint() const {
     PaintedButton shape;
     shape.iconSize = iconSize_;
-    describe(shape, feedback_.copied(), labelled_);
+    describeCopyButton(shape, feedback_.copied(), labelled_);
     return shape.naturalSize();
 }
 
@@ -65,7 +65,7 @@ void CopyButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PaintedButton shape;
     shape.iconSize = iconSize_;
-    describe(shape, feedback_.copied(), labelled_);
+    describeCopyButton(shape, feedback_.copied(), labelled_);
     shape.action = [] {};
     shape.setRect(rect());
     if (hovered_)
@@ -90,12 +90,12 @@ void CopyButton::leaveEvent(QEvent *event) {
 CopyButtonElement::CopyButtonElement(QString text, int iconSize) : text_(std::move(text)) {
     button_.iconSize = iconSize;
     button_.action = [this] { press(); };
-    describe(button_, false, false);
+    describeCopyButton(button_, false, false);
     QObject::connect(&feedback_, &CopyFeedback::changed, &feedback_, [this] { refresh(); });
 }
 
 void CopyButtonElement::refresh() {
-    describe(button_, feedback_.copied(), false);
+    describeCopyButton(button_, feedback_.copied(), false);
     requestRepaint();
 }
 

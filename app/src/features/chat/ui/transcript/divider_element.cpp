@@ -10,7 +10,7 @@
 namespace pelto {
 
 namespace {
-constexpr int kLabelGap = 12;
+constexpr int kDividerLabelGap = 12;
 }
 
 DividerElement::DividerElement(QString label, int spaceAbove, int spaceBelow, char16_t glyph,
@@ -29,7 +29,7 @@ int DividerElement::heightForWidth(int width) {
     width_ = width;
     const QSize size = button_.naturalSize();
     // The label is cut with an ellipsis when the column is narrower than it.
-    const int labelWidth = std::min(size.width(), std::max(0, width - 2 * kLabelGap));
+    const int labelWidth = std::min(size.width(), std::max(0, width - 2 * kDividerLabelGap));
     button_.setRect(QRect((width - labelWidth) / 2, spaceAbove_, labelWidth, size.height()));
     return spaceAbove_ + size.height() + spaceBelow_;
 }
@@ -39,10 +39,10 @@ void DividerElement::paint(QPainter &painter, const QRect &) {
     const QRect label = button_.rect();
     const int y = label.center().y();
     painter.setPen(QPen(theme.interaction().divider, 1));
-    if (label.left() - kLabelGap > 0)
-        painter.drawLine(0, y, label.left() - kLabelGap, y);
-    if (label.right() + kLabelGap < width_)
-        painter.drawLine(label.right() + kLabelGap, y, width_, y);
+    if (label.left() - kDividerLabelGap > 0)
+        painter.drawLine(0, y, label.left() - kDividerLabelGap, y);
+    if (label.right() + kDividerLabelGap < width_)
+        painter.drawLine(label.right() + kDividerLabelGap, y, width_, y);
     if (button_.action) {
         button_.paint(painter);
         return;

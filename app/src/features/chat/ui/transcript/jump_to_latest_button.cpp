@@ -11,7 +11,7 @@ namespace pelto {
 
 namespace {
 // Room around the circle for its raised shadow.
-constexpr int kShadowRoom = 8;
+constexpr int kJumpShadowRoom = 8;
 }  // namespace
 
 JumpToLatestButton::JumpToLatestButton(QWidget *parent) : QAbstractButton(parent) {
@@ -27,7 +27,7 @@ JumpToLatestButton::JumpToLatestButton(QWidget *parent) : QAbstractButton(parent
     });
 }
 
-QSize JumpToLatestButton::sizeHint() const { return {kSide + 2 * kShadowRoom, kSide + 2 * kShadowRoom}; }
+QSize JumpToLatestButton::sizeHint() const { return {kSide + 2 * kJumpShadowRoom, kSide + 2 * kJumpShadowRoom}; }
 
 void JumpToLatestButton::setShown(bool shown) {
     if (shown_ == shown)
@@ -57,7 +57,7 @@ void JumpToLatestButton::paintEvent(QPaintEvent *) {
     painter.translate(centre);
     painter.scale(scale_, scale_);
     painter.translate(-centre);
-    const QRectF circle(kShadowRoom, kShadowRoom, kSide, kSide);
+    const QRectF circle(kJumpShadowRoom, kJumpShadowRoom, kSide, kSide);
     AppTheme::paintRaisedShadow(painter, circle, 999, theme.scheme());
     const QColor fill = hovered_ ? composited(theme.interaction().hover, theme.scheme().surfaceContainerHigh)
                                  : theme.scheme().surfaceContainerHigh;

@@ -10,9 +10,9 @@
 namespace pelto {
 
 namespace {
-constexpr int kSpaceAbove = 16;
-constexpr int kPadding = 12;
-constexpr int kIcon = 20;
+constexpr int kErrorSpaceAbove = 16;
+constexpr int kErrorPadding = 12;
+constexpr int kErrorIcon = 20;
 }  // namespace
 
 MessageErrorElement::MessageErrorElement(const QString &error, std::function<void()> retry) {
@@ -34,14 +34,15 @@ void MessageErrorElement::retry() const {
 
 int MessageErrorElement::heightForWidth(int width) {
     const QSize button = retry_.naturalSize();
-    const int textLeft = kPadding + kIcon + kPadding;
-    const int textWidth = std::max(1, width - textLeft - kPadding - button.width() - kPadding);
+    const int textLeft = kErrorPadding + kErrorIcon + kErrorPadding;
+    const int textWidth = std::max(1, width - textLeft - kErrorPadding - button.width() - kErrorPadding);
     const int textHeight = text_->heightForWidth(textWidth);
-    const int inner = std::max({textHeight, button.height(), kIcon});
-    box_ = QRect(0, kSpaceAbove, width, inner + 2 * kPadding);
-    textRect_ = QRect(textLeft, kSpaceAbove + kPadding + (inner - textHeight) / 2, textWidth, textHeight);
-    retry_.setRect(QRect(
-        QPoint(width - kPadding - button.width(), kSpaceAbove + kPadding + (inner - button.height()) / 2), button));
+    const int inner = std::max({textHeight, button.height(), kErrorIcon});
+    box_ = QRect(0, kErrorSpaceAbove, width, inner + 2 * kErrorPadding);
+    textRect_ = QRect(textLeft, kErrorSpaceAbove + kErrorPadding + (inner - textHeight) / 2, textWidth, textHeight);
+    retry_.setRect(QRect(QPoint(width - kErrorPadding - button.width(),
+                                kErrorSpaceAbove + kErrorPadding + (inner - button.height()) / 2),
+                         button));
     return box_.bottom() + 1;
 }
 
@@ -49,7 +50,8 @@ void MessageErrorElement::paint(QPainter &painter, const QRect &clip) {
     const ThemeData &theme = AppTheme::current();
     painter.setRenderHint(QPainter::Antialiasing);
     AppTheme::paintContinuous(painter, box_, 12, withAlpha(theme.scheme().errorContainer, 0.5));
-    AppIcons::paint(painter, QRectF(kPadding, box_.top() + (box_.height() - kIcon) / 2.0, kIcon, kIcon),
+    AppIcons::paint(painter,
+                    QRectF(kErrorPadding, box_.top() + (box_.height() - kErrorIcon) / 2.0, kErrorIcon, kErrorIcon),
                     TranscriptIcons::error, theme.scheme().error);
     painter.save();
     painter.translate(textRect_.topLeft());

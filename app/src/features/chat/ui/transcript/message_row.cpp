@@ -16,8 +16,8 @@ namespace pelto {
 
 namespace {
 
-constexpr int kMessageSpace = 16;
-constexpr int kPartSpace = 8;
+constexpr int kRowMessageSpace = 16;
+constexpr int kRowPartSpace = 8;
 constexpr int kMessageActionsIcon = 18;
 
 // The user's own words, in a bubble at the column's right.
@@ -153,8 +153,24 @@ MessageRow::MessageRow(const MessageRowModel &model, MessageRowActions actions) 
 
 MessageRow::~MessageRow() = default;
 
+bool MessageRowModel::looksLike(const MessageRowModel &other) const {
+    return message == other.message && inputs.generating == other.inputs.generating &&
+           inputs.retryAttempt == other.inputs.retryAttempt && inputs.retryReason == other.inputs.retryReason &&
+           inputs.approve == other.inputs.approve &&
+           // Only a switcher shows whether switching is possible.
+           (inputs.switchBranch == other.inputs.switchBranch || message->branchCount() < 2) && day == other.day &&
+           modelLabel == other.modelLabel;
+}
+
 void MessageRow::update(const MessageRowModel &model, MessageRowActions actions) {
+    const bool same = model.looksLike(model_);
     actions_ = std::move(actions);
+    // A chat-wide flag (the chat became idle) changes which actions apply, not what the row shows:
+    // such a row keeps its parts and its height.
+    if (same) {
+        model_ = model;
+        return;
+    }
     build(model);
 }
 
@@ -166,16 +182,17 @@ void MessageRow::setReduceMotion(bool reduce) {
 QStringList MessageRow::dividerLabels() const { return QStringList(dividers_.begin(), dividers_.end()); }
 
 void MessageRow::build(const MessageRowModel &model) {
+    model_ = model;
     const ChatMessage &message = *model.message;
     std::vector<std::unique_ptr<PaintedElement>> old;
     while (column_.count() > 0)
         old.push_back(column_.take(column_.count() - 1));
     dividers_.clear();
 
-    int space = kMessageSpace;
+    int space = kRowMessageSpace;
     const auto add = [&](std::unique_ptr<PaintedElement> element) {
         column_.add(std::move(element), space);
-        space = kPartSpace;
+        space = kRowPartSpace;
     };
     if (model.day) {
         auto divider = messageDayDivider(*model.day);

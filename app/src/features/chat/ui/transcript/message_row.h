@@ -24,6 +24,9 @@ struct MessageRowModel {
     MessageRowInputs inputs;
     std::optional<QDateTime> day;
     std::optional<QString> modelLabel;  // the switched-to model's label, when the model changed
+
+    // Whether the two draw the same parts; actions that only change what a press does don't count.
+    bool looksLike(const MessageRowModel &other) const;
 };
 
 struct MessageRowActions {
@@ -79,6 +82,7 @@ private:
 
     ElementColumn column_;
     MessageRowActions actions_;
+    MessageRowModel model_;
     MessageRowDependencies dependencies_;
     std::vector<std::unique_ptr<PaintedElement>> kept_;  // parts carried from one build to the next
     PaintedElement *replyText_ = nullptr;

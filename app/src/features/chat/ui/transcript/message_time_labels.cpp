@@ -21,7 +21,7 @@ DatePatterns patternsFor(const AppLocalizations &texts) {
     return {QStringLiteral("ddd, MMM d"), QStringLiteral("ddd, MMM d, yyyy"), QStringLiteral("h:mm AP")};
 }
 
-QString formatted(const AppLocalizations &texts, const QDateTime &time, const QString &pattern) {
+QString formattedInLocale(const AppLocalizations &texts, const QDateTime &time, const QString &pattern) {
     return intlLocale(texts).toString(time.toLocalTime(), pattern);
 }
 
@@ -35,7 +35,7 @@ QString messageDayLabel(const AppLocalizations &texts, const QDateTime &time, co
     if (day == today.addDays(-1))
         return texts.transcriptYesterday();
     const DatePatterns patterns = patternsFor(texts);
-    return formatted(texts, time, day.year() == today.year() ? patterns.monthDay : patterns.yearMonthDay);
+    return formattedInLocale(texts, time, day.year() == today.year() ? patterns.monthDay : patterns.yearMonthDay);
 }
 
 QString messageDayLabel(const QDateTime &time) {
@@ -43,13 +43,13 @@ QString messageDayLabel(const QDateTime &time) {
 }
 
 QString messageTimeLabel(const AppLocalizations &texts, const QDateTime &time) {
-    return formatted(texts, time, patternsFor(texts).time);
+    return formattedInLocale(texts, time, patternsFor(texts).time);
 }
 
 QString messageTimeLabel(const QDateTime &time) { return messageTimeLabel(AppLocalizations::current(), time); }
 
 QString messageFullTime(const AppLocalizations &texts, const QDateTime &time) {
-    return formatted(texts, time, patternsFor(texts).yearMonthDay) + u' ' + messageTimeLabel(texts, time);
+    return formattedInLocale(texts, time, patternsFor(texts).yearMonthDay) + u' ' + messageTimeLabel(texts, time);
 }
 
 QString messageFullTime(const QDateTime &time) { return messageFullTime(AppLocalizations::current(), time); }

@@ -9,18 +9,18 @@
 namespace pelto {
 
 namespace {
-constexpr int kPadding = 6;
-constexpr int kGap = 6;
+constexpr int kButtonPadding = 6;
+constexpr int kButtonGap = 6;
 }  // namespace
 
 QSize PaintedButton::naturalSize() const {
     const QFontMetrics metrics(font);
     const int iconSide = glyph ? iconSize : 0;
     if (label.isEmpty())
-        return {iconSide + 2 * kPadding, iconSide + 2 * kPadding};
+        return {iconSide + 2 * kButtonPadding, iconSide + 2 * kButtonPadding};
     const int text = metrics.horizontalAdvance(label);
-    const int width = 2 * kPadding + iconSide + (glyph ? kGap : 0) + text;
-    return {width, std::max(iconSide, metrics.height()) + 2 * kPadding};
+    const int width = 2 * kButtonPadding + iconSide + (glyph ? kButtonGap : 0) + text;
+    return {width, std::max(iconSide, metrics.height()) + 2 * kButtonPadding};
 }
 
 void PaintedButton::paint(QPainter &painter) const {
@@ -32,13 +32,13 @@ void PaintedButton::paint(QPainter &painter) const {
                                   pressed_ ? theme.interaction().highlight : theme.interaction().hover);
     const QColor ink = usable() || !action ? color : theme.interaction().disabledText;
     const QColor shown = enabled ? ink : theme.interaction().disabledText;
-    int x = rect_.left() + kPadding;
+    int x = rect_.left() + kButtonPadding;
     if (label.isEmpty())
         x = rect_.left() + (rect_.width() - iconSize) / 2;
     if (glyph) {
         AppIcons::paint(painter, QRectF(x, rect_.top() + (rect_.height() - iconSize) / 2.0, iconSize, iconSize), glyph,
                         shown);
-        x += iconSize + kGap;
+        x += iconSize + kButtonGap;
     }
     if (!label.isEmpty()) {
         painter.setFont(font);

@@ -11,10 +11,10 @@
 namespace pelto {
 
 namespace {
-constexpr int kPreviewIndent = 26;
-constexpr int kRuleIndent = 8;
-constexpr int kRuleGap = 17;
-constexpr int kBodySpace = 4;
+constexpr int kReasoningPreviewIndent = 26;
+constexpr int kReasoningRuleIndent = 8;
+constexpr int kReasoningRuleGap = 17;
+constexpr int kReasoningBodySpace = 4;
 }  // namespace
 
 QString formatDuration(std::chrono::milliseconds duration) {
@@ -93,14 +93,14 @@ int ReasoningView::heightForWidth(int width) {
     bodyRect_ = {};
     if (!previewLine().isEmpty() || (streaming_ && !expanded_)) {
         const int line = QFontMetrics(AppTheme::current().text(TextRole::bodySmall).font).height();
-        previewRect_ = QRect(kPreviewIndent, height, std::max(0, width - kPreviewIndent), line);
+        previewRect_ = QRect(kReasoningPreviewIndent, height, std::max(0, width - kReasoningPreviewIndent), line);
         height += line;
     }
     if (expanded_ && body_) {
-        const int left = kRuleIndent + 2 + kRuleGap;
+        const int left = kReasoningRuleIndent + 2 + kReasoningRuleGap;
         const int bodyHeight = body_->heightForWidth(std::max(1, width - left));
-        bodyRect_ = QRect(left, height + kBodySpace, width - left, bodyHeight);
-        height += bodyHeight + 2 * kBodySpace;
+        bodyRect_ = QRect(left, height + kReasoningBodySpace, width - left, bodyHeight);
+        height += bodyHeight + 2 * kReasoningBodySpace;
     }
     return height;
 }
@@ -122,7 +122,8 @@ void ReasoningView::paint(QPainter &painter, const QRect &clip) {
                          QFontMetrics(font).elidedText(previewLine(), Qt::ElideRight, previewRect_.width()));
     }
     if (!bodyRect_.isEmpty() && body_) {
-        painter.fillRect(QRect(kRuleIndent, bodyRect_.top() - kBodySpace, 2, bodyRect_.height() + 2 * kBodySpace),
+        painter.fillRect(QRect(kReasoningRuleIndent, bodyRect_.top() - kReasoningBodySpace, 2,
+                               bodyRect_.height() + 2 * kReasoningBodySpace),
                          theme.scheme().outlineVariant);
         painter.save();
         painter.translate(bodyRect_.topLeft());

@@ -95,10 +95,6 @@ qreal Transcript::estimatedHeight(qsizetype row) const {
     return estimatedMessageHeight(rows_.slice().conversation->messages[std::size_t(row)]);
 }
 
-qsizetype Transcript::openingRow(qreal viewportHeight) const {
-    return initialSplit(rows_.slice().conversation->messages, viewportHeight);
-}
-
 MessageRowModel Transcript::rowModel(qsizetype index, const MessageRowDependencies &dependencies) const {
     MessageRowModel model;
     model.message = dependencies.message;

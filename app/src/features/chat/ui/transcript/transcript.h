@@ -57,7 +57,6 @@ private:
     // TranscriptRowSource
     qsizetype rowCount() const override { return rows_.count(); }
     qreal estimatedHeight(qsizetype row) const override;
-    qsizetype openingRow(qreal viewportHeight) const override;
     std::unique_ptr<PaintedElement> buildRow(qsizetype row) override;
     std::unique_ptr<PaintedElement> refreshRow(qsizetype row, PaintedElement &element) override;
 

@@ -301,14 +301,19 @@ void TranscriptList::release(qsizetype row) {
     retention_.disposed(row);
 }
 
+void TranscriptList::syncWidth() {
+    if (width() == width_)
+        return;
+    // Heights measured for another width stay as estimates until their rows are measured again.
+    width_ = width();
+    for (Row &row : rows_)
+        row.measured = false;
+}
+
 void TranscriptList::layOutWindow() {
     if (!source_ || rows_.empty() || height() <= 0)
         return;
-    if (width() != width_) {
-        width_ = width();
-        for (Row &row : rows_)
-            row.measured = false;
-    }
+    syncWidth();
     const qreal viewport = height();
     // Measuring a row above the anchor changes the offset but not what the anchor shows, so the
     // window is found again after each pass until it holds still.
@@ -347,17 +352,14 @@ void TranscriptList::openAtEnd() {
     opening_ = false;
     if (!source_ || rows_.empty())
         return;
-    // The rows the estimates place within twice the viewport of the end are measured first, then
-    // more, a few at a time, until the measured rows cover the screen, so the end shows exactly.
-    const qreal viewport = height();
-    qsizetype first = std::clamp<qsizetype>(source_->openingRow(viewport), 0, qsizetype(rows_.size()) - 1);
-    for (qsizetype row = qsizetype(rows_.size()) - 1; row >= first; --row)
+    syncWidth();
+    // Rows are measured from the end up until they fill the screen and one viewport above it, so
+    // the end shows exactly and no row of the history above is laid out.
+    const qreal wanted = 2 * qreal(height()) - kEndSpace;
+    for (qsizetype row = qsizetype(rows_.size()) - 1; row >= 0; --row) {
         measure(row);
-    while (first > 0 && heights_.total() - heights_.offsetOf(first) < viewport) {
-        const qsizetype next = std::max<qsizetype>(0, first - 4);
-        for (qsizetype row = first - 1; row >= next; --row)
-            measure(row);
-        first = next;
+        if (heights_.total() - heights_.offsetOf(row) >= wanted)
+            break;
     }
     setAnchorAt(maxExtent());
     layOutWindow();

@@ -29,8 +29,6 @@ class TranscriptRowSource {
 public:
     virtual qsizetype rowCount() const = 0;
     virtual qreal estimatedHeight(qsizetype row) const = 0;
-    // The first row to measure when a chat opens at its end.
-    virtual qsizetype openingRow(qreal viewportHeight) const = 0;
     virtual std::unique_ptr<PaintedElement> buildRow(qsizetype row) = 0;
     // Brings a built row up to date in place (the row asks for measuring itself when it changed),
     // or answers the element that takes its place.
@@ -124,6 +122,7 @@ private:
     bool measure(qsizetype row);
     // Builds and measures the rows within one viewport of the screen, and lets go of the others.
     void layOutWindow();
+    void syncWidth();
     void release(qsizetype row);
     void refresh(qsizetype row);
     void openAtEnd();

@@ -9,12 +9,12 @@ namespace pelto {
 
 namespace {
 
-bool keptSnapshot(const ToolCall &call) {
-    return call.snapshot || std::any_of(call.subagentChanges.begin(), call.subagentChanges.end(), keptSnapshot);
+bool keptFileSnapshot(const ToolCall &call) {
+    return call.snapshot || std::any_of(call.subagentChanges.begin(), call.subagentChanges.end(), keptFileSnapshot);
 }
 
 bool hasRestorableCall(const ChatMessage &message) {
-    return std::any_of(message.toolCalls.begin(), message.toolCalls.end(), keptSnapshot);
+    return std::any_of(message.toolCalls.begin(), message.toolCalls.end(), keptFileSnapshot);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ TranscriptRowKind TranscriptRows::kind(qsizetype row) const {
 
 namespace {
 
-std::optional<QString> answeredText(const MessageList &messages, qsizetype index) {
+std::optional<QString> answeredTextAfter(const MessageList &messages, qsizetype index) {
     const std::size_t next = std::size_t(index) + 1;
     if (messages[std::size_t(index)].role != ChatRole::model || next >= messages.size())
         return std::nullopt;
@@ -83,7 +83,7 @@ std::optional<QString> answeredText(const MessageList &messages, qsizetype index
     return messages[next].text;
 }
 
-std::optional<QString> nextPrompt(const MessageList &messages, qsizetype index) {
+std::optional<QString> hiddenPromptAfter(const MessageList &messages, qsizetype index) {
     const std::size_t next = std::size_t(index) + 1;
     if (messages[std::size_t(index)].role != ChatRole::model || next >= messages.size())
         return std::nullopt;
@@ -110,7 +110,7 @@ MessageRowInputs messageRowInputs(const TranscriptRows &rows, qsizetype index, b
     in.regenerate = idle && index == rows.lastModel() && last;
     in.continueReply = idle && last;
     in.uiAction = idle && !user;
-    in.answerText = answeredText(messages, index);
+    in.answerText = answeredTextAfter(messages, index);
     in.switchBranch = idle;
     in.restoreFromHere = idle && user && rows.restorable(index);
     in.restoreFiles =
@@ -141,7 +141,7 @@ MessageRowDependencies messageRowDependencies(const TranscriptRows &rows, qsizet
         deps.retryReason = slice.retryReason;
         deps.isAwaitingApproval = slice.isAwaitingApproval;
     }
-    deps.nextPrompt = nextPrompt(messages, index);
+    deps.nextPrompt = hiddenPromptAfter(messages, index);
     deps.day = dayStartingAt(messages, std::size_t(index));
     deps.modelSwitch = modelSwitchAt(messages, std::size_t(index));
     return deps;
@@ -152,16 +152,6 @@ qreal estimatedMessageHeight(const ChatMessage &message) {
     const qreal lineFeeds = message.text.count(u'\n');
     return (characters / 90 + lineFeeds) * 24 + 40 + 44 * qreal(message.toolCalls.size()) +
            60 * qreal(message.attachments.size());
-}
-
-qsizetype initialSplit(const MessageList &messages, qreal viewportHeight) {
-    qsizetype n = qsizetype(messages.size());
-    qreal sum = 0;
-    while (n > 0 && sum < 2 * viewportHeight) {
-        --n;
-        sum += estimatedMessageHeight(messages[std::size_t(n)]);
-    }
-    return n;
 }
 
 }  // namespace pelto

@@ -102,8 +102,4 @@ MessageRowDependencies messageRowDependencies(const TranscriptRows &rows, qsizet
 // character) plus one per line feed, 40 px for the row itself, 44 per tool card, 60 per attachment.
 qreal estimatedMessageHeight(const ChatMessage &message);
 
-// The first message below the anchor when a chat opens: walking up from the newest message until
-// the estimates fill twice the viewport, so the end shows without building the history above it.
-qsizetype initialSplit(const MessageList &messages, qreal viewportHeight);
-
 }  // namespace pelto

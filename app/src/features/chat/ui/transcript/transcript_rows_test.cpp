@@ -114,21 +114,12 @@ TEST(TranscriptRows, TheAnswersFollowTheQuestionsTheyAnswer) {
     EXPECT_FALSE(messageRowInputs(rows, 3, false).answerText);
 }
 
-TEST(TranscriptRows, InitialSplitFillsTwiceTheViewportFromTheEnd) {
-    const MessageList shortChat{message(ChatRole::user, "hi"), message(ChatRole::model, "hello"),
-                                message(ChatRole::user, "bye")};
-    EXPECT_EQ(initialSplit(shortChat, 1000), 0);
-    MessageList longLast = shortChat;
-    longLast.push_back(message(ChatRole::model, QString(90 * 100, u'x')));
-    EXPECT_EQ(initialSplit(longLast, 1000), 3) << "one message is already taller than twice the viewport";
-    MessageList many;
-    for (int i = 0; i < 100; ++i)
-        many.push_back(message(ChatRole::user, QString(90, u'x')));  // 64 px each
-    EXPECT_EQ(initialSplit(many, 320), 100 - 10);
+TEST(TranscriptRows, EstimatedHeights) {
     ChatMessage withParts = message(ChatRole::model, QStringLiteral("a\nb"));
     withParts.toolCalls = {editCall(false)};
     withParts.attachments.push_back(Attachment(QStringLiteral("a.txt"), QStringLiteral("text/plain"), QString()));
     EXPECT_DOUBLE_EQ(estimatedMessageHeight(withParts), (3.0 / 90 + 1) * 24 + 40 + 44 + 60);
+    EXPECT_DOUBLE_EQ(estimatedMessageHeight(message(ChatRole::user, QString(180, u'x'))), 2 * 24 + 40);
 }
 
 TEST(RowHeights, OffsetsAndRowsAgreeWithASum) {

@@ -16,7 +16,7 @@ constexpr int kMarkGap = 10;
 constexpr int kExtrasGap = 8;
 constexpr double kShimmerCycle = 2.4;
 
-TextStyle extrasStyle() {
+TextStyle activityExtrasStyle() {
     const ThemeData &theme = AppTheme::current();
     TextStyle style = theme.text(TextRole::bodySmall);
     style.color = withAlpha(theme.scheme().onSurfaceVariant, 0.7);
@@ -81,7 +81,7 @@ bool TypingIndicator::shimmers() const {
 QString TypingIndicator::extras() const { return activityExtras(clock_->shownSeconds(), detail_); }
 
 int TypingIndicator::heightForWidth(int width) {
-    const TabularText tabular(extrasStyle());
+    const TabularText tabular(activityExtrasStyle());
     const QString extrasText = extras();
     const int extrasWidth = extrasText.isEmpty() ? 0 : int(std::ceil(tabular.width(extrasText))) + kExtrasGap;
     const int labelLeft = kMarkSize + kMarkGap;
@@ -92,7 +92,7 @@ int TypingIndicator::heightForWidth(int width) {
     const int height = std::max(kMarkSize, labelHeight);
     markRect_ = QRect(0, (height - kMarkSize) / 2, kMarkSize, kMarkSize);
     labelRect_ = QRect(labelLeft, (height - labelHeight) / 2, labelWidth, labelHeight);
-    const int lineHeight = QFontMetrics(extrasStyle().font).height();
+    const int lineHeight = QFontMetrics(activityExtrasStyle().font).height();
     extrasRect_ = extrasText.isEmpty() ? QRect()
                                        : QRect(labelRect_.right() + 1 + kExtrasGap, labelRect_.top(),
                                                extrasWidth - kExtrasGap, lineHeight);
@@ -122,7 +122,7 @@ void TypingIndicator::paint(QPainter &painter, const QRect &clip) {
     label_->paint(painter, clip.translated(-labelRect_.topLeft()));
     painter.restore();
     if (!extrasRect_.isEmpty()) {
-        const TextStyle style = extrasStyle();
+        const TextStyle style = activityExtrasStyle();
         const QFontMetricsF metrics(style.font);
         TabularText(style).draw(painter, QPointF(extrasRect_.left(), extrasRect_.top() + metrics.ascent()), extras());
     }
