@@ -122,9 +122,10 @@ void TypingIndicator::paint(QPainter &painter, const QRect &clip) {
     label_->paint(painter, clip.translated(-labelRect_.topLeft()));
     painter.restore();
     if (!extrasRect_.isEmpty()) {
-        const TextStyle style = activityExtrasStyle();
-        const QFontMetricsF metrics(style.font);
-        TabularText(style).draw(painter, QPointF(extrasRect_.left(), extrasRect_.top() + metrics.ascent()), extras());
+        // On the label's first baseline, though its type is smaller.
+        const qreal baseline =
+            labelRect_.top() + QFontMetricsF(AppTheme::current().text(TextRole::bodyMedium).font).ascent();
+        TabularText(activityExtrasStyle()).draw(painter, QPointF(extrasRect_.left(), baseline), extras());
     }
 }
 
