@@ -87,7 +87,8 @@ void CopyButton::leaveEvent(QEvent *event) {
     QAbstractButton::leaveEvent(event);
 }
 
-CopyButtonElement::CopyButtonElement(QString text, int iconSize) : text_(std::move(text)) {
+CopyButtonElement::CopyButtonElement(QString text, int iconSize, bool trailing)
+    : text_(std::move(text)), trailing_(trailing) {
     button_.iconSize = iconSize;
     button_.action = [this] { press(); };
     describeCopyButton(button_, false, false);
@@ -99,9 +100,9 @@ void CopyButtonElement::refresh() {
     requestRepaint();
 }
 
-int CopyButtonElement::heightForWidth(int) {
+int CopyButtonElement::heightForWidth(int width) {
     const QSize size = button_.naturalSize();
-    button_.setRect(QRect(QPoint(0, 0), size));
+    button_.setRect(QRect(QPoint(trailing_ ? width - size.width() : 0, 0), size));
     return size.height();
 }
 

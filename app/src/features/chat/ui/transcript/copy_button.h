@@ -56,7 +56,8 @@ private:
 // The same control inside a painted row.
 class CopyButtonElement : public ButtonRowElement {
 public:
-    CopyButtonElement(QString text, int iconSize);
+    // `trailing` places the button at the row's end, under a user's message.
+    CopyButtonElement(QString text, int iconSize, bool trailing = false);
 
     void setText(QString text) { text_ = std::move(text); }
     bool copied() const { return feedback_.copied(); }
@@ -72,6 +73,7 @@ private:
     void refresh();
 
     QString text_;
+    bool trailing_;
     PaintedButton button_;
     CopyFeedback feedback_;
 };

@@ -272,7 +272,8 @@ void MessageRow::build(const MessageRowModel &model) {
         if (auto *copy = dynamic_cast<CopyButtonElement *>(kept.get()))
             copy->setText(message.text);
         else
-            kept = std::make_unique<CopyButtonElement>(message.text, kMessageActionsIcon);
+            kept =
+                std::make_unique<CopyButtonElement>(message.text, kMessageActionsIcon, message.role == ChatRole::user);
         copy_ = static_cast<CopyButtonElement *>(kept.get());
         if (message.role == ChatRole::user)
             column_.add(std::move(kept), 2, 0);
