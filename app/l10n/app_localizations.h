@@ -138,6 +138,30 @@ public:
     virtual QString chatNotOpened(const QString &cause) const = 0;
     virtual QString conversationNotSummarized(const QString &cause) const = 0;
     virtual QString addApiKeyFirst(const QString &provider) const = 0;
+    // ---- Transcript: rows, dividers, reasoning, activity line and copy button
+    virtual QString transcriptJumpToLatest() const = 0;
+    virtual QString transcriptPreviousVersion() const = 0;
+    virtual QString transcriptNextVersion() const = 0;
+    virtual QString transcriptToday() const = 0;
+    virtual QString transcriptYesterday() const = 0;
+    virtual QString transcriptSwitchedTo(const QString &model) const = 0;
+    virtual QString transcriptEarlierSummarized() const = 0;
+    virtual QString transcriptSummaryTitle() const = 0;
+    virtual QString transcriptSummaryNote() const = 0;
+    virtual QString transcriptRetry() const = 0;
+    // The header of a reasoning block: still thinking, how long it thought, or neither known.
+    virtual QString reasoningThinking() const = 0;
+    virtual QString reasoningThoughts() const = 0;
+    virtual QString reasoningThoughtFor(const QString &duration) const = 0;
+    virtual QString activityWorking() const = 0;
+    virtual QString activityUsingComputer() const = 0;
+    virtual QString activityUsingApp(const QString &app) const = 0;
+    virtual QString activityWaitingForAnswer() const = 0;
+    virtual QString activityRetryingOf(qint64 attempt, qint64 attempts) const = 0;
+    virtual QString activityRetryingReason(qint64 attempt, const QString &reason) const = 0;
+    virtual QString activityEscToStop() const = 0;
+    virtual QString copyButtonCopy() const = 0;
+    virtual QString copyButtonCopied() const = 0;
 };
 
 // The catalogue for a locale: Traditional Chinese for zh in the Hant script, English for en, the

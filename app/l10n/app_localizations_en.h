@@ -189,6 +189,38 @@ public:
         return QStringLiteral("Add your ") + provider + QStringLiteral(" API key in Settings first.");
     }
 
+    // ---- Transcript: rows, dividers, reasoning, activity line and copy button
+    QString transcriptJumpToLatest() const override { return QStringLiteral("Jump to latest"); }
+    QString transcriptPreviousVersion() const override { return QStringLiteral("Previous version"); }
+    QString transcriptNextVersion() const override { return QStringLiteral("Next version"); }
+    QString transcriptToday() const override { return QStringLiteral("Today"); }
+    QString transcriptYesterday() const override { return QStringLiteral("Yesterday"); }
+    QString transcriptSwitchedTo(const QString &model) const override { return QStringLiteral("Switched to ") + model; }
+    QString transcriptEarlierSummarized() const override { return QStringLiteral("Earlier messages summarized"); }
+    QString transcriptSummaryTitle() const override { return QStringLiteral("Summary of earlier messages"); }
+    QString transcriptSummaryNote() const override {
+        return QStringLiteral("The model gets this summary in place of the messages above it.");
+    }
+    QString transcriptRetry() const override { return QStringLiteral("Retry"); }
+    QString reasoningThinking() const override { return QStringLiteral("Thinking…"); }
+    QString reasoningThoughts() const override { return QStringLiteral("Thoughts"); }
+    QString reasoningThoughtFor(const QString &duration) const override {
+        return QStringLiteral("Thought for ") + duration;
+    }
+    QString activityWorking() const override { return QStringLiteral("Working…"); }
+    QString activityUsingComputer() const override { return QStringLiteral("Using the computer…"); }
+    QString activityUsingApp(const QString &app) const override { return QStringLiteral("Using %1…").arg(app); }
+    QString activityWaitingForAnswer() const override { return QStringLiteral("Waiting for your answer"); }
+    QString activityRetryingOf(qint64 attempt, qint64 attempts) const override {
+        return QStringLiteral("Trying again (%1 of %2)…").arg(attempt).arg(attempts);
+    }
+    QString activityRetryingReason(qint64 attempt, const QString &reason) const override {
+        return QStringLiteral("Trying again (%1): %2").arg(attempt).arg(reason);
+    }
+    QString activityEscToStop() const override { return QStringLiteral("Esc to stop"); }
+    QString copyButtonCopy() const override { return QStringLiteral("Copy"); }
+    QString copyButtonCopied() const override { return QStringLiteral("Copied"); }
+
 private:
     // The opening the three restore messages share.
     static QString filesGoBack(int n) {

@@ -156,6 +156,34 @@ public:
         return QStringLiteral("請先在設定中新增 ") + provider + QStringLiteral(" API 金鑰。");
     }
 
+    // ---- Transcript: rows, dividers, reasoning, activity line and copy button
+    QString transcriptJumpToLatest() const override { return QStringLiteral("跳到最新"); }
+    QString transcriptPreviousVersion() const override { return QStringLiteral("上一個版本"); }
+    QString transcriptNextVersion() const override { return QStringLiteral("下一個版本"); }
+    QString transcriptToday() const override { return QStringLiteral("今天"); }
+    QString transcriptYesterday() const override { return QStringLiteral("昨天"); }
+    QString transcriptSwitchedTo(const QString &model) const override { return QStringLiteral("已切換至 ") + model; }
+    QString transcriptEarlierSummarized() const override { return QStringLiteral("較早的訊息已摘要"); }
+    QString transcriptSummaryTitle() const override { return QStringLiteral("較早訊息的摘要"); }
+    QString transcriptSummaryNote() const override { return QStringLiteral("模型會收到這份摘要，取代上方的訊息。"); }
+    QString transcriptRetry() const override { return QStringLiteral("重試"); }
+    QString reasoningThinking() const override { return QStringLiteral("思考中…"); }
+    QString reasoningThoughts() const override { return QStringLiteral("思考過程"); }
+    QString reasoningThoughtFor(const QString &duration) const override { return QStringLiteral("思考了 ") + duration; }
+    QString activityWorking() const override { return QStringLiteral("處理中…"); }
+    QString activityUsingComputer() const override { return QStringLiteral("正在操作電腦…"); }
+    QString activityUsingApp(const QString &app) const override { return QStringLiteral("正在操作 %1…").arg(app); }
+    QString activityWaitingForAnswer() const override { return QStringLiteral("等待你的回應"); }
+    QString activityRetryingOf(qint64 attempt, qint64 attempts) const override {
+        return QStringLiteral("重新嘗試中（%1/%2）…").arg(attempt).arg(attempts);
+    }
+    QString activityRetryingReason(qint64 attempt, const QString &reason) const override {
+        return QStringLiteral("第 %1 次重新嘗試中：%2").arg(attempt).arg(reason);
+    }
+    QString activityEscToStop() const override { return QStringLiteral("按 Esc 停止"); }
+    QString copyButtonCopy() const override { return QStringLiteral("複製"); }
+    QString copyButtonCopied() const override { return QStringLiteral("已複製"); }
+
 private:
     // The singular reads the same as the plural with the number 1.
     static QString chats(int n) { return QStringLiteral("有 %1 個對話").arg(n); }

@@ -48,6 +48,10 @@
 
 namespace pelto {
 
+// The hidden prompt sent with the user's answers to the agent's questions; the transcript finds
+// the answered questions by it.
+extern const char kAnsweredPrompt[];
+
 // How one reply ended: the loop's stop reason, or the sentence of the failure that ended it.
 struct ReplyOutcome {
     std::optional<runtime::AgentStop> stop;

@@ -5,11 +5,12 @@
 
 namespace pelto {
 
-namespace {
-
 const char kAnsweredPrompt[] =
     "The user answered the questions you asked with `askUserQuestion`, in the message above. Carry on with the task, "
     "following their answers.";
+
+namespace {
+
 const char kApprovedPrompt[] =
     "The user approved the plan you proposed. Implement it now, following its steps; keep a task list with "
     "`updateTodos` while you work.";

@@ -1,0 +1,95 @@
+#pragma once
+// One message row of the transcript: the dividers above the message (day, model, summary), the
+// branch switcher, and the message itself. Until the message views of their own arrive, a user
+// message is its text in a bubble and a reply is its reasoning, text, one line per tool call, the
+// activity line while it runs and a copy button. A row is updated in place, so a streamed token
+// lays out only the reply's changed paragraph and the activity line keeps counting.
+
+#include <QDateTime>
+#include <functional>
+#include <memory>
+
+#include "features/chat/ui/transcript/activity_mark.h"
+#include "features/chat/ui/transcript/element_column.h"
+#include "features/chat/ui/transcript/transcript_rows.h"
+
+namespace pelto {
+
+class CopyButtonElement;
+class ReasoningView;
+class TypingIndicator;
+
+struct MessageRowModel {
+    const ChatMessage *message = nullptr;
+    MessageRowInputs inputs;
+    std::optional<QDateTime> day;
+    std::optional<QString> modelLabel;  // the switched-to model's label, when the model changed
+
+    // Whether the two draw the same parts; actions that only change what a press does don't count.
+    bool looksLike(const MessageRowModel &other) const;
+};
+
+struct MessageRowActions {
+    std::function<void(qint64 branch)> switchBranch;  // unset while the chat runs
+    std::function<void(const ContextSummary &)> openSummary;
+};
+
+// What the activity line says for a running reply, from the reply and the chat's retry mark.
+struct ActivityLine {
+    QString label;
+    QString detail;
+    AgentActivity activity = AgentActivity::thinking;
+};
+ActivityLine activityLineFor(const ChatMessage &reply, const MessageRowInputs &inputs);
+
+class MessageRow : public PaintedElement, private PaintedElementHost {
+public:
+    MessageRow(const MessageRowModel &model, MessageRowActions actions);
+    ~MessageRow() override;
+
+    void update(const MessageRowModel &model, MessageRowActions actions);
+    void setReduceMotion(bool reduce);
+    // What the row was last built from; the transcript builds it again only when this changes.
+    const MessageRowDependencies &dependencies() const { return dependencies_; }
+    void setDependencies(MessageRowDependencies dependencies) { dependencies_ = std::move(dependencies); }
+
+    const ElementColumn &column() const { return column_; }
+    // The parts tests and the host reach for; null when the row has none.
+    PaintedElement *replyText() const { return replyText_; }
+    TypingIndicator *indicator() const { return indicator_; }
+    CopyButtonElement *copyButton() const { return copy_; }
+    const std::vector<ReasoningView *> &reasoningViews() const { return reasoning_; }
+    // Texts of the dividers shown, top to bottom.
+    QStringList dividerLabels() const;
+
+    int heightForWidth(int width) override { return column_.heightForWidth(width); }
+    void paint(QPainter &painter, const QRect &clip) override { column_.paint(painter, clip); }
+    void unloadHeavyPart() override { column_.unloadHeavyPart(); }
+    bool mousePress(QMouseEvent &event, QPoint point) override { return column_.mousePress(event, point); }
+    bool mouseMove(QMouseEvent &event, QPoint point) override { return column_.mouseMove(event, point); }
+    bool mouseRelease(QMouseEvent &event, QPoint point) override { return column_.mouseRelease(event, point); }
+    bool mouseDoubleClick(QMouseEvent &event, QPoint point) override { return column_.mouseDoubleClick(event, point); }
+    void mouseLeave() override { column_.mouseLeave(); }
+    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override { return column_.cursorAt(point); }
+    QString toolTipAt(QPoint point) const override { return column_.toolTipAt(point); }
+    QString selectedText() const override { return column_.selectedText(); }
+    void clearSelection() override { column_.clearSelection(); }
+
+private:
+    void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }
+    void elementNeedsLayout(PaintedElement &) override { requestLayout(); }
+    void build(const MessageRowModel &model);
+
+    ElementColumn column_;
+    MessageRowActions actions_;
+    MessageRowModel model_;
+    MessageRowDependencies dependencies_;
+    std::vector<std::unique_ptr<PaintedElement>> kept_;  // parts carried from one build to the next
+    PaintedElement *replyText_ = nullptr;
+    TypingIndicator *indicator_ = nullptr;
+    CopyButtonElement *copy_ = nullptr;
+    std::vector<ReasoningView *> reasoning_;
+    std::vector<QString> dividers_;
+};
+
+}  // namespace pelto

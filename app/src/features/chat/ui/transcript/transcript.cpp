@@ -1,0 +1,169 @@
+#include "features/chat/ui/transcript/transcript.h"
+
+#include <QVBoxLayout>
+#include <set>
+
+#include "features/chat/chat_entry_events.h"
+#include "features/chat/ui/transcript/bottom_composer.h"
+#include "features/chat/ui/transcript/context_summary_dialog.h"
+#include "features/chat/ui/transcript/message_error_element.h"
+#include "features/chat/ui/transcript/reply_text_element.h"
+#include "shared/models/usage_summary.h"
+
+namespace pelto {
+
+Transcript::Transcript(QWidget *composer, TranscriptActions actions, QWidget *parent)
+    : QWidget(parent), actions_(std::move(actions)) {
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list_ = new TranscriptList;
+    list_->setSource(this);
+    column->addWidget(list_, 1);
+    bottom_ = new BottomComposer(composer);
+    column->addWidget(bottom_);
+    list_->reset(false);
+}
+
+Transcript::~Transcript() { list_->setSource(nullptr); }
+
+void Transcript::post(std::function<void()> action) {
+    if (action)
+        QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void Transcript::setChatState(const ChatState &state) {
+    const TranscriptSlice next = TranscriptSlice::of(state);
+    if (next == rows_.slice())
+        return;
+    const TranscriptSlice before = rows_.slice();
+    rows_ = TranscriptRows(next, lastRestorable_);
+    applyChanges(before);
+}
+
+void Transcript::applyChanges(const TranscriptSlice &before) {
+    const TranscriptSlice &after = rows_.slice();
+    setVisible(after.conversation != nullptr);
+    if (!after.conversation) {
+        list_->reset(false);
+        return;
+    }
+    const Conversation &chat = *after.conversation;
+    if (!before.conversation || before.conversation->id != chat.id) {
+        lastRestorable_ = chat.messagesLoaded ? lastRestorableIndex(chat.messages) : -1;
+        rows_ = TranscriptRows(after, lastRestorable_);
+        list_->setLoading(!chat.messagesLoaded);
+        list_->reset(true);
+        return;
+    }
+    // Which messages changed, compared as objects: the same cost in a short chat as in a long one.
+    std::set<qsizetype> touched;
+    qsizetype firstChange = std::numeric_limits<qsizetype>::max();
+    const auto mark = [&](qsizetype index) {
+        firstChange = std::min(firstChange, index);
+        // The dividers of a row read the messages beside it.
+        touched.insert({index - 1, index, index + 1});
+    };
+    reportEntryChanges(
+        chat.id, before.conversation.get(), &chat,
+        {[&](const QString &, qsizetype index) { mark(index); }, [&](const QString &, qsizetype index) { mark(index); },
+         [&](const QString &, qsizetype first, qsizetype) { mark(first); }});
+    const qsizetype restorableBefore = lastRestorable_;
+    if (firstChange != std::numeric_limits<qsizetype>::max() && chat.messagesLoaded)
+        lastRestorable_ = lastRestorableIndex(chat.messages, lastRestorable_, firstChange);
+    const TranscriptRows previous = std::exchange(rows_, TranscriptRows(after, lastRestorable_));
+    list_->setLoading(!chat.messagesLoaded);
+    list_->syncRowCount();
+    for (qsizetype row = rows_.messageCount(); row < rows_.count(); ++row)
+        touched.insert(row);
+    for (qsizetype row : touched)
+        list_->rowChanged(row);
+    const bool chatWide = before.canResend != after.canResend || before.isGenerating != after.isGenerating ||
+                          before.isAwaitingApproval != after.isAwaitingApproval ||
+                          before.retryAttempt != after.retryAttempt || before.retryReason != after.retryReason ||
+                          previous.lastModel() != rows_.lastModel() || restorableBefore != lastRestorable_ ||
+                          before.conversation->workingDirectory != chat.workingDirectory;
+    if (chatWide)
+        list_->refreshBuiltRows();
+}
+
+MessageRow *Transcript::messageRow(qsizetype index) const { return dynamic_cast<MessageRow *>(list_->element(index)); }
+
+qreal Transcript::estimatedHeight(qsizetype row) const {
+    if (rows_.kind(row) != TranscriptRowKind::message)
+        return 72;
+    return estimatedMessageHeight(rows_.slice().conversation->messages[std::size_t(row)]);
+}
+
+MessageRowModel Transcript::rowModel(qsizetype index, const MessageRowDependencies &dependencies) const {
+    MessageRowModel model;
+    model.message = dependencies.message;
+    model.inputs = messageRowInputs(rows_, index, bool(actions_.onRemoveExchange));
+    model.day = dependencies.day;
+    if (dependencies.modelSwitch)
+        model.modelLabel = actions_.modelLabel ? actions_.modelLabel(*dependencies.modelSwitch)
+                                               : replyModelLabel(nullptr, *dependencies.modelSwitch);
+    return model;
+}
+
+MessageRowActions Transcript::rowActions(qsizetype index) {
+    MessageRowActions actions;
+    const QString id = rows_.slice().conversation->id;
+    if (actions_.onSwitchBranch)
+        actions.switchBranch = [this, id, index](qint64 branch) {
+            post([this, id, index, branch] { actions_.onSwitchBranch(id, index, branch); });
+        };
+    actions.openSummary = [this](const ContextSummary &summary) {
+        post([this, summary] { showContextSummary(this, summary); });
+    };
+    return actions;
+}
+
+std::unique_ptr<PaintedElement> Transcript::buildRow(qsizetype row) {
+    switch (rows_.kind(row)) {
+    case TranscriptRowKind::message: {
+        MessageRowDependencies dependencies = messageRowDependencies(rows_, row, bool(actions_.onRemoveExchange));
+        auto element = std::make_unique<MessageRow>(rowModel(row, dependencies), rowActions(row));
+        element->setDependencies(std::move(dependencies));
+        return element;
+    }
+    case TranscriptRowKind::backgroundApproval:
+        // The background agent's approval card takes this place; until then, what the agent is.
+        return makeReplyTextElement(rows_.slice().backgroundAwaiting->description);
+    case TranscriptRowKind::error: {
+        const QString id = rows_.slice().conversation->id;
+        return std::make_unique<MessageErrorElement>(*rows_.errorText(), [this, id] {
+            post([this, id] {
+                if (actions_.onRetry)
+                    actions_.onRetry(id);
+            });
+        });
+    }
+    }
+    return nullptr;
+}
+
+std::unique_ptr<PaintedElement> Transcript::refreshRow(qsizetype row, PaintedElement &element) {
+    switch (rows_.kind(row)) {
+    case TranscriptRowKind::message:
+        if (auto *message = dynamic_cast<MessageRow *>(&element)) {
+            MessageRowDependencies dependencies = messageRowDependencies(rows_, row, bool(actions_.onRemoveExchange));
+            if (dependencies == message->dependencies())
+                return nullptr;
+            message->update(rowModel(row, dependencies), rowActions(row));
+            message->setDependencies(std::move(dependencies));
+            return nullptr;
+        }
+        break;
+    case TranscriptRowKind::error:
+        if (auto *error = dynamic_cast<MessageErrorElement *>(&element);
+            error && error->text().text() == *rows_.errorText())
+            return nullptr;
+        break;
+    case TranscriptRowKind::backgroundApproval:
+        break;
+    }
+    return buildRow(row);
+}
+
+}  // namespace pelto

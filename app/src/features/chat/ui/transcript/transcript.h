@@ -1,0 +1,77 @@
+#pragma once
+// The selected chat's transcript: the list of its rows (one per message, then the background
+// agent's approval card and the error row), the edge fades and the jump-to-latest button, with the
+// bottom stack and its composer underneath. It keeps no chat data: it watches a slice of the chat
+// state and works out from each new snapshot which rows changed, so a streamed token brings only
+// the last row up to date. Every change to the chat goes through an action the home page gives.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "features/chat/tool_approval.h"
+#include "features/chat/ui/transcript/message_row.h"
+#include "features/chat/ui/transcript/transcript_list.h"
+#include "features/chat/ui/transcript/transcript_rows.h"
+
+namespace pelto {
+
+class BottomComposer;
+
+// The chat actions the home page wires into the transcript. Each receives the selected chat's id,
+// which the transcript supplies; an unset action hides or disables its control.
+struct TranscriptActions {
+    std::function<void(const QString &id)> onRetry;
+    std::function<void(const QString &id)> onContinue;
+    std::function<void(const QString &id)> onResume;
+    std::function<void(const QString &id)> onApprovePlan;
+    std::function<void(const QString &id, const QString &answers)> onAnswerQuestions;
+    std::function<void(const QString &id, qsizetype index, qint64 branch)> onSwitchBranch;
+    std::function<void(const QString &id, qsizetype index, std::optional<qint64> round)> onRestoreFiles;
+    std::function<void(const QString &id, qsizetype index)> onBranch;
+    std::function<void(const QString &id, qsizetype index)> onRemoveExchange;  // the agent page's only
+    std::function<void(ToolApproval)> onAnswerToolCall;
+    std::function<void(const QString &id)> onStop;
+    std::function<void()> onShowComputer;
+    // The label of a model id; without it, the id's built-in label.
+    std::function<QString(const QString &modelId)> modelLabel;
+};
+
+class Transcript : public QWidget, private TranscriptRowSource {
+    Q_OBJECT
+public:
+    Transcript(QWidget *composer, TranscriptActions actions, QWidget *parent = nullptr);
+    ~Transcript() override;
+
+    // A new snapshot of the chat state; only a change of the watched slice does anything.
+    void setChatState(const ChatState &state);
+    void setToolFolder(const QString &folder) { toolFolder_ = folder; }
+
+    // The scrolling surface the home page drives.
+    TranscriptList *list() const { return list_; }
+    BottomComposer *bottom() const { return bottom_; }
+    const TranscriptRows &rows() const { return rows_; }
+    MessageRow *messageRow(qsizetype index) const;
+
+private:
+    // TranscriptRowSource
+    qsizetype rowCount() const override { return rows_.count(); }
+    qreal estimatedHeight(qsizetype row) const override;
+    std::unique_ptr<PaintedElement> buildRow(qsizetype row) override;
+    std::unique_ptr<PaintedElement> refreshRow(qsizetype row, PaintedElement &element) override;
+
+    void applyChanges(const TranscriptSlice &before);
+    MessageRowModel rowModel(qsizetype index, const MessageRowDependencies &dependencies) const;
+    MessageRowActions rowActions(qsizetype index);
+    // Runs an action after the current event, so the rows it rebuilds are not the ones handling it.
+    void post(std::function<void()> action);
+
+    TranscriptActions actions_;
+    TranscriptRows rows_;
+    qsizetype lastRestorable_ = -1;
+    QString toolFolder_;
+    TranscriptList *list_;
+    BottomComposer *bottom_;
+};
+
+}  // namespace pelto
