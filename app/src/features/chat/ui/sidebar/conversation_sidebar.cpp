@@ -350,6 +350,7 @@ void ConversationSidebar::searchMessages() {
 QCoro::Task<void> ConversationSidebar::runMessageSearch(QString query) {
     const QPointer<ConversationSidebar> self(this);
     ++messageSearches_;
+    emit messageSearchStarted(query);
     std::map<QString, SearchSnippet> hits = co_await chats_.searchMessages(query);
     // Only the answer to what the field still asks is kept; an older query's result is dropped.
     if (!self || self->view_.query() != query)

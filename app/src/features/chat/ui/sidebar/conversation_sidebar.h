@@ -81,6 +81,8 @@ signals:
     // page confirms before it deletes.
     void deleteChatsRequested(const QStringList &chatIds, const QString &groupTitle);
     void removeWorktreeRequested(const QString &chatId);
+    // A message search for `query` was sent to the chats.
+    void messageSearchStarted(const QString &query);
 
 private:
     void buildFixedRows();
