@@ -19,7 +19,9 @@ public:
     QString sidebarScheduled() const override { return QStringLiteral("Scheduled"); }
     QString sidebarComputers() const override { return QStringLiteral("Computers"); }
     QString sidebarChats() const override { return QStringLiteral("Chats"); }
-    QString sidebarSelectSeveralHint() const override { return QStringLiteral("Ctrl-click or Shift-click chats to select several"); }
+    QString sidebarSelectSeveralHint() const override {
+        return QStringLiteral("Ctrl-click or Shift-click chats to select several");
+    }
     QString sidebarNoMatchingChats() const override { return QStringLiteral("No matching chats"); }
     QString sidebarChatsShowHere() const override { return QStringLiteral("Your chats will show up here."); }
     QString sidebarRestartToUpdate() const override { return QStringLiteral("Restart to update"); }
@@ -58,10 +60,16 @@ public:
     QString sidebarSearchChats() const override { return QStringLiteral("Search chats"); }
     QString sidebarClearSearch() const override { return QStringLiteral("Clear search"); }
     QString sidebarArchived(int n) const override { return QStringLiteral("Archived (%1)").arg(n); }
-    QString sidebarDeleteChatsIn(const QString &title) const override { return QStringLiteral("Delete chats in %1").arg(title); }
-    QString sidebarNewChatIn(const QString &title) const override { return QStringLiteral("New chat in %1").arg(title); }
+    QString sidebarDeleteChatsIn(const QString &title) const override {
+        return QStringLiteral("Delete chats in %1").arg(title);
+    }
+    QString sidebarNewChatIn(const QString &title) const override {
+        return QStringLiteral("New chat in %1").arg(title);
+    }
     QString sidebarSortTooltip(const QString &label) const override { return QStringLiteral("Sort: %1").arg(label); }
-    QString sidebarTodosDone(int done, int total) const override { return QStringLiteral("%1/%2 done").arg(done).arg(total); }
+    QString sidebarTodosDone(int done, int total) const override {
+        return QStringLiteral("%1/%2 done").arg(done).arg(total);
+    }
     QString close() const override { return QStringLiteral("Close"); }
     QString cancel() const override { return QStringLiteral("Cancel"); }
     QString usageTokensSuffix() const override { return QStringLiteral(" tokens"); }

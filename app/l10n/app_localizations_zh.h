@@ -58,10 +58,16 @@ public:
     QString sidebarSearchChats() const override { return QStringLiteral("搜尋對話"); }
     QString sidebarClearSearch() const override { return QStringLiteral("清除搜尋"); }
     QString sidebarArchived(int n) const override { return QStringLiteral("已封存（%1）").arg(n); }
-    QString sidebarDeleteChatsIn(const QString &title) const override { return QStringLiteral("刪除「%1」中的對話").arg(title); }
-    QString sidebarNewChatIn(const QString &title) const override { return QStringLiteral("在 %1 中新增對話").arg(title); }
+    QString sidebarDeleteChatsIn(const QString &title) const override {
+        return QStringLiteral("刪除「%1」中的對話").arg(title);
+    }
+    QString sidebarNewChatIn(const QString &title) const override {
+        return QStringLiteral("在 %1 中新增對話").arg(title);
+    }
     QString sidebarSortTooltip(const QString &label) const override { return QStringLiteral("排序：%1").arg(label); }
-    QString sidebarTodosDone(int done, int total) const override { return QStringLiteral("已完成 %1/%2").arg(done).arg(total); }
+    QString sidebarTodosDone(int done, int total) const override {
+        return QStringLiteral("已完成 %1/%2").arg(done).arg(total);
+    }
     QString close() const override { return QStringLiteral("關閉"); }
     QString cancel() const override { return QStringLiteral("取消"); }
     QString usageTokensSuffix() const override { return QStringLiteral(" 個 token"); }

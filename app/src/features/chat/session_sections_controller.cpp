@@ -70,9 +70,9 @@ std::optional<SessionSection> SessionSectionsController::fromName(const QString 
 
 const std::vector<SessionSection> &SessionSectionsController::all() {
     static const std::vector<SessionSection> sections = {
-        SessionSection::todos,      SessionSection::environment, SessionSection::changes,
-        SessionSection::context,    SessionSection::usage,       SessionSection::connectors,
-        SessionSection::servers,    SessionSection::tasks,       SessionSection::agents};
+        SessionSection::todos,   SessionSection::environment, SessionSection::changes,
+        SessionSection::context, SessionSection::usage,       SessionSection::connectors,
+        SessionSection::servers, SessionSection::tasks,       SessionSection::agents};
     return sections;
 }
 

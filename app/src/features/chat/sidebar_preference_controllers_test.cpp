@@ -48,8 +48,10 @@ TEST_F(SidebarPreferences, ReadsOnlyExactNamesAndListsSkippingUnknownSections) {
          SidebarGrouping::project,
          SidebarSort::updated,
          {S::agents, S::todos}},
-        {R"({"sidebar_grouping.v1": 1, "sidebar_sort.v1": ["created"]})", SidebarGrouping::project,
-         SidebarSort::updated, {S::context, S::usage, S::connectors}},
+        {R"({"sidebar_grouping.v1": 1, "sidebar_sort.v1": ["created"]})",
+         SidebarGrouping::project,
+         SidebarSort::updated,
+         {S::context, S::usage, S::connectors}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stored);
@@ -82,8 +84,8 @@ TEST_F(SidebarPreferences, ChangesArePublishedFirstAndStoredAsNames) {
     EXPECT_EQ(storedAtNextStart("session_sections_collapsed.v1"), Json::array({"context", "connectors", "todos"}));
     runTask(sections.setAll(true));
     EXPECT_EQ(storedAtNextStart("session_sections_collapsed.v1"),
-              Json::array({"context", "connectors", "todos", "environment", "changes", "usage", "servers", "tasks",
-                           "agents"}));
+              Json::array(
+                  {"context", "connectors", "todos", "environment", "changes", "usage", "servers", "tasks", "agents"}));
     runTask(sections.setAll(false));
     EXPECT_EQ(storedAtNextStart("session_sections_collapsed.v1"), Json::array());
     EXPECT_TRUE(SessionSectionsController(std::make_shared<Preferences>(file())).state().empty())

@@ -7,8 +7,8 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "l10n/app_localizations.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 
 namespace pelto {

@@ -165,8 +165,8 @@ ChatSections<ConversationGroup> groupConversations(const std::vector<Conversatio
 }
 
 std::optional<QString> projectFolderOf(const Conversation &chat, const std::optional<QString> &chatFoldersRoot) {
-    std::optional<QString> folder = chat.worktree ? std::optional<QString>(chat.worktree->repository)
-                                                  : chat.workingDirectory;
+    std::optional<QString> folder =
+        chat.worktree ? std::optional<QString>(chat.worktree->repository) : chat.workingDirectory;
     if (!folder || chatFolderOf(folder, chatFoldersRoot))
         return std::nullopt;
     return folder;

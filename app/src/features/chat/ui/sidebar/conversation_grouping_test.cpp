@@ -67,13 +67,10 @@ TEST(SortConversations, OrdersByEachSortWithStableTies) {
     const QString early = QString::number(QDateTime(QDate(2025, 1, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000);
     const QString late = QString::number(QDateTime(QDate(2026, 1, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000);
     const std::vector<ConversationPtr> chats = {
-        chat("not-a-number", base.addDays(-3), "Chat 10"),
-        chat(early, base, "chat 2"),
-        chat(late, base.addDays(-5), "Chat 1"),
-        chat("5", base, "Alpha"),  // before 2001: created when updated
+        chat("not-a-number", base.addDays(-3), "Chat 10"), chat(early, base, "chat 2"),
+        chat(late, base.addDays(-5), "Chat 1"), chat("5", base, "Alpha"),  // before 2001: created when updated
     };
-    EXPECT_EQ(idsOf(sortConversations(chats, SidebarSort::updated)),
-              (QStringList{early, "5", "not-a-number", late}))
+    EXPECT_EQ(idsOf(sortConversations(chats, SidebarSort::updated)), (QStringList{early, "5", "not-a-number", late}))
         << "equal update times keep their input order";
     EXPECT_EQ(idsOf(sortConversations(chats, SidebarSort::created)), (QStringList{"5", "not-a-number", late, early}))
         << "ids that name no time after 2001 count as made when updated";
@@ -159,8 +156,12 @@ TEST(GroupConversationsByProject, KeysFoldersExactlyAndListsChatsWithoutAProject
     auto worktreeChat = std::const_pointer_cast<Conversation>(chatIn("w", "/tmp/worktrees/app-fix"));
     worktreeChat->worktree = ChatWorktree{"/work/app", "/tmp/worktrees/app-fix", "fix", std::nullopt};
     const std::vector<ConversationPtr> chats = {
-        chatIn("1", "/work/app"),  chatIn("2", root + "/12345"), chatIn("3", "/work/app/"),
-        chatIn("4", std::nullopt), worktreeChat,                 chatIn("5", "/work/site", true),
+        chatIn("1", "/work/app"),
+        chatIn("2", root + "/12345"),
+        chatIn("3", "/work/app/"),
+        chatIn("4", std::nullopt),
+        worktreeChat,
+        chatIn("5", "/work/site", true),
         chatIn("6", "/work/site"),
     };
     const auto sections = groupConversationsByProject(chats, SidebarSort::updated, root);
@@ -177,7 +178,7 @@ TEST(GroupConversationsByProject, KeysFoldersExactlyAndListsChatsWithoutAProject
 
 TEST(GroupConversationsByProject, OrdersProjectsByNameUnderTheTitleSort) {
     const std::vector<ConversationPtr> chats = {
-        chatIn("a", "/x/app10"), chatIn("b", "/y/app2"), chatIn("c", std::nullopt),
+        chatIn("a", "/x/app10"), chatIn("b", "/y/app2"),  chatIn("c", std::nullopt),
         chatIn("d", "/x/app2"),  chatIn("e", "/b/Tools"),
     };
     QStringList folders;
@@ -196,9 +197,8 @@ TEST(OrderPinned, PutsJustPinnedChatsFirstThenByPosition) {
         made->pinOrder = order;
         return ConversationPtr(made);
     };
-    const auto ordered =
-        orderPinned({pinnedAt("a", 2), pinnedAt("b", std::nullopt), pinnedAt("c", 0), pinnedAt("d", 2),
-                     pinnedAt("e", std::nullopt)});
+    const auto ordered = orderPinned({pinnedAt("a", 2), pinnedAt("b", std::nullopt), pinnedAt("c", 0), pinnedAt("d", 2),
+                                      pinnedAt("e", std::nullopt)});
     EXPECT_EQ(idsOf(ordered), (QStringList{"b", "e", "c", "a", "d"}));
 }
 
@@ -210,11 +210,10 @@ TEST(PinnedOrderAfterDrop, MovesAndClamps) {
         QStringList result;
     };
     const Case cases[] = {
-        {"c", 0, {"c", "a", "b", "d"}},       {"a", 3, {"b", "c", "a", "d"}},
-        {"b", 3, {"a", "c", "b", "d"}},       {"b", 0, {"b", "a", "c", "d"}},
-        {"e", 2, {"a", "b", "e", "c", "d"}},  {"a", 99, {"b", "c", "d", "a"}},
-        {"d", 4, {"a", "b", "c", "d"}},       {"c", 4, {"a", "b", "d", "c"}},
-        {"e", -3, {"e", "a", "b", "c", "d"}}, {"a", -1, {"a", "b", "c", "d"}},
+        {"c", 0, {"c", "a", "b", "d"}},  {"a", 3, {"b", "c", "a", "d"}},      {"b", 3, {"a", "c", "b", "d"}},
+        {"b", 0, {"b", "a", "c", "d"}},  {"e", 2, {"a", "b", "e", "c", "d"}}, {"a", 99, {"b", "c", "d", "a"}},
+        {"d", 4, {"a", "b", "c", "d"}},  {"c", 4, {"a", "b", "d", "c"}},      {"e", -3, {"e", "a", "b", "c", "d"}},
+        {"a", -1, {"a", "b", "c", "d"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.chat) + " to " + std::to_string(c.slot));
@@ -225,8 +224,8 @@ TEST(PinnedOrderAfterDrop, MovesAndClamps) {
 
 TEST(FolderName, TakesTheLastName) {
     const std::pair<QString, QString> cases[] = {
-        {"/work/app", "app"}, {"/work/app/", "app"}, {"/", "/"},       {"//", "//"},
-        {"", ""},             {"C:\\code\\site", "site"}, {"app", "app"},
+        {"/work/app", "app"},       {"/work/app/", "app"}, {"/", "/"}, {"//", "//"}, {"", ""},
+        {"C:\\code\\site", "site"}, {"app", "app"},
     };
     for (const auto &[path, name] : cases)
         EXPECT_EQ(folderName(path), name) << path.toStdString();

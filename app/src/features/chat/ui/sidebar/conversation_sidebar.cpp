@@ -243,8 +243,8 @@ void ConversationSidebar::refreshFixedRows() {
         item.shortcut = hint;
         return item;
     };
-    const QString pageHints[] = {hints_.board, hints_.agent, hints_.artifacts, hints_.media, hints_.scheduled,
-                                 hints_.computers};
+    const QString pageHints[] = {hints_.board, hints_.agent,     hints_.artifacts,
+                                 hints_.media, hints_.scheduled, hints_.computers};
     SidebarItem newChat = newChat_->item();
     newChat_->setItem(hinted(newChat, hints_.newChat));
     for (size_t i = 0; i < rows_.size(); ++i) {

@@ -21,19 +21,19 @@ using namespace chat_testing;
 using testing_support::runTask;
 using testing_support::waitUntil;
 
-const char *kTitles[] = {"Fix login redirect loop",  "Add dark mode toggle",     "Profile page is slow",
-                         "Migrate tests to CI",      "Explain the cache layer",  "Write release notes 2.4",
-                         "Refactor payment client",  "Rename settings keys",     "Chart colours on mobile",
-                         "Database migration plan",  "Flaky upload test",        "Translate onboarding",
-                         "Audit npm dependencies",   "Build 2 vs Build 10",      "Search index rebuild",
-                         "Crash on empty project",   "Docs: getting started",    "Memory leak in worker",
+const char *kTitles[] = {"Fix login redirect loop",   "Add dark mode toggle",    "Profile page is slow",
+                         "Migrate tests to CI",       "Explain the cache layer", "Write release notes 2.4",
+                         "Refactor payment client",   "Rename settings keys",    "Chart colours on mobile",
+                         "Database migration plan",   "Flaky upload test",       "Translate onboarding",
+                         "Audit npm dependencies",    "Build 2 vs Build 10",     "Search index rebuild",
+                         "Crash on empty project",    "Docs: getting started",   "Memory leak in worker",
                          "Retry policy for webhooks", "Split the monolith?",     "Keyboard shortcuts sheet",
-                         "Cache headers for assets", "Review PR 118",            "Pagination off by one",
-                         "Clean up feature flags",   "Email template spacing",   "Export to CSV",
-                         "Timezone bug in reports",  "Upgrade to Qt 6.4",        "Sketch the API v3",
-                         "Lint rules for imports",   "Onboarding checklist",     "Image upload resizing",
-                         "Rate limiter design",      "Fix broken anchor links",  "Benchmark the parser",
-                         "Empty state copy",         "Archive old branches"};
+                         "Cache headers for assets",  "Review PR 118",           "Pagination off by one",
+                         "Clean up feature flags",    "Email template spacing",  "Export to CSV",
+                         "Timezone bug in reports",   "Upgrade to Qt 6.4",       "Sketch the API v3",
+                         "Lint rules for imports",    "Onboarding checklist",    "Image upload resizing",
+                         "Rate limiter design",       "Fix broken anchor links", "Benchmark the parser",
+                         "Empty state copy",          "Archive old branches"};
 
 std::vector<Conversation> seededChats(ChatScope &scope) {
     const QString root = scope.env.root();
@@ -68,9 +68,8 @@ TEST(ConversationSidebarShots, WritesTheScreens) {
     SidebarSortController sort(scope.preferences);
 
     // One chat waits for an approval, one is writing its reply (a stream that stalls midway).
-    scope.server.enqueue(testing_support::anthropicToolUse(1, "editFile",
-                                                           Json{{"path", "notes.txt"}, {"oldString", "two"},
-                                                                {"newString", "three"}}));
+    scope.server.enqueue(testing_support::anthropicToolUse(
+        1, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
     BackgroundChat asking;
     asking.prompt = asking.title = QStringLiteral("Update the notes file");
     asking.folder = scope.project;
@@ -105,9 +104,9 @@ TEST(ConversationSidebarShots, WritesTheScreens) {
                 sidebar.resize(docked ? 272 : 300, 1000);
                 sidebar.show();
                 QTest::qWait(50);
-                const QString name = QStringLiteral("%1/sidebar-%2-%3-%4").arg(folder, docked ? "docked" : "drawer",
-                                                                              chinese ? "zh" : "en",
-                                                                              dark ? "dark" : "light");
+                const QString name =
+                    QStringLiteral("%1/sidebar-%2-%3-%4")
+                        .arg(folder, docked ? "docked" : "drawer", chinese ? "zh" : "en", dark ? "dark" : "light");
                 sidebar.grab().save(name + ".png");
                 if (docked) {
                     grouping.setGrouping(SidebarGrouping::date);

@@ -39,9 +39,7 @@ std::optional<SidebarTodoProgress> sidebarTodosOf(ChatActivity activity, const C
 bool sidebarUsingComputer(ChatActivity, const Conversation &) { return false; }
 
 ListedChatState::ListedChatState(const ChatState &state)
-    : selectedId_(state.selectedId),
-      generating_(state.generatingIds),
-      awaitingApproval_(state.awaitingApprovalIds),
+    : selectedId_(state.selectedId), generating_(state.generatingIds), awaitingApproval_(state.awaitingApprovalIds),
       unread_(state.unreadIds) {
     rows_.reserve(state.conversations.size());
     for (const ConversationPtr &chat : state.conversations) {

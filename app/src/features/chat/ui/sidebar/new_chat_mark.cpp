@@ -16,8 +16,7 @@ void NewChatMark::paint(QPainter &painter, const QRectF &box, const AppColorSche
     painter.setPen(Qt::NoPen);
     painter.setBrush(scheme.primary);
     painter.drawEllipse(centre, 10.0, 10.0);
-    AppIcons::paint(painter, QRectF(centre.x() - 7.5, centre.y() - 7.5, 15, 15), sidebar_icons::plus,
-                    scheme.onPrimary);
+    AppIcons::paint(painter, QRectF(centre.x() - 7.5, centre.y() - 7.5, 15, 15), sidebar_icons::plus, scheme.onPrimary);
     painter.restore();
 }
 

@@ -12,10 +12,10 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "l10n/app_localizations.h"
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 
 namespace pelto {
@@ -48,8 +48,8 @@ SidebarChatList::SidebarChatList(QWidget *parent) : QAbstractScrollArea(parent) 
     tickStart_ = QDateTime::currentMSecsSinceEpoch();
 }
 
-void SidebarChatList::setContent(SidebarList list, std::shared_ptr<const ChatState> state,
-                                 const SidebarViewState *view, bool drawer) {
+void SidebarChatList::setContent(SidebarList list, std::shared_ptr<const ChatState> state, const SidebarViewState *view,
+                                 bool drawer) {
     list_ = std::move(list);
     state_ = std::move(state);
     view_ = view;
@@ -86,7 +86,7 @@ int SidebarChatList::rowHeight(const SidebarRow &row) const {
     switch (row.kind) {
     case SidebarRowKind::section:
         return list_.sections[size_t(row.section)].project ? SidebarProjectHeader::kHeight
-                                                            : SidebarGroupHeader::kHeight;
+                                                           : SidebarGroupHeader::kHeight;
     case SidebarRowKind::chat:
         return view_ && sidebarSnippetOf(*row.chat, list_, *view_) ? SidebarItem::kSnippetHeight + 2
                                                                    : SidebarItem::kHeight + 2;
@@ -149,8 +149,8 @@ SidebarProjectHeader SidebarChatList::projectHeaderFor(const SidebarRow &row) co
     header.title = section.title;
     header.tooltip = section.folder.value_or(QString());
     header.collapsed = !list_.searching && view_ && view_->isCollapsed(section.key);
-    header.icon = pinned            ? sidebar_icons::pin
-                  : !section.folder ? sidebar_icons::noFolder
+    header.icon = pinned             ? sidebar_icons::pin
+                  : !section.folder  ? sidebar_icons::noFolder
                   : header.collapsed ? sidebar_icons::folder
                                      : sidebar_icons::folderOpen;
     if (header.collapsed && state_)
@@ -390,16 +390,16 @@ bool SidebarChatList::viewportEvent(QEvent *event) {
                                           help->pos());
             } else if (row.kind == SidebarRowKind::section || row.kind == SidebarRowKind::archivedHeader) {
                 const AppLocalizations &l10n = AppLocalizations::current();
-                const bool project = row.kind == SidebarRowKind::archivedHeader ||
-                                     list_.sections[size_t(row.section)].project;
+                const bool project =
+                    row.kind == SidebarRowKind::archivedHeader || list_.sections[size_t(row.section)].project;
                 if (project) {
                     const SidebarProjectHeader header = projectHeaderFor(row);
                     if (header.deleteButton(rect).contains(help->pos()))
                         text = l10n.sidebarDeleteChatsIn(header.title);
                     else if (header.newChat && header.newChatButton(rect).contains(help->pos()))
                         text = l10n.sidebarNewChatIn(header.title);
-                    else if (header.activity != ChatActivity::none &&
-                             header.markRect(rect).contains(help->pos()) && !header.actionsShown(true))
+                    else if (header.activity != ChatActivity::none && header.markRect(rect).contains(help->pos()) &&
+                             !header.actionsShown(true))
                         text = ChatActivityMark::tooltip(header.activity);
                     else
                         text = header.tooltip;
@@ -459,8 +459,8 @@ void SidebarChatList::tick() {
             continue;
         // Only the mark's own 36 px: the row around it is not painted again.
         const QRect rect = rowRect(i);
-        viewport()->update(QRect(rect.right() + 1 - ChatActivityMark::kWidth, rect.top() + 1,
-                                 ChatActivityMark::kWidth, SidebarItem::kHeight));
+        viewport()->update(QRect(rect.right() + 1 - ChatActivityMark::kWidth, rect.top() + 1, ChatActivityMark::kWidth,
+                                 SidebarItem::kHeight));
     }
 }
 

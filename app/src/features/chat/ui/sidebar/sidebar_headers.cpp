@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "l10n/app_localizations.h"
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
@@ -118,8 +118,8 @@ void SidebarShowMoreButton::paint(QPainter &painter, const QRect &row, bool hove
     painter.setRenderHint(QPainter::Antialiasing);
     if (hovered)
         AppTheme::paintContinuous(painter, shape, 8, scheme.surfaceContainerHigh);
-    const QString text = expanded ? AppLocalizations::current().sidebarShowLess()
-                                  : AppLocalizations::current().sidebarShowMore();
+    const QString text =
+        expanded ? AppLocalizations::current().sidebarShowLess() : AppLocalizations::current().sidebarShowMore();
     const QFont font = theme.text(TextRole::bodySmall).font;
     painter.setFont(font);
     painter.setPen(scheme.onSurfaceVariant);

@@ -102,7 +102,9 @@ public:
     static QString label(SidebarSort sort);
     // Opens the menu 4 px below the button, or closes it when open.
     void toggleMenu();
-    class QMenu *menu() const { return menu_; }
+    class QMenu *menu() const {
+        return menu_;
+    }
 
 signals:
     void changed(SidebarSort sort);

@@ -8,11 +8,11 @@
 #include <QWidgetAction>
 #include <cmath>
 
-#include "l10n/app_localizations.h"
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/new_chat_mark.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
 #include "features/chat/ui/sidebar/todo_count.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 
@@ -222,8 +222,8 @@ void conversationMenuItems(QMenu &menu, const ChatMenuActions &actions) {
             QObject::connect(action, &QAction::triggered, &menu, [run] { run(); });
         return action;
     };
-    entry(actions.pinned ? sidebar_icons::unpin : sidebar_icons::pin, actions.pinned ? l10n.sidebarUnpin() : l10n.sidebarPin(),
-          actions.onTogglePin);
+    entry(actions.pinned ? sidebar_icons::unpin : sidebar_icons::pin,
+          actions.pinned ? l10n.sidebarUnpin() : l10n.sidebarPin(), actions.onTogglePin);
     if (actions.onMoveUp || actions.onMoveDown) {
         entry(sidebar_icons::arrowUp, l10n.sidebarMoveUp(), actions.onMoveUp);
         entry(sidebar_icons::arrowDown, l10n.sidebarMoveDown(), actions.onMoveDown);

@@ -31,8 +31,8 @@ enum class SidebarRowKind { section, chat, showMore, archivedHeader, pinZone };
 
 struct SidebarRow {
     SidebarRowKind kind = SidebarRowKind::chat;
-    int section = -1;      // a header's or "Show more" row's section
-    ConversationPtr chat;  // a chat row's chat
+    int section = -1;       // a header's or "Show more" row's section
+    ConversationPtr chat;   // a chat row's chat
     bool expanded = false;  // a "Show more" row whose section shows all of its chats
 };
 
@@ -69,7 +69,7 @@ struct SidebarList {
     std::optional<QString> openChat;
     bool searching = false;
     bool dragOn = false;
-    bool anyChat = false;  // a chat that is not a coordinator chat exists
+    bool anyChat = false;   // a chat that is not a coordinator chat exists
     QStringList pinnedIds;  // in shown order
     QString query;
 

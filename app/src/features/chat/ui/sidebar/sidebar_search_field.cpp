@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "l10n/app_localizations.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
@@ -83,15 +83,14 @@ void SidebarSearchField::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool focused = field_->hasFocus();
-    AppTheme::paintContinuous(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8,
-                              scheme.surfaceContainerLowest, focused ? scheme.outline : scheme.outlineVariant);
+    AppTheme::paintContinuous(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, scheme.surfaceContainerLowest,
+                              focused ? scheme.outline : scheme.outlineVariant);
     if (field_->text().isEmpty() && !shortcutLabel_.isEmpty()) {
         const QFont font = theme.text(TextRole::labelSmall).font;
         painter.setFont(font);
         painter.setPen(scheme.onSurfaceVariant);
         const qreal width = QFontMetricsF(font).horizontalAdvance(shortcutLabel_);
-        painter.drawText(QRectF(this->width() - 12 - width, 0, width + 1, height()), Qt::AlignVCenter,
-                         shortcutLabel_);
+        painter.drawText(QRectF(this->width() - 12 - width, 0, width + 1, height()), Qt::AlignVCenter, shortcutLabel_);
     }
 }
 

@@ -15,8 +15,7 @@ class SidebarSearchField : public QWidget {
 
 public:
     // An empty `hint` reads "Search chats"; `shortcutLabel` is shown while the field is empty.
-    explicit SidebarSearchField(QWidget *parent = nullptr, const QString &hint = {},
-                                const QString &shortcutLabel = {});
+    explicit SidebarSearchField(QWidget *parent = nullptr, const QString &hint = {}, const QString &shortcutLabel = {});
 
     QLineEdit *field() const { return field_; }
     QString text() const { return field_->text(); }
