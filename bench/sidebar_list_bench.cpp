@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "features/chat/ui/sidebar/conversation_grouping.h"
+#include "features/chat/ui/sidebar/listed_chat_state.h"
 #include "features/chat/ui/sidebar/sidebar_list.h"
 
 namespace {
@@ -78,5 +79,17 @@ BENCHMARK(BM_RebuildRowList)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"sort", "grouping"})
     ->Unit(benchmark::kMillisecond);
+
+// What every streamed chunk costs the sidebar while it is not searching: the listed view of the new
+// state, compared with the last one.
+void BM_ListedStateGate(benchmark::State &bench) {
+    const auto state = chats();
+    const ListedChatState before(*state);
+    for (auto _ : bench) {
+        const ListedChatState now(*state);
+        benchmark::DoNotOptimize(now == before);
+    }
+}
+BENCHMARK(BM_ListedStateGate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

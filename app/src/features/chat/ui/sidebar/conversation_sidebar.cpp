@@ -351,13 +351,19 @@ QCoro::Task<void> ConversationSidebar::runMessageSearch(QString query) {
     const QPointer<ConversationSidebar> self(this);
     ++messageSearches_;
     emit messageSearchStarted(query);
-    std::map<QString, SearchSnippet> hits = co_await chats_.searchMessages(query);
+    QCoro::Task<std::map<QString, SearchSnippet>> searching = chats_.searchMessages(query);
+    std::map<QString, SearchSnippet> hits = co_await searching;
     // Only the answer to what the field still asks is kept; an older query's result is dropped.
-    if (!self || self->view_.query() != query)
+    if (!self)
         co_return;
+    if (self->view_.query() != query) {
+        emit self->messageSearchFinished(query, false);
+        co_return;
+    }
     self->view_.messageHits = std::move(hits);
     self->view_.hitsQuery = query;
     self->rebuild();
+    emit self->messageSearchFinished(query, true);
 }
 
 void ConversationSidebar::openChat(const QString &chatId) {

@@ -83,6 +83,8 @@ signals:
     void removeWorktreeRequested(const QString &chatId);
     // A message search for `query` was sent to the chats.
     void messageSearchStarted(const QString &query);
+    // Its result arrived; `kept` is false when the search text had changed meanwhile.
+    void messageSearchFinished(const QString &query, bool kept);
 
 private:
     void buildFixedRows();

@@ -73,7 +73,7 @@ SidebarItem SidebarChatList::itemFor(const SidebarRow &row) const {
     if (view_)
         item.snippet = sidebarSnippetOf(chat, list_, *view_);
     item.selected = list_.openChat == chat.id;
-    item.indent = 12;
+    item.indent = list_.grouping == SidebarGrouping::project ? 36 : 12;
     item.activity = rowActivityOf(*state_, chat);
     item.todos = sidebarTodosOf(item.activity, chat);
     item.usingComputer = sidebarUsingComputer(item.activity, chat);
@@ -194,10 +194,7 @@ void SidebarChatList::paintEvent(QPaintEvent *event) {
                 painter, rect, drag_.active && drag_.target.row == i);
             break;
         case SidebarRowKind::chat: {
-            SidebarItem item = itemFor(row);
-            if (list_.sections.size() > size_t(std::max(row.section, 0)) && row.section >= 0 &&
-                list_.sections[size_t(row.section)].project)
-                item.indent = 36;
+            const SidebarItem item = itemFor(row);
             SidebarItemLook look{hovered, i == menuRow_, turn, hovered ? 1.0 : 0.0};
             const bool lifted = drag_.active && drag_.row == i;
             if (lifted)

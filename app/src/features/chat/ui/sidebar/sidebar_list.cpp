@@ -80,6 +80,7 @@ void pruneChecked(QSet<QString> &checked, const ChatState &state) {
 
 SidebarList buildSidebarList(const ChatState &state, const SidebarViewState &view, const SidebarListOptions &options) {
     SidebarList list;
+    list.grouping = options.grouping;
     list.query = view.query();
     list.searching = !list.query.isEmpty();
 

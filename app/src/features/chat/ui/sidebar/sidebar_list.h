@@ -67,6 +67,7 @@ struct SidebarList {
     std::vector<SidebarRow> rows;
     std::vector<ConversationPtr> archived;
     std::optional<QString> openChat;
+    SidebarGrouping grouping = SidebarGrouping::project;
     bool searching = false;
     bool dragOn = false;
     bool anyChat = false;   // a chat that is not a coordinator chat exists
