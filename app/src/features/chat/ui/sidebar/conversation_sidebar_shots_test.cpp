@@ -68,8 +68,9 @@ TEST(ConversationSidebarShots, WritesTheScreens) {
     SidebarSortController sort(scope.preferences);
 
     // One chat waits for an approval, one is writing its reply (a stream that stalls midway).
+    scope.server.enqueue(testing_support::anthropicToolUse(1, "readFile", Json{{"path", "notes.txt"}}));
     scope.server.enqueue(testing_support::anthropicToolUse(
-        1, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
+        2, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
     BackgroundChat asking;
     asking.prompt = asking.title = QStringLiteral("Update the notes file");
     asking.folder = scope.project;
@@ -95,6 +96,7 @@ TEST(ConversationSidebarShots, WritesTheScreens) {
             for (const auto form : {ConversationSidebar::Form::docked, ConversationSidebar::Form::drawer}) {
                 const bool docked = form == ConversationSidebar::Form::docked;
                 ConversationSidebar sidebar(chats, grouping, sort, form);
+                sidebar.setNow(scope.clock->now());
                 sidebar.setShownPages({SidebarPage::board, SidebarPage::agent, SidebarPage::scheduled});
                 sidebar.setShortcutHints({"Ctrl+B", "Ctrl+N", "Ctrl+Shift+B", "", "", "", "", "", "Ctrl+,", "Ctrl+K"});
                 sidebar.setAutoFillBackground(true);

@@ -211,6 +211,8 @@ TEST(ConversationSidebar, AStreamedReplyRebuildsOnlyWhenSomethingListedChanges) 
     QCoro::Task<void> sending = live.chats.send(QStringLiteral("Write fifty words."));
     runTask(std::move(sending));
     const int rebuilds = live.sidebar.rebuildCount() - before;
+    RecordProperty("stateChanges", changes);
+    RecordProperty("rebuilds", rebuilds);
     EXPECT_GE(changes, 20) << "the chunks changed the state many times";
     EXPECT_GE(rebuilds, 2) << "the new chat and its end show";
     EXPECT_LE(rebuilds, 8) << "chunks alone rebuild nothing; " << changes << " changes";

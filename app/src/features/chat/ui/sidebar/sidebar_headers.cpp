@@ -159,7 +159,6 @@ SidebarGroupingToggle::SidebarGroupingToggle(QWidget *parent) : QWidget(parent) 
     layout->setSpacing(0);
     for (IconButton *button : {date_, project_}) {
         button->setFixedSize(26, 24);
-        button->setCheckable(true);
         layout->addWidget(button);
     }
     connect(date_, &QAbstractButton::clicked, this, [this] {
@@ -175,8 +174,6 @@ SidebarGroupingToggle::SidebarGroupingToggle(QWidget *parent) : QWidget(parent) 
 
 void SidebarGroupingToggle::setGrouping(SidebarGrouping grouping) {
     grouping_ = grouping;
-    date_->setChecked(grouping == SidebarGrouping::date);
-    project_->setChecked(grouping == SidebarGrouping::project);
     const AppColorScheme &scheme = AppTheme::current().scheme();
     date_->setBackground(grouping == SidebarGrouping::date ? scheme.surfaceContainerLowest : QColor());
     project_->setBackground(grouping == SidebarGrouping::project ? scheme.surfaceContainerLowest : QColor());
