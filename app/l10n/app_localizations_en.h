@@ -9,6 +9,68 @@ namespace pelto {
 class AppLocalizationsEn : public AppLocalizations {
 public:
     bool isChinese() const override { return false; }
+
+    // Conversation sidebar
+    QString sidebarHide() const override { return QStringLiteral("Hide sidebar"); }
+    QString sidebarNewChat() const override { return QStringLiteral("New chat"); }
+    QString sidebarBoard() const override { return QStringLiteral("Board"); }
+    QString sidebarCoordinator() const override { return QStringLiteral("Coordinator"); }
+    QString sidebarArtifacts() const override { return QStringLiteral("Artifacts"); }
+    QString sidebarMedia() const override { return QStringLiteral("Media"); }
+    QString sidebarScheduled() const override { return QStringLiteral("Scheduled"); }
+    QString sidebarComputers() const override { return QStringLiteral("Computers"); }
+    QString sidebarChats() const override { return QStringLiteral("Chats"); }
+    QString sidebarSelectSeveralHint() const override {
+        return QStringLiteral("Ctrl-click or Shift-click chats to select several");
+    }
+    QString sidebarNoMatchingChats() const override { return QStringLiteral("No matching chats"); }
+    QString sidebarChatsShowHere() const override { return QStringLiteral("Your chats will show up here."); }
+    QString sidebarRestartToUpdate() const override { return QStringLiteral("Restart to update"); }
+    QString sidebarSettings() const override { return QStringLiteral("Settings"); }
+    QString sidebarPinned() const override { return QStringLiteral("Pinned"); }
+    QString sidebarNoProject() const override { return QStringLiteral("No project"); }
+    QString sidebarToday() const override { return QStringLiteral("Today"); }
+    QString sidebarYesterday() const override { return QStringLiteral("Yesterday"); }
+    QString sidebarPrevious7Days() const override { return QStringLiteral("Previous 7 days"); }
+    QString sidebarPrevious30Days() const override { return QStringLiteral("Previous 30 days"); }
+    QString sidebarOlder() const override { return QStringLiteral("Older"); }
+    QString sidebarUsingComputer() const override { return QStringLiteral("Using the computer"); }
+    QString sidebarPin() const override { return QStringLiteral("Pin"); }
+    QString sidebarUnpin() const override { return QStringLiteral("Unpin"); }
+    QString sidebarMoveUp() const override { return QStringLiteral("Move up"); }
+    QString sidebarMoveDown() const override { return QStringLiteral("Move down"); }
+    QString sidebarRename() const override { return QStringLiteral("Rename"); }
+    QString sidebarRemoveWorktree() const override { return QStringLiteral("Remove worktree"); }
+    QString sidebarArchive() const override { return QStringLiteral("Archive"); }
+    QString sidebarUnarchive() const override { return QStringLiteral("Unarchive"); }
+    QString sidebarDelete() const override { return QStringLiteral("Delete"); }
+    QString sidebarMore() const override { return QStringLiteral("More"); }
+    QString sidebarRenameChat() const override { return QStringLiteral("Rename chat"); }
+    QString sidebarSave() const override { return QStringLiteral("Save"); }
+    QString sidebarGroupByDate() const override { return QStringLiteral("Group by date"); }
+    QString sidebarGroupByProject() const override { return QStringLiteral("Group by project"); }
+    QString sidebarRecentlyActive() const override { return QStringLiteral("Recently active"); }
+    QString sidebarRecentlyStarted() const override { return QStringLiteral("Recently started"); }
+    QString sidebarTitleOrder() const override { return QStringLiteral("Title (A–Z)"); }
+    QString sidebarDropHereToPin() const override { return QStringLiteral("Drop here to pin"); }
+    QString sidebarNewReply() const override { return QStringLiteral("New reply"); }
+    QString sidebarReplyFailed() const override { return QStringLiteral("Reply failed or was cut off"); }
+    QString sidebarNeedsApproval() const override { return QStringLiteral("Needs approval"); }
+    QString sidebarShowMore() const override { return QStringLiteral("Show more"); }
+    QString sidebarShowLess() const override { return QStringLiteral("Show less"); }
+    QString sidebarSearchChats() const override { return QStringLiteral("Search chats"); }
+    QString sidebarClearSearch() const override { return QStringLiteral("Clear search"); }
+    QString sidebarArchived(int n) const override { return QStringLiteral("Archived (%1)").arg(n); }
+    QString sidebarDeleteChatsIn(const QString &title) const override {
+        return QStringLiteral("Delete chats in %1").arg(title);
+    }
+    QString sidebarNewChatIn(const QString &title) const override {
+        return QStringLiteral("New chat in %1").arg(title);
+    }
+    QString sidebarSortTooltip(const QString &label) const override { return QStringLiteral("Sort: %1").arg(label); }
+    QString sidebarTodosDone(int done, int total) const override {
+        return QStringLiteral("%1/%2 done").arg(done).arg(total);
+    }
     QString close() const override { return QStringLiteral("Close"); }
     QString cancel() const override { return QStringLiteral("Cancel"); }
     QString usageTokensSuffix() const override { return QStringLiteral(" tokens"); }

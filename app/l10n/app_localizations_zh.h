@@ -9,6 +9,66 @@ namespace pelto {
 class AppLocalizationsZh : public AppLocalizations {
 public:
     bool isChinese() const override { return true; }
+
+    // Conversation sidebar
+    QString sidebarHide() const override { return QStringLiteral("隱藏側邊欄"); }
+    QString sidebarNewChat() const override { return QStringLiteral("新對話"); }
+    QString sidebarBoard() const override { return QStringLiteral("看板"); }
+    QString sidebarCoordinator() const override { return QStringLiteral("協調代理"); }
+    QString sidebarArtifacts() const override { return QStringLiteral("成品"); }
+    QString sidebarMedia() const override { return QStringLiteral("媒體"); }
+    QString sidebarScheduled() const override { return QStringLiteral("排程"); }
+    QString sidebarComputers() const override { return QStringLiteral("電腦"); }
+    QString sidebarChats() const override { return QStringLiteral("對話"); }
+    QString sidebarSelectSeveralHint() const override { return QStringLiteral("按住 Ctrl 或 Shift 點選對話即可多選"); }
+    QString sidebarNoMatchingChats() const override { return QStringLiteral("沒有符合的對話"); }
+    QString sidebarChatsShowHere() const override { return QStringLiteral("你的對話會顯示在這裡。"); }
+    QString sidebarRestartToUpdate() const override { return QStringLiteral("重新啟動以更新"); }
+    QString sidebarSettings() const override { return QStringLiteral("設定"); }
+    QString sidebarPinned() const override { return QStringLiteral("已釘選"); }
+    QString sidebarNoProject() const override { return QStringLiteral("無專案"); }
+    QString sidebarToday() const override { return QStringLiteral("今天"); }
+    QString sidebarYesterday() const override { return QStringLiteral("昨天"); }
+    QString sidebarPrevious7Days() const override { return QStringLiteral("過去 7 天"); }
+    QString sidebarPrevious30Days() const override { return QStringLiteral("過去 30 天"); }
+    QString sidebarOlder() const override { return QStringLiteral("更早"); }
+    QString sidebarUsingComputer() const override { return QStringLiteral("電腦操作中"); }
+    QString sidebarPin() const override { return QStringLiteral("釘選"); }
+    QString sidebarUnpin() const override { return QStringLiteral("取消釘選"); }
+    QString sidebarMoveUp() const override { return QStringLiteral("上移"); }
+    QString sidebarMoveDown() const override { return QStringLiteral("下移"); }
+    QString sidebarRename() const override { return QStringLiteral("重新命名"); }
+    QString sidebarRemoveWorktree() const override { return QStringLiteral("移除 worktree"); }
+    QString sidebarArchive() const override { return QStringLiteral("封存"); }
+    QString sidebarUnarchive() const override { return QStringLiteral("取消封存"); }
+    QString sidebarDelete() const override { return QStringLiteral("刪除"); }
+    QString sidebarMore() const override { return QStringLiteral("更多"); }
+    QString sidebarRenameChat() const override { return QStringLiteral("重新命名對話"); }
+    QString sidebarSave() const override { return QStringLiteral("儲存"); }
+    QString sidebarGroupByDate() const override { return QStringLiteral("依日期分組"); }
+    QString sidebarGroupByProject() const override { return QStringLiteral("依專案分組"); }
+    QString sidebarRecentlyActive() const override { return QStringLiteral("最近活動"); }
+    QString sidebarRecentlyStarted() const override { return QStringLiteral("最近建立"); }
+    QString sidebarTitleOrder() const override { return QStringLiteral("標題（A–Z）"); }
+    QString sidebarDropHereToPin() const override { return QStringLiteral("拖放到這裡以釘選"); }
+    QString sidebarNewReply() const override { return QStringLiteral("新回覆"); }
+    QString sidebarReplyFailed() const override { return QStringLiteral("回覆失敗或已中斷"); }
+    QString sidebarNeedsApproval() const override { return QStringLiteral("等待核准"); }
+    QString sidebarShowMore() const override { return QStringLiteral("顯示更多"); }
+    QString sidebarShowLess() const override { return QStringLiteral("顯示較少"); }
+    QString sidebarSearchChats() const override { return QStringLiteral("搜尋對話"); }
+    QString sidebarClearSearch() const override { return QStringLiteral("清除搜尋"); }
+    QString sidebarArchived(int n) const override { return QStringLiteral("已封存（%1）").arg(n); }
+    QString sidebarDeleteChatsIn(const QString &title) const override {
+        return QStringLiteral("刪除「%1」中的對話").arg(title);
+    }
+    QString sidebarNewChatIn(const QString &title) const override {
+        return QStringLiteral("在 %1 中新增對話").arg(title);
+    }
+    QString sidebarSortTooltip(const QString &label) const override { return QStringLiteral("排序：%1").arg(label); }
+    QString sidebarTodosDone(int done, int total) const override {
+        return QStringLiteral("已完成 %1/%2").arg(done).arg(total);
+    }
     QString close() const override { return QStringLiteral("關閉"); }
     QString cancel() const override { return QStringLiteral("取消"); }
     QString usageTokensSuffix() const override { return QStringLiteral(" 個 token"); }

@@ -65,20 +65,38 @@ std::optional<std::vector<TodoItem>> todosOf(const ToolCall &call) {
     }
 }
 
-std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> &messages) {
-    for (auto message = messages.rbegin(); message != messages.rend(); ++message)
+namespace {
+
+template <typename Messages>
+std::optional<std::vector<TodoItem>> latestTodosIn(const Messages &messages) {
+    for (auto message = messages.end(); message != messages.begin();) {
+        --message;
         for (auto call = message->toolCalls.rbegin(); call != message->toolCalls.rend(); ++call)
             if (std::optional<std::vector<TodoItem>> items = todosOf(*call))
                 return items;
+    }
     return std::nullopt;
 }
 
-std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages) {
-    std::optional<std::vector<TodoItem>> items = latestTodos(messages);
+std::optional<std::vector<TodoItem>> unfinished(std::optional<std::vector<TodoItem>> items) {
     if (!items || std::all_of(items->begin(), items->end(),
                               [](const TodoItem &item) { return item.status == TodoStatus::completed; }))
         return std::nullopt;
     return items;
+}
+
+}  // namespace
+
+std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> &messages) {
+    return latestTodosIn(messages);
+}
+
+std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages) {
+    return unfinished(latestTodosIn(messages));
+}
+
+std::optional<std::vector<TodoItem>> unfinishedTodos(const MessageList &messages) {
+    return unfinished(latestTodosIn(messages));
 }
 
 QString todosReminderPrompt(const std::vector<TodoItem> &items) {

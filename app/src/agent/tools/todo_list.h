@@ -10,6 +10,7 @@
 #include "agent/tools/plan_input_error.h"
 #include "shared/core/json.h"
 #include "shared/models/chat_message.h"
+#include "shared/models/message_list.h"
 #include "shared/models/tool_call.h"
 
 namespace pelto::tools {
@@ -40,6 +41,8 @@ std::optional<std::vector<TodoItem>> todosOf(const ToolCall &call);
 std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> &messages);
 // The latest list while some task of it is not completed.
 std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages);
+// The same read in place, without copying a chat's messages.
+std::optional<std::vector<TodoItem>> unfinishedTodos(const MessageList &messages);
 // The system prompt's reminder of a list the model may no longer see in its context.
 QString todosReminderPrompt(const std::vector<TodoItem> &items);
 

@@ -1,0 +1,420 @@
+#include "features/chat/ui/sidebar/conversation_sidebar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "features/chat/chat_folders.h"
+#include "features/chat/ui/sidebar/rename_chat_dialog.h"
+#include "features/chat/ui/sidebar/sidebar_chat_list.h"
+#include "features/chat/ui/sidebar/sidebar_headers.h"
+#include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "features/chat/ui/sidebar/sidebar_item.h"
+#include "features/chat/ui/sidebar/sidebar_search_field.h"
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_mark.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/window_drag_area.h"
+
+namespace pelto {
+
+namespace {
+
+constexpr int kSearchDelayMs = 150;
+
+QString withHint(const QString &text, const QString &hint) {
+    return hint.isEmpty() ? text : text + QStringLiteral(" (") + hint + QStringLiteral(")");
+}
+
+// A thin line in the divider colour.
+QWidget *divider(QWidget *parent) {
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, AppTheme::current().interaction().divider);
+    line->setPalette(palette);
+    return line;
+}
+
+}  // namespace
+
+ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingController &grouping,
+                                         SidebarSortController &sort, Form form, QWidget *parent)
+    : QWidget(parent), chats_(chats), grouping_(grouping), sort_(sort), form_(form) {
+    setObjectName(QStringLiteral("conversationSidebar"));
+    const ThemeData &theme = AppTheme::current();
+    const AppLocalizations &l10n = AppLocalizations::current();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *band = new WindowDragArea(this);
+    band->setFixedHeight(52);
+    auto *bandRow = new QHBoxLayout(band);
+    bandRow->setContentsMargins(16 + windowButtonsInset(this), 0, 8, 0);
+    bandRow->setSpacing(8);
+    bandRow->addWidget(new AppMark(18, band));
+    auto *name = new QLabel(QStringLiteral("Pelto"), band);
+    QFont nameFont = theme.text(TextRole::titleSmall).font;
+    name->setFont(nameFont);
+    bandRow->addWidget(name);
+    bandRow->addStretch();
+    if (form_ == Form::docked) {
+        hide_ = new IconButton(sidebar_icons::hideSidebar, l10n.sidebarHide(), band, 18);
+        hide_->setFixedSize(30, 30);
+        connect(hide_, &QAbstractButton::clicked, this, &ConversationSidebar::hideRequested);
+        bandRow->addWidget(hide_);
+    }
+    column->addWidget(band);
+
+    auto *pages = new QWidget(this);
+    pageRows_ = new QVBoxLayout(pages);
+    pageRows_->setContentsMargins(8, 0, 8, 8);
+    pageRows_->setSpacing(0);
+    column->addWidget(pages);
+    buildFixedRows();
+
+    auto *searchArea = new QWidget(this);
+    auto *searchColumn = new QVBoxLayout(searchArea);
+    searchColumn->setContentsMargins(12, 0, 12, 0);
+    searchColumn->setSpacing(6);
+    search_ = new SidebarSearchField(searchArea);
+    searchColumn->addWidget(search_);
+    chatsHeader_ = new QWidget(searchArea);
+    auto *headerRow = new QHBoxLayout(chatsHeader_);
+    headerRow->setContentsMargins(2, 4, 0, 2);
+    headerRow->setSpacing(4);
+    auto *chatsTitle = new QLabel(l10n.sidebarChats(), chatsHeader_);
+    chatsTitle->setFont(theme.text(TextRole::labelMedium).font);
+    chatsTitle->setStyleSheet(QStringLiteral("color: %1").arg(theme.scheme().onSurfaceVariant.name()));
+    chatsTitle->setToolTip(l10n.sidebarSelectSeveralHint());
+    chatsTitle->setToolTipDuration(-1);
+    headerRow->addWidget(chatsTitle);
+    headerRow->addStretch();
+    sortMenu_ = new SidebarSortMenu(chatsHeader_);
+    groupingToggle_ = new SidebarGroupingToggle(chatsHeader_);
+    headerRow->addWidget(sortMenu_);
+    headerRow->addWidget(groupingToggle_);
+    searchColumn->addWidget(chatsHeader_);
+    column->addWidget(searchArea);
+
+    body_ = new QStackedWidget(this);
+    list_ = new SidebarChatList(body_);
+    empty_ = new QLabel(body_);
+    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_->setWordWrap(true);
+    empty_->setContentsMargins(16, 24, 16, 0);
+    empty_->setFont(theme.text(TextRole::bodySmall).font);
+    empty_->setStyleSheet(QStringLiteral("color: %1").arg(theme.scheme().onSurfaceVariant.name()));
+    body_->addWidget(list_);
+    body_->addWidget(empty_);
+    column->addWidget(body_, 1);
+    column->addWidget(divider(this));
+
+    auto *bottom = new QWidget(this);
+    auto *bottomRows = new QVBoxLayout(bottom);
+    bottomRows->setContentsMargins(8, 6, 8, 8);
+    bottomRows->setSpacing(0);
+    SidebarItem restartItem;
+    restartItem.title = l10n.sidebarRestartToUpdate();
+    restartItem.emphasized = true;
+    restartItem.icon = sidebar_icons::arrowDown;
+    restart_ = new SidebarFixedRow(restartItem, bottom);
+    restart_->hide();
+    connect(restart_, &SidebarFixedRow::clicked, this, &ConversationSidebar::restartToUpdateRequested);
+    SidebarItem settingsItem;
+    settingsItem.title = l10n.sidebarSettings();
+    settingsItem.icon = sidebar_icons::settings;
+    settings_ = new SidebarFixedRow(settingsItem, bottom);
+    connect(settings_, &SidebarFixedRow::clicked, this, [this] {
+        emit navigated();
+        emit settingsRequested();
+    });
+    bottomRows->addWidget(restart_);
+    bottomRows->addWidget(settings_);
+    column->addWidget(bottom);
+
+    list_->fillChatMenu = [this](QMenu &menu, const ConversationPtr &chat) { fillChatMenu(menu, chat); };
+    connect(list_, &SidebarChatList::chatClicked, this, &ConversationSidebar::openChat);
+    connect(list_, &SidebarChatList::sectionToggled, this, [this](int section) {
+        toggleKey(view_.collapsed, list_->content().sections[size_t(section)].key);
+        rebuild();
+    });
+    connect(list_, &SidebarChatList::showMoreToggled, this, [this](int section) {
+        toggleKey(view_.expanded, list_->content().sections[size_t(section)].key);
+        rebuild();
+    });
+    connect(list_, &SidebarChatList::archivedToggled, this, [this] {
+        view_.showArchived = !view_.showArchived;
+        rebuild();
+    });
+    connect(list_, &SidebarChatList::deleteSection, this, [this](int index) {
+        const SidebarSection &section = list_->content().sections[size_t(index)];
+        QStringList ids;
+        for (const ConversationPtr &chat : section.chats)
+            ids << chat->id;
+        emit deleteChatsRequested(ids, section.title);
+    });
+    connect(list_, &SidebarChatList::deleteArchived, this, [this] {
+        QStringList ids;
+        for (const ConversationPtr &chat : list_->content().archived)
+            ids << chat->id;
+        emit deleteChatsRequested(ids, AppLocalizations::current().sidebarArchived(int(ids.size())));
+    });
+    connect(list_, &SidebarChatList::newChatInSection, this, [this](int index) {
+        chats_.newChatIn(list_->content().sections[size_t(index)].folder);
+        showPage(SidebarPage::chat);
+    });
+    connect(list_, &SidebarChatList::draggingChanged, this, [this](bool dragging) {
+        view_.dragging = dragging;
+        rebuild();
+    });
+    connect(list_, &SidebarChatList::pinDrop, this, [this](const QString &chatId, qsizetype slot) {
+        chats_.arrangePinned(pinnedOrderAfterDrop(list_->content().pinnedIds, chatId, slot));
+    });
+
+    connect(search_, &SidebarSearchField::textEdited, this, &ConversationSidebar::onSearchEdited);
+    connect(search_, &SidebarSearchField::clearRequested, this, &ConversationSidebar::clearSearch);
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setInterval(kSearchDelayMs);
+    connect(&searchTimer_, &QTimer::timeout, this, [this] {
+        // Runs on; a result that arrives after the sidebar went away finds it gone and stops.
+        QCoro::Task<void> search = runMessageSearch(view_.query());
+    });
+
+    sortMenu_->setSort(sort_.state());
+    groupingToggle_->setGrouping(grouping_.state());
+    connect(sortMenu_, &SidebarSortMenu::changed, this, [this](SidebarSort sort) { sort_.setSort(sort); });
+    connect(groupingToggle_, &SidebarGroupingToggle::changed, this,
+            [this](SidebarGrouping grouping) { grouping_.setGrouping(grouping); });
+    connect(&sort_, &PreferenceController::changed, this, [this] {
+        sortMenu_->setSort(sort_.state());
+        rebuild();
+    });
+    connect(&grouping_, &PreferenceController::changed, this, [this] {
+        groupingToggle_->setGrouping(grouping_.state());
+        rebuild();
+    });
+    connect(&chats_, &ChatController::changed, this, &ConversationSidebar::onStateChanged);
+    rebuild();
+}
+
+ConversationSidebar::~ConversationSidebar() { searchTimer_.stop(); }
+
+void ConversationSidebar::buildFixedRows() {
+    const AppLocalizations &l10n = AppLocalizations::current();
+    SidebarItem newChat;
+    newChat.title = l10n.sidebarNewChat();
+    newChat.emphasized = true;
+    newChat.newChatMark = true;
+    newChat_ = new SidebarFixedRow(newChat, this);
+    newChat_->setObjectName(QStringLiteral("newChatRow"));
+    connect(newChat_, &SidebarFixedRow::clicked, this, [this] {
+        chats_.newChat();
+        showPage(SidebarPage::chat);
+    });
+    pageRows_->addWidget(newChat_);
+    const std::pair<SidebarPage, std::pair<QString, char16_t>> pages[] = {
+        {SidebarPage::board, {l10n.sidebarBoard(), sidebar_icons::board}},
+        {SidebarPage::agent, {l10n.sidebarCoordinator(), sidebar_icons::coordinator}},
+        {SidebarPage::artifacts, {l10n.sidebarArtifacts(), sidebar_icons::artifacts}},
+        {SidebarPage::media, {l10n.sidebarMedia(), sidebar_icons::media}},
+        {SidebarPage::scheduled, {l10n.sidebarScheduled(), sidebar_icons::scheduled}},
+        {SidebarPage::remote, {l10n.sidebarComputers(), sidebar_icons::computers}},
+    };
+    for (const auto &[page, look] : pages) {
+        SidebarItem item;
+        item.title = look.first;
+        item.icon = look.second;
+        auto *row = new SidebarFixedRow(item, this);
+        connect(row, &SidebarFixedRow::clicked, this, [this, page = page] { showPage(page); });
+        pageRows_->addWidget(row);
+        rows_.emplace_back(page, row);
+    }
+    refreshFixedRows();
+}
+
+void ConversationSidebar::refreshFixedRows() {
+    auto hinted = [](SidebarItem item, const QString &hint) {
+        item.shortcut = hint;
+        return item;
+    };
+    const QString pageHints[] = {hints_.board, hints_.agent,     hints_.artifacts,
+                                 hints_.media, hints_.scheduled, hints_.computers};
+    SidebarItem newChat = newChat_->item();
+    newChat_->setItem(hinted(newChat, hints_.newChat));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const auto &[page, row] = rows_[i];
+        SidebarItem item = row->item();
+        item.selected = page_ == page;
+        row->setItem(hinted(item, pageHints[i]));
+        row->setVisible(shownPages_.contains(page) || page_ == page);
+    }
+    SidebarItem settings = settings_ ? settings_->item() : SidebarItem();
+    if (settings_)
+        settings_->setItem(hinted(settings, hints_.settings));
+    if (restart_)
+        restart_->setVisible(updateReady_);
+    if (hide_)
+        hide_->setToolTip(withHint(AppLocalizations::current().sidebarHide(), hints_.toggleSidebar));
+    if (search_)
+        search_->setShortcutLabel(hints_.searchChats);
+}
+
+void ConversationSidebar::setCurrentPage(SidebarPage page) {
+    page_ = page;
+    refreshFixedRows();
+    rebuild();
+}
+
+void ConversationSidebar::setShownPages(const QSet<SidebarPage> &pages) {
+    shownPages_ = pages;
+    refreshFixedRows();
+}
+
+void ConversationSidebar::setShortcutHints(const SidebarShortcutHints &hints) {
+    hints_ = hints;
+    refreshFixedRows();
+}
+
+void ConversationSidebar::setUpdateReady(bool ready) {
+    updateReady_ = ready;
+    refreshFixedRows();
+}
+
+void ConversationSidebar::setNow(std::optional<QDateTime> now) {
+    fixedNow_ = std::move(now);
+    rebuild();
+}
+
+void ConversationSidebar::onStateChanged() {
+    if (!view_.query().isEmpty()) {
+        rebuild();
+        return;
+    }
+    ListedChatState listed(chats_.state());
+    if (listed_ && *listed_ == listed)
+        return;
+    rebuild();
+}
+
+void ConversationSidebar::rebuild() {
+    ++rebuilds_;
+    const std::shared_ptr<const ChatState> state = chats_.snapshot();
+    listed_.emplace(*state);
+    pruneChecked(view_.checked, *state);
+    SidebarListOptions options;
+    options.grouping = grouping_.state();
+    options.sort = sort_.state();
+    options.now = fixedNow_.value_or(QDateTime::currentDateTime());
+    options.docked = form_ == Form::docked;
+    options.chatPageShown = page_ == SidebarPage::chat;
+    options.chatFoldersRoot = chatFoldersRoot();
+    SidebarList list = buildSidebarList(*state, view_, options);
+    const bool anyChat = list.anyChat;
+    const bool empty = list.rows.empty();
+    list_->setContent(std::move(list), state, &view_, form_ == Form::drawer);
+    search_->parentWidget()->setVisible(anyChat);
+    const AppLocalizations &l10n = AppLocalizations::current();
+    empty_->setText(anyChat ? l10n.sidebarNoMatchingChats() : l10n.sidebarChatsShowHere());
+    body_->setCurrentWidget(empty ? static_cast<QWidget *>(empty_) : list_);
+}
+
+void ConversationSidebar::onSearchEdited(const QString &text) {
+    view_.searchText = text;
+    searchMessages();
+}
+
+void ConversationSidebar::clearSearch() {
+    search_->setText(QString());
+    view_.searchText.clear();
+    searchMessages();
+}
+
+void ConversationSidebar::searchMessages() {
+    searchTimer_.stop();
+    const QString query = view_.query();
+    if (query.isEmpty()) {
+        view_.messageHits.clear();
+        view_.hitsQuery.clear();
+    }
+    rebuild();
+    if (!query.isEmpty())
+        searchTimer_.start();
+}
+
+QCoro::Task<void> ConversationSidebar::runMessageSearch(QString query) {
+    const QPointer<ConversationSidebar> self(this);
+    ++messageSearches_;
+    emit messageSearchStarted(query);
+    QCoro::Task<std::map<QString, SearchSnippet>> searching = chats_.searchMessages(query);
+    std::map<QString, SearchSnippet> hits = co_await searching;
+    // Only the answer to what the field still asks is kept; an older query's result is dropped.
+    if (!self)
+        co_return;
+    if (self->view_.query() != query) {
+        emit self->messageSearchFinished(query, false);
+        co_return;
+    }
+    self->view_.messageHits = std::move(hits);
+    self->view_.hitsQuery = query;
+    self->rebuild();
+    emit self->messageSearchFinished(query, true);
+}
+
+void ConversationSidebar::openChat(const QString &chatId) {
+    chats_.select(chatId);
+    showPage(SidebarPage::chat);
+}
+
+void ConversationSidebar::showPage(SidebarPage page) {
+    emit pageRequested(page);
+    emit navigated();
+}
+
+void ConversationSidebar::toggleKey(std::vector<SidebarSectionKey> &keys, const SidebarSectionKey &key) {
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    if (found == keys.end())
+        keys.push_back(key);
+    else
+        keys.erase(found);
+}
+
+void ConversationSidebar::fillChatMenu(QMenu &menu, const ConversationPtr &chat) {
+    const QString id = chat->id;
+    ChatMenuActions actions;
+    actions.pinned = chat->pinned;
+    actions.archived = chat->archived;
+    actions.onTogglePin = [this, id, pinned = chat->pinned] { chats_.setPinned(id, !pinned); };
+    const QStringList pinnedIds = list_->content().pinnedIds;
+    const qsizetype at = pinnedIds.indexOf(id);
+    if (chat->pinned && at >= 0 && pinnedIds.size() > 1) {
+        if (at > 0)
+            actions.onMoveUp = [this, pinnedIds, id, at] {
+                chats_.arrangePinned(pinnedOrderAfterDrop(pinnedIds, id, at - 1));
+            };
+        if (at < pinnedIds.size() - 1)
+            actions.onMoveDown = [this, pinnedIds, id, at] {
+                chats_.arrangePinned(pinnedOrderAfterDrop(pinnedIds, id, at + 2));
+            };
+    }
+    actions.onRename = [this, id, title = chat->title] { QCoro::Task<void> asking = renameChat(id, title); };
+    if (chat->worktree && !chat->archived)
+        actions.onRemoveWorktree = [this, id] { emit removeWorktreeRequested(id); };
+    actions.onToggleArchived = [this, id, archived = chat->archived] { chats_.setArchived({id}, !archived); };
+    actions.onDelete = [this, id] { emit deleteChatsRequested({id}, QString()); };
+    conversationMenuItems(menu, actions);
+}
+
+QCoro::Task<void> ConversationSidebar::renameChat(QString chatId, QString title) {
+    const QPointer<ConversationSidebar> self(this);
+    const std::optional<QString> renamed = co_await RenameChatDialog::ask(window(), title);
+    if (self && renamed)
+        self->chats_.rename(chatId, *renamed);
+}
+
+}  // namespace pelto
