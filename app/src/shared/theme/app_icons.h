@@ -32,6 +32,20 @@ public:
     static constexpr char16_t search = 0xE05C;
     static constexpr char16_t zoomIn = 0xE072;
     static constexpr char16_t zoomOut = 0xE073;
+    static constexpr char16_t globe = 0xE032;
+    static constexpr char16_t history = 0xE033;
+    static constexpr char16_t stop = 0xE063;
+    static constexpr char16_t terminal = 0xE065;
+    // The message box's own glyphs.
+    static constexpr char16_t send = 0xE0A0;
+    static constexpr char16_t queue = 0xE0A1;
+    static constexpr char16_t memory = 0xE0A2;
+    static constexpr char16_t branch = 0xE0A3;
+    static constexpr char16_t restore = 0xE0A4;
+    static constexpr char16_t warning = 0xE0A5;
+    static constexpr char16_t attach = 0xE0A6;
+    static constexpr char16_t askFirst = 0xE0A7;
+    static constexpr char16_t pencil = 0xE0A8;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.
