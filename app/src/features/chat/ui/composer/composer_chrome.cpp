@@ -217,6 +217,8 @@ ComposerEntrance::ComposerEntrance(QWidget *child, QWidget *parent) : QWidget(pa
     resize(child_->sizeHint());
 }
 
+QSize ComposerEntrance::sizeHint() const { return child_->sizeHint(); }
+
 void ComposerEntrance::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     child_->setGeometry(0, int(rise_ * height()), width(), height());

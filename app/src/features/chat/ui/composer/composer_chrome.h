@@ -100,6 +100,7 @@ class ComposerEntrance : public QWidget {
 public:
     explicit ComposerEntrance(QWidget *child, QWidget *parent = nullptr);
     QWidget *child() const { return child_; }
+    QSize sizeHint() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;
