@@ -190,8 +190,9 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
     action_ = new ComposerActionButton(box_);
     connect(action_, &ComposerActionButton::clicked, this, [this] {
         if (state_->action() == ComposerAction::stop) {
-            if (state_->inputs().onStop)
-                state_->inputs().onStop();
+            // A callback changes the chat, whose new inputs replace the one running: each is copied.
+            if (const auto call = state_->inputs().onStop)
+                call();
             return;
         }
         QCoro::Task<void> sending = state_->send();
@@ -410,8 +411,8 @@ void Composer::rebuildChips() {
     else if (inputs.onUseWorktreeChanged) {
         auto *box = new WorktreeCheckbox(inputs.useWorktree, hints_);
         connect(box, &WorktreeCheckbox::changed, this, [this](bool on) {
-            if (state_->inputs().onUseWorktreeChanged)
-                state_->inputs().onUseWorktreeChanged(on);
+            if (const auto call = state_->inputs().onUseWorktreeChanged)
+                call(on);
         });
         chips.push_back(box);
     }
@@ -420,25 +421,36 @@ void Composer::rebuildChips() {
 
 void Composer::rebuildBars() {
     const ComposerInputs &inputs = state_->inputs();
-    if (approvalBar_) {
+    decltype(approvalShown_) approval;
+    if (inputs.onApprove)
+        approval.emplace(callKey(inputs.awaitingCall), inputs.approvalSummary,
+                         AppLocalizations::current().approvalAllow());
+    decltype(queuedShown_) queued;
+    if (inputs.queuedMessage)
+        queued.emplace(*inputs.queuedMessage, bool(inputs.onSendQueuedNow));
+    const bool approvalChanged = approval != approvalShown_ || (approval && !approvalBar_);
+    const bool queuedChanged = queued != queuedShown_ || (queued && !queuedBar_);
+    approvalShown_ = approval;
+    queuedShown_ = queued;
+    if (approvalChanged && approvalBar_) {
         approvalBar_->deleteLater();
         approvalBar_ = nullptr;
     }
-    if (queuedBar_) {
+    if (queuedChanged && queuedBar_) {
         queuedBar_->deleteLater();
         queuedBar_ = nullptr;
     }
-    int at = 0;
-    if (inputs.onApprove) {
+    int at = approvalBar_ ? 1 : 0;
+    if (inputs.onApprove && !approvalBar_) {
         ApprovalBar::Inputs bar;
         bar.onAllow = [this] {
-            if (state_->inputs().onApprove)
-                state_->inputs().onApprove(true);
+            if (const auto call = state_->inputs().onApprove)
+                call(true);
             focus();
         };
         bar.onDecline = [this] {
-            if (state_->inputs().onApprove)
-                state_->inputs().onApprove(false);
+            if (const auto call = state_->inputs().onApprove)
+                call(false);
             focus();
         };
         bar.detail = inputs.approvalSummary;
@@ -452,13 +464,13 @@ void Composer::rebuildBars() {
         approvalBar_ = new ApprovalBar(std::move(bar), section_);
         sectionColumn_->insertWidget(at++, approvalBar_);
     }
-    if (inputs.queuedMessage) {
+    if (inputs.queuedMessage && !queuedBar_) {
         QueuedMessageBar::Inputs bar;
         bar.message = *inputs.queuedMessage;
         bar.onEdit = [this] { state_->editQueued(); };
         bar.onDiscard = [this] {
-            if (state_->inputs().onTakeQueued)
-                state_->inputs().onTakeQueued();
+            if (const auto call = state_->inputs().onTakeQueued)
+                call();
         };
         bar.onSendNow = inputs.onSendQueuedNow;
         queuedBar_ = new QueuedMessageBar(std::move(bar), section_);
@@ -468,6 +480,13 @@ void Composer::rebuildBars() {
 
 void Composer::rebuildAttachments() {
     const std::vector<Attachment> &attachments = state_->attachments();
+    // Every keystroke redraws the composer; the previews change far less often.
+    if (attachments.size() == previews_.size() &&
+        std::equal(attachments.begin(), attachments.end(), previews_.begin(),
+                   [](const Attachment &a, const auto &preview) { return a == preview.first; })) {
+        section_->setVisible(approvalBar_ || queuedBar_ || !previews_.empty());
+        return;
+    }
     auto *flow = static_cast<QHBoxLayout *>(attachmentsRow_->layout());
     std::vector<std::pair<Attachment, ComposerEntrance *>> kept;
     // A preview that stays keeps its widget, so only a new attachment plays the entrance.

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "features/chat/ui/composer/composer_hints.h"
@@ -104,6 +105,10 @@ private:
     ComposerHints *hints_;
     QLabel *announcer_;
     bool showingValue_ = false;
+    // What the bars were last built from: a streamed reply changes the inputs many times a second,
+    // and a bar is built again only when what it shows changed.
+    std::optional<std::tuple<std::optional<QString>, std::optional<QString>, QString>> approvalShown_;
+    std::optional<std::pair<QueuedMessage, bool>> queuedShown_;
 };
 
 }  // namespace pelto

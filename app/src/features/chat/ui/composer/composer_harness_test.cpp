@@ -183,9 +183,8 @@ TEST(ComposerHarness, IdleTypingBusyAndQueued) {
     shoot(h, "typing");
 
     // A reply that stalls keeps the chat busy.
-    ScriptedResponse stalled;
-    stalled.streamed = true;
-    stalled.chunks = {{anthropicStart(), 0}};
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta("Looking")});
     stalled.hangAfterChunks = true;
     h.scope.server.enqueue(stalled);
     QTest::mouseClick(button, Qt::LeftButton);

@@ -190,7 +190,9 @@ QCoro::Task<void> ComposerState::restoreDraft() {
 
 QCoro::Task<void> ComposerState::send() {
     if (sendsQueued()) {
-        inputs_.onSendQueuedNow();
+        // The call changes the chat, and the page answers with new inputs that replace this one.
+        const std::function<void()> sendNow = inputs_.onSendQueuedNow;
+        sendNow();
         co_return;
     }
     if (!canSend())
@@ -243,7 +245,8 @@ void ComposerState::editQueued() {
         emit toastRequested(AppLocalizations::current().composerAttachmentLimit());
         return;
     }
-    const std::optional<QueuedMessage> queued = inputs_.onTakeQueued();
+    const std::function<std::optional<QueuedMessage>()> take = inputs_.onTakeQueued;
+    const std::optional<QueuedMessage> queued = take();
     if (!queued)
         return;
     const QStringView typed = trimBlanks(value_.text);
