@@ -126,6 +126,8 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
     const QMargins room = AppTheme::raisedShadowMargins(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // Squeezed, the text field would hide its own lines.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setSpacing(2);
 
     box_ = new ComposerBox(this);
@@ -153,7 +155,10 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
     edit_->setTabChangesFocus(true);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // The box draws the field's frame; the app's field padding would eat its lines.
+    edit_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; font-size: %1px; }")
+            .arg(AppTheme::current().text(TextRole::bodyLarge).font.pixelSize()));
     edit_->document()->setDocumentMargin(2);
     edit_->setFont(AppTheme::current().text(TextRole::bodyLarge).font);
     edit_->installEventFilter(this);
@@ -305,7 +310,8 @@ void Composer::updateTextHeight() {
     for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
         lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = qBound(1, lines, maxLines);
-    const int margins = int(2 * edit_->document()->documentMargin()) + 4;
+    const QMargins frame = edit_->contentsMargins();
+    const int margins = int(2 * edit_->document()->documentMargin()) + frame.top() + frame.bottom() + 4;
     edit_->setFixedHeight(int(std::ceil(lines * metrics.lineSpacing())) + margins);
     // Four lines or more (three line breaks) earn the larger editor.
     const bool long_ = state_->value().text.count(u'\n') >= 3;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <cmath>
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
@@ -47,7 +48,7 @@ QSize ComposerChip::sizeHint() const {
     const int sides = look_.label ? 12 : 7;
     int width = sides * 2 + kChipIcon;
     if (look_.label)
-        width += 6 + QFontMetrics(chipFont()).horizontalAdvance(*look_.label);
+        width += 6 + int(std::ceil(QFontMetricsF(chipFont()).horizontalAdvance(*look_.label))) + 2;
     if (look_.trailingIcon)
         width += 4 + kChipTrailing;
     return {width, kChipHeight};

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "features/chat/chat_controller_test_support.h"
@@ -104,26 +105,39 @@ struct Harness {
     Composer *composer = nullptr;
 
     explicit Harness(int width = 720) {
-        window.resize(width, 260);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(16, 16, 16, 16);
         window.setAutoFillBackground(true);
         auto drafts = std::make_shared<ComposerDrafts>(scope.preferences);
         composer = new Composer(
             inputsFrom(chats), [drafts] { return drafts; }, scope.clock, &window);
-        composer->setGeometry(16, 16, width - 32, 228);
+        column->addWidget(composer);
         QObject::connect(&chats, &ChatController::changed, composer, [this] { sync(); });
+        window.resize(width, 200);
         window.show();
         QApplication::setActiveWindow(&window);
         settle();
     }
     void sync() { composer->setInputs(inputsFrom(chats)); }
+    // Lets the bars come and go, then fits the window's height to what the composer needs.
     void settle() {
         for (int i = 0; i < 5; ++i) {
             QCoreApplication::processEvents();
             QTest::qWait(40);
         }
-        composer->adjustSize();
-        composer->resize(window.width() - 32, composer->sizeHint().height());
-        window.resize(window.width(), composer->height() + 32);
+        window.layout()->activate();
+        const int width = window.width();
+        QLayout *layout = window.layout();
+        window.resize(
+            width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height());
+        QCoreApplication::processEvents();
+    }
+    // Makes the approval bar exactly `width` wide.
+    void fitBar(int width) {
+        settle();
+        const int extra = window.width() - composer->approvalBar()->width();
+        window.resize(width + extra, window.height());
+        settle();
     }
     void type(const QString &text) {
         composer->textField()->setFocus();
@@ -278,17 +292,18 @@ TEST(ComposerHarness, AWaitingStepShowsItsRiskAndAnswersFromTheBar) {
         shoot(h, each.name);
         // The bar's own width decides its layout: 479 stacks the buttons, 480 keeps one row.
         for (const int width : {479, 480}) {
-            const int extra = h.composer->width() - bar->width();
-            h.window.resize(width + extra + 32, h.window.height());
-            h.composer->resize(width + extra, h.composer->height());
-            h.settle();
+            h.fitBar(width);
             bar = h.composer->approvalBar();
             EXPECT_EQ(bar->width(), width);
             EXPECT_EQ(bar->stacked(), width < 480);
             EXPECT_EQ(bar->allowButton()->geometry().top() > bar->riskTag()->geometry().top(), width < 480);
-            shoot(h, QString::fromLatin1(each.name) + QStringLiteral("-%1").arg(width));
+            shoot(h, QString::fromLatin1(each.name) + QStringLiteral("-%1").arg(width),
+                  [&h, width] { h.fitBar(width); });
         }
-        // Declined, so nothing runs for real.
+        // Declined, so nothing runs for real. A change of language built the bar again.
+        h.settle();
+        bar = h.composer->approvalBar();
+        ASSERT_TRUE(bar);
         QTest::mouseClick(bar->declineButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
         h.settle();

@@ -75,7 +75,11 @@ public:
     // The mode the border and menu show: asking first while the mode menu is hidden.
     ComposerMode shownMode() const { return inputs_.showsModes ? mode() : ComposerMode::ask; }
     ComposerPrefix prefix() const;
-    ComposerAction action() const { return composerAction(inputs_.busy, prefix(), canSend()); }
+    // A send in progress keeps the button it was started from (showing its progress), where the
+    // bare table would turn a running chat's button into stop.
+    ComposerAction action() const {
+        return composerAction(inputs_.busy, prefix(), canSend() || (sending_ && hasInput()));
+    }
     QString draftId() const;
 
     // The send button and Enter. Completes when the send ended; a failing callback's failure is

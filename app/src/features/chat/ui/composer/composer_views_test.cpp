@@ -119,24 +119,28 @@ TEST(ApprovalBarTest, ALongDetailStaysOnOneLineAndNarrowBarsStackTheButtons) {
     }
 }
 
+// The bar's menu as it would open, with the entry at `trigger` chosen (none: -1).
+QStringList menuOf(QueuedMessageBar &bar, int trigger = -1) {
+    const std::unique_ptr<QMenu> menu(bar.makeMenu());
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->text());
+    if (trigger >= 0)
+        menu->actions()[trigger]->trigger();
+    return texts;
+}
+
 TEST(QueuedMessageBarTest, WordAndMenuFollowWhetherTheChatRuns) {
     int edits = 0, discards = 0, sends = 0;
     QueuedMessageBar busy({{{}, "first\nsecond"}, [&] { ++edits; }, [&] { ++discards; }, {}});
     EXPECT_EQ(busy.word(), QStringLiteral("Queued"));
     EXPECT_EQ(busy.firstLine(), QStringLiteral("first"));
-    std::unique_ptr<QMenu> menu(busy.makeMenu());
-    ASSERT_EQ(menu->actions().size(), 2);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Edit (↑)"));
-    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Don't send"));
-    menu->actions()[1]->trigger();
+    EXPECT_EQ(menuOf(busy, 1), (QStringList{"Edit (↑)", "Don't send"}));
     EXPECT_EQ(discards, 1);
 
     QueuedMessageBar idle({{{}, "x"}, [&] { ++edits; }, [&] { ++discards; }, [&] { ++sends; }});
     EXPECT_EQ(idle.word(), QStringLiteral("Not sent"));
-    menu.reset(idle.makeMenu());
-    ASSERT_EQ(menu->actions().size(), 3);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Send now"));
-    menu->actions()[0]->trigger();
+    EXPECT_EQ(menuOf(idle, 0), (QStringList{"Send now", "Edit (↑)", "Don't send"}));
     EXPECT_EQ(sends, 1);
     idle.resize(400, 36);
     idle.show();
