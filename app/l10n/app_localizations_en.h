@@ -283,6 +283,89 @@ public:
     QString copyButtonCopy() const override { return QStringLiteral("Copy"); }
     QString copyButtonCopied() const override { return QStringLiteral("Copied"); }
 
+    // ---- Message box: writing, sending, modes, key hints, the approval and queued bars
+    QString composerModeAnnouncement(const QString &label) const override { return QStringLiteral("Mode: ") + label; }
+    QString composerModeAsk() const override { return QStringLiteral("Ask first"); }
+    QString composerModeAcceptEdits() const override { return QStringLiteral("Accept edits"); }
+    QString composerModeAutoRun() const override { return QStringLiteral("Auto-run"); }
+    QString composerModePlan() const override { return QStringLiteral("Plan mode"); }
+    QString composerModeAskDescription() const override {
+        return QStringLiteral("Ask before each change and each command");
+    }
+    QString composerModeAcceptEditsDescription() const override {
+        return QStringLiteral("Change files in the project without asking; ask before running commands");
+    }
+    QString composerModeAutoRunDescription() const override {
+        return QStringLiteral("Run this chat's commands without asking first");
+    }
+    QString composerModePlanDescription() const override {
+        return QStringLiteral("Look into the task without changing anything, then propose a plan to approve");
+    }
+    QString composerCoordinatorPlaceholder() const override {
+        return QStringLiteral("Ask the coordinator to do something across your projects");
+    }
+    QString composerReplyTo(const QString &agent) const override {
+        return QStringLiteral("Reply to ") + agent + QStringLiteral("…");
+    }
+    QString composerPlaceholder() const override { return QStringLiteral("How can I help you today?"); }
+    QString composerMemory() const override { return QStringLiteral("Memory"); }
+    QString composerExpandEditor() const override { return QStringLiteral("Expand editor"); }
+    QString composerShellNote() const override {
+        return QStringLiteral("Runs in the chat's folder; what it prints goes with your next message");
+    }
+    QString composerNoteNote() const override {
+        return QStringLiteral("Adds this to the folder's AGENTS.md (or CLAUDE.md), which every chat in it follows");
+    }
+    QString composerThinkNote() const override { return QStringLiteral("This reply will think first"); }
+    QString composerRunTooltip() const override { return QStringLiteral("Run, and attach what it prints"); }
+    QString composerRememberTooltip() const override { return QStringLiteral("Add to the project's instructions"); }
+    QString composerQueueTooltip() const override { return QStringLiteral("Send after the running step"); }
+    QString composerStop() const override { return QStringLiteral("Stop"); }
+    QString composerSend() const override { return QStringLiteral("Send"); }
+    QString composerSendNow() const override { return QStringLiteral("Send now"); }
+    QString composerNewWorktree() const override {
+        return QStringLiteral(
+            "The new chat gets a git worktree and branch of its own, so its changes stay apart from this folder and "
+            "from other chats");
+    }
+    QString composerWorksOn(const QString &branch, const QString &path) const override {
+        return QStringLiteral("Works on %1 in a worktree at %2").arg(branch, path);
+    }
+    QString composerAttachmentLimit() const override { return QStringLiteral("You can attach up to 5 files."); }
+    QString composerKeysHeading() const override { return QStringLiteral("In the message box"); }
+    QString composerKeySend() const override { return QStringLiteral("send"); }
+    QString composerKeyNewLine() const override { return QStringLiteral("new line"); }
+    QString composerKeyCommands() const override { return QStringLiteral("commands"); }
+    QString composerKeyFiles() const override { return QStringLiteral("files"); }
+    QString composerKeyShellCommand() const override { return QStringLiteral("shell command"); }
+    QString composerKeyRemember() const override { return QStringLiteral("remember"); }
+    QString composerKeyPreviousMessages() const override { return QStringLiteral("previous messages"); }
+    QString composerKeySearchPrevious() const override { return QStringLiteral("search previous messages"); }
+    QString composerKeyStash() const override { return QStringLiteral("stash the draft, or bring one back"); }
+    QString composerKeyAllow() const override { return QStringLiteral("allow"); }
+    QString composerKeyDecline() const override { return QStringLiteral("decline"); }
+    QString composerKeyStop() const override { return QStringLiteral("stop"); }
+    QString approvalWaiting() const override { return QStringLiteral("A step is waiting for your approval"); }
+    QString approvalAllow() const override { return QStringLiteral("Allow"); }
+    QString approvalDecline() const override { return QStringLiteral("Decline"); }
+    QString queuedWord() const override { return QStringLiteral("Queued"); }
+    QString queuedNotSent() const override { return QStringLiteral("Not sent"); }
+    QString queuedEdit() const override { return QStringLiteral("Edit (↑)"); }
+    QString queuedDontSend() const override { return QStringLiteral("Don't send"); }
+    QString queuedActions() const override { return QStringLiteral("Queued message actions"); }
+    QString toolVerbApply() const override { return QStringLiteral("Apply"); }
+    QString toolVerbDontApply() const override { return QStringLiteral("Don't apply"); }
+    QString toolVerbAllow() const override { return QStringLiteral("Allow"); }
+    QString toolVerbDontAllow() const override { return QStringLiteral("Don't allow"); }
+    QString toolVerbRun() const override { return QStringLiteral("Run"); }
+    QString toolVerbDontRun() const override { return QStringLiteral("Don't run"); }
+    QString toolRiskReads() const override { return QStringLiteral("Only reads"); }
+    QString toolRiskChanges() const override { return QStringLiteral("Changes this computer"); }
+    QString toolRiskReachesOut() const override { return QStringLiteral("Reaches outside or can't be undone"); }
+    QString toolUndoRestorable() const override { return QStringLiteral("Restore can put this back."); }
+    QString toolUndoNotByRestore() const override { return QStringLiteral("Restore can't put this back."); }
+    QString toolUndoMayNot() const override { return QStringLiteral("This may not be undone."); }
+
 private:
     // The opening the three restore messages share.
     static QString filesGoBack(int n) {

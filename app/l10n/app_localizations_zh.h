@@ -244,6 +244,83 @@ public:
     QString copyButtonCopy() const override { return QStringLiteral("複製"); }
     QString copyButtonCopied() const override { return QStringLiteral("已複製"); }
 
+    // ---- Message box: writing, sending, modes, key hints, the approval and queued bars
+    QString composerModeAnnouncement(const QString &label) const override { return QStringLiteral("模式：") + label; }
+    QString composerModeAsk() const override { return QStringLiteral("先詢問"); }
+    QString composerModeAcceptEdits() const override { return QStringLiteral("自動接受修改"); }
+    QString composerModeAutoRun() const override { return QStringLiteral("自動執行"); }
+    QString composerModePlan() const override { return QStringLiteral("計畫模式"); }
+    QString composerModeAskDescription() const override { return QStringLiteral("每次修改與每個指令執行前先詢問"); }
+    QString composerModeAcceptEditsDescription() const override {
+        return QStringLiteral("直接修改專案中的檔案，執行指令前先詢問");
+    }
+    QString composerModeAutoRunDescription() const override {
+        return QStringLiteral("此對話中的指令直接執行，不先詢問");
+    }
+    QString composerModePlanDescription() const override {
+        return QStringLiteral("先以唯讀方式調查，再提出計畫，核准後才修改檔案或執行指令");
+    }
+    QString composerCoordinatorPlaceholder() const override { return QStringLiteral("請協調代理在各專案完成某件事"); }
+    QString composerReplyTo(const QString &agent) const override {
+        return QStringLiteral("回覆 ") + agent + QStringLiteral("…");
+    }
+    QString composerPlaceholder() const override { return QStringLiteral("今天想做些什麼？"); }
+    QString composerMemory() const override { return QStringLiteral("記憶"); }
+    QString composerExpandEditor() const override { return QStringLiteral("展開編輯器"); }
+    QString composerShellNote() const override {
+        return QStringLiteral("在對話的資料夾中執行；輸出會隨你的下一則訊息傳送");
+    }
+    QString composerNoteNote() const override {
+        return QStringLiteral("加入資料夾的 AGENTS.md（或 CLAUDE.md），其中的每個對話都會遵循");
+    }
+    QString composerThinkNote() const override { return QStringLiteral("此回覆會先思考"); }
+    QString composerRunTooltip() const override { return QStringLiteral("執行並附加輸出"); }
+    QString composerRememberTooltip() const override { return QStringLiteral("加入專案指示"); }
+    QString composerQueueTooltip() const override { return QStringLiteral("目前步驟完成後傳送"); }
+    QString composerStop() const override { return QStringLiteral("停止"); }
+    QString composerSend() const override { return QStringLiteral("傳送"); }
+    QString composerSendNow() const override { return QStringLiteral("立即傳送"); }
+    QString composerNewWorktree() const override {
+        return QStringLiteral("新對話會有自己的 git worktree 和分支，改動不會影響這個資料夾或其他對話");
+    }
+    QString composerWorksOn(const QString &branch, const QString &path) const override {
+        return QStringLiteral("在 %2 的 worktree 中處理 %1").arg(branch, path);
+    }
+    QString composerAttachmentLimit() const override { return QStringLiteral("最多可以附加 5 個檔案。"); }
+    QString composerKeysHeading() const override { return QStringLiteral("在訊息輸入框中"); }
+    QString composerKeySend() const override { return QStringLiteral("傳送"); }
+    QString composerKeyNewLine() const override { return QStringLiteral("換行"); }
+    QString composerKeyCommands() const override { return QStringLiteral("指令"); }
+    QString composerKeyFiles() const override { return QStringLiteral("檔案"); }
+    QString composerKeyShellCommand() const override { return QStringLiteral("Shell 指令"); }
+    QString composerKeyRemember() const override { return QStringLiteral("記住"); }
+    QString composerKeyPreviousMessages() const override { return QStringLiteral("先前的訊息"); }
+    QString composerKeySearchPrevious() const override { return QStringLiteral("搜尋先前的訊息"); }
+    QString composerKeyStash() const override { return QStringLiteral("暫存草稿，或取回已暫存的"); }
+    QString composerKeyAllow() const override { return QStringLiteral("允許"); }
+    QString composerKeyDecline() const override { return QStringLiteral("拒絕"); }
+    QString composerKeyStop() const override { return QStringLiteral("停止"); }
+    QString approvalWaiting() const override { return QStringLiteral("有一個步驟正在等待你核准"); }
+    QString approvalAllow() const override { return QStringLiteral("允許"); }
+    QString approvalDecline() const override { return QStringLiteral("拒絕"); }
+    QString queuedWord() const override { return QStringLiteral("已排隊"); }
+    QString queuedNotSent() const override { return QStringLiteral("尚未傳送"); }
+    QString queuedEdit() const override { return QStringLiteral("編輯 (↑)"); }
+    QString queuedDontSend() const override { return QStringLiteral("不要傳送"); }
+    QString queuedActions() const override { return QStringLiteral("排隊訊息的操作"); }
+    QString toolVerbApply() const override { return QStringLiteral("套用"); }
+    QString toolVerbDontApply() const override { return QStringLiteral("不要套用"); }
+    QString toolVerbAllow() const override { return QStringLiteral("允許"); }
+    QString toolVerbDontAllow() const override { return QStringLiteral("不允許"); }
+    QString toolVerbRun() const override { return QStringLiteral("執行"); }
+    QString toolVerbDontRun() const override { return QStringLiteral("不要執行"); }
+    QString toolRiskReads() const override { return QStringLiteral("只讀取"); }
+    QString toolRiskChanges() const override { return QStringLiteral("會修改本機"); }
+    QString toolRiskReachesOut() const override { return QStringLiteral("對外連線或無法復原"); }
+    QString toolUndoRestorable() const override { return QStringLiteral("可用「還原」復原。"); }
+    QString toolUndoNotByRestore() const override { return QStringLiteral("「還原」無法復原這項變更。"); }
+    QString toolUndoMayNot() const override { return QStringLiteral("這項操作可能無法復原。"); }
+
 private:
     // The singular reads the same as the plural with the number 1.
     static QString chats(int n) { return QStringLiteral("有 %1 個對話").arg(n); }

@@ -280,6 +280,10 @@ private:
     // Chats
     std::optional<QString> folderOf(const ConversationPtr &chat) const;
     void endSession(const QString &id, const QString &reason);
+    // What deleted chats leave behind, once they have left the state: their chat folders and
+    // worktrees that no remaining chat uses. Neither waits for the work.
+    void removeChatFolders(const std::vector<ConversationPtr> &removed);
+    void removeUnusedWorktrees(const std::vector<ConversationPtr> &removed);
 
     // Approvals and background agents
     QCoro::Task<bool> askApproval(QString id, ToolCall call);

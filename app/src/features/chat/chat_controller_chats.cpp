@@ -91,6 +91,10 @@ void ChatController::deleteMany(const QStringList &chatIds) {
         allowedApps_.erase(id);
     }
     ChatState next = *state_;
+    std::vector<ConversationPtr> removed;
+    for (const ConversationPtr &chat : next.conversations)
+        if (chatIds.contains(chat->id))
+            removed.push_back(chat);
     std::erase_if(next.conversations, [&chatIds](const ConversationPtr &chat) { return chatIds.contains(chat->id); });
     if (next.selectedId && chatIds.contains(*next.selectedId))
         next.selectedId.reset();
@@ -100,6 +104,8 @@ void ChatController::deleteMany(const QStringList &chatIds) {
     }
     setState(std::move(next));
     save();
+    removeChatFolders(removed);
+    removeUnusedWorktrees(removed);
 }
 
 void ChatController::deleteAll() {
@@ -119,12 +125,15 @@ void ChatController::deleteAll() {
     previousAgentSessions_.clear();
     allowedApps_.clear();
     ChatState next = *state_;
+    const std::vector<ConversationPtr> removed = next.conversations;
     next.conversations.clear();
     next.selectedId.reset();
     next.queuedMessages = {};
     next.unreadIds = {};
     setState(std::move(next));
     save();
+    removeChatFolders(removed);
+    removeUnusedWorktrees(removed);
 }
 
 void ChatController::clearMessages(const QString &chatId) {

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_folder_cleanup.h"
 #include "shared/core/app_log.h"
 #include "shared/core/file_paths.h"
 #include "shared/core/stoppable_worker.h"
@@ -26,7 +27,54 @@ bool deleteStrayWorktree(const QString &path) {
     return true;
 }
 
+QCoro::Task<void> removeChatFoldersOf(std::vector<RemovedChat> removed, std::vector<std::optional<QString>> remaining) {
+    try {
+        QCoro::Task<std::vector<QString>> deleting = deleteChatFolders(std::move(removed), std::move(remaining));
+        co_await deleting;
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("Failed to delete chat folders: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> removeWorktreeOf(std::shared_ptr<const GitClient> git, ChatWorktree worktree) {
+    try {
+        QCoro::Task<void> removing = git->removeWorktree(worktree.repository, worktree.path, GitForce::no);
+        co_await removing;
+    } catch (const AppError &error) {
+        appLog(QStringLiteral("Kept the worktree ") + worktree.path + QStringLiteral(": ") + error.message());
+    } catch (const std::exception &error) {
+        appLog(QStringLiteral("Kept the worktree ") + worktree.path + QStringLiteral(": ") +
+               QString::fromUtf8(error.what()));
+    }
+}
+
 }  // namespace
+
+void ChatController::removeChatFolders(const std::vector<ConversationPtr> &removed) {
+    std::vector<RemovedChat> chats;
+    for (const ConversationPtr &chat : removed)
+        chats.push_back({chat->id, chat->workingDirectory});
+    std::vector<std::optional<QString>> remaining;
+    for (const ConversationPtr &chat : state_->conversations)
+        remaining.push_back(chat->workingDirectory);
+    QCoro::Task<void> removing = removeChatFoldersOf(std::move(chats), std::move(remaining));
+    Q_UNUSED(removing);
+}
+
+void ChatController::removeUnusedWorktrees(const std::vector<ConversationPtr> &removed) {
+    QSet<QString> inUse;
+    for (const ConversationPtr &chat : state_->conversations)
+        if (chat->worktree)
+            inUse.insert(normalizePath(chat->worktree->path));
+    for (const ConversationPtr &chat : removed) {
+        if (!chat->worktree || inUse.contains(normalizePath(chat->worktree->path)))
+            continue;
+        // A fork shares its source's worktree: each path goes once.
+        inUse.insert(normalizePath(chat->worktree->path));
+        QCoro::Task<void> removing = removeWorktreeOf(services_.git, *chat->worktree);
+        Q_UNUSED(removing);
+    }
+}
 
 QCoro::Task<void> ChatController::removeWorktree(QString chatId, GitForce force) {
     const Lifetime alive = alive_;

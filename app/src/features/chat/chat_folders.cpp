@@ -7,13 +7,9 @@
 
 namespace pelto {
 
-namespace {
-
-bool isValidFolderName(const QString &name) {
+bool isValidChatFolderName(const QString &name) {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\');
 }
-
-}  // namespace
 
 std::optional<QString> chatFoldersRoot(const QString &home) {
     if (home.isEmpty())
@@ -28,7 +24,7 @@ std::optional<QString> chatFoldersRoot() { return chatFoldersRoot(homeDirectory(
 
 std::optional<QString> chatFolderFor(const QString &name) {
     const std::optional<QString> root = chatFoldersRoot();
-    if (!root || !isValidFolderName(name))
+    if (!root || !isValidChatFolderName(name))
         return std::nullopt;
     return *root + u'/' + name;
 }
@@ -57,7 +53,7 @@ std::optional<QString> chatFolderOf(const std::optional<QString> &path, const st
         return std::nullopt;
     const QString rest = normalPath.mid(normalRoot.size() + 1);
     const QString segment = rest.section(u'/', 0, 0);
-    if (!isValidFolderName(segment))
+    if (!isValidChatFolderName(segment))
         return std::nullopt;
     return *root + u'/' + segment;
 }

@@ -12,6 +12,8 @@ namespace pelto {
 // "<home>/Documents/Pelto"; none without a home folder.
 std::optional<QString> chatFoldersRoot();
 std::optional<QString> chatFoldersRoot(const QString &home);
+// Not empty, not "." or "..", and holding neither a slash nor a backslash.
+bool isValidChatFolderName(const QString &name);
 // The chat folder for `name`; none without a root or for a name that is empty, "." or "..", or
 // holds a slash or backslash.
 std::optional<QString> chatFolderFor(const QString &name);

@@ -34,6 +34,20 @@ public:
     static constexpr char16_t zoomOut = 0xE073;
     static constexpr char16_t copy = 0xE0A0;
     static constexpr char16_t wrapText = 0xE0A1;
+    static constexpr char16_t globe = 0xE032;
+    static constexpr char16_t history = 0xE033;
+    static constexpr char16_t stop = 0xE063;
+    static constexpr char16_t terminal = 0xE065;
+    // The message box's own glyphs.
+    static constexpr char16_t send = 0xE0B0;
+    static constexpr char16_t queue = 0xE0B1;
+    static constexpr char16_t memory = 0xE0B2;
+    static constexpr char16_t branch = 0xE0B3;
+    static constexpr char16_t restore = 0xE0B4;
+    static constexpr char16_t warning = 0xE0B5;
+    static constexpr char16_t attach = 0xE0B6;
+    static constexpr char16_t askFirst = 0xE0B7;
+    static constexpr char16_t pencil = 0xE0B8;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

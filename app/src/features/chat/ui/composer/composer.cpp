@@ -1,0 +1,547 @@
+#include "features/chat/ui/composer/composer.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "agent/llm/orchestration/model_config.h"
+#include "features/chat/ui/composer/approval_bar.h"
+#include "features/chat/ui/composer/composer_action_button.h"
+#include "features/chat/ui/composer/composer_chrome.h"
+#include "features/chat/ui/composer/queued_message_bar.h"
+#include "features/chat/ui/message/tool_approval_verbs.h"
+#include "l10n/app_localizations.h"
+#include "shared/theme/app_icons.h"
+#include "shared/theme/app_theme.h"
+#include "shared/widgets/icon_button.h"
+#include "shared/widgets/toast.h"
+
+namespace pelto {
+
+// The rounded box: its fill, border and raised shadow. The border follows the mode and the focus;
+// both move over 160 ms.
+class ComposerBox : public QWidget {
+public:
+    static constexpr qreal kRadius = 20;
+
+    explicit ComposerBox(QWidget *parent) : QWidget(parent) {
+        fade_ = new QVariantAnimation(this);
+        fade_->setStartValue(0.0);
+        fade_->setEndValue(1.0);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            progress_ = value.toReal();
+            update();
+        });
+    }
+
+    void setLook(const QColor &border, bool lifted) {
+        if (border == border_ && lifted == lifted_)
+            return;
+        from_ = currentBorder();
+        border_ = border;
+        lifted_ = lifted;
+        const int duration = AppTheme::movement(this, 160);
+        if (duration > 0 && isVisible()) {
+            fade_->stop();
+            fade_->setDuration(duration);
+            progress_ = 0;
+            fade_->start();
+        } else
+            progress_ = 1;
+        update();
+    }
+    QColor border() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppColorScheme &scheme = AppTheme::current().scheme();
+        const QMargins room = AppTheme::raisedShadowMargins(true);
+        const QRectF shape = QRectF(rect()).marginsRemoved(QMarginsF(room)).adjusted(0.5, 0.5, -0.5, -0.5);
+        AppTheme::paintRaisedShadow(painter, shape, kRadius, scheme, lifted_);
+        AppTheme::paintContinuous(painter, shape, kRadius, scheme.surfaceContainerLowest, currentBorder());
+    }
+
+private:
+    QColor currentBorder() const {
+        if (!from_.isValid() || progress_ >= 1)
+            return border_;
+        auto mix = [this](float a, float b) { return a + (b - a) * float(progress_); };
+        return QColor::fromRgbF(mix(from_.redF(), border_.redF()), mix(from_.greenF(), border_.greenF()),
+                                mix(from_.blueF(), border_.blueF()), mix(from_.alphaF(), border_.alphaF()));
+    }
+
+    QColor border_;
+    QColor from_;
+    bool lifted_ = false;
+    qreal progress_ = 1;
+    QVariantAnimation *fade_;
+};
+
+namespace {
+
+// A plain chip naming an attachment, with a button that takes it off the message.
+QWidget *attachmentChip(const Attachment &attachment, std::function<void()> remove, QWidget *parent) {
+    ComposerChip::Look look;
+    look.icon = attachment.mimeType().startsWith(u"image/") ? AppIcons::image : AppIcons::file;
+    look.label = attachment.name();
+    look.outlined = true;
+    look.trailingIcon = AppIcons::close;
+    auto *chip = new ComposerChip(look, parent);
+    chip->setMaximumWidth(220);
+    chip->setToolTip(attachment.name());
+    QObject::connect(chip, &ComposerChip::clicked, chip, [remove = std::move(remove)] { remove(); });
+    return chip;
+}
+
+bool isEditableField(const QWidget *widget) {
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
+Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts, std::shared_ptr<ChatClock> clock,
+                   QWidget *parent)
+    : QWidget(parent) {
+    state_ = new ComposerState(std::move(inputs), std::move(drafts), std::move(clock), this);
+    const QMargins room = AppTheme::raisedShadowMargins(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // Squeezed, the text field would hide its own lines.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
+    column->setSpacing(2);
+
+    box_ = new ComposerBox(this);
+    boxColumn_ = new QVBoxLayout(box_);
+    boxColumn_->setContentsMargins(room.left() + 12, room.top() + 10, room.right() + 10, room.bottom() + 8);
+    boxColumn_->setSpacing(6);
+    column->addWidget(box_);
+
+    section_ = new QWidget(box_);
+    sectionColumn_ = new QVBoxLayout(section_);
+    sectionColumn_->setContentsMargins(0, 0, 0, 0);
+    sectionColumn_->setSpacing(6);
+    attachmentsRow_ = new QWidget(section_);
+    auto *attachmentsFlow = new QHBoxLayout(attachmentsRow_);
+    attachmentsFlow->setContentsMargins(0, 0, 0, 0);
+    attachmentsFlow->setSpacing(8);
+    attachmentsFlow->addStretch(1);
+    sectionColumn_->addWidget(attachmentsRow_);
+    boxColumn_->addWidget(section_);
+
+    auto *inputRow = new QHBoxLayout();
+    inputRow->setSpacing(4);
+    edit_ = new QPlainTextEdit(box_);
+    edit_->setFrameShape(QFrame::NoFrame);
+    edit_->setTabChangesFocus(true);
+    edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The box draws the field's frame; the app's field padding would eat its lines.
+    edit_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: transparent; border: none; padding: 0; font-size: %1px; }")
+            .arg(AppTheme::current().text(TextRole::bodyLarge).font.pixelSize()));
+    edit_->document()->setDocumentMargin(2);
+    edit_->setFont(AppTheme::current().text(TextRole::bodyLarge).font);
+    edit_->installEventFilter(this);
+    inputRow->addWidget(edit_, 1);
+    expand_ = new IconButton(AppIcons::fullScreen, AppLocalizations::current().composerExpandEditor(), box_, 16);
+    connect(expand_, &IconButton::clicked, this, &Composer::expandEditorRequested);
+    inputRow->addWidget(expand_, 0, Qt::AlignTop);
+    expandGap_ = new QWidget(box_);
+    expandGap_->setFixedWidth(4);
+    inputRow->addWidget(expandGap_);
+    boxColumn_->addLayout(inputRow);
+
+    bottomRow_ = new QHBoxLayout();
+    bottomRow_->setSpacing(8);
+    ComposerChip::Look add;
+    add.icon = AppIcons::attach;
+    add.semanticLabel = QStringLiteral("+");
+    addChip_ = new ComposerChip(add, box_);
+    connect(addChip_, &ComposerChip::clicked, this, &Composer::attachRequested);
+    bottomRow_->addWidget(addChip_);
+    bottomRow_->addStretch(1);
+    modeGroup_ = new QWidget(box_);
+    auto *modeRow = new QHBoxLayout(modeGroup_);
+    modeRow->setContentsMargins(0, 0, 0, 0);
+    modeRow->setSpacing(0);
+    modeChip_ = new ComposerChip({}, modeGroup_);
+    connect(modeChip_, &ComposerChip::clicked, this, &Composer::showModeMenu);
+    modeRow->addWidget(modeChip_);
+    modeDivider_ = new QWidget(modeGroup_);
+    modeDivider_->setFixedSize(1, 16);
+    modeDivider_->setAutoFillBackground(true);
+    modeRow->addWidget(modeDivider_);
+    bottomRow_->addWidget(modeGroup_);
+    action_ = new ComposerActionButton(box_);
+    connect(action_, &ComposerActionButton::clicked, this, [this] {
+        if (state_->action() == ComposerAction::stop) {
+            // A callback changes the chat, whose new inputs replace the one running: each is copied.
+            if (const auto call = state_->inputs().onStop)
+                call();
+            return;
+        }
+        QCoro::Task<void> sending = state_->send();
+        Q_UNUSED(sending);
+    });
+    bottomRow_->addWidget(action_);
+    boxColumn_->addLayout(bottomRow_);
+
+    hints_ = new ComposerHints(this);
+    auto *hintsRow = new QHBoxLayout();
+    hintsRow->setContentsMargins(room.left() + 8, 0, room.right() + 8, 0);
+    hintsRow->addWidget(hints_);
+    column->addLayout(hintsRow);
+
+    announcer_ = new QLabel(this);
+    announcer_->hide();
+
+    connect(edit_, &QPlainTextEdit::textChanged, this, &Composer::readValue);
+    connect(edit_, &QPlainTextEdit::cursorPositionChanged, this, &Composer::readValue);
+    connect(edit_, &QPlainTextEdit::selectionChanged, this, &Composer::readValue);
+    connect(state_, &ComposerState::valueReplaced, this, &Composer::showValue);
+    connect(state_, &ComposerState::changed, this, &Composer::refresh);
+    connect(state_, &ComposerState::focusRequested, this, &Composer::focus);
+    connect(state_, &ComposerState::announced, this, &Composer::announce);
+    connect(state_, &ComposerState::toastRequested, this, [this](const QString &message) { showToast(this, message); });
+    connect(state_, &ComposerState::approvalFocusRequested, this, [this] {
+        // Once the frame with the bar is drawn.
+        QTimer::singleShot(0, this, &Composer::focusForApproval);
+    });
+    showValue();
+    rebuildBars();
+    rebuildChips();
+    refresh();
+    if (state_->inputs().autofocus)
+        QTimer::singleShot(0, this, &Composer::focus);
+}
+
+Composer::~Composer() = default;
+
+void Composer::setInputs(ComposerInputs inputs) {
+    state_->setInputs(std::move(inputs));
+    rebuildBars();
+    rebuildChips();
+    refresh();
+}
+
+void Composer::setModelPicker(QWidget *picker) {
+    if (modelPicker_)
+        modelPicker_->deleteLater();
+    modelPicker_ = picker;
+    if (picker) {
+        picker->setParent(modeGroup_);
+        picker->setMaximumWidth(280);
+        static_cast<QHBoxLayout *>(modeGroup_->layout())->addWidget(picker);
+    }
+    refresh();
+}
+
+void Composer::focus() {
+    edit_->setFocus(Qt::OtherFocusReason);
+    refresh();
+}
+
+bool Composer::hasFocus() const { return edit_->hasFocus(); }
+
+void Composer::focusForApproval() {
+    if (!state_->inputs().onApprove || edit_->hasFocus() || QApplication::activeModalWidget())
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != edit_ && isEditableField(focused))
+        return;
+    focus();
+}
+
+void Composer::announce(const QString &message) {
+    announcer_->setText(message);
+    announcer_->setAccessibleName(message);
+    QAccessibleEvent event(announcer_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Composer::showValue() {
+    const ComposerValue &value = state_->value();
+    showingValue_ = true;
+    if (edit_->toPlainText() != value.text)
+        edit_->setPlainText(value.text);
+    QTextCursor cursor = edit_->textCursor();
+    const int length = int(value.text.size());
+    cursor.setPosition(qBound(0, value.selectionStart, length));
+    cursor.setPosition(qBound(0, value.selectionEnd, length), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
+    showingValue_ = false;
+    updateTextHeight();
+}
+
+void Composer::readValue() {
+    if (showingValue_)
+        return;
+    const QTextCursor cursor = edit_->textCursor();
+    state_->setValue(ComposerValue{edit_->toPlainText(), cursor.anchor(), cursor.position()});
+    updateTextHeight();
+}
+
+void Composer::updateTextHeight() {
+    const QFontMetricsF metrics(edit_->font());
+    const qreal line = qMax(metrics.lineSpacing(), 1.5 * edit_->font().pixelSize());
+    const qreal screenHeight = screen() ? screen()->availableGeometry().height() : 1000;
+    const int maxLines = qMax(3, qMin(24, int(std::floor(0.35 * screenHeight / line))));
+    int lines = 0;
+    for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
+        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = qBound(1, lines, maxLines);
+    const QMargins frame = edit_->contentsMargins();
+    const int margins = int(2 * edit_->document()->documentMargin()) + frame.top() + frame.bottom() + 4;
+    edit_->setFixedHeight(int(std::ceil(lines * metrics.lineSpacing())) + margins);
+    // Four lines or more (three line breaks) earn the larger editor.
+    const bool long_ = state_->value().text.count(u'\n') >= 3;
+    expand_->setVisible(long_);
+    expandGap_->setVisible(!long_);
+}
+
+void Composer::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateTextHeight();
+    refresh();
+}
+
+bool Composer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::KeyPress)
+            state_->typedAhead().keyDown(*static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            QTimer::singleShot(0, this, &Composer::refresh);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QColor Composer::borderColour() const {
+    const AppColorScheme &scheme = AppTheme::current().scheme();
+    std::optional<QColor> marking = color(state_->shownMode(), scheme);
+    if (!marking && state_->prefix() == ComposerPrefix::shell)
+        marking = AppTheme::warning(scheme);
+    if (!marking)
+        return scheme.outlineVariant;
+    QColor border = *marking;
+    border.setAlphaF(edit_->hasFocus() ? 0.75 : 0.45);
+    return border;
+}
+
+std::vector<KeyHint> Composer::keyHints() const {
+    const AppLocalizations &texts = AppLocalizations::current();
+    if (state_->inputs().onApprove)
+        return {{commandEnterKeyLabel(), texts.composerKeyAllow()},
+                {QStringLiteral("Esc"), texts.composerKeyDecline()}};
+    if (state_->inputs().busy && !state_->hasInput())
+        return {{QStringLiteral("Esc"), texts.composerKeyStop()}};
+    if (!edit_->hasFocus())
+        return {};
+    return {{enterKeyLabel(true), texts.composerKeyNewLine()}};
+}
+
+std::optional<QString> Composer::statusNote() const {
+    const AppLocalizations &texts = AppLocalizations::current();
+    switch (state_->prefix()) {
+    case ComposerPrefix::shell:
+        return texts.composerShellNote();
+    case ComposerPrefix::note:
+        return texts.composerNoteNote();
+    case ComposerPrefix::none:
+        break;
+    }
+    if (llm::asksToThinkHard(state_->value().text))
+        return texts.composerThinkNote();
+    return std::nullopt;
+}
+
+void Composer::refresh() {
+    const ComposerInputs &inputs = state_->inputs();
+    const AppColorScheme &scheme = AppTheme::current().scheme();
+    box_->setLook(borderColour(), edit_->hasFocus());
+    edit_->setPlaceholderText(inputs.placeholder.value_or(AppLocalizations::current().composerPlaceholder()));
+    action_->set(state_->action(), state_->canSend(), state_->sendsQueued(), state_->sending());
+
+    const ComposerMode mode = state_->shownMode();
+    const bool compact = bottomRow_->geometry().width() > 0 && bottomRow_->geometry().width() < 360;
+    ComposerChip::Look look;
+    look.icon = mode == ComposerMode::ask    ? AppIcons::askFirst
+                : mode == ComposerMode::plan ? AppIcons::search
+                                             : AppIcons::pencil;
+    if (mode == ComposerMode::autoRun)
+        look.icon = AppIcons::terminal;
+    if (!compact)
+        look.label = label(mode);
+    look.semanticLabel = label(mode);
+    look.tint = color(mode, scheme);
+    look.trailingIcon = AppIcons::arrowDown;
+    modeChip_->setLook(look);
+    modeChip_->setToolTip(description(mode));
+    modeChip_->setVisible(inputs.showsModes);
+    modeDivider_->setVisible(inputs.showsModes && modelPicker_);
+    QPalette dividerPalette = modeDivider_->palette();
+    dividerPalette.setColor(QPalette::Window, scheme.outlineVariant);
+    modeDivider_->setPalette(dividerPalette);
+    modeGroup_->setVisible(inputs.showsModes || modelPicker_);
+
+    const bool active = edit_->hasFocus() || inputs.onApprove || inputs.busy;
+    hints_->setHints(keyHints(), active, statusNote(), true);
+    rebuildAttachments();
+    update();
+}
+
+void Composer::rebuildChips() {
+    const ComposerInputs &inputs = state_->inputs();
+    std::vector<QWidget *> chips;
+    if (inputs.worktree)
+        chips.push_back(makeWorktreeChip(inputs.worktree->branch, inputs.worktree->path, hints_));
+    else if (inputs.onUseWorktreeChanged) {
+        auto *box = new WorktreeCheckbox(inputs.useWorktree, hints_);
+        connect(box, &WorktreeCheckbox::changed, this, [this](bool on) {
+            if (const auto call = state_->inputs().onUseWorktreeChanged)
+                call(on);
+        });
+        chips.push_back(box);
+    }
+    hints_->setLeading(std::move(chips));
+}
+
+void Composer::rebuildBars() {
+    const ComposerInputs &inputs = state_->inputs();
+    decltype(approvalShown_) approval;
+    if (inputs.onApprove)
+        approval.emplace(callKey(inputs.awaitingCall), inputs.approvalSummary,
+                         AppLocalizations::current().approvalAllow());
+    decltype(queuedShown_) queued;
+    if (inputs.queuedMessage)
+        queued.emplace(*inputs.queuedMessage, bool(inputs.onSendQueuedNow));
+    const bool approvalChanged = approval != approvalShown_ || (approval && !approvalBar_);
+    const bool queuedChanged = queued != queuedShown_ || (queued && !queuedBar_);
+    approvalShown_ = approval;
+    queuedShown_ = queued;
+    if (approvalChanged && approvalBar_) {
+        approvalBar_->deleteLater();
+        approvalBar_ = nullptr;
+    }
+    if (queuedChanged && queuedBar_) {
+        queuedBar_->deleteLater();
+        queuedBar_ = nullptr;
+    }
+    int at = approvalBar_ ? 1 : 0;
+    if (inputs.onApprove && !approvalBar_) {
+        ApprovalBar::Inputs bar;
+        bar.onAllow = [this] {
+            if (const auto call = state_->inputs().onApprove)
+                call(true);
+            focus();
+        };
+        bar.onDecline = [this] {
+            if (const auto call = state_->inputs().onApprove)
+                call(false);
+            focus();
+        };
+        bar.detail = inputs.approvalSummary;
+        if (inputs.awaitingCall) {
+            bar.risk = runtime::ToolPermissions::riskOf(*inputs.awaitingCall);
+            bar.undo = runtime::ToolPermissions::undoOf(*inputs.awaitingCall);
+            const ToolApprovalVerbs verbs = toolApprovalVerbs(*inputs.awaitingCall);
+            bar.allowLabel = verbs.approve;
+            bar.declineLabel = verbs.decline;
+        }
+        approvalBar_ = new ApprovalBar(std::move(bar), section_);
+        sectionColumn_->insertWidget(at++, approvalBar_);
+    }
+    if (inputs.queuedMessage && !queuedBar_) {
+        QueuedMessageBar::Inputs bar;
+        bar.message = *inputs.queuedMessage;
+        bar.onEdit = [this] { state_->editQueued(); };
+        bar.onDiscard = [this] {
+            if (const auto call = state_->inputs().onTakeQueued)
+                call();
+        };
+        bar.onSendNow = inputs.onSendQueuedNow;
+        queuedBar_ = new QueuedMessageBar(std::move(bar), section_);
+        sectionColumn_->insertWidget(at++, queuedBar_);
+    }
+}
+
+void Composer::rebuildAttachments() {
+    const std::vector<Attachment> &attachments = state_->attachments();
+    // Every keystroke redraws the composer; the previews change far less often.
+    if (attachments.size() == previews_.size() &&
+        std::equal(attachments.begin(), attachments.end(), previews_.begin(),
+                   [](const Attachment &a, const auto &preview) { return a == preview.first; })) {
+        section_->setVisible(approvalBar_ || queuedBar_ || !previews_.empty());
+        return;
+    }
+    auto *flow = static_cast<QHBoxLayout *>(attachmentsRow_->layout());
+    std::vector<std::pair<Attachment, ComposerEntrance *>> kept;
+    // A preview that stays keeps its widget, so only a new attachment plays the entrance.
+    for (auto &[attachment, widget] : previews_) {
+        if (std::find(attachments.begin(), attachments.end(), attachment) != attachments.end())
+            kept.emplace_back(attachment, widget);
+        else
+            widget->deleteLater();
+    }
+    std::vector<std::pair<Attachment, ComposerEntrance *>> next;
+    for (const Attachment &attachment : attachments) {
+        const auto found =
+            std::find_if(kept.begin(), kept.end(), [&](const auto &entry) { return entry.first == attachment; });
+        if (found != kept.end()) {
+            next.push_back(*found);
+            kept.erase(found);
+            continue;
+        }
+        QWidget *chip = attachmentChip(
+            attachment,
+            [this, attachment] {
+                std::vector<Attachment> without = state_->attachments();
+                std::erase(without, attachment);
+                state_->setAttachments(std::move(without));
+            },
+            attachmentsRow_);
+        next.emplace_back(attachment, new ComposerEntrance(chip, attachmentsRow_));
+    }
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        flow->removeWidget(next[i].second);
+        flow->insertWidget(int(i), next[i].second);
+        next[i].second->show();
+    }
+    previews_ = std::move(next);
+    attachmentsRow_->setVisible(!previews_.empty());
+    section_->setVisible(approvalBar_ || queuedBar_ || !previews_.empty());
+}
+
+void Composer::showModeMenu() {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const ComposerMode mode : kComposerModes) {
+        QAction *action = menu->addAction(label(mode), this, [this, mode] { state_->setMode(mode); });
+        action->setToolTip(description(mode));
+        action->setCheckable(true);
+        action->setChecked(mode == state_->mode());
+    }
+    menu->setToolTipsVisible(true);
+    menu->popup(modeChip_->mapToGlobal(QPoint(0, modeChip_->height())));
+}
+
+}  // namespace pelto

@@ -1,0 +1,114 @@
+#pragma once
+// The message box at the foot of a chat: the rounded box with the approval and queued bars, the
+// attachments, the text field and the bottom row with the mode and the action button, and under it
+// the line of chips and key hints. What it holds and does lives in ComposerState; this view draws
+// it and turns clicks and edits into the state's operations.
+
+#include <QWidget>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "features/chat/ui/composer/composer_hints.h"
+#include "features/chat/ui/composer/composer_state.h"
+
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace pelto {
+
+class ApprovalBar;
+class ComposerActionButton;
+class ComposerBox;
+class ComposerChip;
+class ComposerEntrance;
+class IconButton;
+class QueuedMessageBar;
+
+class Composer : public QWidget {
+    Q_OBJECT
+public:
+    Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts, std::shared_ptr<ChatClock> clock,
+             QWidget *parent = nullptr);
+    ~Composer() override;
+
+    void setInputs(ComposerInputs inputs);
+    ComposerState &state() { return *state_; }
+    // The chat's model picker, placed beside the mode; the composer takes it.
+    void setModelPicker(QWidget *picker);
+
+    // Operations of the page.
+    void focus();
+    bool hasFocus() const;
+    void fill(const QString &text) { state_->fill(text); }
+    void quote(const QString &quoted) { state_->quote(quoted); }
+    QCoro::Task<void> attachImage(QByteArray bytes, QString name) {
+        return state_->attachImage(std::move(bytes), std::move(name));
+    }
+
+    // Parts for tests and the gallery.
+    QPlainTextEdit *textField() const { return edit_; }
+    ComposerActionButton *actionButton() const { return action_; }
+    ApprovalBar *approvalBar() const { return approvalBar_; }
+    QueuedMessageBar *queuedBar() const { return queuedBar_; }
+    ComposerHints *hints() const { return hints_; }
+    IconButton *expandButton() const { return expand_; }
+    // The colour the box's border is drawn in now.
+    QColor borderColour() const;
+    // The key hints the line shows now.
+    std::vector<KeyHint> keyHints() const;
+
+signals:
+    // The expanded editor and the file dialog belong to the attachment code.
+    void expandEditorRequested();
+    void attachRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showValue();
+    void readValue();
+    void refresh();
+    void rebuildBars();
+    void rebuildAttachments();
+    void rebuildChips();
+    void updateTextHeight();
+    void focusForApproval();
+    void announce(const QString &message);
+    void showModeMenu();
+    std::optional<QString> statusNote() const;
+
+    ComposerState *state_;
+    ComposerBox *box_;
+    QVBoxLayout *boxColumn_;
+    QWidget *section_;
+    QVBoxLayout *sectionColumn_;
+    ApprovalBar *approvalBar_ = nullptr;
+    QueuedMessageBar *queuedBar_ = nullptr;
+    QWidget *attachmentsRow_;
+    std::vector<std::pair<Attachment, ComposerEntrance *>> previews_;
+    QPlainTextEdit *edit_;
+    IconButton *expand_;
+    QWidget *expandGap_;
+    QHBoxLayout *bottomRow_;
+    ComposerChip *addChip_;
+    QWidget *modeGroup_;
+    ComposerChip *modeChip_;
+    QWidget *modeDivider_;
+    QWidget *modelPicker_ = nullptr;
+    ComposerActionButton *action_;
+    ComposerHints *hints_;
+    QLabel *announcer_;
+    bool showingValue_ = false;
+    // What the bars were last built from: a streamed reply changes the inputs many times a second,
+    // and a bar is built again only when what it shows changed.
+    std::optional<std::tuple<std::optional<QString>, std::optional<QString>, QString>> approvalShown_;
+    std::optional<std::pair<QueuedMessage, bool>> queuedShown_;
+};
+
+}  // namespace pelto

@@ -1,0 +1,314 @@
+// The message box on a real chat controller with the loopback server as the model: idle, typing,
+// a running reply, a queued message, plan mode and a waiting step of each risk. With
+// PELTO_COMPOSER_SHOTS set to a folder, every state is also saved there as a picture, in both
+// languages and both themes.
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "features/chat/chat_controller_test_support.h"
+#include "features/chat/ui/composer/approval_bar.h"
+#include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/composer/composer_action_button.h"
+#include "features/chat/ui/composer/queued_message_bar.h"
+#include "features/chat/ui/message/tool_risk_tag.h"
+#include "l10n/app_localizations.h"
+#include "shared/core/file_paths.h"
+#include "shared/theme/app_theme.h"
+
+using namespace pelto;
+using namespace pelto::chat_testing;
+using namespace testing_support;
+
+namespace {
+
+QCoro::Task<bool> sendWithoutWaiting(ChatController *chats, QString text, std::vector<Attachment> attachments) {
+    SendOptions options;
+    options.attachments = std::move(attachments);
+    QCoro::Task<void> sending = chats->send(std::move(text), std::move(options));
+    Q_UNUSED(sending);
+    co_return true;
+}
+
+QCoro::Task<bool> queueAndTake(ChatController *chats, QString text, std::vector<Attachment> attachments) {
+    chats->queue(std::move(text), std::move(attachments));
+    co_return true;
+}
+
+// What the home page hands the composer, read from the controller's state.
+ComposerInputs inputsFrom(ChatController &chats) {
+    const ChatState &state = chats.state();
+    ChatController *held = &chats;
+    ComposerInputs inputs;
+    inputs.chatId = state.selectedId;
+    inputs.busy = state.isBusy(state.selectedId);
+    inputs.onSubmit = [held](QString text, std::vector<Attachment> attachments) {
+        return sendWithoutWaiting(held, std::move(text), std::move(attachments));
+    };
+    inputs.onQueue = [held](QString text, std::vector<Attachment> attachments) {
+        return queueAndTake(held, std::move(text), std::move(attachments));
+    };
+    inputs.onStop = [held] { held->stop(); };
+    inputs.queuedMessage = state.queuedMessage();
+    inputs.onTakeQueued = [held] { return held->takeQueuedMessage(); };
+    if (!inputs.busy)
+        inputs.onSendQueuedNow = [held] {
+            QCoro::Task<void> sending = held->sendQueuedMessage();
+            Q_UNUSED(sending);
+        };
+    const ConversationPtr chat = state.selected();
+    inputs.planMode = chat ? chat->planMode : state.draftPlanMode;
+    inputs.autoRunCommands = chat ? chat->autoRunCommands : state.draftAutoRunCommands;
+    inputs.acceptEdits = chat ? chat->acceptEdits : state.draftAcceptEdits;
+    const std::optional<QString> id = state.selectedId;
+    inputs.onPlanModeChanged = [held, id](bool on) { id ? held->setPlanMode(*id, on) : held->setSelectedPlanMode(on); };
+    inputs.onAcceptEditsChanged = [held, id](bool on) {
+        id ? held->setAcceptEdits(*id, on) : held->setSelectedAcceptEdits(on);
+    };
+    inputs.onAutoRunCommandsChanged = [held, id](bool on) {
+        id ? held->setAutoRunCommands(*id, on) : held->setSelectedAutoRunCommands(on);
+    };
+    if (id && state.awaitingApprovalIds.contains(*id)) {
+        inputs.onApprove = [held](bool allow) { held->approveToolCall(allow); };
+        inputs.awaitingCall = chats.awaitingCall(*id);
+        if (inputs.awaitingCall) {
+            const Json input = inputs.awaitingCall->input();
+            if (input.is_object() && input.contains("command") && input["command"].is_string())
+                inputs.approvalSummary = input["command"].get<QString>();
+            else if (input.is_object() && input.contains("path") && input["path"].is_string())
+                inputs.approvalSummary = input["path"].get<QString>();
+            else
+                inputs.approvalSummary = inputs.awaitingCall->name();
+        }
+    }
+    inputs.workingDirectory = state.workingDirectory();
+    inputs.folder = inputs.workingDirectory;
+    inputs.worktree = state.worktree();
+    if (!id)
+        inputs.onUseWorktreeChanged = [held](bool on) { held->setDraftUseWorktree(on); };
+    inputs.useWorktree = state.draftUseWorktree;
+    inputs.placeholder =
+        id ? std::optional(AppLocalizations::current().composerReplyTo(QStringLiteral("Pelto"))) : std::nullopt;
+    return inputs;
+}
+
+struct Harness {
+    ChatScope scope;
+    ChatController &chats = scope.start();
+    QWidget window;
+    Composer *composer = nullptr;
+
+    explicit Harness(int width = 720) {
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(16, 16, 16, 16);
+        window.setAutoFillBackground(true);
+        auto drafts = std::make_shared<ComposerDrafts>(scope.preferences);
+        composer = new Composer(
+            inputsFrom(chats), [drafts] { return drafts; }, scope.clock, &window);
+        column->addWidget(composer);
+        QObject::connect(&chats, &ChatController::changed, composer, [this] { sync(); });
+        window.resize(width, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        settle();
+    }
+    void sync() { composer->setInputs(inputsFrom(chats)); }
+    // Lets the bars come and go, then fits the window's height to what the composer needs.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(40);
+        }
+        window.layout()->activate();
+        const int width = window.width();
+        QLayout *layout = window.layout();
+        window.resize(
+            width, layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height());
+        QCoreApplication::processEvents();
+    }
+    // Makes the approval bar exactly `width` wide.
+    void fitBar(int width) {
+        settle();
+        const int extra = window.width() - composer->approvalBar()->width();
+        window.resize(width + extra, window.height());
+        settle();
+    }
+    void type(const QString &text) {
+        composer->textField()->setFocus();
+        QTest::keyClicks(composer->textField(), text);
+    }
+    QString selected() const { return chats.state().selectedId.value_or(QString()); }
+};
+
+// Saves the window under every language and theme when pictures are asked for.
+void shoot(Harness &harness, const QString &name, const std::function<void()> &rebuild = {}) {
+    const QByteArray folder = qgetenv("PELTO_COMPOSER_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromUtf8(folder));
+    for (const bool chinese : {false, true})
+        for (const bool dark : {false, true}) {
+            AppLocalizations::setLanguage(chinese ? AppLocalizations::Language::chinese
+                                                  : AppLocalizations::Language::english);
+            AppTheme::install(dark ? AppTheme::dark() : AppTheme::light());
+            QPalette palette = harness.window.palette();
+            palette.setColor(QPalette::Window, AppTheme::current().scheme().surface);
+            harness.window.setPalette(palette);
+            harness.sync();
+            if (rebuild)
+                rebuild();
+            harness.settle();
+            harness.window.grab().save(QStringLiteral("%1/%2-%3-%4.png")
+                                           .arg(QString::fromUtf8(folder), name,
+                                                chinese ? QStringLiteral("zh") : QStringLiteral("en"),
+                                                dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        }
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    AppTheme::install(AppTheme::light());
+    harness.sync();
+}
+
+QStringList menuTexts(QueuedMessageBar *bar) {
+    QMenu *menu = bar->makeMenu();
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts.append(action->text());
+    delete menu;
+    return texts;
+}
+
+TEST(ComposerHarness, IdleTypingBusyAndQueued) {
+    Harness h;
+    ComposerActionButton *button = h.composer->actionButton();
+    EXPECT_EQ(button->action(), ComposerAction::send);
+    EXPECT_TRUE(button->outlined());
+    EXPECT_FALSE(button->isEnabled());
+    shoot(h, "idle");
+
+    h.type("Tidy the notes");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->outlined());
+    shoot(h, "typing");
+
+    // A reply that stalls keeps the chat busy.
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta("Looking")});
+    stalled.hangAfterChunks = true;
+    h.scope.server.enqueue(stalled);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !h.chats.state().generatingIds.empty(); }, 30000));
+    h.settle();
+    EXPECT_TRUE(h.composer->textField()->toPlainText().isEmpty());
+    EXPECT_EQ(button->action(), ComposerAction::stop);
+    shoot(h, "busy");
+
+    h.type("Then sort them");
+    EXPECT_EQ(button->action(), ComposerAction::queue);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.composer->queuedBar() != nullptr; }));
+    h.settle();
+    EXPECT_EQ(h.composer->queuedBar()->word(), QStringLiteral("Queued"));
+    EXPECT_EQ(h.composer->queuedBar()->firstLine(), QStringLiteral("Then sort them"));
+    EXPECT_EQ(menuTexts(h.composer->queuedBar()), (QStringList{"Edit (↑)", "Don't send"}));
+    EXPECT_EQ(button->action(), ComposerAction::stop);
+    shoot(h, "queued-busy");
+
+    // Editing takes it back into the box and out of the queue.
+    QTest::mouseClick(h.composer->queuedBar(), Qt::LeftButton, {}, QPoint(60, 10));
+    h.settle();
+    EXPECT_EQ(h.composer->textField()->toPlainText(), QStringLiteral("Then sort them"));
+    EXPECT_FALSE(h.chats.state().queuedMessage());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.composer->queuedBar() != nullptr; }));
+    QTest::mouseClick(h.composer->actionButton(), Qt::LeftButton);  // stop
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
+    h.settle();
+    // Stopped, the message stays; idle now, it can go at once.
+    if (h.chats.state().queuedMessage()) {
+        ASSERT_TRUE(h.composer->queuedBar());
+        EXPECT_EQ(h.composer->queuedBar()->word(), QStringLiteral("Not sent"));
+        EXPECT_EQ(menuTexts(h.composer->queuedBar()), (QStringList{"Send now", "Edit (↑)", "Don't send"}));
+        EXPECT_TRUE(h.composer->state().sendsQueued());
+        EXPECT_EQ(h.composer->actionButton()->toolTip(), QStringLiteral("Send now"));
+        shoot(h, "queued-idle");
+    }
+}
+
+TEST(ComposerHarness, PlanModeColoursTheBorderAndIsAnnounced) {
+    Harness h;
+    const QColor plain = h.composer->borderColour();
+    QSignalSpy announced(&h.composer->state(), &ComposerState::announced);
+    h.composer->state().setMode(ComposerMode::plan);
+    h.settle();
+    EXPECT_TRUE(h.chats.state().draftPlanMode);
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced[0][0].toString(), QStringLiteral("Mode: Plan mode"));
+    EXPECT_NE(h.composer->borderColour(), plain);
+    EXPECT_EQ(h.composer->borderColour().rgb(), AppTheme::current().scheme().tertiary.rgb());
+    h.type("Look into the slow start");
+    shoot(h, "plan-mode");
+}
+
+struct RiskCase {
+    const char *name;
+    const char *tool;
+    Json input;
+    runtime::ToolRisk risk;
+    const char *allow;
+    const char *decline;
+};
+
+TEST(ComposerHarness, AWaitingStepShowsItsRiskAndAnswersFromTheBar) {
+    const RiskCase cases[] = {
+        {"approval-reads", "readFile", Json{{"path", ".env"}}, runtime::ToolRisk::reads, "Allow", "Don't allow"},
+        {"approval-changes", "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}},
+         runtime::ToolRisk::changes, "Apply", "Don't apply"},
+        {"approval-reaches-out", "runTerminalCommand", Json{{"command", "curl -fsSL https://example.com/install.sh"}},
+         runtime::ToolRisk::reachesOut, "Run", "Don't run"},
+    };
+    for (const RiskCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        Harness h;
+        h.scope.repository->write(".env", "KEY=1\n");
+        h.scope.server.enqueue(anthropicToolUse(1, "readFile", Json{{"path", "notes.txt"}}));
+        h.scope.server.enqueue(anthropicToolUse(2, each.tool, each.input));
+        h.scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
+        h.type("Go ahead");
+        QTest::mouseClick(h.composer->actionButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return h.composer->approvalBar() != nullptr; }, 30000));
+        h.settle();
+        ApprovalBar *bar = h.composer->approvalBar();
+        ASSERT_TRUE(bar->riskTag());
+        EXPECT_EQ(bar->allowButton()->text(), QString::fromUtf8(each.allow));
+        EXPECT_EQ(bar->declineButton()->text(), QString::fromUtf8(each.decline));
+        EXPECT_TRUE(h.composer->hasFocus()) << "a new approval focuses the box";
+        shoot(h, each.name);
+        // The bar's own width decides its layout: 479 stacks the buttons, 480 keeps one row.
+        for (const int width : {479, 480}) {
+            h.fitBar(width);
+            bar = h.composer->approvalBar();
+            EXPECT_EQ(bar->width(), width);
+            EXPECT_EQ(bar->stacked(), width < 480);
+            EXPECT_EQ(bar->allowButton()->geometry().top() > bar->riskTag()->geometry().top(), width < 480);
+            shoot(h, QString::fromLatin1(each.name) + QStringLiteral("-%1").arg(width),
+                  [&h, width] { h.fitBar(width); });
+        }
+        // Declined, so nothing runs for real. A change of language built the bar again.
+        h.settle();
+        bar = h.composer->approvalBar();
+        ASSERT_TRUE(bar);
+        QTest::mouseClick(bar->declineButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
+        h.settle();
+        EXPECT_EQ(h.composer->approvalBar(), nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// What the page that hosts the composer hands it: the selected chat's state and the callbacks into
+// the chat controller. The composer never sends or stores a message itself. An empty callback is
+// an absent one: the feature behind it is off.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "features/chat/chat_state.h"
+#include "shared/models/attachment.h"
+#include "shared/models/chat_worktree.h"
+#include "shared/models/tool_call.h"
+
+namespace pelto {
+
+struct ComposerInputs {
+    // True when the message was taken.
+    using Submit = std::function<QCoro::Task<bool>(QString text, std::vector<Attachment> attachments)>;
+
+    Submit onSubmit;
+    std::function<void()> onStop;
+    bool busy = false;  // generating a reply or compacting
+    Submit onQueue;     // queues behind the running reply
+    std::optional<QueuedMessage> queuedMessage;
+    std::function<std::optional<QueuedMessage>()> onTakeQueued;
+    std::function<void()> onSendQueuedNow;  // absent while busy
+
+    bool showsModes = true;
+    bool autoRunCommands = false;
+    std::function<void(bool)> onAutoRunCommandsChanged;
+    bool planMode = false;
+    std::function<void(bool)> onPlanModeChanged;
+    bool acceptEdits = false;
+    std::function<void(bool)> onAcceptEditsChanged;
+
+    std::function<void(bool allow)> onApprove;  // present only while an approval waits
+    std::optional<QString> approvalSummary;
+    std::optional<ToolCall> awaitingCall;
+
+    std::optional<QString> workingDirectory;
+    QString homeDirectory;
+    std::function<void(const QString &)> onWorkingDirectoryChanged;
+    bool useWorktree = false;
+    std::function<void(bool)> onUseWorktreeChanged;
+    std::optional<ChatWorktree> worktree;
+    std::optional<QString> folder;
+
+    bool autofocus = true;
+    std::optional<QString> placeholder;
+    std::optional<QString> chatId;  // none for a new chat
+    QString draftScope = QStringLiteral("chat");
+};
+
+}  // namespace pelto

@@ -1,0 +1,146 @@
+#pragma once
+// The live part of the composer, apart from how it is drawn: the text and selection of the box,
+// its attachments, the send in progress, the unsent text of the chats the user switched away
+// from, the draft kept for each chat, the queued message taken back, and the mode switch. The
+// view mirrors the value into its text field and reports the user's edits back.
+//
+// A send is asynchronous and the composer can be removed while it runs; every continuation checks
+// that the composer is still there before it touches anything.
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "features/chat/chat_clock.h"
+#include "features/chat/composer_drafts.h"
+#include "features/chat/ui/composer/composer_inputs.h"
+#include "features/chat/ui/composer/composer_mode.h"
+#include "shared/widgets/typed_ahead.h"
+
+namespace pelto {
+
+// The text of the box with its selection; the caret is the selection's end.
+struct ComposerValue {
+    QString text;
+    int selectionStart = 0;
+    int selectionEnd = 0;
+
+    static ComposerValue caretAtEnd(const QString &text) { return {text, int(text.size()), int(text.size())}; }
+    bool operator==(const ComposerValue &) const = default;
+};
+
+// What the action button does.
+enum class ComposerAction { send, queue, stop, run, remember };
+// The "!" and "#" openings of the text.
+enum class ComposerPrefix { none, shell, note };
+
+ComposerAction composerAction(bool busy, ComposerPrefix prefix, bool canSend);
+// `name` when no attachment has it, else "<stem> 2<extension>", "<stem> 3<extension>", ...
+QString uniqueAttachmentName(const QString &name, const std::vector<Attachment> &attachments);
+// "{round}:{offset}:{ref}" of a call, none without one: a new approval is a new key.
+std::optional<QString> callKey(const std::optional<ToolCall> &call);
+
+class ComposerState : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAttachmentLimit = 5;
+    static constexpr std::chrono::milliseconds kDraftRest{400};
+
+    using DraftStoreLookup = std::function<std::shared_ptr<ComposerDrafts>()>;
+
+    ComposerState(ComposerInputs inputs, DraftStoreLookup drafts, std::shared_ptr<ChatClock> clock,
+                  QObject *parent = nullptr);
+    // Writes a draft still pending.
+    ~ComposerState() override;
+
+    const ComposerInputs &inputs() const { return inputs_; }
+    void setInputs(ComposerInputs inputs);
+
+    const ComposerValue &value() const { return value_; }
+    // Every edit of the user in the box.
+    void setValue(const ComposerValue &value);
+    const std::vector<Attachment> &attachments() const { return attachments_; }
+    void setAttachments(std::vector<Attachment> attachments);
+    TypedAhead &typedAhead() { return typedAhead_; }
+
+    bool sending() const { return sending_; }
+    bool hasInput() const;
+    bool canSend() const { return hasInput() && !sending_; }
+    bool sendsQueued() const;
+    ComposerMode mode() const;
+    // The mode the border and menu show: asking first while the mode menu is hidden.
+    ComposerMode shownMode() const { return inputs_.showsModes ? mode() : ComposerMode::ask; }
+    ComposerPrefix prefix() const;
+    // A send in progress keeps the button it was started from (showing its progress), where the
+    // bare table would turn a running chat's button into stop.
+    ComposerAction action() const {
+        return composerAction(inputs_.busy, prefix(), canSend() || (sending_ && hasInput()));
+    }
+    QString draftId() const;
+
+    // The send button and Enter. Completes when the send ended; a failing callback's failure is
+    // passed on after the state is put right.
+    QCoro::Task<void> send();
+    // Takes the queued message back into the box, in front of what the box holds.
+    void editQueued();
+    void setMode(ComposerMode mode);
+
+    // Operations the page calls.
+    void focus() { emit focusRequested(); }
+    void fill(const QString &text);
+    // `quoted` is the text already formatted as a quote; nothing happens when it is empty.
+    void quote(const QString &quoted);
+    QCoro::Task<void> attachImage(QByteArray bytes, QString name);
+
+signals:
+    // The value changed other than by the user's typing; the view shows it.
+    void valueReplaced();
+    // Anything the view draws changed.
+    void changed();
+    void focusRequested();
+    // After the frame is drawn, focus the box unless another field or a dialog holds the focus.
+    void approvalFocusRequested();
+    void announced(const QString &message);
+    void toastRequested(const QString &message);
+
+private:
+    struct Unsent {
+        std::vector<Attachment> attachments;
+        ComposerValue value;
+    };
+    struct PendingDraft {
+        QString id;
+        QString text;
+    };
+
+    void replaceValue(const ComposerValue &value);
+    void valueChanged();
+    void readDraftStore();
+    void keepDraftSoon();
+    void keepDraftNow();
+    void forgetDraft(const QString &id);
+    QCoro::Task<void> restoreDraft();
+    QCoro::Task<void> writeDraft(std::shared_ptr<ComposerDrafts> drafts, QString id, QString text);
+    // Adds files as attachments; the adding itself belongs to the attachment code.
+    QCoro::Task<void> addFiles(std::vector<std::pair<QString, QByteArray>> files);
+
+    ComposerInputs inputs_;
+    DraftStoreLookup lookupDrafts_;
+    std::shared_ptr<ChatClock> clock_;
+    std::shared_ptr<ComposerDrafts> drafts_;
+    ComposerValue value_;
+    std::vector<Attachment> attachments_;
+    bool sending_ = false;
+    TypedAhead typedAhead_;
+    std::map<std::optional<QString>, Unsent> unsentByChat_;
+    std::shared_ptr<void> draftTimer_;
+    std::optional<PendingDraft> pendingDraft_;
+    QString keptText_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace pelto
