@@ -4,7 +4,9 @@
 // as a user's repository keeps its index. Both sides start warm: the app's private repository and
 // the peer's index have each staged the tree once before the first turn, and every turn checks
 // that the app's tree is the one git wrote. The project is generated once per run, from a fixed
-// seed, in a temporary folder.
+// seed, in a temporary folder. The app is measured twice: as it runs (status answers where the
+// folder's file system keeps folder times) and staging the whole folder at every step, as it does
+// elsewhere.
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -87,11 +89,12 @@ Watched watchNoOpCommand(pelto::tools::CommandChanges &changes, const QString &f
     return watched;
 }
 
-void BM_CommandChangesOverGitAddWriteTree(benchmark::State &state) {
+void measureAgainstGit(benchmark::State &state, pelto::tools::StatusCheck check, const QString &name) {
     const LargeProject &project = largeProject();
     // The first staging of 100,000 files may pass the app's time limit on a busy machine; the
     // steady state after it is what is measured.
-    pelto::tools::CommandChanges changes(project.checkpoints, QStringLiteral("git"), std::chrono::minutes(5));
+    pelto::tools::CommandChanges changes(project.checkpoints + u'-' + name, QStringLiteral("git"),
+                                         std::chrono::minutes(5), check);
     watchNoOpCommand(changes, project.root);
     takeTurns(
         state, [&] { return watchNoOpCommand(changes, project.root); }, [&] { return project.stage(); },
@@ -107,6 +110,21 @@ void BM_CommandChangesOverGitAddWriteTree(benchmark::State &state) {
             return {};
         });
 }
+
+void BM_CommandChangesOverGitAddWriteTree(benchmark::State &state) {
+    if (!pelto::tools::folderTimesTellEntryChanges(largeProject().root))
+        state.SkipWithError("the project's file system keeps no folder times git's cache can trust");
+    else
+        measureAgainstGit(state, pelto::tools::StatusCheck::whereFolderTimesHold, QStringLiteral("status"));
+}
 BENCHMARK(BM_CommandChangesOverGitAddWriteTree)->Unit(benchmark::kMillisecond)->MinTime(8.0)->UseRealTime();
+
+void BM_CommandChangesStagingEveryStepOverGitAddWriteTree(benchmark::State &state) {
+    measureAgainstGit(state, pelto::tools::StatusCheck::never, QStringLiteral("staging"));
+}
+BENCHMARK(BM_CommandChangesStagingEveryStepOverGitAddWriteTree)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(8.0)
+    ->UseRealTime();
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <memory>
-#include <qcoro/qcorosignal.h>
 #include <set>
 
 #include "agent/hooks/agent_hooks.h"
@@ -35,6 +34,7 @@
 #include "shared/core/atomic_write.h"
 #include "shared/core/file_paths.h"
 #include "shared/storage/preferences.h"
+#include "signal_wait.h"
 #include "subcommand.h"
 
 namespace pelto::tools_program {
@@ -297,7 +297,10 @@ QCoro::Task<int> HeadlessReply::run() {
         co_await starting;
         // A reply that cannot start leaves an error instead of an end.
         while (!outcome_ && !chats_->state().error) {
-            auto changing = qCoro(chats_.get(), &ChatController::changed);
+            SignalWait changes;
+            changes.on(chats_.get(), &ChatController::changed);
+            changes.on(chats_.get(), &ChatController::replyEnded);
+            QCoro::Task<void> changing = changes.next();
             co_await changing;
         }
     } else {

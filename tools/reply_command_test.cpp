@@ -365,9 +365,9 @@ TEST_F(ReplyCommandTest, AReplyKilledWhileItStreamsReloadsWholeMarkedAsCutAndThe
     EXPECT_FALSE(continued.messages[2].gitContext);
 }
 
-// Off until the driver's background chat gets past its first file read: it stalls there, while the
-// same chat run by the controller in the chat tests does not.
-TEST_F(ReplyCommandTest, DISABLED_ABackgroundChatWaitsForItsApprovalOnDiskAndEndsUnreadOrReloadsUnansweredAfterAKill) {
+// The driver waits for a background chat by watching the controller's changes, which come several
+// at a time around each tool round.
+TEST_F(ReplyCommandTest, ABackgroundChatWaitsForItsApprovalOnDiskAndEndsUnreadOrReloadsUnansweredAfterAKill) {
     const Json edit{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}};
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed while waiting" : "answered");

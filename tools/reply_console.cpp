@@ -1,9 +1,9 @@
 #include "reply_console.h"
 
 #include <cerrno>
-#include <qcoro/qcorosignal.h>
 #include <unistd.h>
 
+#include "signal_wait.h"
 #include "subcommand.h"
 
 namespace pelto::tools_program {
@@ -63,8 +63,10 @@ QCoro::Task<std::optional<QByteArray>> ReplyConsole::readLine() {
         if (ended_)
             co_return std::nullopt;
         input_->setEnabled(true);
-        auto arrived = qCoro(this, &ReplyConsole::inputArrived);
-        co_await arrived;
+        SignalWait input;
+        input.on(this, &ReplyConsole::inputArrived);
+        QCoro::Task<void> arriving = input.next();
+        co_await arriving;
     }
 }
 

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cstring>
+#include <linux/magic.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/process_helpers.h"
@@ -58,7 +61,8 @@ void removeUnusedRepositories(const QString &root) {
 
 ChildProcessRequest gitRequest(const QString &program, const std::optional<QString> &gitDir,
                                const QStringList &arguments, const std::optional<QString> &folder,
-                               std::optional<QByteArray> input, std::chrono::milliseconds timeout) {
+                               std::optional<QByteArray> input, std::chrono::milliseconds timeout,
+                               const QMap<QString, QString> &environment = {}) {
     ChildProcessRequest request;
     request.program = program.toUtf8();
     QStringList line;
@@ -71,11 +75,13 @@ ChildProcessRequest gitRequest(const QString &program, const std::optional<QStri
     if (folder)
         request.folder = folder->toUtf8();
     // Messages in English, as the warning about nested repositories is looked for.
-    request.environment = processEnvironmentWith({{QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1")},
-                                                  {QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null")},
-                                                  {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
-                                                  {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")},
-                                                  {QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    QMap<QString, QString> variables{{QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1")},
+                                     {QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null")},
+                                     {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
+                                     {QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0")},
+                                     {QStringLiteral("LC_ALL"), QStringLiteral("C")}};
+    variables.insert(environment);
+    request.environment = processEnvironmentWith(variables);
     request.input = std::move(input);
     request.timeout = timeout;
     // Git is killed outright at its time limit; it holds no state worth a graceful end.
@@ -101,6 +107,23 @@ QByteArray indexStamp(const QString &gitDir) {
 QCoro::Task<> runDetached(ChildProcessRequest request) {
     QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
     co_await running;
+}
+
+bool isObjectId(QByteArrayView text) {
+    return (text.size() == 40 || text.size() == 64) && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// A fixed author and time: the commit of a tree is then the same object in every run, so a run
+// that stages an unchanged folder moves HEAD nowhere.
+QMap<QString, QString> headCommitIdentity() {
+    const QString name = QStringLiteral("Pelto");
+    const QString email = QStringLiteral("pelto@localhost");
+    const QString time = QStringLiteral("@0 +0000");
+    return {{QStringLiteral("GIT_AUTHOR_NAME"), name},      {QStringLiteral("GIT_AUTHOR_EMAIL"), email},
+            {QStringLiteral("GIT_AUTHOR_DATE"), time},      {QStringLiteral("GIT_COMMITTER_NAME"), name},
+            {QStringLiteral("GIT_COMMITTER_EMAIL"), email}, {QStringLiteral("GIT_COMMITTER_DATE"), time}};
 }
 
 }  // namespace
@@ -137,8 +160,10 @@ std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw) {
     return entries;
 }
 
-CommandChanges::CommandChanges(std::optional<QString> root, QString git, std::chrono::milliseconds timeout)
-    : root_(std::move(root)), git_(std::move(git)), timeout_(timeout), turn_(finishedFuture()) {}
+CommandChanges::CommandChanges(std::optional<QString> root, QString git, std::chrono::milliseconds timeout,
+                               StatusCheck statusCheck)
+    : root_(std::move(root)), git_(std::move(git)), timeout_(timeout), statusCheck_(statusCheck),
+      turn_(finishedFuture()) {}
 
 QString CommandChanges::defaultRoot() {
     const std::optional<QString> data = appDataFolder();
@@ -213,6 +238,7 @@ QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) 
         // Made afresh (the first time, or removed since): nothing known of it holds.
         tuned_.remove(gitDir);
         written_.remove(gitDir);
+        heads_.remove(gitDir);
         if (!QDir().mkpath(*root_)) {
             appLog(QStringLiteral("Couldn't keep ") + folder + QStringLiteral(" before a command: ") + *root_ +
                    QStringLiteral(" can't be created."));
@@ -241,16 +267,16 @@ QCoro::Task<std::optional<CommandMark>> CommandChanges::markNow(QString folder) 
         co_await tuning;
         tuned_.insert(gitDir);
     }
-    QCoro::Task<std::optional<QString>> writing = writeTree(gitDir, folder);
-    const std::optional<QString> tree = co_await writing;
+    QCoro::Task<std::optional<QString>> reading = currentTree(gitDir, folder);
+    const std::optional<QString> tree = co_await reading;
     if (!tree)
         co_return std::nullopt;
     co_return CommandMark{folder, gitDir, *tree};
 }
 
 QCoro::Task<std::vector<FileChange>> CommandChanges::sinceNow(CommandMark mark) {
-    QCoro::Task<std::optional<QString>> writing = writeTree(mark.gitDir, mark.folder);
-    const std::optional<QString> tree = co_await writing;
+    QCoro::Task<std::optional<QString>> taking = currentTree(mark.gitDir, mark.folder);
+    const std::optional<QString> tree = co_await taking;
     if (!tree || *tree == mark.tree)
         co_return std::vector<FileChange>{};
     QCoro::Task<std::optional<QByteArray>> comparing =
@@ -298,7 +324,41 @@ QCoro::Task<std::vector<FileChange>> CommandChanges::sinceNow(CommandMark mark) 
     co_return changes;
 }
 
-QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QString folder) {
+StatusReading readStatus(const QByteArray &status) {
+    StatusReading reading;
+    reading.changed = false;
+    for (const QByteArrayView record : splitBytes(status, '\0')) {
+        if (record.isEmpty())
+            continue;
+        if (!record.startsWith("# ")) {
+            reading.changed = true;
+            continue;
+        }
+        constexpr QByteArrayView oid("# branch.oid ");
+        if (record.startsWith(oid) && isObjectId(record.sliced(oid.size())))
+            reading.head = QString::fromLatin1(record.sliced(oid.size()));
+    }
+    return reading;
+}
+
+bool folderTimesTellEntryChanges(const QString &folder) {
+    struct statfs system {};
+    if (::statfs(QFile::encodeName(folder).constData(), &system) != 0)
+        return false;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QCoro::Task<std::optional<QString>> CommandChanges::currentTree(QString gitDir, QString folder) {
     // Steps run one at a time, so a lock on the private index now is what a git killed at its time
     // limit left behind; kept, it would fail every later command of this folder.
     QFile::remove(gitDir + QStringLiteral("/index.lock"));
@@ -313,6 +373,65 @@ QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QS
             co_return std::nullopt;
         linksCleared_.insert(gitDir);
     }
+    // Without folder times to go by, status would miss new files; the folder is staged every time.
+    const bool statusTells = statusCheck_ == StatusCheck::whereFolderTimesHold && folderTimesTellEntryChanges(folder);
+    const auto head = heads_.constFind(gitDir);
+    const std::optional<HeadCommit> known = head != heads_.constEnd() ? std::optional<HeadCommit>(*head) : std::nullopt;
+    bool headAsKnown = false;
+    if (known && statusTells) {
+        QCoro::Task<std::optional<StatusReading>> asking = status(gitDir, folder);
+        const std::optional<StatusReading> reading = co_await asking;
+        headAsKnown = reading && reading->head == known->commit;
+        if (headAsKnown && !reading->changed)
+            co_return known->tree;
+    }
+    QCoro::Task<std::optional<QString>> writing = writeTree(gitDir, folder);
+    const std::optional<QString> tree = co_await writing;
+    // Another run of the app may have moved HEAD meanwhile; then it is moved back even to a known tree.
+    if (tree && statusTells && !(headAsKnown && known->tree == *tree)) {
+        QCoro::Task<> committing = commitAsHead(gitDir, *tree);
+        co_await committing;
+    }
+    co_return tree;
+}
+
+QCoro::Task<std::optional<StatusReading>> CommandChanges::status(QString gitDir, QString folder) {
+    // Status may keep what it learnt in the index (new file times, the folders it read), which is
+    // what makes the next one cheap; the private index is this instance's to write while its step
+    // runs. Without the optional lock it would learn the same things again every time.
+    // Untracked folders are reported as one entry each ("normal"): git keeps its cache of untracked
+    // files only for that form, and any entry at all is a change.
+    QCoro::Task<std::optional<QByteArray>> asking =
+        git(gitDir,
+            {QStringLiteral("-c"), QStringLiteral("core.untrackedCache=true"), QStringLiteral("--work-tree"), folder,
+             QStringLiteral("status"), QStringLiteral("--porcelain=v2"), QStringLiteral("-z"),
+             QStringLiteral("--branch"), QStringLiteral("--untracked-files=normal"),
+             QStringLiteral("--ignore-submodules=all"), QStringLiteral("--no-renames")},
+            folder, std::nullopt, nullptr, {{QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("1")}});
+    const std::optional<QByteArray> output = co_await asking;
+    if (!output)
+        co_return std::nullopt;
+    co_return readStatus(*output);
+}
+
+QCoro::Task<> CommandChanges::commitAsHead(QString gitDir, QString tree) {
+    heads_.remove(gitDir);
+    QCoro::Task<std::optional<QByteArray>> committing =
+        git(gitDir,
+            {QStringLiteral("commit-tree"), tree, QStringLiteral("-m"), QStringLiteral("The folder around a command")},
+            std::nullopt, std::nullopt, nullptr, headCommitIdentity());
+    const std::optional<QByteArray> made = co_await committing;
+    const QByteArray commit = made ? made->trimmed() : QByteArray();
+    if (!isObjectId(commit))
+        co_return;
+    QCoro::Task<std::optional<QByteArray>> moving =
+        git(gitDir, {QStringLiteral("update-ref"), QStringLiteral("HEAD"), QString::fromLatin1(commit)}, std::nullopt,
+            std::nullopt);
+    if (co_await moving)
+        heads_.insert(gitDir, HeadCommit{QString::fromLatin1(commit), tree});
+}
+
+QCoro::Task<std::optional<QString>> CommandChanges::writeTree(QString gitDir, QString folder) {
     QByteArray warnings;
     QCoro::Task<std::optional<QByteArray>> adding =
         git(gitDir,
@@ -433,7 +552,8 @@ QCoro::Task<bool> CommandChanges::dropNestedRepositories(QString gitDir, QString
 
 QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString> gitDir, QStringList arguments,
                                                            std::optional<QString> folder,
-                                                           std::optional<QByteArray> input, QByteArray *warnings) {
+                                                           std::optional<QByteArray> input, QByteArray *warnings,
+                                                           QMap<QString, QString> environment) {
     if (disabled_)
         co_return std::nullopt;
     const QString step = arguments.value(gitSubcommandIndex(arguments));
@@ -449,7 +569,8 @@ QCoro::Task<std::optional<QByteArray>> CommandChanges::git(std::optional<QString
         }
         program = *found;
     }
-    ChildProcessRequest request = gitRequest(program, gitDir, arguments, folder, std::move(input), timeout_);
+    ChildProcessRequest request =
+        gitRequest(program, gitDir, arguments, folder, std::move(input), timeout_, environment);
     gitProgram_ = program;
     QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
     const ChildProcessOutcome outcome = co_await running;

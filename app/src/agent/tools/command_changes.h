@@ -5,6 +5,11 @@
 // tree is written and compared with the first, and the old and new texts of the changed files are
 // read back, so the chat can show and restore what the command did like any other file change.
 //
+// Each tree written is also committed as the private repository's HEAD. Most commands change
+// nothing, and then `git status` against that HEAD, with git's cache of which folders hold
+// untracked files, tells so while reading only the folders whose times changed; the full staging,
+// which reads every folder, runs only when status reports something or cannot be trusted.
+//
 // One instance serves every chat of the app. Its git steps run one at a time. Nothing here ever
 // fails the command: every failure is logged and yields no mark or no changes. When git cannot be
 // started at all the feature switches itself off for the rest of the run and says so once.
@@ -35,6 +40,12 @@ struct CommandMark {
     bool operator==(const CommandMark &) const = default;
 };
 
+struct StatusReading {
+    std::optional<QString> head;
+    bool changed = true;
+    bool operator==(const StatusReading &) const = default;
+};
+
 // One line of git's raw tree comparison: blob ids (none for an added or deleted side) and the
 // path relative to the folder.
 struct CommandDiffEntry {
@@ -44,11 +55,18 @@ struct CommandDiffEntry {
     bool operator==(const CommandDiffEntry &) const = default;
 };
 
+// Whether `git status` may answer for a folder instead of a full staging.
+enum class StatusCheck {
+    whereFolderTimesHold,  // on file systems that update folder times (folderTimesTellEntryChanges)
+    never,                 // every mark and comparison stages the whole folder
+};
+
 class CommandChanges {
 public:
     // `root`: the folder that holds the private repositories; none switches the feature off.
     explicit CommandChanges(std::optional<QString> root, QString git = QStringLiteral("git"),
-                            std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(15),
+                            StatusCheck statusCheck = StatusCheck::whereFolderTimesHold);
 
     // "checkpoints" under the app's data folder.
     static QString defaultRoot();
@@ -83,16 +101,22 @@ private:
     // Standard output, and when asked standard error of a step that succeeded into `warnings`.
     QCoro::Task<std::optional<QByteArray>> git(std::optional<QString> gitDir, QStringList arguments,
                                                std::optional<QString> folder, std::optional<QByteArray> input,
-                                               QByteArray *warnings = nullptr);
+                                               QByteArray *warnings = nullptr, QMap<QString, QString> environment = {});
     // Takes the links to nested repositories out of the private index; false when git failed.
     QCoro::Task<bool> dropNestedRepositories(QString gitDir, QString folder);
+    // The tree `git add --all` makes of the folder now.
+    QCoro::Task<std::optional<QString>> currentTree(QString gitDir, QString folder);
+    // What `git status` tells of the folder against HEAD; none when it failed.
+    QCoro::Task<std::optional<StatusReading>> status(QString gitDir, QString folder);
     QCoro::Task<std::optional<QString>> writeTree(QString gitDir, QString folder);
+    QCoro::Task<> commitAsHead(QString gitDir, QString tree);
     QCoro::Task<> tune(QString gitDir);
     QCoro::Task<QMap<QString, QString>> blobs(QString gitDir, QSet<QString> ids);
 
     std::optional<QString> root_;
     QString git_;
     std::chrono::milliseconds timeout_;
+    StatusCheck statusCheck_;
     bool disabled_ = false;
     QString startFailure_;
     QString gitProgram_;  // the git the first step found, started by every later one
@@ -106,6 +130,12 @@ private:
         QString tree;
     };
     QHash<QString, WrittenTree> written_;
+    // Per private repository, the commit this run made its HEAD, and that commit's tree.
+    struct HeadCommit {
+        QString commit;
+        QString tree;
+    };
+    QHash<QString, HeadCommit> heads_;
     bool noteTaken_ = false;
     QSet<QString> linksCleared_;  // private repositories whose index was cleared of links this run
     QFuture<void> turn_;
@@ -114,6 +144,15 @@ private:
 // The paths, each NUL-terminated, of the links to nested repositories in `git ls-files -z --stage`
 // output.
 QByteArray nestedRepositoriesIn(const QByteArray &stagedListing);
+
+// What `git status --porcelain=v2 -z --branch` output tells: the commit HEAD names (none before the
+// first commit), and whether any change or untracked entry is reported besides the headers.
+StatusReading readStatus(const QByteArray &status);
+
+// Whether the file system holding `folder` updates a folder's times whenever an entry is added to
+// or removed from it, which git's cache of untracked files relies on. Only local file systems
+// known to do so count; network and user-space ones may not.
+bool folderTimesTellEntryChanges(const QString &folder);
 
 // The entries of `git diff-tree -r -z` output; regular files only.
 std::vector<CommandDiffEntry> parseDiffTree(const QByteArray &raw);
