@@ -1,18 +1,17 @@
 #include "features/chat/ui/transcript/reply_text_element.h"
 
-#include "features/chat/ui/transcript/text_block_element.h"
-#include "shared/theme/app_theme.h"
+#include "features/chat/ui/message/reply_markdown.h"
 
 namespace pelto {
 
 std::unique_ptr<PaintedElement> makeReplyTextElement(const QString &markdown,
                                                      std::unique_ptr<PaintedElement> previous) {
-    if (auto *text = dynamic_cast<TextBlockElement *>(previous.get())) {
-        text->setText(markdown);
+    // Streaming hands the same element the longer text, so only the reply's last block is built again.
+    if (auto *reply = dynamic_cast<ReplyMarkdown *>(previous.get())) {
+        reply->setText(markdown);
         return previous;
     }
-    const TextStyle &body = AppTheme::current().text(TextRole::bodyLarge);
-    return std::make_unique<TextBlockElement>(TextBlockStyle{body.font, body.color, 1.5}, markdown);
+    return std::make_unique<ReplyMarkdown>(markdown);
 }
 
 }  // namespace pelto

@@ -1,6 +1,6 @@
 #pragma once
-// The one place the transcript makes the element of a reply's text. For now it is wrapped plain
-// text; formatted markdown takes its place here alone.
+// The one place the transcript makes the element of a reply's text: the reply drawn as formatted
+// markdown.
 
 #include <QString>
 #include <memory>

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "features/chat/ui/message/reply_markdown.h"
 #include "features/chat/ui/transcript/branch_switcher_element.h"
 #include "features/chat/ui/transcript/copy_button.h"
 #include "features/chat/ui/transcript/jump_to_latest_button.h"
@@ -145,10 +146,10 @@ TEST(Transcript, AStreamedTokenMeasuresOnlyTheLastRow) {
     EXPECT_EQ(list.builtCount(), builtBefore) << "the row is updated in place";
     MessageRow *row = shown.transcript->messageRow(1001);
     ASSERT_TRUE(row);
-    auto *reply = dynamic_cast<TextBlockElement *>(row->replyText());
+    auto *reply = dynamic_cast<ReplyMarkdown *>(row->replyText());
     ASSERT_TRUE(reply);
-    // Each token lays out only the paragraph it changed (a new paragraph is one more).
-    EXPECT_LE(reply->layoutsMade(), 50 + 5 + 1);
+    // Each token builds only the reply's last block again, never the blocks before it.
+    EXPECT_LE(reply->builtBlocks(), 50 + 1);
     EXPECT_TRUE(row->indicator()) << "the activity line shows while generating";
     EXPECT_FALSE(row->copyButton());
 
