@@ -21,10 +21,12 @@
 #include "app/home/inspector_slide.h"
 #include "app/home/new_chat_placeholder.h"
 #include "app/home/plain_transcript.h"
-#include "app/home/sidebar_placeholder.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "app/shortcuts/shortcuts_dialog.h"
+#include "features/chat/sidebar_grouping_controller.h"
+#include "features/chat/sidebar_sort_controller.h"
+#include "features/chat/ui/sidebar/conversation_sidebar.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
@@ -210,7 +212,16 @@ HomePage::~HomePage() {
 
 // ---- Slots
 
-QWidget *HomePage::makeSidebar() { return new SidebarPlaceholder(chats_); }
+QWidget *HomePage::makeSidebar() {
+    grouping_ = new SidebarGroupingController(scope_.preferences(), this);
+    sort_ = new SidebarSortController(scope_.preferences(), this);
+    conversations_ = new ConversationSidebar(chats_, *grouping_, *sort_, ConversationSidebar::Form::docked);
+    conversations_->setObjectName(QStringLiteral("sidebar"));
+    conversations_->setShortcutHints({.toggleSidebar = shortcutHint(AppShortcut::toggleSidebar)});
+    connect(conversations_, &ConversationSidebar::navigated, this, &HomePage::closeDrawer);
+    connect(conversations_, &ConversationSidebar::hideRequested, this, &HomePage::toggleSidebar);
+    return conversations_;
+}
 
 WindowAppBar *HomePage::makeTopBar() {
     title_ = new QLabel;
@@ -295,6 +306,7 @@ void HomePage::placeSidebar() {
     const bool shownInline = sidebarInline_ && sidebarOpen_;
     if (sidebarInline_) {
         if (sidebar_->parentWidget() != sidebarBox_) {
+            conversations_->setForm(ConversationSidebar::Form::docked);
             sidebar_->setParent(sidebarBox_);
             sidebar_->show();
         }
@@ -307,6 +319,7 @@ void HomePage::placeSidebar() {
         sidebarBox_->hide();
         divider_->hide();
         if (sidebar_->parentWidget() != drawer_) {
+            conversations_->setForm(ConversationSidebar::Form::drawer);
             sidebar_->setParent(drawer_);
             sidebar_->setGeometry(0, 0, kSidebarWidth, height());
             sidebar_->show();

@@ -38,6 +38,9 @@ class HomeScrolling;
 class IconButton;
 class InspectorSlide;
 class NewChatPlaceholder;
+class ConversationSidebar;
+class SidebarGroupingController;
+class SidebarSortController;
 class ResizeHandle;
 class TranscriptViewport;
 class WindowAppBar;
@@ -121,6 +124,10 @@ private:
 
     AppScope &scope_;
     ChatController &chats_;
+    // How the sidebar groups and sorts chats: the user's choices, kept in the preferences.
+    SidebarGroupingController *grouping_ = nullptr;
+    SidebarSortController *sort_ = nullptr;
+    ConversationSidebar *conversations_ = nullptr;
     HomeViewController &homeView_;
     PageChatState projection_;
     std::shared_ptr<const ChatState> before_;

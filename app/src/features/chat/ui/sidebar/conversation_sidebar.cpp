@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -63,12 +64,11 @@ ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingC
     name->setFont(nameFont);
     bandRow->addWidget(name);
     bandRow->addStretch();
-    if (form_ == Form::docked) {
-        hide_ = new IconButton(sidebar_icons::hideSidebar, l10n.sidebarHide(), band, 18);
-        hide_->setFixedSize(30, 30);
-        connect(hide_, &QAbstractButton::clicked, this, &ConversationSidebar::hideRequested);
-        bandRow->addWidget(hide_);
-    }
+    hide_ = new IconButton(sidebar_icons::hideSidebar, l10n.sidebarHide(), band, 18);
+    hide_->setFixedSize(30, 30);
+    connect(hide_, &QAbstractButton::clicked, this, &ConversationSidebar::hideRequested);
+    bandRow->addWidget(hide_);
+    hide_->setVisible(form_ == Form::docked);
     column->addWidget(band);
 
     auto *pages = new QWidget(this);
@@ -299,6 +299,18 @@ void ConversationSidebar::onStateChanged() {
     ListedChatState listed(chats_.state());
     if (listed_ && *listed_ == listed)
         return;
+    rebuild();
+}
+
+void ConversationSidebar::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), AppTheme::current().scheme().surfaceContainerLow);
+}
+
+void ConversationSidebar::setForm(Form form) {
+    if (form == form_)
+        return;
+    form_ = form;
+    hide_->setVisible(form_ == Form::docked);
     rebuild();
 }
 

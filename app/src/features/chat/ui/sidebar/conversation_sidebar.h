@@ -69,6 +69,8 @@ public:
     int rebuildCount() const { return rebuilds_; }
     int messageSearchCount() const { return messageSearches_; }
     Form form() const { return form_; }
+    // The page moves one sidebar between its column and the drawer of a narrow window.
+    void setForm(Form form);
 
 signals:
     // After the sidebar opened a chat, a page or the settings: the drawer closes on it.
@@ -85,6 +87,10 @@ signals:
     void messageSearchStarted(const QString &query);
     // Its result arrived; `kept` is false when the search text had changed meanwhile.
     void messageSearchFinished(const QString &query, bool kept);
+
+protected:
+    // Its own surface, so the drawer of a narrow window shows the sidebar and not the page under it.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildFixedRows();
