@@ -56,7 +56,7 @@ std::vector<Example> commonMarkExamples() {
     return examples;
 }
 
-// md4c reads these as the specification's previous version did: a <textarea> starts no HTML block,
+// md4c 0.4.8 reads these as CommonMark 0.30 did: a <textarea> starts no HTML block,
 // and the short comment forms "<!-->" and "<!--->" are no comments.
 const QSet<int> md4cVersionDifferences{171, 625, 626};
 
