@@ -37,11 +37,12 @@ void Transcript::setChatState(const ChatState &state) {
     if (next == rows_.slice())
         return;
     const TranscriptSlice before = rows_.slice();
+    const qsizetype lastModelBefore = rows_.lastModel();
     rows_ = TranscriptRows(next, lastRestorable_);
-    applyChanges(before);
+    applyChanges(before, lastModelBefore);
 }
 
-void Transcript::applyChanges(const TranscriptSlice &before) {
+void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModelBefore) {
     const TranscriptSlice &after = rows_.slice();
     setVisible(after.conversation != nullptr);
     if (!after.conversation) {
@@ -71,7 +72,8 @@ void Transcript::applyChanges(const TranscriptSlice &before) {
     const qsizetype restorableBefore = lastRestorable_;
     if (firstChange != std::numeric_limits<qsizetype>::max() && chat.messagesLoaded)
         lastRestorable_ = lastRestorableIndex(chat.messages, lastRestorable_, firstChange);
-    const TranscriptRows previous = std::exchange(rows_, TranscriptRows(after, lastRestorable_));
+    if (restorableBefore != lastRestorable_)
+        rows_ = TranscriptRows(after, lastRestorable_);
     list_->setLoading(!chat.messagesLoaded);
     list_->syncRowCount();
     for (qsizetype row = rows_.messageCount(); row < rows_.count(); ++row)
@@ -81,7 +83,7 @@ void Transcript::applyChanges(const TranscriptSlice &before) {
     const bool chatWide = before.canResend != after.canResend || before.isGenerating != after.isGenerating ||
                           before.isAwaitingApproval != after.isAwaitingApproval ||
                           before.retryAttempt != after.retryAttempt || before.retryReason != after.retryReason ||
-                          previous.lastModel() != rows_.lastModel() || restorableBefore != lastRestorable_ ||
+                          lastModelBefore != rows_.lastModel() || restorableBefore != lastRestorable_ ||
                           before.conversation->workingDirectory != chat.workingDirectory;
     if (chatWide)
         list_->refreshBuiltRows();

@@ -60,7 +60,7 @@ private:
     std::unique_ptr<PaintedElement> buildRow(qsizetype row) override;
     std::unique_ptr<PaintedElement> refreshRow(qsizetype row, PaintedElement &element) override;
 
-    void applyChanges(const TranscriptSlice &before);
+    void applyChanges(const TranscriptSlice &before, qsizetype lastModelBefore);
     MessageRowModel rowModel(qsizetype index, const MessageRowDependencies &dependencies) const;
     MessageRowActions rowActions(qsizetype index);
     // Runs an action after the current event, so the rows it rebuilds are not the ones handling it.
