@@ -66,10 +66,15 @@ QImage decodeFile(const QString &path, int scaledWidth) {
 
 QCoro::Task<QImage> decodeViewerImage(ViewerImage image, int scaledWidth, QNetworkAccessManager *network) {
     switch (image.source) {
-    case ViewerImage::Source::bytes:
-        co_return co_await QtConcurrent::run(decodeBytes, image.bytes.value_or(QByteArray()), scaledWidth);
-    case ViewerImage::Source::file:
-        co_return co_await QtConcurrent::run(decodeFile, image.file.value_or(QString()), scaledWidth);
+    // Each future is bound to a local: g++ 12 destroys an awaited temporary twice.
+    case ViewerImage::Source::bytes: {
+        QFuture<QImage> decoding = QtConcurrent::run(decodeBytes, image.bytes.value_or(QByteArray()), scaledWidth);
+        co_return co_await decoding;
+    }
+    case ViewerImage::Source::file: {
+        QFuture<QImage> decoding = QtConcurrent::run(decodeFile, image.file.value_or(QString()), scaledWidth);
+        co_return co_await decoding;
+    }
     case ViewerImage::Source::web: {
         std::unique_ptr<QNetworkAccessManager> own;
         if (!network) {
@@ -82,7 +87,8 @@ QCoro::Task<QImage> decodeViewerImage(ViewerImage image, int scaledWidth, QNetwo
             appLog(fetched.failure);
             co_return QImage();
         }
-        co_return co_await QtConcurrent::run(decodeBytes, fetched.bytes, scaledWidth);
+        QFuture<QImage> decoding = QtConcurrent::run(decodeBytes, fetched.bytes, scaledWidth);
+        co_return co_await decoding;
     }
     }
     co_return QImage();

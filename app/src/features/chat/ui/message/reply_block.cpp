@@ -84,7 +84,9 @@ QCoro::Task<> highlightLater(std::weak_ptr<ReplyBlock> block, QString code, QStr
 
 QCoro::Task<> decodeLater(std::weak_ptr<ReplyBlock> block, ViewerImage image, QNetworkAccessManager *network,
                           std::function<void(ReplyBlock &, QImage)> done) {
-    QImage decoded = co_await decodeViewerImage(std::move(image), 0, network);
+    // Bound to a local: g++ 12 may never resume a task awaited as a temporary.
+    QCoro::Task<QImage> decoding = decodeViewerImage(std::move(image), 0, network);
+    QImage decoded = co_await decoding;
     if (auto alive = block.lock())
         done(*alive, std::move(decoded));
 }
@@ -130,10 +132,9 @@ void ReplyBlock::build() {
     const ReplyTextBuilder builder(*setting_.sheet, assets);
     const MarkdownNode root = replyMarkdownParser().parse(text_);
     // Code blocks keep what the user chose (expanded, wrapped) when the block is built again.
-    std::vector<CodeBlockView> *previous = &older;
     buildBoxes(builder, root.children, boxes_, 0);
-    for (size_t i = 0; i < codes_.size() && i < previous->size(); ++i)
-        codes_[i].takeStateFrom((*previous)[i]);
+    for (size_t i = 0; i < codes_.size() && i < older.size(); ++i)
+        codes_[i].takeStateFrom(older[i]);
     // Taking over the state may have changed what a code block shows.
     for (Piece &piece : pieces_) {
         if (piece.codeBlock < 0)
@@ -573,8 +574,7 @@ void ReplyBlock::takeStateFrom(ReplyBlock &older) {
     }
     if (changed) {
         // Built again so that the code blocks show what their predecessors showed.
-        std::vector<CodeBlockView> states = older.codes_;
-        codes_ = std::move(states);
+        codes_ = older.codes_;
         built_ = false;
         build();
     }
