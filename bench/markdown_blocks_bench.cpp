@@ -6,9 +6,8 @@
 // should stay within a factor of two: a long reply must not make each token dearer.
 // `perTokenLaidOut` adds what the painted reply does with the token: the changed block is built into
 // text documents and laid out at the column's width, and the reply's height is measured again.
+// Lays out text: runs under a GUI application.
 #include <benchmark/benchmark.h>
-
-#include <QGuiApplication>
 
 #include "features/chat/ui/message/markdown_blocks.h"
 #include "features/chat/ui/message/reply_markdown.h"
@@ -82,16 +81,3 @@ void perTokenLaidOut(benchmark::State &state) {
 BENCHMARK(perTokenLaidOut)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Text layout needs a GUI application (fonts); the offscreen platform serves without a display.
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

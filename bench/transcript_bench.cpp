@@ -3,6 +3,7 @@
 // streaming into a chat of 10 and of 10,000 messages (p99 and longest); the cost of a token at the
 // start and at the end of a 100,000-token reply; and the resident memory with a 1,000-message chat
 // open and idle. The list paints into an offscreen window, as under a compositor without a screen.
+// Lays out text: runs under a GUI application.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -172,15 +173,3 @@ void IdleWithAThousandMessages(benchmark::State &state) {
 BENCHMARK(IdleWithAThousandMessages)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,12 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -29,6 +26,7 @@
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/editable_text.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/modal_dialog.h"
 #include "shared/widgets/resize_handle.h"
@@ -105,16 +103,6 @@ protected:
 private:
     std::function<void()> close_;
 };
-
-bool isEditableField(const QWidget *widget) {
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
-        return !rich->isReadOnly();
-    return false;
-}
 
 }  // namespace
 
@@ -460,7 +448,7 @@ bool HomePage::dialogOnTop() const {
 bool HomePage::handleShortcut(QKeyEvent &event) {
     if (!isVisible() || dialogOnTop())
         return false;
-    const bool inText = isEditableField(QApplication::focusWidget());
+    const bool inText = isEditableText(QApplication::focusWidget());
     const bool composerFocused = composer_ && composer_->hasFocus();
     // Approval keys come last, and only outside text fields, where the letters they use are typed.
     std::vector<const Bound *> order;

@@ -22,29 +22,7 @@ bool isBlock(const QString &name) {
                                                u"th", u"td", u"math-block"});
 }
 
-QString escaped(const QString &text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 // A link's address with what may not stand in an attribute percent-encoded (as UTF-8), keeping the
 // escapes it already has.

@@ -8,12 +8,11 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFocusFrame>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QToolButton>
+
+#include "shared/widgets/editable_text.h"
 
 namespace pelto {
 
@@ -24,12 +23,8 @@ constexpr int kTallestRinged = 120;
 
 // A field the user types in shows the focus with its own border and its cursor.
 bool isTextField(const QWidget *widget) {
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-        return !text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
+    if (isEditableText(widget))
+        return true;
     if (qobject_cast<const QAbstractSpinBox *>(widget))
         return true;
     if (const auto *combo = qobject_cast<const QComboBox *>(widget))

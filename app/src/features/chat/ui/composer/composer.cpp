@@ -5,7 +5,6 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -25,6 +24,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/editable_text.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/toast.h"
 
@@ -105,16 +105,6 @@ QWidget *attachmentChip(const Attachment &attachment, std::function<void()> remo
     chip->setToolTip(attachment.name());
     QObject::connect(chip, &ComposerChip::clicked, chip, [remove = std::move(remove)] { remove(); });
     return chip;
-}
-
-bool isEditableField(const QWidget *widget) {
-    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
-        return !line->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return !plain->isReadOnly();
-    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
-        return !rich->isReadOnly();
-    return false;
 }
 
 }  // namespace
@@ -267,7 +257,7 @@ void Composer::focusForApproval() {
     if (!state_->inputs().onApprove || edit_->hasFocus() || QApplication::activeModalWidget())
         return;
     QWidget *focused = QApplication::focusWidget();
-    if (focused && focused != edit_ && isEditableField(focused))
+    if (focused && focused != edit_ && isEditableText(focused))
         return;
     focus();
 }

@@ -45,10 +45,7 @@ QueuedMessageBar::QueuedMessageBar(Inputs inputs, QWidget *parent) : QWidget(par
     longPress_ = new QTimer(this);
     longPress_->setSingleShot(true);
     longPress_->setInterval(500);
-    connect(longPress_, &QTimer::timeout, this, [this] {
-        menuOpened_ = true;
-        openMenu(mapToGlobal(QPoint(0, height())));
-    });
+    connect(longPress_, &QTimer::timeout, this, [this] { openMenu(mapToGlobal(QPoint(0, height()))); });
     setAccessibleName(firstLine());
     setAccessibleDescription(texts.queuedActions());
 }
@@ -138,14 +135,13 @@ void QueuedMessageBar::paintEvent(QPaintEvent *) {
 
 void QueuedMessageBar::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
-        menuOpened_ = false;
         longPress_->start();
     }
     QWidget::mousePressEvent(event);
 }
 
 void QueuedMessageBar::mouseReleaseEvent(QMouseEvent *event) {
-    const bool wasLong = menuOpened_ || !longPress_->isActive();
+    const bool wasLong = !longPress_->isActive();
     longPress_->stop();
     if (event->button() == Qt::LeftButton && !wasLong && rect().contains(event->position().toPoint()) && inputs_.onEdit)
         inputs_.onEdit();

@@ -52,7 +52,6 @@ private:
     Inputs inputs_;
     IconButton *close_;
     QTimer *longPress_;
-    bool menuOpened_ = false;
 };
 
 }  // namespace pelto

@@ -121,12 +121,10 @@ void CodeBlockView::paintUnder(QPainter &painter, const ReplyMarkdownStyleSheet 
                      QPointF(frame_.right() - 1, header_.bottom() - 0.5));
 
     const AppLocalizations &texts = AppLocalizations::current();
-    const qreal labelRight = buttons_.empty() ? header_.right() : buttons_.back().rect.left();
     qreal buttonsLeft = header_.right();
     for (const Button &button : buttons_)
         if (button.action != Action::toggleExpanded)
             buttonsLeft = std::min(buttonsLeft, button.rect.left());
-    Q_UNUSED(labelRight);
     const QFont label = labelFont();
     painter.setFont(label);
     painter.setPen(sheet.mutedText);

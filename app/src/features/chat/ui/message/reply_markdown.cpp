@@ -10,6 +10,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <utility>
 
 #include "features/chat/ui/message/code_block.h"
 #include "features/chat/ui/message/code_block_files.h"
@@ -38,6 +41,23 @@ QCoro::Task<> saveThenTell(QPointer<QWidget> context, QString path, QString code
         message = QString::fromStdString(error.what());
     }
     toast(context, message);
+}
+
+// The preview's folder and file are made on a pool thread, so a slow temporary folder never stalls
+// the window; the page opens once it is written.
+QCoro::Task<> previewThenOpen(QPointer<QWidget> context, QString page, std::function<void(const QUrl &)> open) {
+    QFuture<std::pair<QString, QString>> writing = QtConcurrent::run([page = std::move(page)] {
+        try {
+            return std::pair{writePreviewPage(page), QString()};
+        } catch (const std::exception &error) {
+            return std::pair{QString(), QString::fromStdString(error.what())};
+        }
+    });
+    const auto [path, error] = co_await writing;
+    if (!error.isEmpty())
+        toast(context, error);
+    else if (open)
+        open(QUrl::fromLocalFile(path));
 }
 
 }  // namespace
@@ -447,15 +467,8 @@ void ReplyMarkdown::runAction(int block, int codeBlock, CodeBlockView::Action ac
         break;
     }
     case CodeBlockView::Action::preview:
-        if (const auto page = code.previewPage()) {
-            try {
-                const QString path = writePreviewPage(*page);
-                if (linkOpener_.open)
-                    linkOpener_.open(QUrl::fromLocalFile(path));
-            } catch (const std::exception &error) {
-                toast(context_, QString::fromStdString(error.what()));
-            }
-        }
+        if (const auto page = code.previewPage())
+            previewThenOpen(context_, *page, linkOpener_.open);
         break;
     case CodeBlockView::Action::none:
         break;

@@ -56,8 +56,8 @@ QImage baselinePadded(const QImage &image, qreal baseline, const QFont &font) {
 
 class ReplyTextBuilder::Writer {
 public:
-    Writer(const ReplyTextBuilder &builder, QTextDocument &document, QTextCharFormat base)
-        : builder_(builder), document_(document), cursor_(&document), base_(std::move(base)) {}
+    Writer(const ReplyTextBuilder &builder, QTextDocument &document)
+        : builder_(builder), document_(document), cursor_(&document) {}
 
     void write(const std::vector<MarkdownNode> &nodes, const QTextCharFormat &format) {
         for (const MarkdownNode &node : nodes)
@@ -173,7 +173,6 @@ private:
     const ReplyTextBuilder &builder_;
     QTextDocument &document_;
     QTextCursor cursor_;
-    QTextCharFormat base_;
     int pictures_ = 0;
 };
 
@@ -189,7 +188,7 @@ std::unique_ptr<QTextDocument> ReplyTextBuilder::text(const std::vector<Markdown
     format.setForeground(style.color);
     if (bold)
         format.setFontWeight(sheet_.strongWeight);
-    Writer writer(*this, *document, format);
+    Writer writer(*this, *document);
     writer.cursor().setBlockFormat(blockFormat(style.lineHeight, alignment));
     writer.cursor().setBlockCharFormat(format);
     writer.write(inlines, format);
@@ -227,7 +226,7 @@ std::unique_ptr<QTextDocument> ReplyTextBuilder::mathBlock(const MarkdownNode &m
     QTextCharFormat format;
     format.setFont(sheet_.paragraph.font);
     format.setForeground(sheet_.paragraph.color);
-    Writer writer(*this, *document, format);
+    Writer writer(*this, *document);
     writer.cursor().setBlockFormat(blockFormat(1.0, Qt::AlignHCenter));
     writer.writeMath(math, format);
     return document;

@@ -187,7 +187,7 @@ void SidebarChatList::paintEvent(QPaintEvent *event) {
             projectHeaderFor(row).paint(painter, rect, hovered);
             break;
         case SidebarRowKind::showMore:
-            SidebarShowMoreButton{row.expanded}.paint(painter, rect.adjusted(0, 0, 0, 0), hovered);
+            SidebarShowMoreButton{row.expanded}.paint(painter, rect, hovered);
             break;
         case SidebarRowKind::pinZone:
             SidebarPinDropZone{AppLocalizations::current().sidebarDropHereToPin()}.paint(
@@ -309,7 +309,7 @@ void SidebarChatList::mouseReleaseEvent(QMouseEvent *event) {
         SidebarItem item = itemFor(row);
         const SidebarItemGeometry g = sidebarItemGeometry(item, SidebarItemLook{true, index == menuRow_}, rect);
         if (g.moreButton.contains(point))
-            openChatMenu(index, viewport()->mapToGlobal(QPoint(g.moreButton.left(), g.moreButton.bottom() + 4)), true);
+            openChatMenu(index, viewport()->mapToGlobal(QPoint(g.moreButton.left(), g.moreButton.bottom() + 4)));
         else
             emit chatClicked(row.chat->id);
         break;
@@ -354,17 +354,16 @@ void SidebarChatList::leaveEvent(QEvent *event) {
 void SidebarChatList::contextMenuEvent(QContextMenuEvent *event) {
     const int index = rowAt(contentY(event->pos().y()));
     if (index >= 0 && list_.rows[size_t(index)].kind == SidebarRowKind::chat)
-        openChatMenu(index, event->globalPos(), false);
+        openChatMenu(index, event->globalPos());
 }
 
-void SidebarChatList::openChatMenu(int row, QPoint globalPos, bool) {
+void SidebarChatList::openChatMenu(int row, QPoint globalPos) {
     if (!fillChatMenu)
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillChatMenu(*menu, list_.rows[size_t(row)].chat);
     menuRow_ = row;
-    menu_ = menu;
     viewport()->update(rowRect(row));
     connect(menu, &QMenu::aboutToHide, this, [this, row] {
         if (menuRow_ == row)

@@ -89,7 +89,7 @@ private:
     int contentY(int viewportY) const { return viewportY + verticalScrollBar()->value(); }
     void relayout();
     void setHovered(int row, QPoint point);
-    void openChatMenu(int row, QPoint globalPos, bool fromMoreButton);
+    void openChatMenu(int row, QPoint globalPos);
     void tick();
     void updateTicker();
     DropTarget dropTargetAt(QPoint viewportPoint) const;
@@ -105,7 +105,6 @@ private:
     int hovered_ = -1;
     QPoint hoverPoint_;
     int menuRow_ = -1;
-    QPointer<QMenu> menu_;
     QTimer ticker_;
     qint64 tickStart_ = 0;
     int paintedRows_ = 0;

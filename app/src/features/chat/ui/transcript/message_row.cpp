@@ -40,7 +40,7 @@ public:
     void paint(QPainter &painter, const QRect &clip) override {
         painter.setRenderHint(QPainter::Antialiasing);
         AppTheme::paintContinuous(painter, bubble_, 16, AppTheme::current().scheme().surfaceContainerHigh);
-        const QPoint origin = bubble_.topLeft() + QPoint(kPadX, kPadY);
+        const QPoint origin = textOrigin();
         painter.save();
         painter.translate(origin);
         text_->paint(painter, clip.translated(-origin));

@@ -104,7 +104,7 @@ void TextBlockElement::layOut(Paragraph &paragraph, int linesLeft) {
     const QTextLine last = lines > 0 ? layout->lineAt(lines - 1) : QTextLine();
     paragraph.cut = last.isValid() && last.textStart() + last.textLength() < paragraph.text.size();
     paragraph.lines = std::max(lines, 1);
-    paragraph.height = std::max(lines, 1) * step;
+    paragraph.height = paragraph.lines * step;
     paragraph.layout = std::move(layout);
 }
 

@@ -137,10 +137,8 @@ void TranscriptList::rowChanged(qsizetype row) {
         refresh(row);
         return;
     }
-    if (entry.measured) {
-        // Its old height is a better guess than the formula until it is measured again.
-        entry.measured = false;
-    }
+    // Its old height is a better guess than the formula until it is measured again.
+    entry.measured = false;
 }
 
 void TranscriptList::refreshBuiltRows() {
