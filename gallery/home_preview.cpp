@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,7 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "agent/llm/keys/secret_store.h"
-#include "app/home/composer_placeholder.h"
 #include "app/home/home_page.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
@@ -56,7 +56,10 @@ Conversation sampleChat(const QString &id, const QString &title, int from) {
         QStringLiteral("The build fails because the generated header is read before it is written. The "
                        "rule that makes it runs in a later step, so a clean tree has no copy yet."),
         QStringLiteral("Move the rule before the library then, and keep the old name working."),
-        QStringLiteral("Done: the rule now runs first, and the old name still points to the new file. "
+        QStringLiteral("Done: the rule now runs first, and the old name still points to the new file.\n\n"
+                       "- `gen/version.h` is written before **any** source reads it\n"
+                       "- the old target `version_header` still works\n\n"
+                       "```cmake\nadd_dependencies(core generate_version)\n```\n\n"
                        "A clean checkout builds, and the tests pass."),
     };
     for (int i = 0; i < 12; ++i)
@@ -140,9 +143,16 @@ public:
             if (event.type() != QEvent::KeyPress || event.modifiers() != Qt::NoModifier)
                 return false;
             switch (event.key()) {
-            case Qt::Key_F5:
-                page->composer()->field()->deleteLater();
-                say("field removed");
+            case Qt::Key_F5: {
+                // A field that takes the focus and goes, as a closed panel's would.
+                auto *passing = new QLineEdit(page);
+                passing->show();
+                passing->setFocus();
+                QTimer::singleShot(300, passing, [passing] {
+                    passing->deleteLater();
+                    say("field removed");
+                });
+            }
                 return true;
             case Qt::Key_F6:
                 AppShortcutScope::maybeOf(page)->add([](QKeyEvent &pressed) {

@@ -229,6 +229,8 @@ public:
     virtual QString composerModePlanDescription() const = 0;
     virtual QString composerCoordinatorPlaceholder() const = 0;
     virtual QString composerReplyTo(const QString &agent) const = 0;
+    // The message shown when the user approves the agent's plan.
+    virtual QString planApprovalText() const = 0;
     virtual QString composerPlaceholder() const = 0;
     virtual QString composerMemory() const = 0;
     virtual QString composerExpandEditor() const = 0;

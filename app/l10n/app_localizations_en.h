@@ -304,6 +304,7 @@ public:
     QString composerCoordinatorPlaceholder() const override {
         return QStringLiteral("Ask the coordinator to do something across your projects");
     }
+    QString planApprovalText() const override { return QStringLiteral("Implement the plan."); }
     QString composerReplyTo(const QString &agent) const override {
         return QStringLiteral("Reply to ") + agent + QStringLiteral("…");
     }

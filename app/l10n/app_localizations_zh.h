@@ -261,6 +261,7 @@ public:
         return QStringLiteral("先以唯讀方式調查，再提出計畫，核准後才修改檔案或執行指令");
     }
     QString composerCoordinatorPlaceholder() const override { return QStringLiteral("請協調代理在各專案完成某件事"); }
+    QString planApprovalText() const override { return QStringLiteral("依計畫執行。"); }
     QString composerReplyTo(const QString &agent) const override {
         return QStringLiteral("回覆 ") + agent + QStringLiteral("…");
     }

@@ -10,21 +10,26 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "app/home/composer_placeholder.h"
 #include "app/home/error_toast_text.h"
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
 #include "app/home/inspector_frame.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/new_chat_placeholder.h"
-#include "app/home/plain_transcript.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "app/shortcuts/shortcuts_dialog.h"
 #include "features/chat/sidebar_grouping_controller.h"
 #include "features/chat/sidebar_sort_controller.h"
+#include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/composer/composer_chat_inputs.h"
+#include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
+#include "features/chat/ui/transcript/bottom_composer.h"
+#include "features/chat/ui/transcript/transcript.h"
+#include "features/chat/ui/transcript/transcript_list.h"
 #include "l10n/app_localizations.h"
+#include "shared/core/file_paths.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/editable_text.h"
 #include "shared/widgets/icon_button.h"
@@ -140,13 +145,15 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     topBar_ = makeTopBar();
     content_ = new QStackedWidget(chatPane_);
     newChat_ = makeNewChatView();
+    composer_ = makeComposer();
+    bottom_ = new BottomComposer(composer_, chatPane_);
+    bottom_->setObjectName(QStringLiteral("bottomStack"));
     transcript_ = makeTranscript();
     content_->addWidget(newChat_);
     content_->addWidget(transcript_);
-    composer_ = makeComposer();
     column->addWidget(topBar_);
     column->addWidget(content_, 1);
-    column->addWidget(composer_);
+    column->addWidget(bottom_);
     stackLayout->addWidget(chatPane_);
 
     slide_ = new InspectorSlide(this);
@@ -179,10 +186,10 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { sidebarBox_->setFixedWidth(value.toInt()); });
 
-    scrolling_ = new HomeScrolling(this, chats_);
-    scrolling_->attach(transcript_);
-
+    // The transcript takes each snapshot before the scrolling acts on it.
     connect(&chats_, &ChatController::changed, this, &HomePage::chatStateChanged);
+    scrolling_ = new HomeScrolling(this, chats_);
+    scrolling_->attach(transcript_->list());
     connect(&scope_.shownFeatures(), &ShownFeaturesController::changed, this, &HomePage::rebuildInspector);
     connect(&scope_.shownFeatures(), &ShownFeaturesController::saveFailed, this,
             [this](const QString &error) { showToast(this, AppLocalizations::current().settingNotSaved(error)); });
@@ -190,6 +197,8 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
 
     bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
+    transcript_->setToolFolder(before_->workingDirectory().value_or(homeDirectory()));
+    transcript_->setChatState(*before_);
     rebuild();
 }
 
@@ -225,9 +234,42 @@ WindowAppBar *HomePage::makeTopBar() {
     return bar;
 }
 
-ComposerPlaceholder *HomePage::makeComposer() { return new ComposerPlaceholder(chatPane_); }
+Composer *HomePage::makeComposer() {
+    auto *composer = new Composer(
+        composerInputs(), [drafts = scope_.composerDrafts()] { return drafts; }, scope_.chatClock());
+    composer->setObjectName(QStringLiteral("composer"));
+    return composer;
+}
 
-TranscriptViewport *HomePage::makeTranscript() { return new PlainTranscript(chats_, chatPane_); }
+ComposerInputs HomePage::composerInputs() {
+    ComposerInputs inputs = composerInputsOf(chats_);
+    // A message the user sends is followed to the end of its reply.
+    inputs.onSubmit = [this, submit = inputs.onSubmit](QString text, std::vector<Attachment> attachments) {
+        scrolling_->follow();
+        return submit(std::move(text), std::move(attachments));
+    };
+    return inputs;
+}
+
+Transcript *HomePage::makeTranscript() {
+    TranscriptActions actions;
+    actions.onStop = [this](const QString &id) { chats_.stop(id); };
+    actions.onApprovePlan = [this](const QString &id) {
+        scrolling_->follow();
+        QCoro::Task<void> sending = chats_.approvePlan(id, AppLocalizations::current().planApprovalText());
+    };
+    actions.onAnswerQuestions = [this](const QString &id, const QString &answers) {
+        scrolling_->follow();
+        QCoro::Task<void> sending = chats_.answerQuestions(id, answers);
+    };
+    auto *transcript = new Transcript(nullptr, std::move(actions), chatPane_);
+    transcript->setObjectName(QStringLiteral("transcript"));
+    // Selected reply text goes into the message box as a quote.
+    new ReplyQuoteScope(transcript, [this](const QString &text) { composer_->quote(text); });
+    return transcript;
+}
+
+TranscriptViewport *HomePage::transcript() const { return transcript_->list(); }
 
 NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
 
@@ -400,6 +442,10 @@ void HomePage::dragInspector(qreal delta) {
 void HomePage::chatStateChanged() {
     const std::shared_ptr<const ChatState> after = chats_.snapshot();
     const std::shared_ptr<const ChatState> before = std::exchange(before_, after);
+    // Both compare what they show with the last snapshot: a streamed token reaches one row.
+    transcript_->setToolFolder(after->workingDirectory().value_or(homeDirectory()));
+    transcript_->setChatState(*after);
+    composer_->setInputs(composerInputs());
     if (before->selectedId != after->selectedId) {
         const ConversationPtr chat = after->selected();
         homeView_.set(chat && chat->coordinator ? HomeView::agent : HomeView::chat);

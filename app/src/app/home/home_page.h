@@ -20,6 +20,7 @@
 #include "app/home/inspector_items.h"
 #include "app/home/page_chat_state.h"
 #include "app/shortcuts/app_shortcut.h"
+#include "features/chat/ui/composer/composer_inputs.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -33,7 +34,8 @@ namespace pelto {
 class AppScope;
 class AppShortcutScope;
 class ChatController;
-class ComposerPlaceholder;
+class BottomComposer;
+class Composer;
 class HomeScrolling;
 class IconButton;
 class InspectorSlide;
@@ -42,6 +44,7 @@ class ConversationSidebar;
 class SidebarGroupingController;
 class SidebarSortController;
 class ResizeHandle;
+class Transcript;
 class TranscriptViewport;
 class WindowAppBar;
 
@@ -73,8 +76,11 @@ public:
     InspectorSlide *inspectorSlide() const { return slide_; }
     InspectorFrame *inspectorFrame() const { return frame_; }
     HomeScrolling &scrolling() const { return *scrolling_; }
-    TranscriptViewport *transcript() const { return transcript_; }
-    ComposerPlaceholder *composer() const { return composer_; }
+    TranscriptViewport *transcript() const;
+    Transcript *transcriptView() const { return transcript_; }
+    Composer *composer() const { return composer_; }
+    // The stack under the chat: the message box, with the banner and the pinned to-dos above it.
+    BottomComposer *bottomStack() const { return bottom_; }
     int inspectorWidth() const;
 
     // The panel model: which panels the page offers and which one is open. Until the panels arrive
@@ -104,8 +110,9 @@ private:
     // The slots: each makes the view that takes that place.
     QWidget *makeSidebar();
     WindowAppBar *makeTopBar();
-    ComposerPlaceholder *makeComposer();
-    TranscriptViewport *makeTranscript();
+    Composer *makeComposer();
+    ComposerInputs composerInputs();
+    Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
     QWidget *makePanel(InspectorPanel panel);
 
@@ -161,8 +168,9 @@ private:
     IconButton *showSidebarButton_;
     QStackedWidget *content_;
     NewChatPlaceholder *newChat_;
-    TranscriptViewport *transcript_;
-    ComposerPlaceholder *composer_;
+    Transcript *transcript_;
+    Composer *composer_;
+    BottomComposer *bottom_;
     InspectorSlide *slide_;
     QPointer<InspectorFrame> frame_;
     ResizeHandle *handle_;

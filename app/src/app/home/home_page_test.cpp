@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "agent/llm/keys/scripted_keyring.h"
-#include "app/home/composer_placeholder.h"
 #include "app/home/inspector_slide.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
+#include "features/chat/ui/composer/composer.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal_dialog.h"
@@ -131,7 +131,7 @@ TEST(HomePage, ShortcutsReachThePageWhereverTheFocusIsButNotUnderADialog) {
     Home home;
     int palette = 0;
     home.page->bindShortcut(AppShortcut::commandPalette, [&palette] { ++palette; });
-    QPlainTextEdit *field = home.page->composer()->field();
+    QPlainTextEdit *field = home.page->composer()->textField();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(palette, 1);
@@ -139,7 +139,11 @@ TEST(HomePage, ShortcutsReachThePageWhereverTheFocusIsButNotUnderADialog) {
     EXPECT_EQ(palette, 1) << "an extra modifier is another key";
 
     // The focused field goes; the scope takes the focus back and the key still arrives.
-    delete home.page->composer()->field();
+    auto *passing = new QPlainTextEdit(home.page);
+    passing->show();
+    passing->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == passing; }));
+    delete passing;
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == home.keys->focusNode(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(palette, 2);

@@ -158,14 +158,24 @@ QCoro::Task<void> HomeScrolling::showMessage(QString chatId, int index, int roun
     const std::optional<qreal> aim = transcript_->rowOffset(index, round);
     if (!aim)
         co_return;
-    const qreal target = std::clamp(*aim - kAlignment * transcript_->viewportExtent(), transcript_->minExtent(),
-                                    transcript_->maxExtent());
+    const auto targetFor = [this](qreal top) {
+        return std::clamp(top - kAlignment * transcript_->viewportExtent(), transcript_->minExtent(),
+                          transcript_->maxExtent());
+    };
     if (AppTheme::reduceMotion(page_))
-        transcript_->jumpTo(target);
+        transcript_->jumpTo(targetFor(*aim));
     else
-        co_await animateTo(target);
-    if (!*alive || !page_)
+        co_await animateTo(targetFor(*aim));
+    if (!*alive || !page_ || !attached())
         co_return;
+    // Rows measured on the way in replace estimated heights above the message and move it: aim
+    // again until it stays where it was put.
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::optional<qreal> settled = transcript_->rowOffset(index, round);
+        if (!settled || std::abs(targetFor(*settled) - transcript_->offset()) < 0.5)
+            break;
+        transcript_->jumpTo(targetFor(*settled));
+    }
     updateJumpToLatest();
     highlightTimer_->stop();
     setHighlighted(index);

@@ -1,5 +1,5 @@
 // Keeping the transcript where the user reads, with replies streamed by the loopback server through
-// a real chat controller into the stand-in transcript: following within 48 px of the end, the jump
+// a real chat controller into the transcript: following within 48 px of the end, the jump
 // button past 200 px, the jump to the latest message, another chat opening at its end and bringing
 // a message into view.
 
@@ -10,8 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/home/plain_transcript.h"
 #include "features/chat/chat_controller_test_support.h"
+#include "features/chat/ui/transcript/jump_to_latest_button.h"
+#include "features/chat/ui/transcript/transcript.h"
+#include "features/chat/ui/transcript/transcript_list.h"
 #include "shared/theme/app_theme.h"
 
 namespace pelto {
@@ -20,7 +22,7 @@ namespace {
 using namespace chat_testing;
 using namespace testing_support;
 
-// Four short lines: one row of the stand-in transcript is about 90 px high.
+// Four short lines: each row is several lines high.
 QString rowText(int i) { return QStringLiteral("Message %1\nsecond line\nthird line\nfourth line").arg(i); }
 
 // A reply of `lines` lines, each line its own streamed chunk, 5 ms apart.
@@ -36,7 +38,8 @@ struct Scrolled {
     ChatScope scope;
     ChatController *chats = nullptr;
     QWidget page;
-    PlainTranscript *transcript = nullptr;
+    Transcript *transcriptView = nullptr;
+    TranscriptList *transcript = nullptr;
     HomeScrolling *scrolling = nullptr;
 
     explicit Scrolled(int rows = 100) {
@@ -51,8 +54,11 @@ struct Scrolled {
         scope.seed(seeded);
         chats = &scope.start();
         page.resize(600, 600);
-        transcript = new PlainTranscript(*chats, &page);
-        transcript->setGeometry(0, 0, 600, 600);
+        transcriptView = new Transcript(nullptr, {}, &page);
+        transcriptView->setGeometry(0, 0, 600, 600);
+        transcript = transcriptView->list();
+        QObject::connect(chats, &ChatController::changed, transcriptView,
+                         [this] { transcriptView->setChatState(chats->state()); });
         scrolling = new HomeScrolling(&page, *chats);
         scrolling->attach(transcript);
         page.show();
@@ -91,12 +97,12 @@ TEST(HomeScrolling, FollowsAStreamedReplyWithin48PxButNotFrom49) {
     EXPECT_EQ(view.transcript->offset(), stayed) << "the transcript stays where the user reads";
     EXPECT_GT(view.gap(), 200);
     EXPECT_TRUE(view.scrolling->showJumpToLatest());
-    EXPECT_TRUE(view.transcript->showsJumpToLatest());
+    EXPECT_TRUE(view.transcript->jumpButton()->shown());
 
     // Scrolling back within reach turns following on and the button off.
     view.transcript->jumpTo(view.transcript->maxExtent() - 10);
     EXPECT_TRUE(view.scrolling->stickToBottom());
-    EXPECT_FALSE(view.transcript->showsJumpToLatest());
+    EXPECT_FALSE(view.transcript->jumpButton()->shown());
 }
 
 TEST(HomeScrolling, TheButtonShowsOnlyPast200PxBelow) {
@@ -109,35 +115,43 @@ TEST(HomeScrolling, TheButtonShowsOnlyPast200PxBelow) {
 
 TEST(HomeScrolling, AJumpFromFarFirstLandsAScreenShortThenGlides) {
     Scrolled view;
-    const qreal end = view.transcript->maxExtent();
-    view.transcript->jumpTo(end - 5000);
-    std::vector<qreal> offsets;
-    QObject::connect(view.transcript, &TranscriptViewport::scrolled, &view.page,
-                     [&] { offsets.push_back(view.transcript->offset()); });
+    // Rows measured on the way replace estimated heights, so the end is read at each step.
+    struct Step {
+        qreal offset;
+        qreal end;
+    };
+    std::vector<Step> steps;
+    QObject::connect(view.transcript, &TranscriptViewport::scrolled, &view.page, [&] {
+        steps.push_back({view.transcript->offset(), view.transcript->maxExtent()});
+    });
+    view.transcript->jumpTo(view.transcript->maxExtent() - 5000);
+    steps.clear();
     QElapsedTimer clock;
     clock.start();
     emit view.transcript->jumpToLatestClicked();
     ASSERT_TRUE(waitUntil([&] { return view.gap() == 0 && view.scrolling->stickToBottom(); }));
-    ASSERT_GE(offsets.size(), 3u);
-    EXPECT_EQ(offsets.front(), end - 600) << "first one viewport above the end";
-    EXPECT_EQ(offsets.back(), end);
-    EXPECT_GT(offsets[1], end - 600);
-    EXPECT_LT(offsets[1], end) << "then animated, not jumped";
+    ASSERT_GE(steps.size(), 3u);
+    EXPECT_NEAR(steps.front().end - steps.front().offset, 600, 1) << "first one viewport above the end";
+    EXPECT_EQ(steps.back().offset, steps.back().end);
+    EXPECT_GT(steps[1].offset, steps.front().offset);
+    EXPECT_LT(steps[1].offset, steps[1].end) << "then animated, not jumped";
     EXPECT_GE(clock.elapsed(), 250) << "the glide takes its 300 ms";
 
     // From a short way off there is no first jump; under reduced motion it is one jump.
-    view.transcript->jumpTo(end - 700);
-    offsets.clear();
+    view.transcript->jumpTo(view.transcript->maxExtent() - 700);
+    const qreal shortWay = view.transcript->offset();
+    steps.clear();
     emit view.transcript->jumpToLatestClicked();
     ASSERT_TRUE(waitUntil([&] { return view.gap() == 0; }));
-    EXPECT_GT(offsets.front(), end - 700);
-    EXPECT_GT(offsets.size(), 2u);
+    EXPECT_GT(steps.front().offset, shortWay);
+    EXPECT_GT(steps.size(), 2u);
 
     AppTheme::setMotionFlags(false, true);
-    view.transcript->jumpTo(end - 5000);
-    offsets.clear();
+    view.transcript->jumpTo(view.transcript->maxExtent() - 5000);
+    steps.clear();
     emit view.transcript->jumpToLatestClicked();
-    EXPECT_EQ(offsets, std::vector<qreal>{end}) << "at once under reduced motion";
+    ASSERT_EQ(steps.size(), 1u) << "at once under reduced motion";
+    EXPECT_EQ(steps.front().offset, steps.front().end);
     AppTheme::setMotionFlags(false, false);
 }
 

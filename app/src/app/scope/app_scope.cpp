@@ -142,9 +142,24 @@ ChatController &AppScope::chatController() {
         services.tools = &toolContainers();
         services.agentHooks = &agentHooks();
         services.projectModels = &projectModels();
+        services.clock = chatClock();
+        services.preferences = storeIfAny(*this);
         chatController_ = std::make_unique<ChatController>(std::move(services));
     }
     return *chatController_;
+}
+
+std::shared_ptr<ChatClock> AppScope::chatClock() {
+    if (!chatClock_)
+        chatClock_ = std::make_shared<ChatClock>();
+    return chatClock_;
+}
+
+std::shared_ptr<ComposerDrafts> AppScope::composerDrafts() {
+    if (!composerDrafts_)
+        if (std::shared_ptr<Preferences> store = storeIfAny(*this))
+            composerDrafts_ = std::make_shared<ComposerDrafts>(std::move(store));
+    return composerDrafts_;
 }
 
 HomeViewController &AppScope::homeView() {

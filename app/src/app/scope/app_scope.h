@@ -15,7 +15,9 @@
 #include "app/home/home_view.h"
 #include "app/home/inspector_layout.h"
 #include "app/home/shown_features.h"
+#include "features/chat/chat_clock.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/composer_drafts.h"
 #include "features/chat/file_conversation_store.h"
 #include "features/project/project_models.h"
 #include "features/settings/language_controller.h"
@@ -58,6 +60,10 @@ public:
     FileConversationStore &conversationStore();
     // The one owner of the chats; it starts reading the chat list when first asked for.
     ChatController &chatController();
+    // The time the chats read, shared by the controller and the views that date what it does.
+    std::shared_ptr<ChatClock> chatClock();
+    // The unsent texts of the message box, per chat; none without a preferences store.
+    std::shared_ptr<ComposerDrafts> composerDrafts();
 
     // The home workspace's small state: the page the window shows, the pages and devices the
     // user lists, and the inspector's saved layout.
@@ -81,6 +87,8 @@ private:
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
     std::unique_ptr<ProjectModelsController> projectModels_;
     std::shared_ptr<FileConversationStore> conversationStore_;
+    std::shared_ptr<ChatClock> chatClock_;
+    std::shared_ptr<ComposerDrafts> composerDrafts_;
     std::unique_ptr<ChatController> chatController_;
     std::unique_ptr<HomeViewController> homeView_;
     std::unique_ptr<ShownFeaturesController> shownFeatures_;

@@ -16,6 +16,7 @@
 #include "features/chat/ui/composer/approval_bar.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_action_button.h"
+#include "features/chat/ui/composer/composer_chat_inputs.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
 #include "features/chat/ui/message/tool_risk_tag.h"
 #include "l10n/app_localizations.h"
@@ -27,76 +28,6 @@ using namespace pelto::chat_testing;
 using namespace testing_support;
 
 namespace {
-
-QCoro::Task<bool> sendWithoutWaiting(ChatController *chats, QString text, std::vector<Attachment> attachments) {
-    SendOptions options;
-    options.attachments = std::move(attachments);
-    QCoro::Task<void> sending = chats->send(std::move(text), std::move(options));
-    Q_UNUSED(sending);
-    co_return true;
-}
-
-QCoro::Task<bool> queueAndTake(ChatController *chats, QString text, std::vector<Attachment> attachments) {
-    chats->queue(std::move(text), std::move(attachments));
-    co_return true;
-}
-
-// What the home page hands the composer, read from the controller's state.
-ComposerInputs inputsFrom(ChatController &chats) {
-    const ChatState &state = chats.state();
-    ChatController *held = &chats;
-    ComposerInputs inputs;
-    inputs.chatId = state.selectedId;
-    inputs.busy = state.isBusy(state.selectedId);
-    inputs.onSubmit = [held](QString text, std::vector<Attachment> attachments) {
-        return sendWithoutWaiting(held, std::move(text), std::move(attachments));
-    };
-    inputs.onQueue = [held](QString text, std::vector<Attachment> attachments) {
-        return queueAndTake(held, std::move(text), std::move(attachments));
-    };
-    inputs.onStop = [held] { held->stop(); };
-    inputs.queuedMessage = state.queuedMessage();
-    inputs.onTakeQueued = [held] { return held->takeQueuedMessage(); };
-    if (!inputs.busy)
-        inputs.onSendQueuedNow = [held] {
-            QCoro::Task<void> sending = held->sendQueuedMessage();
-            Q_UNUSED(sending);
-        };
-    const ConversationPtr chat = state.selected();
-    inputs.planMode = chat ? chat->planMode : state.draftPlanMode;
-    inputs.autoRunCommands = chat ? chat->autoRunCommands : state.draftAutoRunCommands;
-    inputs.acceptEdits = chat ? chat->acceptEdits : state.draftAcceptEdits;
-    const std::optional<QString> id = state.selectedId;
-    inputs.onPlanModeChanged = [held, id](bool on) { id ? held->setPlanMode(*id, on) : held->setSelectedPlanMode(on); };
-    inputs.onAcceptEditsChanged = [held, id](bool on) {
-        id ? held->setAcceptEdits(*id, on) : held->setSelectedAcceptEdits(on);
-    };
-    inputs.onAutoRunCommandsChanged = [held, id](bool on) {
-        id ? held->setAutoRunCommands(*id, on) : held->setSelectedAutoRunCommands(on);
-    };
-    if (id && state.awaitingApprovalIds.contains(*id)) {
-        inputs.onApprove = [held](bool allow) { held->approveToolCall(allow); };
-        inputs.awaitingCall = chats.awaitingCall(*id);
-        if (inputs.awaitingCall) {
-            const Json input = inputs.awaitingCall->input();
-            if (input.is_object() && input.contains("command") && input["command"].is_string())
-                inputs.approvalSummary = input["command"].get<QString>();
-            else if (input.is_object() && input.contains("path") && input["path"].is_string())
-                inputs.approvalSummary = input["path"].get<QString>();
-            else
-                inputs.approvalSummary = inputs.awaitingCall->name();
-        }
-    }
-    inputs.workingDirectory = state.workingDirectory();
-    inputs.folder = inputs.workingDirectory;
-    inputs.worktree = state.worktree();
-    if (!id)
-        inputs.onUseWorktreeChanged = [held](bool on) { held->setDraftUseWorktree(on); };
-    inputs.useWorktree = state.draftUseWorktree;
-    inputs.placeholder =
-        id ? std::optional(AppLocalizations::current().composerReplyTo(QStringLiteral("Pelto"))) : std::nullopt;
-    return inputs;
-}
 
 struct Harness {
     ChatScope scope;
@@ -110,7 +41,7 @@ struct Harness {
         window.setAutoFillBackground(true);
         auto drafts = std::make_shared<ComposerDrafts>(scope.preferences);
         composer = new Composer(
-            inputsFrom(chats), [drafts] { return drafts; }, scope.clock, &window);
+            composerInputsOf(chats), [drafts] { return drafts; }, scope.clock, &window);
         column->addWidget(composer);
         QObject::connect(&chats, &ChatController::changed, composer, [this] { sync(); });
         window.resize(width, 200);
@@ -118,7 +49,7 @@ struct Harness {
         QApplication::setActiveWindow(&window);
         settle();
     }
-    void sync() { composer->setInputs(inputsFrom(chats)); }
+    void sync() { composer->setInputs(composerInputsOf(chats)); }
     // Lets the bars come and go, then fits the window's height to what the composer needs.
     void settle() {
         for (int i = 0; i < 5; ++i) {

@@ -30,6 +30,7 @@ private:
     QPointer<QWidget> banner_;
     QPointer<QWidget> todos_;
     QPointer<QWidget> composer_;
+    QMargins room_;
 };
 
 }  // namespace pelto

@@ -20,8 +20,10 @@ Transcript::Transcript(QWidget *composer, TranscriptActions actions, QWidget *pa
     list_ = new TranscriptList;
     list_->setSource(this);
     column->addWidget(list_, 1);
-    bottom_ = new BottomComposer(composer);
-    column->addWidget(bottom_);
+    if (composer) {
+        bottom_ = new BottomComposer(composer);
+        column->addWidget(bottom_);
+    }
     list_->reset(false);
 }
 

@@ -40,6 +40,8 @@ struct TranscriptActions {
 class Transcript : public QWidget, private TranscriptRowSource {
     Q_OBJECT
 public:
+    // Without a composer there is no bottom stack: the page that hosts the transcript keeps one of
+    // its own, shared with the new-chat view.
     Transcript(QWidget *composer, TranscriptActions actions, QWidget *parent = nullptr);
     ~Transcript() override;
 
@@ -71,7 +73,7 @@ private:
     qsizetype lastRestorable_ = -1;
     QString toolFolder_;
     TranscriptList *list_;
-    BottomComposer *bottom_;
+    BottomComposer *bottom_ = nullptr;
 };
 
 }  // namespace pelto

@@ -87,6 +87,7 @@ public:
     // The row's rectangle in widget coordinates.
     QRect rowRect(qsizetype row) const;
     qreal highlightTint() const { return tint_; }
+    std::optional<int> highlightedMessage() const { return highlighted_; }
     // Lays out what a paint would, without painting: the rows near the screen are built and measured.
     void layOutNow();
 

@@ -1,0 +1,87 @@
+#include "features/chat/ui/composer/composer_chat_inputs.h"
+
+#include "features/chat/chat_controller.h"
+#include "l10n/app_localizations.h"
+#include "shared/core/file_paths.h"
+
+namespace pelto {
+
+namespace {
+
+// The box empties as soon as the message is taken; the reply runs on without the box waiting.
+QCoro::Task<bool> sendWithoutWaiting(ChatController *chats, QString text, std::vector<Attachment> attachments) {
+    SendOptions options;
+    options.attachments = std::move(attachments);
+    QCoro::Task<void> sending = chats->send(std::move(text), std::move(options));
+    Q_UNUSED(sending);
+    co_return true;
+}
+
+QCoro::Task<bool> queueBehindTheReply(ChatController *chats, QString text, std::vector<Attachment> attachments) {
+    chats->queue(std::move(text), std::move(attachments));
+    co_return true;
+}
+
+// What the approval bar names: the command, else the file, else the tool.
+QString approvalSummaryOf(const ToolCall &call) {
+    const Json input = call.input();
+    for (const char *key : {"command", "path"})
+        if (input.is_object() && input.contains(key) && input[key].is_string())
+            return input[key].get<QString>();
+    return call.name();
+}
+
+}  // namespace
+
+ComposerInputs composerInputsOf(ChatController &chats) {
+    const ChatState &state = chats.state();
+    ChatController *held = &chats;
+    ComposerInputs inputs;
+    inputs.chatId = state.selectedId;
+    inputs.busy = state.isBusy(state.selectedId);
+    inputs.onSubmit = [held](QString text, std::vector<Attachment> attachments) {
+        return sendWithoutWaiting(held, std::move(text), std::move(attachments));
+    };
+    inputs.onQueue = [held](QString text, std::vector<Attachment> attachments) {
+        return queueBehindTheReply(held, std::move(text), std::move(attachments));
+    };
+    inputs.onStop = [held] { held->stop(); };
+    inputs.queuedMessage = state.queuedMessage();
+    inputs.onTakeQueued = [held] { return held->takeQueuedMessage(); };
+    if (!inputs.busy)
+        inputs.onSendQueuedNow = [held] {
+            QCoro::Task<void> sending = held->sendQueuedMessage();
+            Q_UNUSED(sending);
+        };
+    const ConversationPtr chat = state.selected();
+    inputs.planMode = chat ? chat->planMode : state.draftPlanMode;
+    inputs.autoRunCommands = chat ? chat->autoRunCommands : state.draftAutoRunCommands;
+    inputs.acceptEdits = chat ? chat->acceptEdits : state.draftAcceptEdits;
+    const std::optional<QString> id = state.selectedId;
+    inputs.onPlanModeChanged = [held, id](bool on) { id ? held->setPlanMode(*id, on) : held->setSelectedPlanMode(on); };
+    inputs.onAcceptEditsChanged = [held, id](bool on) {
+        id ? held->setAcceptEdits(*id, on) : held->setSelectedAcceptEdits(on);
+    };
+    inputs.onAutoRunCommandsChanged = [held, id](bool on) {
+        id ? held->setAutoRunCommands(*id, on) : held->setSelectedAutoRunCommands(on);
+    };
+    if (id && state.awaitingApprovalIds.contains(*id)) {
+        inputs.onApprove = [held](bool allow) { held->approveToolCall(allow); };
+        inputs.awaitingCall = chats.awaitingCall(*id);
+        if (inputs.awaitingCall)
+            inputs.approvalSummary = approvalSummaryOf(*inputs.awaitingCall);
+    }
+    inputs.workingDirectory = state.workingDirectory();
+    inputs.folder = inputs.workingDirectory;
+    inputs.homeDirectory = homeDirectory();
+    inputs.onWorkingDirectoryChanged = [held](const QString &folder) { held->setWorkingDirectory(folder); };
+    inputs.worktree = state.worktree();
+    if (!id)
+        inputs.onUseWorktreeChanged = [held](bool on) { held->setDraftUseWorktree(on); };
+    inputs.useWorktree = state.draftUseWorktree;
+    inputs.placeholder =
+        id ? std::optional(AppLocalizations::current().composerReplyTo(QStringLiteral("Pelto"))) : std::nullopt;
+    return inputs;
+}
+
+}  // namespace pelto
