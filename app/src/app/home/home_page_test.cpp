@@ -16,10 +16,15 @@
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/composer/composer_action_button.h"
+#include "features/chat/ui/transcript/transcript.h"
+#include "features/chat/ui/transcript/transcript_list.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/modal_dialog.h"
 #include "shared/widgets/toast.h"
+#include "testing/loopback_http_server.h"
+#include "testing/model_streams.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
@@ -37,12 +42,25 @@ struct Home {
     AppShortcutScope *keys = nullptr;
     HomePage *page = nullptr;
 
-    Home() {
+    // With a server, the chats' model answers from it, with a key in the keyring.
+    explicit Home(testing_support::LoopbackHttpServer *server = nullptr) {
         AppTheme::install(AppTheme::light());
         AppTheme::setMotionFlags(false, true);
-        env.writeFile("data/preferences.json", "{}");
-        scope = std::make_unique<AppScope>(std::make_shared<Preferences>(env.dataDir() + "/preferences.json"),
-                                           std::make_shared<llm::test_support::ScriptedKeyring>());
+        auto keyring = std::make_shared<llm::test_support::ScriptedKeyring>();
+        Json preferences = Json::object();
+        if (server) {
+            AiSettings chosen;
+            chosen.provider = AiProvider::anthropic;
+            chosen.models[AiProvider::anthropic] = QStringLiteral("test-model");
+            chosen.baseUrls[AiProvider::anthropic] = server->baseUrl();
+            chosen.sandbox = false;
+            // Titles would ask the server too; an outside agent takes them and never answers here.
+            chosen.lightModel = ModelChoice::ofAgent(QStringLiteral("codex"));
+            preferences[llm::kAiSettingsKey] = chosen.toJson();
+            keyring->items[llm::apiKeyStorageName(AiProvider::anthropic)] = QStringLiteral("test-key");
+        }
+        env.writeFile("data/preferences.json", toJsonBytes(preferences));
+        scope = std::make_unique<AppScope>(std::make_shared<Preferences>(env.dataDir() + "/preferences.json"), keyring);
         runTask(scope->chatController().loaded());
         page = new HomePage(*scope);
         keys = new AppShortcutScope(page);
@@ -205,6 +223,38 @@ TEST(HomePage, TheCoordinatorsViewOpensTheCoordinatorChatAndAnotherChatTheChatVi
     EXPECT_EQ(home.scope->homeView().state(), HomeView::chat);
     chats.select(coordinator->id);
     EXPECT_EQ(home.scope->homeView().state(), HomeView::agent);
+}
+
+TEST(HomePage, AMessageTypedInTheBoxGoesOutAndItsReplyStreamsIntoTheTranscript) {
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    testing_support::LoopbackHttpServer server;
+    Home home(&server);
+    ChatController &chats = home.scope->chatController();
+    server.enqueue(testing_support::ScriptedResponse::sse(
+        {testing_support::anthropicStart(), testing_support::anthropicTextStart(),
+         testing_support::anthropicTextDelta(QStringLiteral("The build ")),
+         testing_support::anthropicTextDelta(QStringLiteral("passes now.")),
+         testing_support::eventOf({{"type", "content_block_stop"}, {"index", 0}}),
+         testing_support::anthropicEnd("end_turn")},
+        20));
+
+    QPlainTextEdit *field = home.page->composer()->textField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Does the build pass?"));
+    QTest::mouseClick(home.page->composer()->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return field->toPlainText().isEmpty(); })) << "the box empties once sent";
+
+    ASSERT_TRUE(waitUntil([&] {
+        const ConversationPtr chat = chats.state().selected();
+        return chat && chat->messages.size() == 2 && chat->messages.back().text == "The build passes now." &&
+               !chats.state().isBusy(chat->id);
+    }));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().front().body.contains("Does the build pass?"));
+    TranscriptList *list = home.page->transcriptView()->list();
+    EXPECT_TRUE(home.page->transcriptView()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return list->rowCount() == 2 && list->isBuilt(1); }));
+    EXPECT_EQ(list->offset(), list->maxExtent()) << "the reply is followed to its end";
 }
 
 }  // namespace
