@@ -5,6 +5,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
@@ -52,6 +54,32 @@ TranscriptList::TranscriptList(QWidget *parent) : TranscriptViewport(parent) {
     bottomFade_ = new EdgeFade(false, this);
     jump_ = new JumpToLatestButton(this);
     connect(jump_, &QAbstractButton::clicked, this, &TranscriptViewport::jumpToLatestClicked);
+    // The bar reads the height cache like everything else: rows not yet measured count with their
+    // estimated heights, so the thumb may shift a little as they are measured.
+    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_->setObjectName(QStringLiteral("transcriptScrollBar"));
+    bar_->hide();
+    connect(bar_, &QScrollBar::valueChanged, this, [this](int value) {
+        if (syncingBar_)
+            return;
+        userScrolling_.start();
+        jumpTo(value);
+    });
+    connect(this, &TranscriptViewport::scrolled, this, &TranscriptList::syncBar);
+    connect(this, &TranscriptViewport::metricsChanged, this, &TranscriptList::syncBar);
+}
+
+void TranscriptList::syncBar() {
+    const qreal extent = maxExtent();
+    const bool shown = isAttached() && extent >= 1;
+    bar_->setVisible(shown);
+    if (!shown)
+        return;
+    const QScopedValueRollback<bool> syncing(syncingBar_, true);
+    bar_->setRange(0, int(std::round(std::min<qreal>(extent, std::numeric_limits<int>::max() / 2))));
+    bar_->setPageStep(std::max(1, height()));
+    bar_->setSingleStep(20);
+    bar_->setValue(int(std::round(offset())));
 }
 
 TranscriptList::~TranscriptList() {
@@ -309,8 +337,10 @@ void TranscriptList::syncWidth() {
 }
 
 void TranscriptList::layOutWindow() {
-    if (!source_ || rows_.empty() || height() <= 0)
+    if (!source_ || rows_.empty() || height() <= 0) {
+        syncBar();
         return;
+    }
     syncWidth();
     const qreal viewport = height();
     // Measuring a row above the anchor changes the offset but not what the anchor shows, so the
@@ -344,6 +374,7 @@ void TranscriptList::layOutWindow() {
         else
             release(row);
     }
+    syncBar();
 }
 
 void TranscriptList::openAtEnd() {
@@ -450,6 +481,9 @@ void TranscriptList::placeOverlays() {
     topFade_->raise();
     bottomFade_->raise();
     jump_->raise();
+    const int barWidth = bar_->sizeHint().width();
+    bar_->setGeometry(width() - barWidth, 0, barWidth, height());
+    bar_->raise();
 }
 
 void TranscriptList::wheelEvent(QWheelEvent *event) {

@@ -18,6 +18,8 @@
 #include "features/chat/ui/transcript/transcript_viewport.h"
 #include "shared/widgets/painted_element.h"
 
+class QScrollBar;
+
 namespace pelto {
 
 class DelayedProgress;
@@ -84,6 +86,7 @@ public:
     qsizetype rowCount() const { return heights_.count(); }
     qreal rowHeight(qsizetype row) const { return heights_.height(row); }
     JumpToLatestButton *jumpButton() const { return jump_; }
+    QScrollBar *scrollBar() const { return bar_; }
     // The row's rectangle in widget coordinates.
     QRect rowRect(qsizetype row) const;
     qreal highlightTint() const { return tint_; }
@@ -131,6 +134,7 @@ private:
     void afterMetricsChange(qreal offsetBefore, qreal extentBefore);
     qsizetype rowAtPoint(QPoint point, QPoint *inRow = nullptr) const;
     void placeOverlays();
+    void syncBar();
 
     TranscriptRowSource *source_ = nullptr;
     std::vector<Row> rows_;
@@ -158,6 +162,8 @@ private:
     EdgeFade *topFade_;
     EdgeFade *bottomFade_;
     JumpToLatestButton *jump_;
+    QScrollBar *bar_;
+    bool syncingBar_ = false;
 };
 
 }  // namespace pelto

@@ -3,8 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/chat/ui/message/reply_markdown.h"
@@ -125,6 +127,35 @@ TEST(Transcript, ScrollingUpMeasuresRowsAsTheyComeWithoutMovingWhatIsShown) {
     for (qsizetype row = 0; row < list.rowCount(); ++row)
         alive += list.isBuilt(row);
     EXPECT_LE(alive, 40 + 30);
+}
+
+TEST(Transcript, TheScrollBarFollowsTheListAndDraggingItScrolls) {
+    Shown shown;
+    TranscriptList &list = shown.list();
+    shown.show(stateOf(chatOf(2)));
+    EXPECT_FALSE(list.scrollBar()->isVisible()) << "nothing to scroll";
+
+    shown.show(stateOf(chatOf(400, QStringLiteral("2"))));
+    QScrollBar *bar = list.scrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a chat opens at its end";
+    EXPECT_EQ(bar->maximum(), int(std::round(list.maxExtent())));
+    EXPECT_EQ(bar->geometry().right(), list.width() - 1);
+
+    // Dragging the thumb to the top moves the list there, measuring rows as they come.
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    bar->setSliderPosition(0);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+    list.layOutNow();
+    EXPECT_DOUBLE_EQ(list.offset(), 0);
+    EXPECT_TRUE(list.isMeasured(0));
+
+    // A wheel turn moves the thumb with the list.
+    QWheelEvent wheel(QPointF(100, 100), list.mapToGlobal(QPointF(100, 100)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&list, &wheel);
+    EXPECT_GT(list.offset(), 0);
+    EXPECT_EQ(bar->value(), int(std::round(list.offset())));
 }
 
 TEST(Transcript, AStreamedTokenMeasuresOnlyTheLastRow) {
