@@ -43,7 +43,10 @@ protected:
         FileConversationStore store(defaultConversationsFolder());
         runTask(openSavedChats(store, &home));
         const auto *notice = home.findChild<BalancedText *>(QStringLiteral("notice"));
-        return notice && notice->isVisibleTo(&home) ? notice->text() : QString();
+        const QString shown = notice && notice->isVisibleTo(&home) ? notice->text() : QString();
+        // The page started the chat list's read; the scope and its store must outlive it.
+        runTask(scope.chatController().loaded());
+        return shown;
     }
 
     testing_support::TestEnvironment environment_;
