@@ -259,6 +259,11 @@ public:
     virtual QString composerKeyAllow() const = 0;
     virtual QString composerKeyDecline() const = 0;
     virtual QString composerKeyStop() const = 0;
+    virtual QString composerKeyQueue() const = 0;
+    virtual QString composerKeyEditQueued() const = 0;
+    virtual QString composerKeyRun() const = 0;
+    virtual QString composerKeySaveNote() const = 0;
+    virtual QString composerKeyAllKeys() const = 0;
     virtual QString approvalWaiting() const = 0;
     virtual QString approvalAllow() const = 0;
     virtual QString approvalDecline() const = 0;

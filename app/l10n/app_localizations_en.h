@@ -346,6 +346,11 @@ public:
     QString composerKeyAllow() const override { return QStringLiteral("allow"); }
     QString composerKeyDecline() const override { return QStringLiteral("decline"); }
     QString composerKeyStop() const override { return QStringLiteral("stop"); }
+    QString composerKeyQueue() const override { return QStringLiteral("queue"); }
+    QString composerKeyEditQueued() const override { return QStringLiteral("edit queued"); }
+    QString composerKeyRun() const override { return QStringLiteral("run"); }
+    QString composerKeySaveNote() const override { return QStringLiteral("save note"); }
+    QString composerKeyAllKeys() const override { return QStringLiteral("all keys"); }
     QString approvalWaiting() const override { return QStringLiteral("A step is waiting for your approval"); }
     QString approvalAllow() const override { return QStringLiteral("Allow"); }
     QString approvalDecline() const override { return QStringLiteral("Decline"); }

@@ -301,6 +301,11 @@ public:
     QString composerKeyAllow() const override { return QStringLiteral("允許"); }
     QString composerKeyDecline() const override { return QStringLiteral("拒絕"); }
     QString composerKeyStop() const override { return QStringLiteral("停止"); }
+    QString composerKeyQueue() const override { return QStringLiteral("排入佇列"); }
+    QString composerKeyEditQueued() const override { return QStringLiteral("編輯排隊訊息"); }
+    QString composerKeyRun() const override { return QStringLiteral("執行"); }
+    QString composerKeySaveNote() const override { return QStringLiteral("儲存筆記"); }
+    QString composerKeyAllKeys() const override { return QStringLiteral("所有快捷鍵"); }
     QString approvalWaiting() const override { return QStringLiteral("有一個步驟正在等待你核准"); }
     QString approvalAllow() const override { return QStringLiteral("允許"); }
     QString approvalDecline() const override { return QStringLiteral("拒絕"); }

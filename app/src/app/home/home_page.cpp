@@ -243,6 +243,7 @@ Composer *HomePage::makeComposer() {
 
 ComposerInputs HomePage::composerInputs() {
     ComposerInputs inputs = composerInputsOf(chats_);
+    inputs.shortcutsKeyLabel = shortcutHint(AppShortcut::showShortcuts);
     // A message the user sends is followed to the end of its reply.
     inputs.onSubmit = [this, submit = inputs.onSubmit](QString text, std::vector<Attachment> attachments) {
         scrolling_->follow();

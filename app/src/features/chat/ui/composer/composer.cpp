@@ -19,6 +19,7 @@
 #include "features/chat/ui/composer/approval_bar.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/chat/ui/composer/composer_chrome.h"
+#include "features/chat/ui/composer/composer_keys.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
 #include "features/chat/ui/message/tool_approval_verbs.h"
 #include "l10n/app_localizations.h"
@@ -151,6 +152,7 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
             .arg(AppTheme::current().text(TextRole::bodyLarge).font.pixelSize()));
     edit_->document()->setDocumentMargin(2);
     edit_->setFont(AppTheme::current().text(TextRole::bodyLarge).font);
+    keys_ = new ComposerKeys(*state_, *edit_, this);
     edit_->installEventFilter(this);
     inputRow->addWidget(edit_, 1);
     expand_ = new IconButton(AppIcons::fullScreen, AppLocalizations::current().composerExpandEditor(), box_, 16);
@@ -317,8 +319,8 @@ void Composer::resizeEvent(QResizeEvent *event) {
 
 bool Composer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == edit_) {
-        if (event->type() == QEvent::KeyPress)
-            state_->typedAhead().keyDown(*static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::KeyPress && keys_->handle(*static_cast<QKeyEvent *>(event)))
+            return true;
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
             QTimer::singleShot(0, this, &Composer::refresh);
     }
@@ -339,14 +341,43 @@ QColor Composer::borderColour() const {
 
 std::vector<KeyHint> Composer::keyHints() const {
     const AppLocalizations &texts = AppLocalizations::current();
-    if (state_->inputs().onApprove)
-        return {{commandEnterKeyLabel(), texts.composerKeyAllow()},
-                {QStringLiteral("Esc"), texts.composerKeyDecline()}};
-    if (state_->inputs().busy && !state_->hasInput())
-        return {{QStringLiteral("Esc"), texts.composerKeyStop()}};
+    const ComposerInputs &inputs = state_->inputs();
+    const QString enter = enterKeyLabel();
+    const QString escape = QStringLiteral("Esc");
+    if (inputs.onApprove) {
+        std::vector<KeyHint> hints;
+        if (state_->canSend())
+            hints.push_back({enter, inputs.busy ? texts.composerKeyQueue() : texts.composerKeySend()});
+        hints.push_back({commandEnterKeyLabel(), texts.composerKeyAllow()});
+        hints.push_back({escape, texts.composerKeyDecline()});
+        return hints;
+    }
+    switch (state_->prefix()) {
+    case ComposerPrefix::shell:
+        return {{enter, texts.composerKeyRun()}};
+    case ComposerPrefix::note:
+        return {{enter, texts.composerKeySaveNote()}};
+    case ComposerPrefix::none:
+        break;
+    }
+    if (inputs.busy) {
+        std::vector<KeyHint> hints;
+        if (state_->hasInput())
+            hints.push_back({enter, texts.composerKeyQueue()});
+        else if (inputs.queuedMessage)
+            hints.push_back({QStringLiteral("\u2191"), texts.composerKeyEditQueued()});
+        hints.push_back({escape, texts.composerKeyStop()});
+        return hints;
+    }
     if (!edit_->hasFocus())
         return {};
-    return {{enterKeyLabel(true), texts.composerKeyNewLine()}};
+    if (state_->hasInput())
+        return {{enter, texts.composerKeySend()}, {enterKeyLabel(true), texts.composerKeyNewLine()}};
+    std::vector<KeyHint> hints;
+    hints.push_back({enter, state_->sendsQueued() ? texts.composerSendNow() : texts.composerKeySend()});
+    if (!inputs.shortcutsKeyLabel.isEmpty())
+        hints.push_back({inputs.shortcutsKeyLabel, texts.composerKeyAllKeys()});
+    return hints;
 }
 
 std::optional<QString> Composer::statusNote() const {

@@ -25,6 +25,7 @@ class ComposerActionButton;
 class ComposerBox;
 class ComposerChip;
 class ComposerEntrance;
+class ComposerKeys;
 class IconButton;
 class QueuedMessageBar;
 
@@ -84,6 +85,7 @@ private:
     std::optional<QString> statusNote() const;
 
     ComposerState *state_;
+    ComposerKeys *keys_;
     ComposerBox *box_;
     QVBoxLayout *boxColumn_;
     QWidget *section_;

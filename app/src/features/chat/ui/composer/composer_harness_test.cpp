@@ -4,6 +4,7 @@
 // languages and both themes.
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
+#include "features/chat/ui/composer/composer_hints.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
 #include "features/chat/ui/message/tool_risk_tag.h"
 #include "l10n/app_localizations.h"
@@ -240,6 +242,110 @@ TEST(ComposerHarness, AWaitingStepShowsItsRiskAndAnswersFromTheBar) {
         h.settle();
         EXPECT_EQ(h.composer->approvalBar(), nullptr);
     }
+}
+
+TEST(ComposerKeys, EnterSendsOnceShiftEnterBreaksTheLineAndAnInputMethodKeepsItsKeys) {
+    Harness h;
+    QPlainTextEdit *field = h.composer->textField();
+    h.type("first line");
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(field, "second");
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("first line\nsecond"));
+    EXPECT_TRUE(h.chats.state().conversations.empty()) << "Shift+Enter sends nothing";
+    const std::vector<KeyHint> typing = h.composer->keyHints();
+    ASSERT_EQ(typing.size(), 2u);
+    EXPECT_EQ(typing[0], (KeyHint{QStringLiteral("Enter"), QStringLiteral("send")}));
+    EXPECT_EQ(typing[1], (KeyHint{QStringLiteral("Shift+Enter"), QStringLiteral("new line")}));
+
+    // An input method that is composing gets Enter: nothing is sent.
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QApplication::sendEvent(field, &composing);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(50);
+    EXPECT_TRUE(h.chats.state().conversations.empty());
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QStringLiteral("你"));
+    QApplication::sendEvent(field, &committed);
+    EXPECT_TRUE(field->toPlainText().endsWith(QStringLiteral("你")));
+    const QString typed = field->toPlainText();
+
+    // Two quick presses of Enter send one message.
+    h.scope.server.enqueue(anthropicAnswer(QStringLiteral("Noted.")));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return h.chats.state().generatingIds.empty() && h.scope.server.requests().size() == 1; }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(h.scope.server.requests().size(), 1);
+    const ConversationPtr chat = h.chats.state().selected();
+    ASSERT_TRUE(chat);
+    ASSERT_EQ(chat->messages.size(), 2u);
+    EXPECT_EQ(chat->messages.front().text, typed);
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+}
+
+TEST(ComposerKeys, UpTakesTheQueuedMessageBackAndAWaitingStepAnswersToCtrlEnterAndEscape) {
+    Harness h;
+    QPlainTextEdit *field = h.composer->textField();
+    ScriptedResponse stalled =
+        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta("Looking")});
+    stalled.hangAfterChunks = true;
+    h.scope.server.enqueue(stalled);
+    h.type("Tidy the notes");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !h.chats.state().generatingIds.empty(); }, 30000));
+    h.type("Then sort them");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().queuedMessage().has_value(); }));
+    h.settle();
+    EXPECT_TRUE(field->toPlainText().isEmpty());
+    const std::vector<KeyHint> busy = h.composer->keyHints();
+    ASSERT_EQ(busy.size(), 2u);
+    EXPECT_EQ(busy[0].description, QStringLiteral("edit queued"));
+    EXPECT_EQ(busy[1], (KeyHint{QStringLiteral("Esc"), QStringLiteral("stop")}));
+
+    // A blank in the box is text: Up moves the caret instead.
+    QTest::keyClick(field, Qt::Key_Space);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_TRUE(h.chats.state().queuedMessage().has_value());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("Then sort them"));
+    EXPECT_FALSE(h.chats.state().queuedMessage().has_value());
+    h.chats.stop();
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
+    field->clear();
+
+    // A waiting step: Escape declines it, Ctrl+Enter allows the next one.
+    h.scope.server.enqueue(anthropicToolUse(1, "readFile", Json{{"path", ".env"}}));
+    h.scope.server.enqueue(anthropicToolUse(2, "readFile", Json{{"path", ".env"}}));
+    h.scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
+    h.scope.repository->write(".env", "KEY=1\n");
+    h.type("Read the settings");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return h.composer->approvalBar() != nullptr; }, 30000));
+    h.settle();
+    const std::vector<KeyHint> waiting = h.composer->keyHints();
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0], (KeyHint{QStringLiteral("Ctrl+Enter"), QStringLiteral("allow")}));
+    EXPECT_EQ(waiting[1], (KeyHint{QStringLiteral("Esc"), QStringLiteral("decline")}));
+    const QString id = h.selected();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return h.scope.server.requests().size() >= 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().awaitingApprovalIds.contains(id); }, 30000));
+    h.settle();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
+    const ConversationPtr chat = h.chats.state().selected();
+    ASSERT_TRUE(chat);
+    const std::vector<ToolCall> &calls = chat->messages.back().toolCalls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].output.value_or(Json()).dump().find("declined"), std::string::npos)
+        << calls[0].output.value_or(Json()).dump();
+    EXPECT_NE(calls[1].output.value_or(Json()).dump().find("KEY=1"), std::string::npos)
+        << calls[1].output.value_or(Json()).dump();
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct ComposerInputs {
     std::optional<ChatWorktree> worktree;
     std::optional<QString> folder;
 
+    // The key of the app's list of every key, shown in the empty box's hints; empty: not shown.
+    QString shortcutsKeyLabel;
     bool autofocus = true;
     std::optional<QString> placeholder;
     std::optional<QString> chatId;  // none for a new chat
