@@ -30,6 +30,7 @@
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
+#include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/editable_text.h"
 #include "shared/widgets/icon_button.h"
@@ -45,7 +46,7 @@ namespace {
 
 constexpr int kSidebarMs = 220;
 constexpr char16_t kChatsGlyph = 0xE03F;
-constexpr char16_t kSidebarGlyph = 0xE06B;
+constexpr char16_t kSidebarGlyph = AppIcons::panelLeft;
 
 // Lays its one child out at a fixed width whatever its own width, so the sidebar's rows do not
 // reflow while the container's width animates; the rest is clipped.

@@ -30,6 +30,7 @@ public:
     static constexpr char16_t image = 0xE036;
     static constexpr char16_t more = 0xE043;
     static constexpr char16_t search = 0xE05C;
+    static constexpr char16_t panelLeft = 0xE06B;
     static constexpr char16_t zoomIn = 0xE072;
     static constexpr char16_t zoomOut = 0xE073;
     static constexpr char16_t copy = 0xE0A0;
@@ -41,7 +42,8 @@ public:
     // The message box's own glyphs.
     static constexpr char16_t send = 0xE0B0;
     static constexpr char16_t queue = 0xE0B1;
-    static constexpr char16_t memory = 0xE0B2;
+    static constexpr char16_t brain = 0xE0B2;
+    static constexpr char16_t memory = brain;
     static constexpr char16_t branch = 0xE0B3;
     static constexpr char16_t restore = 0xE0B4;
     static constexpr char16_t warning = 0xE0B5;

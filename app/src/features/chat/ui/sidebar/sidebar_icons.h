@@ -1,6 +1,8 @@
 #pragma once
 // The glyphs of the app icon font that the sidebar draws.
 
+#include "shared/theme/app_icons.h"
+
 namespace pelto::sidebar_icons {
 
 inline constexpr char16_t pin = 0xE3C0;
@@ -10,10 +12,10 @@ inline constexpr char16_t plus = 0xE3C3;
 inline constexpr char16_t calendar = 0xE3C4;
 inline constexpr char16_t sort = 0xE3C5;
 inline constexpr char16_t noFolder = 0xE3C6;
-inline constexpr char16_t warning = 0xE3C7;
-inline constexpr char16_t pencil = 0xE3C8;
-inline constexpr char16_t worktree = 0xE3C9;
-inline constexpr char16_t hideSidebar = 0xE3CA;
+inline constexpr char16_t warning = AppIcons::warning;
+inline constexpr char16_t pencil = AppIcons::pencil;
+inline constexpr char16_t worktree = AppIcons::branch;
+inline constexpr char16_t hideSidebar = AppIcons::panelLeft;
 inline constexpr char16_t settings = 0xE3CB;
 inline constexpr char16_t board = 0xE3CC;
 inline constexpr char16_t coordinator = 0xE3CD;

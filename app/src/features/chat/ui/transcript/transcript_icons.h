@@ -12,7 +12,7 @@ inline constexpr char16_t collapseUp = 0xE017;
 inline constexpr char16_t error = 0xE026;
 inline constexpr char16_t check = 0xE011;
 inline constexpr char16_t copy = AppIcons::copy;
-inline constexpr char16_t reasoning = 0xE0C1;
+inline constexpr char16_t reasoning = AppIcons::brain;
 inline constexpr char16_t jumpDown = 0xE0C2;
 inline constexpr char16_t summary = 0xE0C3;
 
