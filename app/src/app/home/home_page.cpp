@@ -12,6 +12,8 @@
 
 #include "app/home/composer_placeholder.h"
 #include "app/home/error_toast_text.h"
+#include "app/home/home_chat_actions.h"
+#include "app/home/home_lifecycle.h"
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
 #include "app/home/inspector_frame.h"
@@ -190,6 +192,11 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
 
     bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
+
+    chatActions_ = new HomeChatActions(this, chats_, *conversations_);
+    bindShortcut(AppShortcut::showAttention, [this] { QCoro::Task<void> asking = chatActions_->showAttention(); });
+    lifecycle_ = new HomeLifecycle(this, chats_, scope_.autoArchive());
+    lifecycle_->start();
     rebuild();
 }
 
@@ -490,8 +497,11 @@ void HomePage::registerWithScope() {
 }
 
 bool HomePage::event(QEvent *event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         registerWithScope();
+        if (lifecycle_)
+            lifecycle_->watchWindowClose(window());
+    }
     return QWidget::event(event);
 }
 

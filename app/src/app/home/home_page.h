@@ -34,6 +34,8 @@ class AppScope;
 class AppShortcutScope;
 class ChatController;
 class ComposerPlaceholder;
+class HomeChatActions;
+class HomeLifecycle;
 class HomeScrolling;
 class IconButton;
 class InspectorSlide;
@@ -73,6 +75,9 @@ public:
     InspectorSlide *inspectorSlide() const { return slide_; }
     InspectorFrame *inspectorFrame() const { return frame_; }
     HomeScrolling &scrolling() const { return *scrolling_; }
+    // Quitting, carrying on at start and idle archiving; the sidebar's chat actions that ask first.
+    HomeLifecycle &lifecycle() const { return *lifecycle_; }
+    HomeChatActions &chatActions() const { return *chatActions_; }
     TranscriptViewport *transcript() const { return transcript_; }
     ComposerPlaceholder *composer() const { return composer_; }
     int inspectorWidth() const;
@@ -168,6 +173,8 @@ private:
     ResizeHandle *handle_;
     QVariantAnimation *sidebarAnimation_;
     HomeScrolling *scrolling_;
+    HomeLifecycle *lifecycle_ = nullptr;
+    HomeChatActions *chatActions_ = nullptr;
 };
 
 }  // namespace pelto
