@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QRegularExpression>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -158,13 +158,17 @@ TEST(CrashReport, SummarisesTheFirstLine) {
 TEST(CrashReporterDeathTest, AnExceptionEscapingASlotLeavesAReport) {
     QTemporaryDir data;
     qputenv("PELTO_DATA_DIR", data.path().toUtf8());
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked, so the child writes where this test looks.
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(
         {
             installCrashReporting().log(QStringLiteral("before the error"));
             QTimer::singleShot(0, [] { throw std::runtime_error("planted sk-abcdefghijklmnopqrstu"); });
-            QEventLoop loop;
-            loop.exec();
+            // The event loop runs in main, so nothing above it catches: the exception ends the process.
+            []() noexcept {
+                QEventLoop loop;
+                loop.exec();
+            }();
         },
         "");
     qunsetenv("PELTO_DATA_DIR");

@@ -90,6 +90,7 @@ QCoro::Task<void> LocalSystemNotifier::notify(int id, QString title, QString bod
     const QPointer<LocalSystemNotifier> self(this);
     const auto known = serverIds_.find(id);
     const uint replaces = known == serverIds_.end() ? 0 : known->second;
+    inFlight_.insert(id);
     const QVariantList arguments{
         QStringLiteral("Pelto"), replaces, QString(), title, body, QStringList{QStringLiteral("default"), title},
         QVariantMap{},           -1};
@@ -99,6 +100,8 @@ QCoro::Task<void> LocalSystemNotifier::notify(int id, QString title, QString bod
     co_await finishing;
     if (!self)
         co_return;
+    inFlight_.erase(id);
+    const bool cancelled = cancelled_.erase(id) > 0;
     const QDBusMessage reply = watcher->reply();
     if (watcher->isError() || reply.arguments().isEmpty()) {
         appLog(QStringLiteral("A system notification failed: ") + watcher->error().message());
@@ -107,6 +110,12 @@ QCoro::Task<void> LocalSystemNotifier::notify(int id, QString title, QString bod
     const uint serverId = reply.arguments().first().toUInt();
     if (replaces != 0 && replaces != serverId)
         payloads_.erase(replaces);
+    // Cancelled while the server was still answering: it goes now.
+    if (cancelled) {
+        serverIds_.erase(id);
+        close(serverId);
+        co_return;
+    }
     serverIds_[id] = serverId;
     payloads_[serverId] = payload;
 }
@@ -125,6 +134,8 @@ void LocalSystemNotifier::close(uint serverId) {
 
 void LocalSystemNotifier::cancel(int id) {
     whenReady([this, id] {
+        if (inFlight_.contains(id))
+            cancelled_.insert(id);
         const auto known = serverIds_.find(id);
         if (known == serverIds_.end())
             return;
@@ -136,6 +147,7 @@ void LocalSystemNotifier::cancel(int id) {
 
 void LocalSystemNotifier::cancelAll() {
     whenReady([this] {
+        cancelled_.insert(inFlight_.begin(), inFlight_.end());
         for (const auto &[id, serverId] : std::exchange(serverIds_, {}))
             close(serverId);
     });

@@ -1,14 +1,15 @@
 #pragma once
 // The desktop's notifications through the freedesktop.org service on the session bus. The server
 // gives each notice its own number; it is kept per app number so a newer notice replaces the older
-// one and a cancel closes it. Every call is asynchronous with a time-out; calls made while the
-// service is being set up wait for it and then run in the order they were made.
+// one and a cancel closes it, also one cancelled while the server was still answering. Every call is asynchronous with
+// a time-out; calls made while the service is being set up wait for it and then run in the order they were made.
 
 #include <QDBusConnection>
 #include <QObject>
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "app/notifications/system_notifier.h"
 
@@ -48,6 +49,9 @@ private:
     std::deque<std::function<void()>> waiting_;
     std::map<int, uint> serverIds_;
     std::map<uint, QString> payloads_;
+    // Notices the server has not answered for yet, and those of them cancelled meanwhile.
+    std::set<int> inFlight_;
+    std::set<int> cancelled_;
 };
 
 }  // namespace pelto

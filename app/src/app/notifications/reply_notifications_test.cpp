@@ -158,7 +158,8 @@ TEST(ReplyNotifications, TellOfAFinishedReplyOnlyWhileTheAppIsNotInFront) {
     ASSERT_TRUE(notices.desktop.waitFor(QStringLiteral("[\"Notify\", 1, \"Do it\", \"All done, both files.\"]")))
         << notices.desktop.calls.join(u'\n').toStdString();
 
-    // Clicking it opens its chat.
+    // Clicking it opens its chat, once the server's answer to the notice is in.
+    QTest::qWait(200);
     const QString id = *chats.state().selectedId;
     chats.newChat();
     notices.desktop.click(1);
@@ -178,8 +179,9 @@ TEST(ReplyNotifications, TellOfAFailureAndOfAnApprovalUntilItIsAnswered) {
         GTEST_SKIP() << "dbus-daemon and python3-dbus are installed by scripts/setup";
     Notices notices;
     ChatController &chats = *notices.scope.chats;
+    notices.scope.server.enqueue(anthropicToolUse(1, "readFile", Json{{"path", "notes.txt"}}));
     notices.scope.server.enqueue(
-        anthropicToolUse(1, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
+        anthropicToolUse(2, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "three"}}));
     notices.scope.server.enqueue(
         ScriptedResponse::json(R"({"type":"error","error":{"type":"invalid_request_error","message":"bad"}})", 400));
     QCoro::Task<void> sending = chats.send(QStringLiteral("Edit"));

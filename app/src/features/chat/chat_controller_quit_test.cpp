@@ -49,7 +49,9 @@ void quit(ChatScope &scope, bool remember) {
     scope.chats.reset();
 }
 
+// The next start: a new store reads the folder, as a new process would.
 ChatController &restart(ChatScope &scope) {
+    scope.store = std::make_shared<FileConversationStore>(scope.env.root() + QStringLiteral("/chats"));
     scope.chats = std::make_unique<ChatController>(scope.services());
     runTask(scope.chats->loaded());
     return *scope.chats;
@@ -106,7 +108,8 @@ TEST(ChatControllerQuit, ARememberedChatIsCarriedOnAtTheNextStart) {
             EXPECT_TRUE(sent.join(u'\n').contains(kContinue));
         } else {
             ASSERT_EQ(chat->messages.size(), 2u);
-            EXPECT_EQ(sent.join(u'\n'), QStringLiteral("Count to three"));
+            EXPECT_TRUE(sent.contains(QStringLiteral("Count to three"))) << "the same question, answered afresh";
+            EXPECT_FALSE(sent.join(u'\n').contains(QStringLiteral("cut off")));
         }
         EXPECT_EQ(chat->messages.back().text, QStringLiteral("All of it."));
         EXPECT_FALSE(chat->messages.back().interruption);

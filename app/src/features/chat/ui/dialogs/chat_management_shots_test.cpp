@@ -2,6 +2,7 @@
 // dialog with six running chats, and the list of chats that need the user, in both languages and
 // both themes. Runs only when PELTO_MANAGE_SHOTS names a folder to write them to.
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

@@ -525,13 +525,15 @@ void ConversationSidebar::requestDeleteChecked() {
 }
 
 void ConversationSidebar::setArchived(const QSet<QString> &chatIds, bool archived) {
-    if (chatIds.isEmpty())
+    // A copy: the ids may be the selection itself, which is emptied below.
+    const QSet<QString> ids = chatIds;
+    if (ids.isEmpty())
         return;
     if (!archived) {
-        chats_.setArchived(chatIds, false);
+        chats_.setArchived(ids, false);
         return;
     }
-    const std::optional<QString> selectedBefore = chats_.setArchived(chatIds, true);
+    const std::optional<QString> selectedBefore = chats_.setArchived(ids, true);
     clearChecked();
     const ChatManagementTexts texts = ChatManagementTexts::current();
     ToastOptions options;
@@ -539,8 +541,8 @@ void ConversationSidebar::setArchived(const QSet<QString> &chatIds, bool archive
     options.undo = true;
     // The chats outlive the sidebar, so the undo works after it went away.
     ChatController *chats = &chats_;
-    options.onAction = [chats, chatIds, selectedBefore] { chats->undoArchive(chatIds, selectedBefore); };
-    showToast(this, texts.chatsArchived(int(chatIds.size())), options);
+    options.onAction = [chats, ids, selectedBefore] { chats->undoArchive(ids, selectedBefore); };
+    showToast(this, texts.chatsArchived(int(ids.size())), options);
 }
 
 bool ConversationSidebar::canDrop(const QString &chatId, const SidebarDropPlace &place) const {

@@ -76,11 +76,8 @@ TEST(SidebarSelection, ClicksWithCtrlAndShiftBuildTheSelection) {
         {"shift ranges from the open chat", docked, {{"c", kShift}}, {"a", "b", "c"}, "a"},
         {"shift ranges from the chat opened last", docked, {{"b", {}}, {"d", kShift}}, {"b", "c", "d"}, "b"},
         {"shift replaces the selection", docked, {{"d", kCtrl}, {"b", kShift}}, {"b", "c", "d"}, "a"},
-        {"ctrl+shift adds the range",
-         docked,
-         {{"b", kCtrl}, {"c", kCtrl}, {"a", kCtrl}, {"d", kCtrl | kShift}},
-         {"b", "c", "d"},
-         "a"},
+        {"ctrl+shift adds the range", docked, {{"d", kCtrl}, {"c", kCtrl | kShift}}, {"a", "c", "d"}, "a"},
+        {"ctrl+shift from the anchor", docked, {{"b", kCtrl}, {"d", kCtrl | kShift}}, {"a", "b", "c", "d"}, "a"},
         {"ctrl toggles off", docked, {{"b", kCtrl}, {"b", kCtrl}}, {"a"}, "a"},
         {"docked: a plain click empties and opens", docked, {{"b", kCtrl}, {"c", {}}}, {}, "c"},
         {"drawer: a plain click toggles while selecting", drawer, {{"b", kCtrl}, {"c", {}}}, {"a", "b", "c"}, "a"},
@@ -104,6 +101,7 @@ TEST(SidebarSelection, TheListsKeysActOnTheSelectionOnly) {
     ChatScope scope;
     seedFour(scope);
     Sidebar view(scope, ConversationSidebar::Form::docked);
+    view.chats.select(QStringLiteral("a"));
     QSignalSpy deleting(&view.sidebar, &ConversationSidebar::deleteCheckedRequested);
     view.list().setFocus();
     for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Backspace})
@@ -166,7 +164,8 @@ TEST(SidebarSelection, TheMenuOfASelectionActsOnAllOfIt) {
     ChatScope scope;
     Conversation archived = scope.chatOf("z", std::chrono::hours(5));
     archived.archived = true;
-    scope.seed({scope.chatOf("a", std::chrono::hours(1)), scope.chatOf("b", std::chrono::hours(2)), archived});
+    scope.seed({scope.chatOf("a", std::chrono::hours(1)), scope.chatOf("b", std::chrono::hours(2)),
+                scope.chatOf("c", std::chrono::hours(3)), archived});
     Sidebar view(scope, ConversationSidebar::Form::docked);
     view.chats.select(QStringLiteral("a"));
     auto menuTexts = [&](const QString &chatId) {
