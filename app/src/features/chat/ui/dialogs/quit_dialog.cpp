@@ -20,6 +20,7 @@ namespace pelto {
 namespace {
 
 constexpr int kInset = 24;
+constexpr int kMostContentHeight = 360;
 
 // A title on one line; one too long for the column ends in an ellipsis, whole in its tooltip.
 QLabel *bullet(const QString &title, const TextStyle &style, QWidget *parent) {
@@ -84,6 +85,10 @@ QuitDialog::QuitDialog(QWidget *context, const QStringList &titles) : ModalDialo
     resume_->setFont(body.font);
     column->addWidget(resume_);
     scroll->setWidget(inner);
+    // As tall as the content up to a bound; beyond it the content scrolls.
+    const int contentHeight =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(kContentWidth) : inner->sizeHint().height();
+    scroll->setMinimumHeight(std::min(contentHeight, kMostContentHeight));
     outer->addWidget(scroll, 1);
     outer->addSpacing(22);
 
