@@ -77,7 +77,9 @@ QCoro::Task<void> HomeLifecycle::closeApp() {
         co_return;
     exiting_ = true;
     emit exiting();
-    window_->close();
+    // Queued: the answer may come before the close event that asked has been handled, and a close
+    // inside that event's handling would be swallowed with it.
+    QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> HomeLifecycle::quit() {

@@ -4,6 +4,7 @@
 #include "app/home/home_lifecycle.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -66,14 +67,22 @@ TEST(HomeLifecycle, ClosingWithNothingRunningExitsWithoutAsking) {
     scope.seed({scope.chatOf("a")});
     scope.start();
     Page page(scope);
+    // What is on disk at the moment the app exits; the process ends right after.
+    bool savedAtExit = false;
+    QObject::connect(page.lifecycle, &HomeLifecycle::exiting, &page.window, [&] {
+        QDirIterator files(scope.env.root() + QStringLiteral("/chats"), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            savedAtExit =
+                savedAtExit || (file.open(QIODevice::ReadOnly) && file.readAll().contains("Renamed just now"));
+        }
+    });
     scope.chats->rename("a", QStringLiteral("Renamed just now"));
     page.window.close();
-    ASSERT_TRUE(waitUntil([&] { return page.exited; }, 10000));
-    EXPECT_FALSE(page.window.isVisible());
+    ASSERT_TRUE(waitUntil([&] { return page.exited && !page.window.isVisible(); }, 10000));
     EXPECT_FALSE(page.window.findChild<QuitDialog *>());
     EXPECT_EQ(page.terminalsClosed, 1);
-    FileConversationStore reader(scope.env.root() + QStringLiteral("/chats"));
-    EXPECT_EQ(runTask(reader.load()).front()->title, QStringLiteral("Renamed just now"));
+    EXPECT_TRUE(savedAtExit) << "a rename a moment before the quit is in the chat file";
 }
 
 TEST(HomeLifecycle, ClosingWhileAReplyRunsAsksFirst) {
@@ -102,7 +111,7 @@ TEST(HomeLifecycle, ClosingWhileAReplyRunsAsksFirst) {
     ASSERT_TRUE(dialog);
     dialog->resumeBox()->setChecked(true);
     dialog->quitButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page.exited; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page.exited && !page.window.isVisible(); }, 10000));
     EXPECT_EQ(page.terminalsClosed, 1);
     runTask(scope.preferences->reload());
     EXPECT_EQ(scope.preferences->getStringList(QStringLiteral("resume_on_launch.v1")),
