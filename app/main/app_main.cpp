@@ -10,6 +10,7 @@
 #include "shared/core/orphan_reaper.h"
 #include "shared/storage/legacy_app_data.h"
 
+#include <QUrl>
 #include <QWidget>
 
 QWidget *pelto_app_main(QWidget *parent) {
@@ -36,6 +37,21 @@ QWidget *pelto_app_main(QWidget *parent) {
     auto *scope = new AppScope;
     auto *root = new MainApp(*scope, parent);
     scope->setParent(root);
+    // Every secret the app holds leaves crash reports by its value, whatever its shape: keys of
+    // every provider, also those kept for the session, and credentials written into addresses.
+    const auto keepSecretsOut = [scope, &reporter] {
+        QStringList secrets;
+        for (const auto &[provider, key] : scope->apiKeys().state().keys.entries())
+            secrets << key;
+        for (const auto &[provider, address] : scope->aiSettings().settings().baseUrls) {
+            const QUrl url(address);
+            secrets << url.password() << url.userName();
+        }
+        reporter.setSecrets(secrets);
+    };
+    QObject::connect(&scope->apiKeys(), &llm::ApiKeysController::changed, scope, keepSecretsOut);
+    QObject::connect(&scope->aiSettings(), &llm::AiSettingsController::changed, scope, keepSecretsOut);
+    keepSecretsOut();
     // The store it opens stays this run's one writer of the saved chats, unless another copy of the
     // app got there first; the home page then says so.
     QCoro::Task<void> opening = openSavedChats(scope->conversationStore(), root->home());

@@ -11,6 +11,8 @@
 #include <QVariantAnimation>
 
 #include "app/home/error_toast_text.h"
+#include "app/home/home_chat_actions.h"
+#include "app/home/home_lifecycle.h"
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
 #include "app/home/inspector_frame.h"
@@ -200,6 +202,11 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
     transcript_->setToolFolder(before_->workingDirectory().value_or(homeDirectory()));
     transcript_->setChatState(*before_);
+
+    chatActions_ = new HomeChatActions(this, chats_, *conversations_);
+    bindShortcut(AppShortcut::showAttention, [this] { QCoro::Task<void> asking = chatActions_->showAttention(); });
+    lifecycle_ = new HomeLifecycle(this, chats_, scope_.autoArchive());
+    lifecycle_->start();
     rebuild();
 }
 
@@ -538,8 +545,11 @@ void HomePage::registerWithScope() {
 }
 
 bool HomePage::event(QEvent *event) {
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
         registerWithScope();
+        if (lifecycle_)
+            lifecycle_->watchWindowClose(window());
+    }
     return QWidget::event(event);
 }
 

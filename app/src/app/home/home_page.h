@@ -36,6 +36,8 @@ class AppShortcutScope;
 class ChatController;
 class BottomComposer;
 class Composer;
+class HomeChatActions;
+class HomeLifecycle;
 class HomeScrolling;
 class IconButton;
 class InspectorSlide;
@@ -76,6 +78,9 @@ public:
     InspectorSlide *inspectorSlide() const { return slide_; }
     InspectorFrame *inspectorFrame() const { return frame_; }
     HomeScrolling &scrolling() const { return *scrolling_; }
+    // Quitting, carrying on at start and idle archiving; the sidebar's chat actions that ask first.
+    HomeLifecycle &lifecycle() const { return *lifecycle_; }
+    HomeChatActions &chatActions() const { return *chatActions_; }
     TranscriptViewport *transcript() const;
     Transcript *transcriptView() const { return transcript_; }
     Composer *composer() const { return composer_; }
@@ -176,6 +181,8 @@ private:
     ResizeHandle *handle_;
     QVariantAnimation *sidebarAnimation_;
     HomeScrolling *scrolling_;
+    HomeLifecycle *lifecycle_ = nullptr;
+    HomeChatActions *chatActions_ = nullptr;
 };
 
 }  // namespace pelto

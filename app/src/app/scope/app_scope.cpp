@@ -180,4 +180,10 @@ InspectorLayoutController &AppScope::inspectorLayout() {
     return *inspectorLayout_;
 }
 
+AutoArchiveController &AppScope::autoArchive() {
+    if (!autoArchive_)
+        autoArchive_ = std::make_unique<AutoArchiveController>(storeIfAny(*this));
+    return *autoArchive_;
+}
+
 }  // namespace pelto

@@ -15,6 +15,7 @@
 #include "app/home/home_view.h"
 #include "app/home/inspector_layout.h"
 #include "app/home/shown_features.h"
+#include "features/chat/auto_archive_controller.h"
 #include "features/chat/chat_clock.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/composer_drafts.h"
@@ -70,6 +71,8 @@ public:
     HomeViewController &homeView();
     ShownFeaturesController &shownFeatures();
     InspectorLayoutController &inspectorLayout();
+    // After how many days idle chats go to the archive.
+    AutoArchiveController &autoArchive();
 
 private:
     std::shared_ptr<Preferences> preferences_;
@@ -93,6 +96,7 @@ private:
     std::unique_ptr<HomeViewController> homeView_;
     std::unique_ptr<ShownFeaturesController> shownFeatures_;
     std::unique_ptr<InspectorLayoutController> inspectorLayout_;
+    std::unique_ptr<AutoArchiveController> autoArchive_;
 };
 
 }  // namespace pelto

@@ -1,6 +1,8 @@
 #include "app/ui/main_app.h"
 
 #include "app/home/home_page.h"
+#include "app/notifications/local_system_notifier.h"
+#include "app/notifications/reply_notifications.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "l10n/app_localizations.h"
@@ -32,6 +34,8 @@ MainApp::MainApp(AppScope &scope, QWidget *parent)
     // which hand the screen through until their services exist; then the focus ring, which follows
     // the focus in every window of the app from the moment the theme is installed.
     home_ = new HomePage(scope_);
+    auto *notifier = new LocalSystemNotifier(QDBusConnection::sessionBus(), this);
+    new ReplyNotifications(scope_.chatController(), scope_.notificationsEnabled(), *notifier, this);
     frame_ = new WindowFrame(new AppShortcutScope(home_), this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

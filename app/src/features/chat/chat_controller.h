@@ -194,6 +194,23 @@ public:
     // Archives the chats idle for `idle` that nothing holds open; returns their ids.
     QCoro::Task<QSet<QString>> archiveIdle(std::chrono::milliseconds idle, QSet<QString> leaveAlone = {});
 
+    // Quitting and carrying on at the next start.
+    // The chats generating, compacting or awaiting an approval, in list order.
+    std::vector<ConversationPtr> runningChats() const;
+    // Shows the text streamed so far, saves, and remembers the running chats for the next start (an
+    // empty list unless `remember`). The replies keep running: their last messages stay marked as
+    // being written, which is what the next start looks for.
+    QCoro::Task<void> prepareToQuit(bool remember);
+    // Awaits the save under way and at most two that changes made meanwhile start: what a quit
+    // waits for, bounded so a chat that keeps changing cannot hold the app open.
+    QCoro::Task<void> flushSaves();
+    // Takes up the chats the last quit remembered, once; returns how many it started.
+    QCoro::Task<int> resumeChatsFromLastQuit(QString visibleText);
+    // Carries on a chat whose last reply was cut off or failed: an empty reply is written again,
+    // any other goes on with `visibleText` and a prompt that has the model check what already ran.
+    QCoro::Task<void> resumeInterrupted(QString chatId, QString visibleText);
+    QCoro::Task<void> endAllHookSessions();
+
     // What a streamed reply's every redraw does: the draft takes the place of the chat's last message.
     void drawReply(const QString &chatId, runtime::ReplyDraft &draft);
     // What a finished tool round does: a redraw still waiting is shown, and the chat is saved.

@@ -39,6 +39,7 @@ QCoro::Task<void> ConversationSaveQueue::drain() {
         } else {
             emit saved(next);
         }
+        emit writeEnded();
     }
     running_ = false;
     emit idle();
@@ -49,6 +50,13 @@ QCoro::Task<void> ConversationSaveQueue::settled() {
         auto waiting = qCoro(this, &ConversationSaveQueue::idle);
         co_await waiting;
     }
+}
+
+QCoro::Task<void> ConversationSaveQueue::currentWrite() {
+    if (!running_)
+        co_return;
+    auto ending = qCoro(this, &ConversationSaveQueue::writeEnded);
+    co_await ending;
 }
 
 }  // namespace pelto

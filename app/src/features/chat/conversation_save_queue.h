@@ -26,6 +26,9 @@ public:
     // Completes once nothing waits and no save runs.
     QCoro::Task<void> settled();
     bool isIdle() const { return !running_; }
+    // Completes when the write under way ends, at once when none runs; a list waiting behind it
+    // starts its own write then.
+    QCoro::Task<void> currentWrite();
 
 signals:
     // A list was written, or its save failed with the sentence; a failed save is also logged, and
@@ -33,6 +36,7 @@ signals:
     void saved(const std::vector<pelto::ConversationPtr> &conversations);
     void failed(const QString &error);
     void idle();
+    void writeEnded();
 
 private:
     QCoro::Task<void> drain();

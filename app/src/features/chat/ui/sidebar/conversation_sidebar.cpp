@@ -1,6 +1,8 @@
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -14,10 +16,14 @@
 #include "features/chat/ui/sidebar/sidebar_icons.h"
 #include "features/chat/ui/sidebar/sidebar_item.h"
 #include "features/chat/ui/sidebar/sidebar_search_field.h"
+#include "features/chat/ui/sidebar/sidebar_selection.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_management_texts.h"
+#include "shared/theme/app_icons.h"
 #include "shared/theme/app_mark.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/toast.h"
 #include "shared/widgets/window_drag_area.h"
 
 namespace pelto {
@@ -29,6 +35,24 @@ constexpr int kSearchDelayMs = 150;
 QString withHint(const QString &text, const QString &hint) {
     return hint.isEmpty() ? text : text + QStringLiteral(" (") + hint + QStringLiteral(")");
 }
+
+constexpr int kSelectionBarHeight = 30;
+
+// The key that toggles a chat in the selection on a click, and selects every chat with A.
+bool toggleModifierHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::ControlModifier); }
+
+// The bar shown in place of the chats header while chats are selected, tinted with the primary colour.
+class SelectionBarSurface : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppTheme::paintContinuous(painter, QRectF(rect()), 8, withAlpha(AppTheme::current().scheme().primary, 0.10));
+    }
+};
 
 // A thin line in the divider colour.
 QWidget *divider(QWidget *parent) {
@@ -100,6 +124,8 @@ ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingC
     headerRow->addWidget(sortMenu_);
     headerRow->addWidget(groupingToggle_);
     searchColumn->addWidget(chatsHeader_);
+    buildSelectionBar();
+    searchColumn->addWidget(selectionBar_);
     column->addWidget(searchArea);
 
     body_ = new QStackedWidget(this);
@@ -139,7 +165,11 @@ ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingC
     column->addWidget(bottom);
 
     list_->fillChatMenu = [this](QMenu &menu, const ConversationPtr &chat) { fillChatMenu(menu, chat); };
-    connect(list_, &SidebarChatList::chatClicked, this, &ConversationSidebar::openChat);
+    connect(list_, &SidebarChatList::chatClicked, this, &ConversationSidebar::onChatTap);
+    connect(list_, &SidebarChatList::chatLongPressed, this, &ConversationSidebar::toggleChecked);
+    list_->onKey = [this](QKeyEvent &event) { return onListKey(event); };
+    list_->canDrop = [this](const QString &id, const SidebarDropPlace &place) { return canDrop(id, place); };
+    connect(list_, &SidebarChatList::chatDropped, this, &ConversationSidebar::dropChat);
     connect(list_, &SidebarChatList::sectionToggled, this, [this](int section) {
         toggleKey(view_.collapsed, list_->content().sections[size_t(section)].key);
         rebuild();
@@ -172,9 +202,6 @@ ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingC
     connect(list_, &SidebarChatList::draggingChanged, this, [this](bool dragging) {
         view_.dragging = dragging;
         rebuild();
-    });
-    connect(list_, &SidebarChatList::pinDrop, this, [this](const QString &chatId, qsizetype slot) {
-        chats_.arrangePinned(pinnedOrderAfterDrop(list_->content().pinnedIds, chatId, slot));
     });
 
     connect(search_, &SidebarSearchField::textEdited, this, &ConversationSidebar::onSearchEdited);
@@ -328,6 +355,14 @@ void ConversationSidebar::rebuild() {
     options.chatFoldersRoot = chatFoldersRoot();
     SidebarList list = buildSidebarList(*state, view_, options);
     const bool anyChat = list.anyChat;
+    const bool selecting = !view_.checked.isEmpty();
+    chatsHeader_->setVisible(!selecting);
+    selectionBar_->setVisible(selecting);
+    if (selecting) {
+        const ChatManagementTexts texts = ChatManagementTexts::current();
+        selectionCount_->setText(texts.selectionCount(int(view_.checked.size())));
+        deleteChecked_->setToolTip(texts.deleteChats(int(view_.checked.size())));
+    }
     const bool empty = list.rows.empty();
     list_->setContent(std::move(list), state, &view_, form_ == Form::drawer);
     search_->parentWidget()->setVisible(anyChat);
@@ -378,9 +413,182 @@ QCoro::Task<void> ConversationSidebar::runMessageSearch(QString query) {
     emit self->messageSearchFinished(query, true);
 }
 
-void ConversationSidebar::openChat(const QString &chatId) {
-    chats_.select(chatId);
-    showPage(SidebarPage::chat);
+void ConversationSidebar::buildSelectionBar() {
+    const ThemeData &theme = AppTheme::current();
+    const ChatManagementTexts texts = ChatManagementTexts::current();
+    selectionBar_ = new SelectionBarSurface(search_->parentWidget());
+    selectionBar_->setObjectName(QStringLiteral("selectionBar"));
+    selectionBar_->setFixedHeight(kSelectionBarHeight);
+    auto *row = new QHBoxLayout(selectionBar_);
+    row->setContentsMargins(8, 0, 2, 0);
+    row->setSpacing(6);
+    auto *mark = new QLabel(selectionBar_);
+    mark->setPixmap(AppIcons::pixmap(sidebar_icons::check, 16, theme.scheme().primary, devicePixelRatioF()));
+    row->addWidget(mark);
+    selectionCount_ = new QLabel(selectionBar_);
+    selectionCount_->setObjectName(QStringLiteral("selectionCount"));
+    selectionCount_->setFont(theme.text(TextRole::labelLarge).font);
+    row->addWidget(selectionCount_, 1);
+    deleteChecked_ = new IconButton(sidebar_icons::trash, texts.deleteChats(1), selectionBar_, 16);
+    deleteChecked_->setObjectName(QStringLiteral("deleteChecked"));
+    deleteChecked_->setFixedSize(26, 26);
+    connect(deleteChecked_, &QAbstractButton::clicked, this, &ConversationSidebar::requestDeleteChecked);
+    row->addWidget(deleteChecked_);
+    auto *clear = new IconButton(sidebar_icons::close, texts.clearSelection(), selectionBar_, 16);
+    clear->setObjectName(QStringLiteral("clearSelection"));
+    clear->setFixedSize(26, 26);
+    connect(clear, &QAbstractButton::clicked, this, &ConversationSidebar::clearChecked);
+    row->addWidget(clear);
+    selectionBar_->hide();
+}
+
+void ConversationSidebar::onChatTap(const QString &chatId) {
+    const Qt::KeyboardModifiers modifiers = list_->clickModifiers();
+    SidebarSelection selection{view_.checked, anchor_};
+    SidebarTap tap;
+    tap.chatId = chatId;
+    tap.visible = list_->content().visibleChats();
+    tap.openChat = list_->content().openChat;
+    tap.shift = modifiers.testFlag(Qt::ShiftModifier);
+    tap.toggle = toggleModifierHeld(modifiers);
+    tap.docked = form_ == Form::docked;
+    const bool wasChecking = !view_.checked.isEmpty();
+    const bool open = tapSidebarChat(selection, tap);
+    view_.checked = std::move(selection.checked);
+    anchor_ = selection.anchor;
+    if (open) {
+        if (wasChecking)
+            rebuild();
+        chats_.select(chatId);
+        showPage(SidebarPage::chat);
+        return;
+    }
+    rebuild();
+    list_->setFocus(Qt::MouseFocusReason);
+}
+
+void ConversationSidebar::toggleChecked(const QString &chatId) {
+    SidebarSelection selection{view_.checked, anchor_};
+    toggleSidebarChat(selection, chatId);
+    view_.checked = std::move(selection.checked);
+    anchor_ = selection.anchor;
+    rebuild();
+    list_->setFocus(Qt::MouseFocusReason);
+}
+
+bool ConversationSidebar::onListKey(QKeyEvent &event) {
+    if (event.key() == Qt::Key_A && toggleModifierHeld(event.modifiers())) {
+        for (const ConversationPtr &chat : list_->content().visibleChats())
+            view_.checked.insert(chat->id);
+        rebuild();
+        return true;
+    }
+    if (view_.checked.isEmpty())
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Escape:
+        clearChecked();
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        requestDeleteChecked();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ConversationSidebar::clearChecked() {
+    if (view_.checked.isEmpty())
+        return;
+    view_.checked.clear();
+    rebuild();
+}
+
+void ConversationSidebar::uncheck(const QStringList &chatIds) {
+    bool changed = false;
+    for (const QString &id : chatIds)
+        changed = view_.checked.remove(id) || changed;
+    if (changed)
+        rebuild();
+}
+
+void ConversationSidebar::requestDeleteChecked() {
+    if (view_.checked.isEmpty())
+        return;
+    // In list order, so the chats go in the order the user sees them.
+    QStringList ids;
+    for (const ConversationPtr &chat : chats_.state().conversations)
+        if (view_.checked.contains(chat->id))
+            ids << chat->id;
+    emit deleteCheckedRequested(ids);
+}
+
+void ConversationSidebar::setArchived(const QSet<QString> &chatIds, bool archived) {
+    // A copy: the ids may be the selection itself, which is emptied below.
+    const QSet<QString> ids = chatIds;
+    if (ids.isEmpty())
+        return;
+    if (!archived) {
+        chats_.setArchived(ids, false);
+        return;
+    }
+    const std::optional<QString> selectedBefore = chats_.setArchived(ids, true);
+    clearChecked();
+    const ChatManagementTexts texts = ChatManagementTexts::current();
+    ToastOptions options;
+    options.actionLabel = texts.undo();
+    options.undo = true;
+    // The chats outlive the sidebar, so the undo works after it went away.
+    ChatController *chats = &chats_;
+    options.onAction = [chats, ids, selectedBefore] { chats->undoArchive(ids, selectedBefore); };
+    showToast(this, texts.chatsArchived(int(ids.size())), options);
+}
+
+bool ConversationSidebar::canDrop(const QString &chatId, const SidebarDropPlace &place) const {
+    const SidebarList &list = list_->content();
+    ConversationPtr dragged;
+    for (const SidebarRow &row : list.rows)
+        if (row.chat && row.chat->id == chatId)
+            dragged = row.chat;
+    for (const ConversationPtr &chat : list.archived)
+        if (chat->id == chatId)
+            dragged = chat;
+    if (!dragged)
+        return false;
+    if (place.target && place.target->id == chatId)
+        return false;
+    if (!place.archive && !(place.target && place.target->archived)) {
+        if (place.pinSection)
+            return true;
+        if ((place.target && place.target->pinned) || dragged->pinned)
+            return true;
+        return dragged->archived;
+    }
+    return !dragged->archived;
+}
+
+void ConversationSidebar::dropChat(const QString &chatId, const SidebarDropPlace &place) {
+    const ConversationPtr chat = chats_.state().conversation(chatId);
+    if (!chat)
+        return;
+    if (!place.archive && !(place.target && place.target->archived)) {
+        if (place.pinSection || (place.target && place.target->pinned)) {
+            const QStringList pinned = list_->content().pinnedIds;
+            qsizetype slot = 0;
+            if (place.target && !place.pinSection)
+                slot = std::max<qsizetype>(0, pinned.indexOf(place.target->id)) + (place.before ? 0 : 1);
+            chats_.arrangePinned(pinnedOrderAfterDrop(pinned, chatId, slot));
+            return;
+        }
+        if (chat->archived)
+            chats_.setArchived({chatId}, false);
+        if (chat->pinned)
+            chats_.setPinned(chatId, false);
+        return;
+    }
+    if (!chat->archived)
+        setArchived({chatId}, true);
 }
 
 void ConversationSidebar::showPage(SidebarPage page) {
@@ -396,8 +604,36 @@ void ConversationSidebar::toggleKey(std::vector<SidebarSectionKey> &keys, const 
         keys.erase(found);
 }
 
+void ConversationSidebar::fillSelectionMenu(QMenu &menu) {
+    const ChatManagementTexts texts = ChatManagementTexts::current();
+    const QSet<QString> checked = view_.checked;
+    const int n = int(checked.size());
+    bool allArchived = true;
+    for (const QString &id : checked)
+        if (const ConversationPtr chat = chats_.state().conversation(id); chat && !chat->archived)
+            allArchived = false;
+    const QColor ink = AppTheme::current().scheme().onSurfaceVariant;
+    QAction *archive =
+        menu.addAction(AppIcons::icon(allArchived ? sidebar_icons::unarchive : sidebar_icons::archive, ink, 16),
+                       allArchived ? texts.unarchiveChats(n) : texts.archiveChats(n));
+    connect(archive, &QAction::triggered, this, [this, checked, allArchived] {
+        setArchived(checked, !allArchived);
+        clearChecked();
+    });
+    destructiveMenuItem(menu, texts.deleteChats(n), [this] { requestDeleteChecked(); });
+    QAction *clear = menu.addAction(AppIcons::icon(sidebar_icons::close, ink, 16), texts.clearSelection());
+    connect(clear, &QAction::triggered, this, &ConversationSidebar::clearChecked);
+}
+
 void ConversationSidebar::fillChatMenu(QMenu &menu, const ConversationPtr &chat) {
     const QString id = chat->id;
+    if (view_.checked.size() > 1 && view_.checked.contains(id)) {
+        fillSelectionMenu(menu);
+        return;
+    }
+    // A menu of a chat outside the selection acts on that chat alone.
+    if (!view_.checked.contains(id))
+        clearChecked();
     ChatMenuActions actions;
     actions.pinned = chat->pinned;
     actions.archived = chat->archived;
@@ -417,7 +653,7 @@ void ConversationSidebar::fillChatMenu(QMenu &menu, const ConversationPtr &chat)
     actions.onRename = [this, id, title = chat->title] { QCoro::Task<void> asking = renameChat(id, title); };
     if (chat->worktree && !chat->archived)
         actions.onRemoveWorktree = [this, id] { emit removeWorktreeRequested(id); };
-    actions.onToggleArchived = [this, id, archived = chat->archived] { chats_.setArchived({id}, !archived); };
+    actions.onToggleArchived = [this, id, archived = chat->archived] { setArchived({id}, !archived); };
     actions.onDelete = [this, id] { emit deleteChatsRequested({id}, QString()); };
     conversationMenuItems(menu, actions);
 }

@@ -19,6 +19,7 @@
 #include "features/chat/sidebar_grouping_controller.h"
 #include "features/chat/sidebar_sort_controller.h"
 #include "features/chat/ui/sidebar/listed_chat_state.h"
+#include "features/chat/ui/sidebar/sidebar_chat_list.h"
 #include "features/chat/ui/sidebar/sidebar_list.h"
 
 class QLabel;
@@ -28,7 +29,6 @@ class QVBoxLayout;
 namespace pelto {
 
 class IconButton;
-class SidebarChatList;
 class SidebarFixedRow;
 class SidebarGroupingToggle;
 class SidebarSearchField;
@@ -72,6 +72,17 @@ public:
     // The page moves one sidebar between its column and the drawer of a narrow window.
     void setForm(Form form);
 
+    // The chats the user selected for acting on several at once.
+    const QSet<QString> &checked() const { return view_.checked; }
+    void clearChecked();
+    void uncheck(const QStringList &chatIds);
+    QWidget *selectionBar() const { return selectionBar_; }
+    // Archives (showing an undo toast) or unarchives the chats.
+    void setArchived(const QSet<QString> &chatIds, bool archived);
+    // Whether the chat may be dropped there, and what dropping it does.
+    bool canDrop(const QString &chatId, const SidebarDropPlace &place) const;
+    void dropChat(const QString &chatId, const SidebarDropPlace &place);
+
 signals:
     // After the sidebar opened a chat, a page or the settings: the drawer closes on it.
     void navigated();
@@ -83,6 +94,8 @@ signals:
     // page confirms before it deletes.
     void deleteChatsRequested(const QStringList &chatIds, const QString &groupTitle);
     void removeWorktreeRequested(const QString &chatId);
+    // The selected chats the user asked to delete.
+    void deleteCheckedRequested(const QStringList &chatIds);
     // A message search for `query` was sent to the chats.
     void messageSearchStarted(const QString &query);
     // Its result arrived; `kept` is false when the search text had changed meanwhile.
@@ -101,9 +114,14 @@ private:
     void clearSearch();
     void searchMessages();
     QCoro::Task<void> runMessageSearch(QString query);
-    void openChat(const QString &chatId);
+    void onChatTap(const QString &chatId);
+    bool onListKey(QKeyEvent &event);
+    void toggleChecked(const QString &chatId);
+    void requestDeleteChecked();
+    void buildSelectionBar();
     void showPage(SidebarPage page);
     void fillChatMenu(class QMenu &menu, const ConversationPtr &chat);
+    void fillSelectionMenu(class QMenu &menu);
     QCoro::Task<void> renameChat(QString chatId, QString title);
     void toggleKey(std::vector<SidebarSectionKey> &keys, const SidebarSectionKey &key);
 
@@ -130,6 +148,10 @@ private:
     IconButton *hide_ = nullptr;
     SidebarSearchField *search_ = nullptr;
     QWidget *chatsHeader_ = nullptr;
+    QWidget *selectionBar_ = nullptr;
+    QLabel *selectionCount_ = nullptr;
+    IconButton *deleteChecked_ = nullptr;
+    std::optional<QString> anchor_;
     SidebarSortMenu *sortMenu_ = nullptr;
     SidebarGroupingToggle *groupingToggle_ = nullptr;
     QStackedWidget *body_ = nullptr;

@@ -181,8 +181,8 @@ TEST(ConversationSidebar, DraggingAPinnedChatReordersAndARefusedDropChangesNothi
     LiveSidebar live(scope);
     ASSERT_EQ(live.rows(), (QStringList{"#Pinned", "p0", "p1", "p2", "#project", "loose"}));
 
-    // Onto an unpinned chat: refused.
-    live.drag(live.rows().indexOf("p0"), live.list().rowRect(live.rows().indexOf("loose")).center());
+    // A chat neither pinned nor archived onto its own section's header: refused.
+    live.drag(live.rows().indexOf("loose"), live.list().rowRect(live.rows().indexOf("#project")).center());
     EXPECT_EQ(live.rows(), (QStringList{"#Pinned", "p0", "p1", "p2", "#project", "loose"}));
     EXPECT_FALSE(live.chats.state().conversation("loose")->pinned);
     EXPECT_FALSE(live.list().isDragging());
@@ -192,6 +192,11 @@ TEST(ConversationSidebar, DraggingAPinnedChatReordersAndARefusedDropChangesNothi
     live.drag(live.rows().indexOf("p0"), QPoint(last.center().x(), last.top() + last.height() * 3 / 4));
     EXPECT_EQ(live.rows(), (QStringList{"#Pinned", "p1", "p2", "p0", "#project", "loose"}));
     EXPECT_EQ(live.chats.state().conversation("p0")->pinOrder, 2);
+
+    // A pinned chat onto a chat that is not pinned: it is unpinned.
+    live.drag(live.rows().indexOf("p1"), live.list().rowRect(live.rows().indexOf("loose")).center());
+    EXPECT_FALSE(live.chats.state().conversation("p1")->pinned);
+    EXPECT_EQ(live.rows().mid(0, 3), (QStringList{"#Pinned", "p2", "p0"}));
 }
 
 TEST(ConversationSidebar, AStreamedReplyRebuildsOnlyWhenSomethingListedChanges) {

@@ -46,6 +46,15 @@ SidebarChatList::SidebarChatList(QWidget *parent) : QAbstractScrollArea(parent) 
     connect(&ticker_, &QTimer::timeout, this, &SidebarChatList::tick);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateTicker(); });
     tickStart_ = QDateTime::currentMSecsSinceEpoch();
+    longPress_.setSingleShot(true);
+    longPress_.setInterval(kLongPressMs);
+    connect(&longPress_, &QTimer::timeout, this, [this] {
+        if (drag_.active || longPressChat_.isEmpty())
+            return;
+        longPressed_ = true;
+        drag_ = Drag{};
+        emit chatLongPressed(longPressChat_);
+    });
 }
 
 void SidebarChatList::setContent(SidebarList list, std::shared_ptr<const ChatState> state, const SidebarViewState *view,
@@ -208,7 +217,7 @@ void SidebarChatList::paintEvent(QPaintEvent *event) {
             const AppColorScheme &scheme = AppTheme::current().scheme();
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
-            if (row.kind == SidebarRowKind::chat) {
+            if (drag_.target.reorder) {
                 const int y = drag_.target.before ? rect.top() - 1 : rect.bottom() + 1;
                 painter.fillRect(QRect(rect.left() + 8, y - 1, rect.width() - 16, 2), scheme.primary);
             } else {
@@ -258,6 +267,11 @@ void SidebarChatList::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || index < 0)
         return QAbstractScrollArea::mousePressEvent(event);
     const SidebarRow &row = list_.rows[size_t(index)];
+    longPressed_ = false;
+    if (row.kind == SidebarRowKind::chat) {
+        longPressChat_ = row.chat->id;
+        longPress_.start();
+    }
     if (row.kind == SidebarRowKind::chat && list_.dragOn) {
         drag_ = Drag{};
         drag_.pressed = true;
@@ -274,6 +288,7 @@ void SidebarChatList::mouseMoveEvent(QMouseEvent *event) {
     const QPoint point = event->position().toPoint();
     if (drag_.pressed && (event->buttons() & Qt::LeftButton)) {
         if (!drag_.active && (point - drag_.pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            longPress_.stop();
             drag_.active = true;
             emit draggingChanged(true);
         }
@@ -292,6 +307,12 @@ void SidebarChatList::mouseMoveEvent(QMouseEvent *event) {
 
 void SidebarChatList::mouseReleaseEvent(QMouseEvent *event) {
     const QPoint point = event->position().toPoint();
+    longPress_.stop();
+    if (std::exchange(longPressed_, false)) {
+        drag_ = Drag{};
+        event->accept();
+        return;
+    }
     if (drag_.active) {
         drag_.pointer = point;
         drag_.target = dropTargetAt(point);
@@ -310,8 +331,10 @@ void SidebarChatList::mouseReleaseEvent(QMouseEvent *event) {
         const SidebarItemGeometry g = sidebarItemGeometry(item, SidebarItemLook{true, index == menuRow_}, rect);
         if (g.moreButton.contains(point))
             openChatMenu(index, viewport()->mapToGlobal(QPoint(g.moreButton.left(), g.moreButton.bottom() + 4)));
-        else
+        else {
+            clickModifiers_ = event->modifiers();
             emit chatClicked(row.chat->id);
+        }
         break;
     }
     case SidebarRowKind::section: {
@@ -420,6 +443,10 @@ void SidebarChatList::keyPressEvent(QKeyEvent *event) {
         finishDrag(false);
         return;
     }
+    if (onKey && onKey(*event)) {
+        event->accept();
+        return;
+    }
     QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -478,24 +505,30 @@ SidebarChatList::DropTarget SidebarChatList::dropTargetAt(QPoint viewportPoint) 
     // The middle of a card of the smallest height decides above or below.
     const int cardMiddle = cardRect().top() + 18;
     const bool before = rect.height() <= 0 || cardMiddle < rect.top() + rect.height() / 2;
+    DropTarget found;
+    found.row = index;
     switch (row.kind) {
     case SidebarRowKind::pinZone:
-        return {index, true, 0};
+        found.place.pinSection = true;
+        break;
     case SidebarRowKind::section:
-        if (list_.sections[size_t(row.section)].isPinned())
-            return {index, true, 0};
-        return target;
-    case SidebarRowKind::chat: {
-        const qsizetype at = list_.pinnedIds.indexOf(row.chat->id);
-        if (at < 0 || row.chat->id == drag_.chatId || !row.chat->pinned)
-            return target;  // refused: only the pinned chats take a drop for now
-        return {index, before, before ? at : at + 1};
-    }
-    case SidebarRowKind::showMore:
+        found.place.pinSection = list_.sections[size_t(row.section)].isPinned();
+        break;
     case SidebarRowKind::archivedHeader:
+        found.place.archive = true;
+        break;
+    case SidebarRowKind::chat:
+        found.place.target = row.chat;
+        found.place.before = before;
+        found.reorder = list_.pinnedIds.contains(row.chat->id);
+        found.before = before;
+        break;
+    case SidebarRowKind::showMore:
         return target;
     }
-    return target;
+    if (!canDrop || !canDrop(drag_.chatId, found.place))
+        return target;
+    return found;
 }
 
 void SidebarChatList::finishDrag(bool drop) {
@@ -503,8 +536,8 @@ void SidebarChatList::finishDrag(bool drop) {
     drag_ = Drag{};
     viewport()->update();
     emit draggingChanged(false);
-    if (drop && ended.target.row >= 0 && ended.target.slot >= 0)
-        emit pinDrop(ended.chatId, ended.target.slot);
+    if (drop && ended.target.row >= 0)
+        emit chatDropped(ended.chatId, ended.target.place);
 }
 
 }  // namespace pelto

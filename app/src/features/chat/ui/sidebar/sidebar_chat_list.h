@@ -19,6 +19,15 @@ class QMenu;
 
 namespace pelto {
 
+// Where a dragged chat would land: the archived header, the pinned section's header (or the pin
+// zone), or a chat's row with the half it is over.
+struct SidebarDropPlace {
+    bool archive = false;
+    bool pinSection = false;
+    ConversationPtr target;
+    bool before = true;
+};
+
 class SidebarChatList : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -42,6 +51,13 @@ public:
     bool isDragging() const { return drag_.active; }
     // Fills the chat menu of a chat row; the sidebar supplies the actions.
     std::function<void(QMenu &, const ConversationPtr &)> fillChatMenu;
+    // Keys the list does not use itself; true when taken.
+    std::function<bool(QKeyEvent &)> onKey;
+    // Whether a dragged chat may land there; nothing is a target without it.
+    std::function<bool(const QString &chatId, const SidebarDropPlace &place)> canDrop;
+    // The modifiers held at the last click on a chat.
+    Qt::KeyboardModifiers clickModifiers() const { return clickModifiers_; }
+    static constexpr int kLongPressMs = 500;
 
 signals:
     void chatClicked(const QString &chatId);
@@ -52,8 +68,9 @@ signals:
     void deleteArchived();
     void newChatInSection(int section);
     void draggingChanged(bool dragging);
-    // A chat dropped where it gets pinned: at `slot` of the pinned order.
-    void pinDrop(const QString &chatId, qsizetype slot);
+    // A chat held down without moving: it toggles in the selection.
+    void chatLongPressed(const QString &chatId);
+    void chatDropped(const QString &chatId, const pelto::SidebarDropPlace &place);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,7 +87,8 @@ private:
     struct DropTarget {
         int row = -1;
         bool before = true;
-        qsizetype slot = -1;
+        bool reorder = false;  // an insertion line above or below the row, else the row lights up
+        SidebarDropPlace place;
     };
     struct Drag {
         bool pressed = false;
@@ -109,6 +127,10 @@ private:
     qint64 tickStart_ = 0;
     int paintedRows_ = 0;
     Drag drag_;
+    Qt::KeyboardModifiers clickModifiers_;
+    QTimer longPress_;
+    QString longPressChat_;
+    bool longPressed_ = false;
 };
 
 }  // namespace pelto
