@@ -20,7 +20,7 @@ QUrl messagesUrl(const QString &baseUrl) {
     return QUrl(base + QStringLiteral("/v1/messages"));
 }
 
-genkit::ModelError httpError(int status, const QByteArray &body) {
+genkit::ModelError anthropicHttpError(int status, const QByteArray &body) {
     QString message;
     if (const std::optional<Json> json = parseJson(body))
         if (const Json *error = objectAt(*json, "error"))
@@ -53,7 +53,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamMessages(QString modelId, AnthropicSe
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto assembler = std::make_shared<AnthropicStreamAssembler>();
     AnswerReader reader{
-        httpError,
+        anthropicHttpError,
         [assembler](const Json &event, std::vector<GenerateChunk> &chunks) { assembler->add(event, chunks); },
         [assembler] { return assembler->toResponse(); }};
     auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);

@@ -19,7 +19,7 @@ QUrl completionsUrl(const QString &baseUrl) {
     return QUrl(base + QStringLiteral("/chat/completions"));
 }
 
-genkit::ModelError httpError(int status, const QByteArray &body) {
+genkit::ModelError chatCompletionsHttpError(int status, const QByteArray &body) {
     const QString bodyText = QString::fromUtf8(body);
     const QString message = openAiErrorMessageIn(body).value_or(bodyText);
     return genkit::ModelError(genkit::statusForHttpStatus(status),
@@ -55,7 +55,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamCompletions(QString modelId, ChatComp
     HttpResponse &response = *sent;
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto stream = std::make_shared<ChatCompletionStream>();
-    AnswerReader reader{httpError,
+    AnswerReader reader{chatCompletionsHttpError,
                         [stream](const Json &event, std::vector<GenerateChunk> &chunks) { stream->add(event, chunks); },
                         [stream] { return stream->toResponse(); }};
     auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);

@@ -23,7 +23,7 @@ QUrl streamUrl(const QString &baseUrl, const QString &modelId) {
                 QUrl::StrictMode);
 }
 
-genkit::ModelError httpError(int status, const QByteArray &body) {
+genkit::ModelError geminiHttpError(int status, const QByteArray &body) {
     const QString bodyText = QString::fromUtf8(body);
     std::optional<Json> json = parseJson(body);
     // Some errors come as a list holding one error answer.
@@ -54,7 +54,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamGemini(QString modelId, GeminiSetting
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto assembler = std::make_shared<GeminiStreamAssembler>();
     AnswerReader reader{
-        httpError,
+        geminiHttpError,
         [assembler](const Json &event, std::vector<GenerateChunk> &chunks) { assembler->add(event, chunks); },
         [assembler] { return assembler->toResponse(); }};
     auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);

@@ -20,7 +20,7 @@ QUrl responsesUrl(const QString &baseUrl) {
     return QUrl(base + QStringLiteral("/responses"));
 }
 
-genkit::ModelError httpError(int status, const QByteArray &body) {
+genkit::ModelError responsesHttpError(int status, const QByteArray &body) {
     const QString bodyText = QString::fromUtf8(body);
     std::optional<QString> message;
     if (const std::optional<Json> json = parseJson(body))
@@ -53,7 +53,7 @@ QCoro::AsyncGenerator<GenerateChunk> streamResponses(QString modelId, OpenAiResp
     HttpResponse response = co_await settings.client->send(std::move(http));
     // The assembler outlives the event stream: the whole answer is read from it at the end.
     auto stream = std::make_shared<ResponseEventStream>();
-    AnswerReader reader{httpError,
+    AnswerReader reader{responsesHttpError,
                         [stream](const Json &event, std::vector<GenerateChunk> &chunks) { stream->add(event, chunks); },
                         [stream] { return stream->toResponse(); }};
     auto chunks = answerChunks(std::move(response), std::move(reader), request.cancel, out);
