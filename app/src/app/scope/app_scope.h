@@ -17,6 +17,9 @@
 #include "app/home/shown_features.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/file_conversation_store.h"
+#include "features/git/git_providers.h"
+#include "features/git/git_writers.h"
+#include "features/git/merge_request_prompts_controller.h"
 #include "features/project/project_models.h"
 #include "features/settings/language_controller.h"
 #include "features/settings/switch_preference_controller.h"
@@ -59,6 +62,13 @@ public:
     // The one owner of the chats; it starts reading the chat list when first asked for.
     ChatController &chatController();
 
+    // The one git client and the repository state the git screens share, with the writers that ask
+    // the side model for commit messages and merge requests.
+    GitProviders &git();
+    MergeRequestPromptsController &mergeRequestPrompts();
+    CommitMessageWriter &commitMessageWriter();
+    MergeRequestWriter &mergeRequestWriter();
+
     // The home workspace's small state: the page the window shows, the pages and devices the
     // user lists, and the inspector's saved layout.
     HomeViewController &homeView();
@@ -82,6 +92,10 @@ private:
     std::unique_ptr<ProjectModelsController> projectModels_;
     std::shared_ptr<FileConversationStore> conversationStore_;
     std::unique_ptr<ChatController> chatController_;
+    std::unique_ptr<GitProviders> git_;
+    std::unique_ptr<MergeRequestPromptsController> mergeRequestPrompts_;
+    std::unique_ptr<CommitMessageWriter> commitMessageWriter_;
+    std::unique_ptr<MergeRequestWriter> mergeRequestWriter_;
     std::unique_ptr<HomeViewController> homeView_;
     std::unique_ptr<ShownFeaturesController> shownFeatures_;
     std::unique_ptr<InspectorLayoutController> inspectorLayout_;
