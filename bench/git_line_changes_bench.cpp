@@ -1,8 +1,9 @@
 // The editor gutter's line changes of a 10,000-line file with a tenth of its lines inserted or
 // deleted in short scattered runs (about 1,000 edit steps, inside the search's cap), taking turns
 // with `git diff --no-index -U0 --diff-algorithm=myers` on the same two files, git's figures
-// including its start. Every turn checks that both found a shortest script of the same size: the
-// same number of lines removed and added (which copy of a repeated line goes may differ).
+// including its start. Every turn checks that both found a script of the same net change and that
+// ours is no longer than git's (which copy of a repeated line goes may differ, and git's search
+// may settle for a few steps more).
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -92,6 +93,7 @@ void BM_GitLineChangesOverGitDiff(benchmark::State &state) {
     const FilePair &pair = filePair();
     qint64 regions = 0;
     qint64 steps = 0;
+    qint64 gitExtra = 0;
     takeTurns(
         state, [&] { return pelto::gitLineChanges(pair.oldText, pair.newText); },
         [&] {
@@ -107,13 +109,17 @@ void BM_GitLineChangesOverGitDiff(benchmark::State &state) {
             const Counts theirs = countsOf(git.out);
             regions = mine.hunks.size();
             steps = ours.removed + ours.added;
-            if (ours.removed != theirs.removed || ours.added != theirs.added)
+            // Ours is a shortest script; git's search cuts corners on large inputs, so it may
+            // take a few more steps, never fewer, and both must net the same change in length.
+            gitExtra = theirs.removed + theirs.added - steps;
+            if (ours.removed - ours.added != theirs.removed - theirs.added || gitExtra < 0)
                 return "the app removes " + std::to_string(ours.removed) + " and adds " + std::to_string(ours.added) +
                        " lines, git " + std::to_string(theirs.removed) + " and " + std::to_string(theirs.added);
             return {};
         });
     state.counters["regions"] = double(regions);
     state.counters["edit_steps"] = double(steps);
+    state.counters["git_extra_steps"] = double(gitExtra);
 }
 
 }  // namespace

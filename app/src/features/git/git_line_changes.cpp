@@ -25,13 +25,14 @@ std::vector<DiffKey> gitLineKeys(QStringView text) {
 // the cap that is about four million integers.
 class EditSearch {
 public:
-    EditSearch(const std::vector<int> &a, const std::vector<int> &b) : a_(a), b_(b) {}
+    // `cap`: the most edits searched for.
+    EditSearch(const std::vector<int> &a, const std::vector<int> &b, int cap) : a_(a), b_(b), cap_(cap) {}
 
     // Marks the lines on both sides that the shortest script keeps; false past the cap.
     bool match(std::vector<char> &oldKept, std::vector<char> &newKept) {
         const int n = int(a_.size());
         const int m = int(b_.size());
-        const int cap = std::min(kGitLineChangesEditCap, n + m);
+        const int cap = std::min(cap_, n + m);
         std::vector<int> v(size_t(2 * cap + 3), 0);
         int *const diagonal = v.data() + cap + 1;
         int distance = -1;
@@ -86,9 +87,30 @@ public:
 private:
     const std::vector<int> &a_;
     const std::vector<int> &b_;
+    int cap_;
     std::vector<int> trace_;
     std::vector<size_t> passStart_;
 };
+
+// The lines of one side whose text the other side has too, as ids, and where each stands. A line
+// without such a partner is removed or added in every shortest script, so the search leaves it out:
+// a shortest script of the rest, with those lines added back, is a shortest script of the whole,
+// and the search is far shorter whenever the changed lines are mostly new text.
+struct PartneredLines {
+    std::vector<int> ids;
+    std::vector<size_t> at;
+};
+
+PartneredLines partnered(const std::vector<int> &ids, const std::vector<int> &otherCounts) {
+    PartneredLines lines;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (otherCounts[size_t(ids[i])] > 0) {
+            lines.ids.push_back(ids[i]);
+            lines.at.push_back(i);
+        }
+    }
+    return lines;
+}
 
 void addRegion(GitLineChanges &changes, std::span<const DiffKey> committed, qsizetype oldStart, qsizetype oldEnd,
                qsizetype start, qsizetype end) {
@@ -160,12 +182,30 @@ GitLineChanges gitLineChanges(const QString &committed, const QString &current) 
         a.push_back(ids.idOf(key));
     for (const DiffKey &key : newMiddle)
         b.push_back(ids.idOf(key));
-    std::vector<char> oldKept(a.size(), 0);
-    std::vector<char> newKept(b.size(), 0);
-    if (!EditSearch(a, b).match(oldKept, newKept)) {
+    std::vector<int> oldCounts(size_t(ids.count()), 0);
+    std::vector<int> newCounts(size_t(ids.count()), 0);
+    for (const int id : a)
+        ++oldCounts[size_t(id)];
+    for (const int id : b)
+        ++newCounts[size_t(id)];
+    const PartneredLines oldPartnered = partnered(a, newCounts);
+    const PartneredLines newPartnered = partnered(b, oldCounts);
+    // Every left-out line is one edit of every script, so it counts against the cap.
+    const int leftOut = int(a.size() - oldPartnered.ids.size() + b.size() - newPartnered.ids.size());
+    std::vector<char> oldSearchKept(oldPartnered.ids.size(), 0);
+    std::vector<char> newSearchKept(newPartnered.ids.size(), 0);
+    if (leftOut > kGitLineChangesEditCap ||
+        !EditSearch(oldPartnered.ids, newPartnered.ids, kGitLineChangesEditCap - leftOut)
+             .match(oldSearchKept, newSearchKept)) {
         whole();
         return changes;
     }
+    std::vector<char> oldKept(a.size(), 0);
+    std::vector<char> newKept(b.size(), 0);
+    for (size_t k = 0; k < oldSearchKept.size(); ++k)
+        oldKept[oldPartnered.at[k]] = oldSearchKept[k];
+    for (size_t k = 0; k < newSearchKept.size(); ++k)
+        newKept[newPartnered.at[k]] = newSearchKept[k];
 
     size_t i = 0;
     size_t j = 0;

@@ -197,6 +197,13 @@ TEST(GitLineChanges, PastTheEditCapTheWholeMiddleIsOneRegion) {
     // 1200 removals and 1200 additions: 2400 steps.
     const GitLineChanges changes = gitLineChanges(committed.join(u'\n'), current.join(u'\n'));
     EXPECT_EQ(regionsOf(changes), (std::vector<Region>{{1, 2401, 1, 2401}}));
+    // Every line kept but in reverse order: each has a partner, and the search itself passes the cap.
+    QStringList forward;
+    for (int i = 0; i < 1100; ++i)
+        forward.append(QStringLiteral("line %1").arg(i));
+    QStringList backward(forward.crbegin(), forward.crend());
+    EXPECT_EQ(regionsOf(gitLineChanges(forward.join(u'\n'), backward.join(u'\n'))),
+              (std::vector<Region>{{0, 1100, 0, 1100}}));
     // Within the cap the same kind of text keeps its lines.
     const GitLineChanges within = gitLineChanges(committed.mid(0, 1001).join(u'\n'), current.mid(0, 1001).join(u'\n'));
     EXPECT_EQ(within.hunks.size(), 501);
