@@ -22,6 +22,7 @@
 
 #include "agent/tools/line_diff.h"
 #include "shared/core/text_lines.h"
+#include "support/code_lines.h"
 #include "support/paired_runs.h"
 
 namespace {
@@ -38,27 +39,6 @@ struct FilePair {
     QString oldPath;
     QString newPath;
 };
-
-// Code-like lines: mostly unique statements, with braces, blank lines and returns repeated
-// throughout as in real sources.
-QString codeLine(std::mt19937 &random) {
-    switch (random() % 8) {
-    case 0:
-        return QStringLiteral("}");
-    case 1:
-        return QString();
-    case 2:
-        return QStringLiteral("    return result;");
-    default:
-        return QStringLiteral("    int v%1 = compute(v%2, %3);").arg(random()).arg(random() % 1000).arg(random() % 97);
-    }
-}
-
-void writeText(const QString &path, const QString &text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // percent > 0: that share of lines, chosen at random, replaced by new ones. percent == 0: the
 // same lines shuffled.

@@ -19,6 +19,8 @@ AppScope::AppScope(std::shared_ptr<Preferences> preferences, std::shared_ptr<llm
 
 AppScope::~AppScope() {
     // Watchers go before what they watch.
+    mergeRequestWriter_.reset();
+    commitMessageWriter_.reset();
     chatController_.reset();
     toolContainers_.reset();
     genkit_.reset();
@@ -172,6 +174,32 @@ ShownFeaturesController &AppScope::shownFeatures() {
     if (!shownFeatures_)
         shownFeatures_ = std::make_unique<ShownFeaturesController>(storeIfAny(*this));
     return *shownFeatures_;
+}
+
+GitProviders &AppScope::git() {
+    if (!git_)
+        git_ = std::make_unique<GitProviders>(std::make_shared<const GitClient>());
+    return *git_;
+}
+
+MergeRequestPromptsController &AppScope::mergeRequestPrompts() {
+    if (!mergeRequestPrompts_)
+        mergeRequestPrompts_ = std::make_unique<MergeRequestPromptsController>(preferences());
+    return *mergeRequestPrompts_;
+}
+
+CommitMessageWriter &AppScope::commitMessageWriter() {
+    if (!commitMessageWriter_)
+        commitMessageWriter_ = std::make_unique<CommitMessageWriter>(
+            git().gitClientProvider(), gitSideModelSource(genkit(), apiKeys(), aiSettings()));
+    return *commitMessageWriter_;
+}
+
+MergeRequestWriter &AppScope::mergeRequestWriter() {
+    if (!mergeRequestWriter_)
+        mergeRequestWriter_ = std::make_unique<MergeRequestWriter>(
+            git().gitClientProvider(), gitSideModelSource(genkit(), apiKeys(), aiSettings()), mergeRequestPrompts());
+    return *mergeRequestWriter_;
 }
 
 InspectorLayoutController &AppScope::inspectorLayout() {

@@ -20,6 +20,9 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/composer_drafts.h"
 #include "features/chat/file_conversation_store.h"
+#include "features/git/git_providers.h"
+#include "features/git/git_writers.h"
+#include "features/git/merge_request_prompts_controller.h"
 #include "features/project/project_models.h"
 #include "features/settings/language_controller.h"
 #include "features/settings/switch_preference_controller.h"
@@ -66,6 +69,13 @@ public:
     // The unsent texts of the message box, per chat; none without a preferences store.
     std::shared_ptr<ComposerDrafts> composerDrafts();
 
+    // The one git client and the repository state the git screens share, with the writers that ask
+    // the side model for commit messages and merge requests.
+    GitProviders &git();
+    MergeRequestPromptsController &mergeRequestPrompts();
+    CommitMessageWriter &commitMessageWriter();
+    MergeRequestWriter &mergeRequestWriter();
+
     // The home workspace's small state: the page the window shows, the pages and devices the
     // user lists, and the inspector's saved layout.
     HomeViewController &homeView();
@@ -93,6 +103,10 @@ private:
     std::shared_ptr<ChatClock> chatClock_;
     std::shared_ptr<ComposerDrafts> composerDrafts_;
     std::unique_ptr<ChatController> chatController_;
+    std::unique_ptr<GitProviders> git_;
+    std::unique_ptr<MergeRequestPromptsController> mergeRequestPrompts_;
+    std::unique_ptr<CommitMessageWriter> commitMessageWriter_;
+    std::unique_ptr<MergeRequestWriter> mergeRequestWriter_;
     std::unique_ptr<HomeViewController> homeView_;
     std::unique_ptr<ShownFeaturesController> shownFeatures_;
     std::unique_ptr<InspectorLayoutController> inspectorLayout_;

@@ -21,12 +21,26 @@ QCoro::Task<QString> askModel(std::shared_ptr<genkit::Genkit> instance, genkit::
     request.messages.push_back(genkit::Message{genkit::Role::user, {genkit::Part::makeText(prompt)}});
     if (config)
         request.config = *config;
-    QCoro::Task<std::optional<genkit::GenerateResponse>> generating =
-        genkit::generateWithin(*model, std::move(request), question.timeout);
-    const std::optional<genkit::GenerateResponse> response = co_await generating;
-    if (!response)
-        throw AppError(QStringLiteral("The model took too long to answer."));
-    co_return genkit::throwIfFailed(*response).text();
+    const std::shared_ptr<SideRunLog> log = question.log;
+    if (log)
+        log->start(question.system ? *question.system + QStringLiteral("\n\n") + prompt : prompt);
+    try {
+        QCoro::Task<std::optional<genkit::GenerateResponse>> generating =
+            genkit::generateWithin(*model, std::move(request), question.timeout);
+        const std::optional<genkit::GenerateResponse> response = co_await generating;
+        if (!response)
+            throw AppError(QStringLiteral("The model took too long to answer."));
+        const QString text = genkit::throwIfFailed(*response).text();
+        if (log) {
+            log->reply(text);
+            log->finish();
+        }
+        co_return text;
+    } catch (const std::exception &error) {
+        if (log)
+            log->finish(QString::fromUtf8(error.what()));
+        throw;
+    }
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "agent/external/side_run_log.h"
 #include "agent/hooks/reply_hooks.h"
 #include "agent/llm/genkit/model_reference.h"
 #include "agent/llm/keys/api_keys_controller.h"
@@ -24,6 +26,8 @@ struct SideQuestion {
     std::optional<bool> readOnly;
     std::optional<QString> system;
     std::optional<std::chrono::milliseconds> timeout;  // none: as long as the model takes
+    // Records the run for a details view; the caller keeps it.
+    std::shared_ptr<SideRunLog> log;
 };
 
 struct SideModel {

@@ -38,6 +38,14 @@ enum class GitCheckout { checkedOut, elsewhere };
 enum class GitStashKeep { keep, drop };
 enum class GitApplyTarget { workTree, index };
 enum class GitApplyDirection { forward, reverse };
+enum class GitDiffPart { staged, unstaged };
+enum class GitLogScope { head, allRefs };
+
+// Sizes of the diff texts handed to a model, in UTF-16 units.
+inline constexpr qsizetype kReviewDiffLimit = 80000;
+inline constexpr qsizetype kMergeRequestChangesLimit = 40000;
+inline constexpr qsizetype kCommitSummaryLimit = 24000;
+inline constexpr qsizetype kSearchLogLimit = 500;
 
 struct GitMergePreview {
     QStringList commits;  // subjects of the commits the merge brings, newest first
@@ -139,6 +147,35 @@ public:
     QCoro::Task<std::optional<GitSnapshot>> snapshot(QString folder) const;
     QCoro::Task<QSet<QString>> filesFromHistory(QString folder, QString commit, QStringList paths) const;
 
+    // Diff texts. Those handed to a model are cut (see cutForModel) at the sizes below.
+    QCoro::Task<QString> diff(QString root, GitFileChange file, bool hasHead) const;
+    QCoro::Task<QString> stageDiff(QString root, GitFileChange file, bool hasHead, GitDiffPart part) const;
+    QCoro::Task<QString> commitFileDiff(QString root, GitCommit commit, GitFileChange file) const;
+    // None when the revision names no commit.
+    QCoro::Task<std::optional<QString>> commitDiff(QString folder, QString revision) const;
+    // The uncommitted work, or with a base branch all work since the branch split from it.
+    QCoro::Task<QString> reviewDiff(QString folder, std::optional<QString> base = std::nullopt) const;
+    QCoro::Task<QString> mergeDiff(QString folder, QString branch) const;
+    QCoro::Task<QString> mergeRequestChanges(QString folder, QString base) const;
+    // The uncommitted changes and the names of new files, for writing a commit message.
+    QCoro::Task<QString> summary(QString folder) const;
+    // The file as last committed, else as staged; none when git knows neither.
+    QCoro::Task<std::optional<QString>> committedText(QString file) const;
+
+    // History.
+    QCoro::Task<std::vector<GitCommit>> log(QString folder, GitLogScope scope, qint64 maxCount,
+                                            std::optional<QString> path = std::nullopt) const;
+    QCoro::Task<std::vector<GitCommit>> searchLog(QString folder, QString query, GitLogScope scope,
+                                                  std::optional<QString> path = std::nullopt) const;
+    QCoro::Task<std::vector<GitCommit>> commitChildren(QString folder, QString hash) const;
+    QCoro::Task<std::vector<GitCommit>> commitSummaries(QString folder, QStringList hashes) const;
+    QCoro::Task<GitCommitDetails> commitDetails(QString folder, QString hash) const;
+    QCoro::Task<GitRefs> refs(QString folder) const;
+    QCoro::Task<std::vector<GitBlameLine>> blame(QString folder, QString path,
+                                                 std::optional<QString> revision = std::nullopt) const;
+    // Subjects of the commits on HEAD since `base`, newest first.
+    QCoro::Task<QStringList> commitsSince(QString folder, QString base) const;
+
     // Worktrees.
     QCoro::Task<void> addWorktree(QString folder, QString path, QString branch, std::optional<QString> base) const;
     // Throws GitDirtyWorktreeError when git refuses a worktree with changes without `force`.
@@ -153,6 +190,9 @@ private:
     QCoro::Task<QString> rebaseFolder(QString folder) const;
     QCoro::Task<GitLineCounts> lineCounts(QString root, bool hasHead) const;
     QCoro::Task<QHash<QString, std::optional<qint64>>> untrackedLines(QString root, QStringList paths) const;
+    QCoro::Task<QString> untrackedDiff(QString root, QString path) const;
+    QCoro::Task<QString> parentOf(QString folder, QString hash) const;
+    QCoro::Task<std::vector<GitCommit>> searchPart(QString folder, QStringList arguments) const;
 
     GitRunner runner_;
 };

@@ -13,8 +13,6 @@ namespace pelto {
 
 namespace {
 
-const QString kEndOfOptions = QStringLiteral("--end-of-options");
-
 qint64 firstNumber(const QString &pattern, const QString &text) {
     const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
     return match.hasMatch() ? parseGitCount(match.capturedView(1).toLatin1()).value_or(0) : 0;

@@ -12,13 +12,6 @@ namespace pelto {
 
 namespace {
 
-// Paths are names of files, never patterns: a file called "*.txt" must not stage every text file.
-GitRunOptions literalPaths() {
-    GitRunOptions options;
-    options.env[QStringLiteral("GIT_LITERAL_PATHSPECS")] = QStringLiteral("1");
-    return options;
-}
-
 GitRunOptions withInput(const QString &text) {
     GitRunOptions options;
     options.input = fileNameBytes(text);

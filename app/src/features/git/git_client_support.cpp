@@ -6,8 +6,23 @@
 #include <unistd.h>
 
 #include "shared/core/file_name_text.h"
+#include "shared/models/left_whole_characters.h"
 
 namespace pelto {
+
+const QString kEndOfOptions = QStringLiteral("--end-of-options");
+
+GitRunOptions literalPaths() {
+    GitRunOptions options;
+    options.env[QStringLiteral("GIT_LITERAL_PATHSPECS")] = QStringLiteral("1");
+    return options;
+}
+
+QString cutForModel(const QString &text, qsizetype limit) {
+    if (text.size() <= limit)
+        return text;
+    return leftWholeCharacters(text, limit) + QStringLiteral("\n\u2026 (truncated)");
+}
 
 void rethrowFirst(std::initializer_list<std::exception_ptr> errors) {
     for (const std::exception_ptr &error : errors) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "features/git/git_runner.h"
+
 namespace pelto {
 
 // A task's value or its failure, so several tasks started side by side can all be awaited before
@@ -31,6 +33,16 @@ QCoro::Task<Settled<T>> settle(QCoro::Task<T> task) {
     }
     co_return settled;
 }
+
+// Ends git's options, so that a revision or branch name from the user is never read as one.
+extern const QString kEndOfOptions;
+
+// Paths are names of files, never patterns: a file called "*.txt" must not stage every text file.
+GitRunOptions literalPaths();
+
+// A text handed to a model, cut after `limit` UTF-16 units with a line saying so. The cut never
+// splits a surrogate pair.
+QString cutForModel(const QString &text, qsizetype limit);
 
 // Throws the first failure of tasks awaited side by side, in the order given, as it was.
 void rethrowFirst(std::initializer_list<std::exception_ptr> errors);

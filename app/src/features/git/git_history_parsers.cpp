@@ -56,6 +56,19 @@ QDateTime gitTimeFromSeconds(QStringView text) {
     return QDateTime::fromSecsSinceEpoch(seconds);
 }
 
+GitCommit parseGitCommitFields(const QStringList &fields) {
+    GitCommit commit;
+    if (fields.size() < 6)
+        return commit;
+    commit.hash = fields[0];
+    commit.parents = fields[1].split(u' ', Qt::SkipEmptyParts);
+    commit.authorName = fields[2];
+    commit.authorEmail = fields[3];
+    commit.authorTime = gitTimeFromSeconds(fields[4]);
+    commit.refs = parseGitDecorations(fields[5]);
+    return commit;
+}
+
 std::vector<GitCommit> parseGitLog(const QString &output) {
     std::vector<GitCommit> commits;
     const QString unit = QString(QChar(kGitUnitSeparator));
@@ -63,13 +76,7 @@ std::vector<GitCommit> parseGitLog(const QString &output) {
         QStringList fields = trimmedStart(record).split(QChar(kGitUnitSeparator));
         if (fields.size() < 7)
             continue;
-        GitCommit commit;
-        commit.hash = fields[0];
-        commit.parents = fields[1].split(u' ', Qt::SkipEmptyParts);
-        commit.authorName = fields[2];
-        commit.authorEmail = fields[3];
-        commit.authorTime = gitTimeFromSeconds(fields[4]);
-        commit.refs = parseGitDecorations(fields[5]);
+        GitCommit commit = parseGitCommitFields(fields);
         commit.subject = trimmedEnd(fields.mid(6).join(unit));
         commits.push_back(std::move(commit));
     }

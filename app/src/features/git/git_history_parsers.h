@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "features/git/git_history.h"
@@ -23,6 +24,9 @@ inline constexpr char16_t kGitUnitSeparator = 0x1F;
 inline constexpr char16_t kGitRecordSeparator = 0x1E;
 
 std::vector<GitCommit> parseGitLog(const QString &output);
+// A commit from the first six fields of a log record (hash to decorations), without its subject;
+// an empty commit when there are fewer.
+GitCommit parseGitCommitFields(const QStringList &fields);
 std::vector<GitRef> parseGitDecorations(const QString &decorations);
 // Paths stay byte-exact (see shared/core/file_name_text.h); files come in the order of `nameStatus`.
 std::vector<GitFileChange> parseGitNameStatus(const QByteArray &nameStatus, const QByteArray &numstat);

@@ -29,6 +29,32 @@ QStringList diffBodyLines(const QString &diff) {
     return lines;
 }
 
+QSet<int> hunkChangeLines(const QString &diff, int header) {
+    const QStringList body = diffBodyLines(diff);
+    QSet<int> lines;
+    for (qsizetype i = qsizetype(header) + 1; header >= 0 && i < body.size(); ++i) {
+        const QString &line = body[i];
+        if (line.startsWith(QLatin1String("@@")))
+            break;
+        if (line.startsWith(u'+') || line.startsWith(u'-'))
+            lines.insert(int(i));
+    }
+    return lines;
+}
+
+bool canApplyPartially(const QString &diff) {
+    const qsizetype firstHunk = diff.indexOf(QLatin1String("\n@@"));
+    if (firstHunk < 0)
+        return false;
+    const QStringView header = QStringView(diff).first(firstHunk);
+    for (const QLatin1String marker : {QLatin1String("\nnew file mode"), QLatin1String("\ndeleted file mode"),
+                                       QLatin1String("\n--- /dev/null"), QLatin1String("\n+++ /dev/null")}) {
+        if (header.contains(marker))
+            return false;
+    }
+    return !header.startsWith(QLatin1String("new file mode"));
+}
+
 std::optional<QString> partialPatch(const QString &diff, const QSet<int> &picked, bool reverse) {
     static const QRegularExpression header(QStringLiteral("^@@ -(\\d+)(?:,\\d+)? \\+(\\d+)(?:,\\d+)? @@(.*)$"));
     const QStringList lines = diff.split(u'\n');

@@ -16,6 +16,14 @@ enum class GitLineAction { stage, unstage, discard };
 // there is no hunk.
 QStringList diffBodyLines(const QString &diff);
 
+// The body-line indexes of the changed lines of the hunk whose header is body line `header`: the
+// lines beginning "+" or "-" up to the next hunk header or the end.
+QSet<int> hunkChangeLines(const QString &diff, int header);
+
+// Whether the diff can be staged, unstaged or discarded by hunk and line: it has a hunk and is
+// neither a new nor a deleted file, which are only taken whole.
+bool canApplyPartially(const QString &diff);
+
 // The patch with only the picked changed lines and recomputed hunk headers, or none when no picked
 // line is a change. With `reverse` (unstage, discard) the patch is exact on the diff's new side, to
 // be applied in reverse; without it on the old side.
