@@ -27,6 +27,8 @@ void PaintedButton::paint(QPainter &painter) const {
     const ThemeData &theme = AppTheme::current();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (fill.isValid())
+        AppTheme::paintContinuous(painter, rect_, 8, fill);
     if (usable() && (hovered_ || pressed_))
         AppTheme::paintContinuous(painter, rect_, 8,
                                   pressed_ ? theme.interaction().highlight : theme.interaction().hover);
