@@ -48,7 +48,7 @@ TEST(ToolCallTitles, FollowTheRulesInOrder) {
         {"grep", callOf("grep", {{"pattern", "foo"}, {"include", "*.txt"}, {"path", "/w/notes"}}), "/w",
          "\"foo\" *.txt  notes"},
         {"glob", callOf("glob", {{"pattern", "**/*.h"}}), none, "**/*.h"},
-        {"repoMap with a focus", callOf("repoMap", {{"focus", "parser"}}), none, ". \"parser\""},
+        {"repoMap with a focus", callOf("repoMap", {{"focus", "parser"}}), none, ".  \"parser\""},
         {"codeNav", callOf("codeNav", {{"action", "definition"}, {"symbol", "Foo"}, {"path", "a.cpp"}, {"line", 3}}),
          none, "definition Foo  a.cpp:3"},
         {"webFetch", callOf("webFetch", {{"url", "https://example.org/x"}}), none, "https://example.org/x"},

@@ -3,7 +3,9 @@
 // both languages and both themes, for looking at.
 #include "features/chat/ui/tool/tool_call_view.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "features/chat/ui/tool/tool_approval_block.h"
 #include "features/chat/ui/tool/tool_call_header.h"
+#include "features/chat/ui/tool/tool_call_images.h"
 #include "features/git/diff_view.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
@@ -121,6 +124,48 @@ TEST(ToolCallViewTest, AnswersFromItsButtonsAfterTheClick) {
     EXPECT_NE(nested.view->subCard()->approval(), nullptr);
 }
 
+// A picture as a tool's output carries it: a PNG in a data address.
+QString pngAddress(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::white, 6));
+    painter.drawLine(QPoint(0, 0), QPoint(size.width(), size.height()));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+Json threeScreenshots() {
+    return Json{{"ok", true},
+                {"mediaData",
+                 {pngAddress({640, 400}, QColor(0x2E, 0x6F, 0xD8)), pngAddress({300, 500}, QColor(0x3F, 0xA3, 0x5B)),
+                  pngAddress({800, 300}, QColor(0xC2, 0x5B, 0x2A))}}};
+}
+
+TEST(ToolCallViewTest, ShowsTheImagesOfItsOutputOnceOpened) {
+    const ToolCall shot = callOf("browser", {{"action", "screenshot"}}, threeScreenshots());
+    Shown card({&shot, {Kind::done, nullptr, std::nullopt}});
+    EXPECT_EQ(card.view->images(), nullptr);
+    card.click(card.headerPoint());
+    const ToolCallImages *images = card.view->images();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->imageHeight(), 132);
+    ASSERT_EQ(images->images().size(), 3u);
+    EXPECT_TRUE(images->images()[1].name.endsWith("(2/3)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return images->decoded(0) && images->decoded(1) && images->decoded(2); }));
+    EXPECT_FALSE(images->broken(2));
+
+    // An image read is shown under the message, not in its card.
+    const ToolCall read = callOf("readFile", {{"path", "/tmp/shot.png"}}, threeScreenshots());
+    Shown readCard({&read, {Kind::done, nullptr, std::nullopt}});
+    readCard.click(readCard.headerPoint());
+    EXPECT_EQ(readCard.view->images(), nullptr);
+}
+
 // Sample cards for looking at.
 std::vector<std::pair<QString, ToolCall>> sampleCalls(bool chinese) {
     QString longDiff = QStringLiteral("--- /dev/null\n+++ b/long.txt\n@@ -0,0 +1,2499 @@\n");
@@ -150,6 +195,7 @@ std::vector<std::pair<QString, ToolCall>> sampleCalls(bool chinese) {
          callOf("writeFile", {{"path", (folder + "/long.txt").toStdString()}}, Json{{"ok", true}}, longDiff)},
         {"patch-new-and-deleted",
          callOf("applyPatch", {{"patch", patchText.toStdString()}}, Json{{"ok", true}}, patchDiff)},
+        {"three-images", callOf("browser", {{"action", "screenshot"}}, threeScreenshots())},
         {"command-output",
          callOf("runTerminalCommand", {{"command", "make test"}},
                 Json{{"stdout", "ctest: 42 tests passed\n"}, {"stderr", "warning: slow test\n"}, {"exitCode", 2}})},
@@ -185,6 +231,9 @@ TEST(ToolCallViewShots, SampleCards) {
                     Shown card(inputs, width);
                     if (!asks)
                         card.click(card.headerPoint());
+                    if (const ToolCallImages *images = card.view->images())
+                        QTest::qWaitFor([&] { return images->decoded(0) && images->decoded(2); });
+                    card.widget->resize(width, card.widget->heightForWidth(width));
                     QWidget frame;
                     frame.setAutoFillBackground(true);
                     QPalette palette = frame.palette();
