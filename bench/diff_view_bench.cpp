@@ -1,8 +1,9 @@
 // Lays out text: runs under a GUI application.
 //
 // The diff view on a 10,000-line diff beside `git diff --no-index` writing that diff, in turns
-// within one benchmark. The diff is two 5,000-line files that differ on every line, so its body is
-// one hunk of 5,000 removed and 5,000 added lines. The app's side is what a card does when the
+// within one benchmark. Two diffs: two 5,000-line files that differ on every line (one hunk of
+// 5,000 removed and 5,000 added lines; git searches for common lines and finds none), and a new
+// file of 10,000 lines (git has nothing to search, only lines to write). The app's side is what a card does when the
 // diff arrives: parse the text (2,000 rows numbered, the rest counted), lay out the view unified
 // and side by side at a wide width, and paint the first screen of each. Git's side includes
 // starting it. Every turn checks that the view numbered what git wrote.
@@ -25,11 +26,19 @@ struct Fixture {
     QTemporaryDir folder;
     QString diff;
 
-    Fixture() {
+    explicit Fixture(bool newFile) {
         QByteArray oldText, newText;
         for (int i = 0; i < fileLines; ++i) {
-            oldText += "    int value" + QByteArray::number(i) + " = compute(" + QByteArray::number(i * 7) + ");\n";
-            newText += "    long total" + QByteArray::number(i) + " = sum(" + QByteArray::number(i * 3) + ", 1);\n";
+            const QByteArray value =
+                "    int value" + QByteArray::number(i) + " = compute(" + QByteArray::number(i * 7) + ");\n";
+            const QByteArray total =
+                "    long total" + QByteArray::number(i) + " = sum(" + QByteArray::number(i * 3) + ", 1);\n";
+            if (newFile) {
+                newText += value + total;
+            } else {
+                oldText += value;
+                newText += total;
+            }
         }
         write("old.txt", oldText);
         write("new.txt", newText);
@@ -67,8 +76,8 @@ Shown layOut(const QString &diff, QImage &screen) {
     return shown;
 }
 
-void BM_DiffViewOverGitDiff(benchmark::State &state) {
-    const Fixture fixture;
+void BM_DiffViewOverGitDiff(benchmark::State &state, bool newFile) {
+    const Fixture fixture(newFile);
     QImage screen(1000, 700, QImage::Format_ARGB32_Premultiplied);
     takeTurns(
         state, [&] { return layOut(fixture.diff, screen); }, [&] { return fixture.gitDiff(); },
@@ -85,4 +94,5 @@ void BM_DiffViewOverGitDiff(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_DiffViewOverGitDiff)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DiffViewOverGitDiff, every_line_replaced, false)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK_CAPTURE(BM_DiffViewOverGitDiff, new_file, true)->Unit(benchmark::kMillisecond)->MinTime(3.0);

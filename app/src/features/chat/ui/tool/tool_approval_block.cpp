@@ -12,6 +12,7 @@ namespace {
 constexpr int kApprovalPad = 12;
 constexpr int kApprovalQuestionGap = 6;
 constexpr int kApprovalButtonsGap = 4;
+constexpr int kApprovalFilledExtra = 20;
 
 }  // namespace
 
@@ -28,9 +29,10 @@ ToolApprovalBlock::ToolApprovalBlock(ToolRiskPill pill, const QString &question,
         painted.label = button.rule.isEmpty() ? button.label : button.label + u' ' + button.rule;
         painted.toolTip = button.toolTip;
         painted.font = theme.text(TextRole::labelLarge).font;
-        painted.color = button.filled ? scheme.onSecondaryContainer : scheme.primary;
+        // The approving button is filled as the approval bar's is, so the two read as one answer.
+        painted.color = button.filled ? scheme.onPrimary : scheme.primary;
         if (button.filled)
-            painted.fill = scheme.secondaryContainer;
+            painted.fill = scheme.primary;
         const ToolAnswer answer = button.answer;
         painted.action = [onAnswer, answer] {
             if (onAnswer)
@@ -52,8 +54,11 @@ int ToolApprovalBlock::heightForWidth(int width) {
     // Buttons flow from the end of the line; a line that is full starts the next one.
     std::vector<std::vector<std::size_t>> lines(1);
     int used = 0;
+    const auto widthOf = [&](const PaintedButton &button) {
+        return std::min(inner, button.naturalSize().width() + (button.fill.isValid() ? kApprovalFilledExtra : 0));
+    };
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        const int w = std::min(inner, buttons_[i].naturalSize().width());
+        const int w = widthOf(buttons_[i]);
         if (!lines.back().empty() && used + kApprovalButtonsGap + w > inner) {
             lines.emplace_back();
             used = 0;
@@ -65,12 +70,12 @@ int ToolApprovalBlock::heightForWidth(int width) {
         int lineWidth = 0;
         int lineHeight = 0;
         for (std::size_t i : line) {
-            lineWidth += std::min(inner, buttons_[i].naturalSize().width()) + (lineWidth ? kApprovalButtonsGap : 0);
+            lineWidth += widthOf(buttons_[i]) + (lineWidth ? kApprovalButtonsGap : 0);
             lineHeight = std::max(lineHeight, buttons_[i].naturalSize().height());
         }
         int left = kApprovalPad + inner - lineWidth;
         for (std::size_t i : line) {
-            const int w = std::min(inner, buttons_[i].naturalSize().width());
+            const int w = widthOf(buttons_[i]);
             buttons_[i].setRect(QRect(left, top, w, lineHeight));
             left += w + kApprovalButtonsGap;
         }

@@ -70,7 +70,10 @@ public:
 
 private:
     void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }
-    void elementNeedsLayout(PaintedElement &) override { requestLayout(); }
+    void elementNeedsLayout(PaintedElement &) override {
+        width_ = -1;
+        requestLayout();
+    }
     void build();
     // Runs after the pointer event that asked for it, since answering or toggling rebuilds the card
     // (or the row around it) under the element that handles the event.

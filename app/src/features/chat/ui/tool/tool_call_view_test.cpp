@@ -158,6 +158,11 @@ TEST(ToolCallViewTest, ShowsTheImagesOfItsOutputOnceOpened) {
     EXPECT_TRUE(images->images()[1].name.endsWith("(2/3)"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return images->decoded(0) && images->decoded(1) && images->decoded(2); }));
     EXPECT_FALSE(images->broken(2));
+    // A picture that arrives is painted: the card measures its box again.
+    card.widget->resize(card.widget->width(), card.widget->heightForWidth(card.widget->width()));
+    const PaintedElement *box = card.view->column().at(card.view->column().count() - 1);
+    const QImage painted = card.widget->grab().toImage();
+    EXPECT_EQ(painted.pixelColor(card.inPart(box, QPoint(12 + 20, 9 + 20))), QColor(0x2E, 0x6F, 0xD8));
 
     // An image read is shown under the message, not in its card.
     const ToolCall read = callOf("readFile", {{"path", "/tmp/shot.png"}}, threeScreenshots());
@@ -176,9 +181,9 @@ std::vector<std::pair<QString, ToolCall>> sampleCalls(bool chinese) {
         "+這個工具會讀取設定檔，並在啟動時檢查格式。\n \n-\t縮排的舊行\n+\t縮排的新行\n+新增的一行：漢字と English\n");
     const QString patchDiff = QStringLiteral(
         "diff --git a/src/new_parser.cpp b/src/new_parser.cpp\nnew file mode 100644\n--- /dev/null\n"
-        "+++ b/src/new_parser.cpp\n@@ -0,0 +1,3 @@\n+#include \"parser.h\"\n+\n+int parse() { return 0; }\n"
+        "+++ src/new_parser.cpp\n@@ -0,0 +1,3 @@\n+#include \"parser.h\"\n+\n+int parse() { return 0; }\n"
         "diff --git a/src/old_parser.cpp b/src/old_parser.cpp\ndeleted file mode 100644\n"
-        "--- a/src/old_parser.cpp\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-int parse_old();\n-// gone\n");
+        "--- src/old_parser.cpp\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-int parse_old();\n-// gone\n");
     const QString patchText = QStringLiteral(
         "*** Begin Patch\n*** Add File: src/new_parser.cpp\n+x\n"
         "*** Delete File: src/old_parser.cpp\n*** End Patch");
@@ -232,7 +237,7 @@ TEST(ToolCallViewShots, SampleCards) {
                     if (!asks)
                         card.click(card.headerPoint());
                     if (const ToolCallImages *images = card.view->images())
-                        QTest::qWaitFor([&] { return images->decoded(0) && images->decoded(2); });
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return images->decoded(0) && images->decoded(2); }));
                     card.widget->resize(width, card.widget->heightForWidth(width));
                     QWidget frame;
                     frame.setAutoFillBackground(true);
@@ -247,6 +252,9 @@ TEST(ToolCallViewShots, SampleCards) {
                     frame.show();
                     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
                     frame.grab().save(folder + u'/' + name + suffix);
+                    if (card.widget->height() > height)  // the end of a long card, with its note
+                        card.widget->grab(QRect(0, card.widget->height() - 260, width, 260))
+                            .save(folder + u'/' + name + QStringLiteral("-end") + suffix);
                     card.widget->setParent(nullptr);
                 }
             }
