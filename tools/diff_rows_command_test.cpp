@@ -77,8 +77,9 @@ TEST(DiffRowsCommand, NumbersEveryLineAsTheFilesGitComparedHoldIt) {
         {"no newline at the end", "a\nb\nc", "a\nB\nc"},
         {"one-line files, hunk header without counts", "only\n", "changed\n"},
         {"CJK and tabs", cjk, QByteArray(cjk).replace("keep", "kept").replace("第一行", "第二行")},
-        {"old 99 beside new 100", numberedLines(1, 120),
-         "new first\n" + numberedLines(1, 98) + numberedLines(100, 120)},
+        // The last context line is old 99 beside new 100.
+        {"old 99 beside new 100", numberedLines(1, 99),
+         "new first\n" + numberedLines(1, 96) + "changed\n" + numberedLines(98, 99)},
         {"empty lines as context", "a\n\n\nb\nc\n\n", "a\n\n\nB\nc\n\n"},
         {"a new file", "", numberedLines(1, 5)},
     };
