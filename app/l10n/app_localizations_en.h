@@ -371,6 +371,74 @@ public:
     QString toolUndoRestorable() const override { return QStringLiteral("Restore can put this back."); }
     QString toolUndoNotByRestore() const override { return QStringLiteral("Restore can't put this back."); }
     QString toolUndoMayNot() const override { return QStringLiteral("This may not be undone."); }
+    QString toolStatusStopped() const override { return QStringLiteral("Stopped"); }
+    QString toolStatusRunning() const override { return QStringLiteral("Running…"); }
+    QString toolUses(qint64 n) const override {
+        return n == 1 ? QStringLiteral("1 tool use") : QStringLiteral("%1 tool uses").arg(n);
+    }
+    QString toolStatusWaitingTurn() const override { return QStringLiteral("Waiting its turn"); }
+    QString toolStatusNeedsApproval() const override { return QStringLiteral("Needs approval"); }
+    QString toolStatusDeclined() const override { return QStringLiteral("Declined"); }
+    QString toolStatusTimedOut() const override { return QStringLiteral("Timed out"); }
+    QString toolStatusFailed() const override { return QStringLiteral("Failed"); }
+    QString toolStatusExitCode(qint64 n) const override { return QStringLiteral("Exit code %1").arg(n); }
+    QString toolNoChanges() const override { return QStringLiteral("No changes"); }
+    QString toolNoOutput() const override { return QStringLiteral("No output"); }
+    QString toolChangedFiles(qint64 n) const override {
+        return n == 1 ? QStringLiteral("Changed 1 file:") : QStringLiteral("Changed %1 files:").arg(n);
+    }
+    QString toolAskCreate(const QString &title) const override { return QStringLiteral("Create %1?").arg(title); }
+    QString toolAskChange(const QString &title) const override {
+        return QStringLiteral("Make this change to %1?").arg(title);
+    }
+    QString toolAskPatch(qint64 n) const override {
+        return n == 1 ? QStringLiteral("Make this change to 1 file?")
+                      : QStringLiteral("Make these changes to %1 files?").arg(n);
+    }
+    QString toolAskRead(const QString &path) const override {
+        return QStringLiteral("Let the model read %1? It's outside the project folder or may hold secrets.").arg(path);
+    }
+    QString toolAskFetch() const override {
+        return QStringLiteral("Let the model fetch this page? The site sees everything in its address.");
+    }
+    QString toolAskUseApp(const QString &app) const override {
+        return QStringLiteral(
+                   "Let the model use %1? It will see %1's windows, their contents and the clipboard, and can click, "
+                   "type and pick menu items in it until this chat ends.")
+            .arg(app);
+    }
+    QString toolAskRunOutside() const override {
+        return QStringLiteral("Run this command outside the sandbox? It can change any file and reach the network.");
+    }
+    QString toolAskRunHere() const override { return QStringLiteral("Run this command on your computer?"); }
+    QString toolAskRunIn(const QString &folder) const override {
+        return QStringLiteral("Run this command in %1?").arg(folder);
+    }
+    QString toolAskRunOutsideIn(const QString &folder) const override {
+        return QStringLiteral(
+                   "Run this command outside the sandbox, in %1? It can change any file and reach the network.")
+            .arg(folder);
+    }
+    QString toolAllowApp(const QString &app) const override { return QStringLiteral("Always allow %1").arg(app); }
+    QString toolAllowInProject() const override { return QStringLiteral("Always allow in this project:"); }
+    QString toolAllowInProjectTip() const override {
+        return QStringLiteral(
+            "Adds the rule to the project's .claude/settings.local.json, which Claude Code follows too. Type "
+            "/permissions to see or remove it.");
+    }
+    QString toolAcceptEdits() const override { return QStringLiteral("Accept edits in this chat"); }
+    QString toolAllowInChat() const override { return QStringLiteral("Always allow in this chat"); }
+    QString diffFileNew() const override { return QStringLiteral("New"); }
+    QString diffFileDeleted() const override { return QStringLiteral("Deleted"); }
+    QString diffBinaryNotShown() const override { return QStringLiteral("Binary file not shown"); }
+    QString diffNothingToShow() const override { return QStringLiteral("No changes to show"); }
+    QString diffMoreLines(qint64 n) const override { return QStringLiteral("%1 more lines not shown").arg(n); }
+    QString diffShowUnified() const override { return QStringLiteral("Show unified"); }
+    QString diffShowSideBySide() const override { return QStringLiteral("Show side by side"); }
+    QString gitViewOptions() const override { return QStringLiteral("View options"); }
+    QString gitViewAsTree() const override { return QStringLiteral("View as Tree"); }
+    QString gitViewAsList() const override { return QStringLiteral("View as List"); }
+    QString diffReviewCommentsHeading() const override { return QStringLiteral("Review comments on my changes:"); }
 
 private:
     // The opening the three restore messages share.

@@ -326,6 +326,64 @@ public:
     QString toolUndoRestorable() const override { return QStringLiteral("可用「還原」復原。"); }
     QString toolUndoNotByRestore() const override { return QStringLiteral("「還原」無法復原這項變更。"); }
     QString toolUndoMayNot() const override { return QStringLiteral("這項操作可能無法復原。"); }
+    QString toolStatusStopped() const override { return QStringLiteral("已停止"); }
+    QString toolStatusRunning() const override { return QStringLiteral("執行中…"); }
+    QString toolUses(qint64 n) const override { return QStringLiteral("使用了 %1 次工具").arg(n); }
+    QString toolStatusWaitingTurn() const override { return QStringLiteral("等候中"); }
+    QString toolStatusNeedsApproval() const override { return QStringLiteral("等待核准"); }
+    QString toolStatusDeclined() const override { return QStringLiteral("已拒絕"); }
+    QString toolStatusTimedOut() const override { return QStringLiteral("逾時"); }
+    QString toolStatusFailed() const override { return QStringLiteral("失敗"); }
+    QString toolStatusExitCode(qint64 n) const override { return QStringLiteral("結束代碼 %1").arg(n); }
+    QString toolNoChanges() const override { return QStringLiteral("沒有變更"); }
+    QString toolNoOutput() const override { return QStringLiteral("沒有輸出"); }
+    QString toolChangedFiles(qint64 n) const override { return QStringLiteral("修改了 %1 個檔案：").arg(n); }
+    QString toolAskCreate(const QString &title) const override { return QStringLiteral("要建立 %1 嗎？").arg(title); }
+    QString toolAskChange(const QString &title) const override {
+        return QStringLiteral("要對 %1 套用這項變更嗎？").arg(title);
+    }
+    QString toolAskPatch(qint64 n) const override { return QStringLiteral("要對 %1 個檔案套用這些變更嗎？").arg(n); }
+    QString toolAskRead(const QString &path) const override {
+        return QStringLiteral("要讓模型讀取 %1 嗎？它在專案資料夾外，或可能含有機密。").arg(path);
+    }
+    QString toolAskFetch() const override {
+        return QStringLiteral("要讓模型擷取這個網頁嗎？網址中的內容會傳送給該網站。");
+    }
+    QString toolAskUseApp(const QString &app) const override {
+        return QStringLiteral(
+                   "要讓模型使用 %1 嗎？在這個對話結束前，它能看到 %1 "
+                   "的視窗內容與剪貼簿，並在其中點按、輸入和選取選單項目。")
+            .arg(app);
+    }
+    QString toolAskRunOutside() const override {
+        return QStringLiteral("要在沙箱外執行這個指令嗎？它將可變更任何檔案並連上網路。");
+    }
+    QString toolAskRunHere() const override { return QStringLiteral("要在你的電腦上執行這個指令嗎？"); }
+    QString toolAskRunIn(const QString &folder) const override {
+        return QStringLiteral("要在 %1 中執行這個指令嗎？").arg(folder);
+    }
+    QString toolAskRunOutsideIn(const QString &folder) const override {
+        return QStringLiteral("要在沙箱外、於 %1 中執行這個指令嗎？它將可變更任何檔案並連上網路。").arg(folder);
+    }
+    QString toolAllowApp(const QString &app) const override { return QStringLiteral("一律允許 %1").arg(app); }
+    QString toolAllowInProject() const override { return QStringLiteral("在此專案中一律允許："); }
+    QString toolAllowInProjectTip() const override {
+        return QStringLiteral(
+            "將規則加入專案的 .claude/settings.local.json，Claude Code 也會遵循。輸入 /permissions 可查看或移除。");
+    }
+    QString toolAcceptEdits() const override { return QStringLiteral("在此對話中自動接受修改"); }
+    QString toolAllowInChat() const override { return QStringLiteral("在此對話中一律允許"); }
+    QString diffFileNew() const override { return QStringLiteral("新增"); }
+    QString diffFileDeleted() const override { return QStringLiteral("刪除"); }
+    QString diffBinaryNotShown() const override { return QStringLiteral("不顯示二進位檔案"); }
+    QString diffNothingToShow() const override { return QStringLiteral("沒有可顯示的變更"); }
+    QString diffMoreLines(qint64 n) const override { return QStringLiteral("另有 %1 行未顯示").arg(n); }
+    QString diffShowUnified() const override { return QStringLiteral("合併顯示"); }
+    QString diffShowSideBySide() const override { return QStringLiteral("並排顯示"); }
+    QString gitViewOptions() const override { return QStringLiteral("檢視選項"); }
+    QString gitViewAsTree() const override { return QStringLiteral("以樹狀檢視"); }
+    QString gitViewAsList() const override { return QStringLiteral("以清單檢視"); }
+    QString diffReviewCommentsHeading() const override { return QStringLiteral("對我的變更的審閱意見："); }
 
 private:
     // The singular reads the same as the plural with the number 1.

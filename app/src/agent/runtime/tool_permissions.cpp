@@ -74,8 +74,6 @@ const std::vector<PlanModeActions> &planModeActions() {
     return table;
 }
 
-bool isMcpToolName(const QString &name) { return name.startsWith(QLatin1String("mcp__")); }
-
 QString actionOf(const Json &input) { return llm::textAt(input, "action").value_or(QString()); }
 
 // The address a browser call opens; none for actions that open nothing.
@@ -115,6 +113,8 @@ namespace {
 bool autoRunOf(const Conversation *conversation) { return conversation && conversation->autoRunCommands; }
 
 }  // namespace
+
+bool isMcpToolName(const QString &name) { return name.startsWith(QLatin1String("mcp__")); }
 
 QString toolRiskName(ToolRisk risk) {
     switch (risk) {

@@ -32,6 +32,9 @@ enum class ToolUndo { restorable, notByRestore, nothingToUndo, mayNotBeUndone };
 QString toolRiskName(ToolRisk risk);
 QString toolUndoName(ToolUndo undo);
 
+// Tools of MCP servers are named "mcp__{server}__{tool}".
+bool isMcpToolName(const QString &name);
+
 // writeFile, editFile, applyPatch.
 bool isFileChangeTool(const QString &toolName);
 

@@ -50,6 +50,16 @@ public:
     static constexpr char16_t attach = 0xE0B6;
     static constexpr char16_t askFirst = 0xE0B7;
     static constexpr char16_t pencil = 0xE0B8;
+    // Tool calls and diffs.
+    static constexpr char16_t agent = 0xE0D0;
+    static constexpr char16_t phone = 0xE0D1;
+    static constexpr char16_t android = 0xE0D2;
+    static constexpr char16_t desktop = 0xE0D3;
+    static constexpr char16_t chevronDown = 0xE0D4;
+    static constexpr char16_t chevronUp = 0xE0D5;
+    static constexpr char16_t sideBySide = 0xE0D6;
+    static constexpr char16_t unified = 0xE0D7;
+    static constexpr char16_t viewOptions = 0xE0D8;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

@@ -4,23 +4,6 @@
 
 namespace pelto {
 
-const QStringList &monospaceFamilies() {
-    static const QStringList families{
-        QStringLiteral("Menlo"),          QStringLiteral("SF Mono"),          QStringLiteral("Consolas"),
-        QStringLiteral("Cascadia Mono"),  QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"),
-        QStringLiteral("Noto Sans Mono"), QStringLiteral("Roboto Mono"),      QStringLiteral("Courier New"),
-        QStringLiteral("monospace")};
-    return families;
-}
-
-QFont monospaceFont(qreal pixelSize) {
-    QFont font;
-    font.setFamilies(monospaceFamilies());
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
 namespace {
 
 qreal pixelSizeOf(const QFont &font) { return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3; }

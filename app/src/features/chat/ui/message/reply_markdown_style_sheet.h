@@ -7,13 +7,11 @@
 #include <QFont>
 #include <QStringList>
 
+#include "shared/theme/monospace_font.h"
+
 namespace pelto {
 
 class ThemeData;
-
-// The monospaced families of code and paths, first choice first.
-const QStringList &monospaceFamilies();
-QFont monospaceFont(qreal pixelSize);
 
 struct ReplyTextStyle {
     QFont font;

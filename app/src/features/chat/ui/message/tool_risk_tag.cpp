@@ -21,12 +21,17 @@ QFont tagFont() { return AppTheme::current().text(TextRole::labelSmall).font; }
 }  // namespace
 
 ToolRiskTag::ToolRiskTag(ToolRisk risk, std::optional<ToolUndo> undo, QWidget *parent)
-    : QWidget(parent), risk_(risk), undo_(undo) {
+    : QWidget(parent), pill_(risk, undo) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(undoText().isEmpty() ? riskText() : riskText() + QStringLiteral(". ") + undoText());
 }
 
-QString ToolRiskTag::riskText() const {
+void ToolRiskTag::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    pill_.paint(painter, width());
+}
+
+QString ToolRiskPill::riskText() const {
     const AppLocalizations &texts = AppLocalizations::current();
     switch (risk_) {
     case ToolRisk::reads:
@@ -39,7 +44,7 @@ QString ToolRiskTag::riskText() const {
     return texts.toolRiskReachesOut();
 }
 
-QString ToolRiskTag::undoText() const {
+QString ToolRiskPill::undoText() const {
     if (!undo_)
         return {};
     const AppLocalizations &texts = AppLocalizations::current();
@@ -57,7 +62,7 @@ QString ToolRiskTag::undoText() const {
     return {};
 }
 
-char16_t ToolRiskTag::riskIcon() const {
+char16_t ToolRiskPill::riskIcon() const {
     switch (risk_) {
     case ToolRisk::reads:
         return AppIcons::file;
@@ -69,7 +74,7 @@ char16_t ToolRiskTag::riskIcon() const {
     return AppIcons::globe;
 }
 
-char16_t ToolRiskTag::undoIcon() const {
+char16_t ToolRiskPill::undoIcon() const {
     if (undo_ == ToolUndo::restorable)
         return AppIcons::restore;
     if (undo_ == ToolUndo::notByRestore)
@@ -77,7 +82,7 @@ char16_t ToolRiskTag::undoIcon() const {
     return AppIcons::warning;
 }
 
-ToolRiskTag::Colours ToolRiskTag::colours() const {
+ToolRiskPill::Colours ToolRiskPill::colours() const {
     const AppColorScheme &scheme = AppTheme::current().scheme();
     switch (risk_) {
     case ToolRisk::reads:
@@ -91,12 +96,12 @@ ToolRiskTag::Colours ToolRiskTag::colours() const {
     return {scheme.onErrorContainer, scheme.errorContainer};
 }
 
-QSize ToolRiskTag::pillSize() const {
+QSize ToolRiskPill::pillSize() const {
     const QFontMetrics metrics(tagFont());
     return {6 + kTagIcon + 4 + metrics.horizontalAdvance(riskText()) + 8, metrics.height() + 6};
 }
 
-QSize ToolRiskTag::sizeHint() const {
+QSize ToolRiskPill::size() const {
     const QSize pill = pillSize();
     const QString note = undoText();
     if (note.isEmpty())
@@ -104,10 +109,8 @@ QSize ToolRiskTag::sizeHint() const {
     return {pill.width() + kTagGap + kTagIcon + 4 + QFontMetrics(tagFont()).horizontalAdvance(note), pill.height()};
 }
 
-QSize ToolRiskTag::minimumSizeHint() const { return pillSize(); }
-
-void ToolRiskTag::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+void ToolRiskPill::paint(QPainter &painter, int width) const {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const Colours colour = colours();
     const QSize pill = pillSize();
@@ -120,15 +123,18 @@ void ToolRiskTag::paintEvent(QPaintEvent *) {
     painter.drawText(QRectF(6 + kTagIcon + 4, 0, pill.width(), pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      riskText());
     const QString note = undoText();
-    if (note.isEmpty())
+    if (note.isEmpty()) {
+        painter.restore();
         return;
+    }
     const QColor muted = AppTheme::current().scheme().onSurfaceVariant;
     const qreal left = pill.width() + kTagGap;
     AppIcons::paint(painter, QRectF(left, iconTop, kTagIcon, kTagIcon), undoIcon(), muted);
     painter.setPen(muted);
     const qreal textLeft = left + kTagIcon + 4;
-    const QString shown = QFontMetrics(font).elidedText(note, Qt::ElideRight, int(qMax<qreal>(0, width() - textLeft)));
-    painter.drawText(QRectF(textLeft, 0, width() - textLeft, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const QString shown = QFontMetrics(font).elidedText(note, Qt::ElideRight, int(qMax<qreal>(0, width - textLeft)));
+    painter.drawText(QRectF(textLeft, 0, width - textLeft, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    painter.restore();
 }
 
 }  // namespace pelto

@@ -1,29 +1,26 @@
 #pragma once
 // The risk of a tool call in one pill (only reads, changes this computer, reaches outside), and
-// after it whether a restore can put the change back.
+// after it whether a restore can put the change back. The pill is drawn by a plain value, so the
+// approval bar's widget and the call's painted card show the same thing.
 
 #include <QWidget>
 
 #include "agent/runtime/tool_permissions.h"
 
-class QLabel;
-
 namespace pelto {
 
-class ToolRiskTag : public QWidget {
-    Q_OBJECT
+class ToolRiskPill {
 public:
-    ToolRiskTag(runtime::ToolRisk risk, std::optional<runtime::ToolUndo> undo, QWidget *parent = nullptr);
+    ToolRiskPill(runtime::ToolRisk risk, std::optional<runtime::ToolUndo> undo) : risk_(risk), undo_(undo) {}
 
     QString riskText() const;
     // Empty when there is no note.
     QString undoText() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The pill and its note on one line.
+    QSize size() const;
+    QSize pillSize() const;
+    // Paints at the painter's origin, the note elided to `width`.
+    void paint(QPainter &painter, int width) const;
 
 private:
     struct Colours {
@@ -32,10 +29,27 @@ private:
     Colours colours() const;
     char16_t riskIcon() const;
     char16_t undoIcon() const;
-    QSize pillSize() const;
 
     runtime::ToolRisk risk_;
     std::optional<runtime::ToolUndo> undo_;
+};
+
+class ToolRiskTag : public QWidget {
+    Q_OBJECT
+public:
+    ToolRiskTag(runtime::ToolRisk risk, std::optional<runtime::ToolUndo> undo, QWidget *parent = nullptr);
+
+    QString riskText() const { return pill_.riskText(); }
+    QString undoText() const { return pill_.undoText(); }
+
+    QSize sizeHint() const override { return pill_.size(); }
+    QSize minimumSizeHint() const override { return pill_.pillSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ToolRiskPill pill_;
 };
 
 }  // namespace pelto

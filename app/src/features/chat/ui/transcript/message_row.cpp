@@ -3,6 +3,10 @@
 #include <QPainter>
 
 #include "features/chat/tool_call_status.h"
+#include "features/chat/ui/tool/read_image_calls.h"
+#include "features/chat/ui/tool/tool_call_images.h"
+#include "features/chat/ui/tool/tool_call_titles.h"
+#include "features/chat/ui/tool/tool_call_view.h"
 #include "features/chat/ui/transcript/branch_switcher_element.h"
 #include "features/chat/ui/transcript/copy_button.h"
 #include "features/chat/ui/transcript/divider_element.h"
@@ -81,27 +85,6 @@ private:
     QRect bubble_;
 };
 
-QString toolCallLine(const ToolCall &call, const MessageRowInputs &inputs) {
-    CallActivity activity;
-    activity.replyRunning = inputs.generating;
-    activity.roundRunning = inputs.generating ? call.round : std::nullopt;
-    const ToolCallStatus status = toolCallStatusOf(call, activity);
-    QString mark;
-    switch (status.kind) {
-    case ToolCallStatus::Kind::done:
-        mark = QStringLiteral("✓");
-        break;
-    case ToolCallStatus::Kind::failed:
-    case ToolCallStatus::Kind::rejected:
-    case ToolCallStatus::Kind::cancelled:
-        mark = QStringLiteral("✕");
-        break;
-    default:
-        mark = QStringLiteral("…");
-    }
-    return (call.hasName() ? call.name() : QStringLiteral("?")) + u' ' + mark;
-}
-
 std::unique_ptr<PaintedElement> takeKept(std::vector<std::unique_ptr<PaintedElement>> &parts, PaintedElement *wanted) {
     for (auto &part : parts)
         if (part && part.get() == wanted)
@@ -174,6 +157,60 @@ void MessageRow::update(const MessageRowModel &model, MessageRowActions actions)
     build(model);
 }
 
+ToolCallViewInputs MessageRow::toolCardInputs(const ToolCall &call, const MessageRowInputs &inputs) const {
+    CallActivity activity;
+    activity.replyRunning = inputs.generating;
+    activity.roundRunning = inputs.generating ? call.round : std::nullopt;
+    activity.approval = inputs.approve ? actions_.approval : nullptr;
+    ToolCallViewInputs card;
+    card.call = &call;
+    card.status = toolCallStatusOf(call, activity);
+    card.projectFolder = actions_.projectFolder;
+    card.titleFolder = actions_.titleFolder;
+    card.diffLayout = actions_.diffLayout;
+    card.onAnswer = actions_.answerToolCall;
+    card.setDiffLayout = actions_.setDiffLayout;
+    return card;
+}
+
+void MessageRow::addReadImages(const ChatMessage &message, std::vector<std::unique_ptr<PaintedElement>> &old,
+                               const std::function<void(std::unique_ptr<PaintedElement>)> &add) {
+    std::vector<const ToolCall *> calls;
+    for (const ToolCall &call : message.toolCalls)
+        calls.push_back(&call);
+    std::vector<ShownImage> shown;
+    for (const ToolCall *call : readImageCallsNotShownIn(calls, message.text, actions_.titleFolder)) {
+        QString path = toolCallFilePath(*call).value_or(QString());
+        path.replace(u'\\', u'/');
+        const QString name = path.sliced(path.lastIndexOf(u'/') + 1);
+        for (const QString &url : call->mediaData())
+            shown.push_back({url, name});
+    }
+    std::unique_ptr<PaintedElement> kept = takeKept(old, readImages_);
+    readImages_ = nullptr;
+    if (shown.empty())
+        return;
+    auto *images = dynamic_cast<ToolCallImages *>(kept.get());
+    const bool same = images && std::equal(shown.begin(), shown.end(), images->images().begin(), images->images().end(),
+                                           [](const ShownImage &a, const ShownImage &b) {
+                                               return a.url == b.url && a.name == b.name;
+                                           });
+    if (!same)
+        kept = std::make_unique<ToolCallImages>(std::move(shown), 280);
+    readImages_ = static_cast<ToolCallImages *>(kept.get());
+    add(std::move(kept));
+}
+
+void MessageRow::setDiffLayout(DiffLayout layout) {
+    if (layout == actions_.diffLayout)
+        return;
+    actions_.diffLayout = layout;
+    if (!model_.message)
+        return;
+    for (std::size_t i = 0; i < toolCards_.size() && i < model_.message->toolCalls.size(); ++i)
+        toolCards_[i]->update(toolCardInputs(model_.message->toolCalls[i], model_.inputs));
+}
+
 void MessageRow::setReduceMotion(bool reduce) {
     if (indicator_)
         indicator_->setReduceMotion(reduce);
@@ -244,12 +281,19 @@ void MessageRow::build(const MessageRowModel &model) {
             replyText_ = text.get();
             add(std::move(text));
         }
-        const ThemeData &theme = AppTheme::current();
-        const TextStyle &small = theme.text(TextRole::bodySmall);
-        for (const ToolCall &call : message.toolCalls)
-            add(std::make_unique<TextBlockElement>(
-                TextBlockStyle{small.font, theme.scheme().onSurfaceVariant, 0, 1, false},
-                toolCallLine(call, model.inputs)));
+        std::vector<ToolCallView *> cards;
+        for (std::size_t i = 0; i < message.toolCalls.size(); ++i) {
+            ToolCallViewInputs inputs = toolCardInputs(message.toolCalls[i], model.inputs);
+            std::unique_ptr<PaintedElement> card = i < toolCards_.size() ? takeKept(old, toolCards_[i]) : nullptr;
+            if (auto *existing = dynamic_cast<ToolCallView *>(card.get()))
+                existing->update(std::move(inputs));
+            else
+                card = std::make_unique<ToolCallView>(std::move(inputs));
+            cards.push_back(static_cast<ToolCallView *>(card.get()));
+            add(std::move(card));
+        }
+        toolCards_ = std::move(cards);
+        addReadImages(message, old, add);
     }
 
     if (model.inputs.generating && message.role == ChatRole::model) {

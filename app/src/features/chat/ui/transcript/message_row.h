@@ -9,14 +9,20 @@
 #include <functional>
 #include <memory>
 
+#include "features/chat/tool_approval.h"
+#include "features/chat/ui/tool/tool_approval_prompt.h"
 #include "features/chat/ui/transcript/activity_mark.h"
 #include "features/chat/ui/transcript/element_column.h"
 #include "features/chat/ui/transcript/transcript_rows.h"
+#include "features/git/git_view_layouts.h"
 
 namespace pelto {
 
 class CopyButtonElement;
 class ReasoningView;
+class ToolCallView;
+class ToolCallImages;
+struct ToolCallViewInputs;
 class TypingIndicator;
 
 struct MessageRowModel {
@@ -32,6 +38,15 @@ struct MessageRowModel {
 struct MessageRowActions {
     std::function<void(qint64 branch)> switchBranch;  // unset while the chat runs
     std::function<void(const ContextSummary &)> openSummary;
+    // For the tool calls' cards: the chat's waiting question (read while the row may approve), the
+    // folder a command runs in and the one titles show paths relative to, the diff layout, and
+    // what an answer or a switch of the layout does.
+    std::shared_ptr<ToolApproval> approval;
+    std::optional<QString> projectFolder;
+    std::optional<QString> titleFolder;
+    DiffLayout diffLayout = DiffLayout::unified;
+    std::function<void(ToolAnswer)> answerToolCall;
+    std::function<void(DiffLayout)> setDiffLayout;
 };
 
 // What the activity line says for a running reply, from the reply and the chat's retry mark.
@@ -49,6 +64,8 @@ public:
 
     void update(const MessageRowModel &model, MessageRowActions actions);
     void setReduceMotion(bool reduce);
+    // Shows the tool calls' diffs in the layout without building the row again.
+    void setDiffLayout(DiffLayout layout);
     // What the row was last built from; the transcript builds it again only when this changes.
     const MessageRowDependencies &dependencies() const { return dependencies_; }
     void setDependencies(MessageRowDependencies dependencies) { dependencies_ = std::move(dependencies); }
@@ -59,6 +76,7 @@ public:
     TypingIndicator *indicator() const { return indicator_; }
     CopyButtonElement *copyButton() const { return copy_; }
     const std::vector<ReasoningView *> &reasoningViews() const { return reasoning_; }
+    const std::vector<ToolCallView *> &toolCards() const { return toolCards_; }
     // Texts of the dividers shown, top to bottom.
     QStringList dividerLabels() const;
 
@@ -79,6 +97,10 @@ private:
     void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }
     void elementNeedsLayout(PaintedElement &) override { requestLayout(); }
     void build(const MessageRowModel &model);
+    ToolCallViewInputs toolCardInputs(const ToolCall &call, const MessageRowInputs &inputs) const;
+    // The images that the reply's file reads gave and its text doesn't show, under the calls.
+    void addReadImages(const ChatMessage &message, std::vector<std::unique_ptr<PaintedElement>> &old,
+                       const std::function<void(std::unique_ptr<PaintedElement>)> &add);
 
     ElementColumn column_;
     MessageRowActions actions_;
@@ -89,6 +111,8 @@ private:
     TypingIndicator *indicator_ = nullptr;
     CopyButtonElement *copy_ = nullptr;
     std::vector<ReasoningView *> reasoning_;
+    std::vector<ToolCallView *> toolCards_;
+    ToolCallImages *readImages_ = nullptr;
     std::vector<QString> dividers_;
 };
 

@@ -27,12 +27,17 @@ void PaintedButton::paint(QPainter &painter) const {
     const ThemeData &theme = AppTheme::current();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (fill.isValid())
+        AppTheme::paintContinuous(painter, rect_, 8, fill);
     if (usable() && (hovered_ || pressed_))
         AppTheme::paintContinuous(painter, rect_, 8,
                                   pressed_ ? theme.interaction().highlight : theme.interaction().hover);
     const QColor ink = usable() || !action ? color : theme.interaction().disabledText;
     const QColor shown = enabled ? ink : theme.interaction().disabledText;
+    // A filled button given more room than its content centres it on its fill.
     int x = rect_.left() + kButtonPadding;
+    if (fill.isValid())
+        x += std::max(0, rect_.width() - naturalSize().width()) / 2;
     if (label.isEmpty())
         x = rect_.left() + (rect_.width() - iconSize) / 2;
     if (glyph) {

@@ -20,6 +20,7 @@ public:
     QString toolTip;
     QFont font;
     QColor color;
+    QColor fill;  // a filled (tonal) button's own background; none for a flat one
     bool enabled = true;
     std::function<void()> action;
 

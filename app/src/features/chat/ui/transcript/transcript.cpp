@@ -91,6 +91,15 @@ void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModel
         list_->refreshBuiltRows();
 }
 
+void Transcript::setDiffLayout(DiffLayout layout) {
+    if (layout == diffLayout_)
+        return;
+    diffLayout_ = layout;
+    for (qsizetype row = 0; row < list_->rowCount(); ++row)
+        if (MessageRow *message = messageRow(row))
+            message->setDiffLayout(layout);
+}
+
 MessageRow *Transcript::messageRow(qsizetype index) const { return dynamic_cast<MessageRow *>(list_->element(index)); }
 
 qreal Transcript::estimatedHeight(qsizetype row) const {
@@ -120,6 +129,30 @@ MessageRowActions Transcript::rowActions(qsizetype index) {
     actions.openSummary = [this](const ContextSummary &summary) {
         post([this, summary] { showContextSummary(this, summary); });
     };
+    const Conversation &chat = *rows_.slice().conversation;
+    if (rows_.slice().isAwaitingApproval && actions_.pendingApproval)
+        actions.approval = actions_.pendingApproval(id);
+    if (!toolFolder_.isEmpty())
+        actions.projectFolder = toolFolder_;
+    else if (chat.workingDirectory)
+        actions.projectFolder = chat.workingDirectory;
+    actions.titleFolder = chat.workingDirectory;
+    actions.diffLayout = diffLayout_;
+    const std::weak_ptr<ToolApproval> approval = actions.approval;
+    actions.answerToolCall = [this, id, approval](ToolAnswer answer) {
+        post([this, id, approval, answer] {
+            if (actions_.onAnswerToolCall) {
+                actions_.onAnswerToolCall(id, answer);
+            } else if (const std::shared_ptr<ToolApproval> asked = approval.lock()) {
+                if (answer == ToolAnswer::allow || answer == ToolAnswer::decline)
+                    asked->answer(answer == ToolAnswer::allow);
+            }
+        });
+    };
+    if (actions_.onSetDiffLayout)
+        actions.setDiffLayout = [this](DiffLayout layout) {
+            post([this, layout] { actions_.onSetDiffLayout(layout); });
+        };
     return actions;
 }
 

@@ -30,7 +30,13 @@ struct TranscriptActions {
     std::function<void(const QString &id, qsizetype index, std::optional<qint64> round)> onRestoreFiles;
     std::function<void(const QString &id, qsizetype index)> onBranch;
     std::function<void(const QString &id, qsizetype index)> onRemoveExchange;  // the agent page's only
-    std::function<void(ToolApproval)> onAnswerToolCall;
+    // A tool call's card answered the chat's waiting question. Unset, "allow" and "decline" still
+    // answer the question itself and the wider answers are not offered a way through.
+    std::function<void(const QString &id, ToolAnswer answer)> onAnswerToolCall;
+    // The chat's waiting question, which tells the cards which call waits.
+    std::function<std::shared_ptr<ToolApproval>(const QString &id)> pendingApproval;
+    // The app-wide diff layout was switched on a card; the owner stores it and calls setDiffLayout.
+    std::function<void(DiffLayout layout)> onSetDiffLayout;
     std::function<void(const QString &id)> onStop;
     std::function<void()> onShowComputer;
     // The label of a model id; without it, the id's built-in label.
@@ -48,6 +54,8 @@ public:
     // A new snapshot of the chat state; only a change of the watched slice does anything.
     void setChatState(const ChatState &state);
     void setToolFolder(const QString &folder) { toolFolder_ = folder; }
+    // Shows every tool call's diff in the layout.
+    void setDiffLayout(DiffLayout layout);
 
     // The scrolling surface the home page drives.
     TranscriptList *list() const { return list_; }
@@ -72,6 +80,7 @@ private:
     TranscriptRows rows_;
     qsizetype lastRestorable_ = -1;
     QString toolFolder_;
+    DiffLayout diffLayout_ = DiffLayout::unified;
     TranscriptList *list_;
     BottomComposer *bottom_ = nullptr;
 };

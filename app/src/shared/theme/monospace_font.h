@@ -1,0 +1,13 @@
+#pragma once
+// The monospaced font of code, paths, commands and diffs, with fallbacks so every system finds one.
+
+#include <QFont>
+#include <QStringList>
+
+namespace pelto {
+
+// First choice first.
+const QStringList &monospaceFamilies();
+QFont monospaceFont(qreal pixelSize);
+
+}  // namespace pelto
