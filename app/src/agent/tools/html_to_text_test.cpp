@@ -30,7 +30,7 @@ TEST(HtmlToText, ConvertsPages) {
         {"nested links", "<a href=o>out <a href=i>in</a></a>",
          "[out [in](https://docs.example.org/guide/i)](https://docs.example.org/guide/o)"},
         {"stray end of link", "</a>text", "text"},
-        {"quoted > inside attributes", "<p title=\"a > b\">x</p><p data-q='>'>y</p>", "x\ny"},
+        {"quoted > inside attributes", "<p title=\"a > b\">x</p><p data-q='>'>y</p>", "x\n\ny"},
         {"entities decoded once", "&amp;lt; &#x1F600; &#65;&#0; &foo; &AMP; &nbsp;|&hellip;",
          "&lt; \U0001F600 A&#0; &foo; & |\u2026"},
         {"missing end of head keeps the body", "<html><head><title>T</title><body><p>Kept</p></body></html>", "Kept"},

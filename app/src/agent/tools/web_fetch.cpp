@@ -102,6 +102,9 @@ QCoro::Task<Json> fetchUrl(QString url, std::shared_ptr<llm::CancelToken> cancel
             co_return failure(QStringLiteral("The fetch was stopped."));
         QNetworkRequest request = boundedRequest(address, limits.wait);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // Qt's guard against compressed bodies that inflate far fails such a body outright; the
+        // cap already keeps what is read small, and a page's start is worth more than an error.
+        request.setDecompressedSafetyCheckThreshold(-1);
         request.setRawHeader("Accept", "text/html,application/xhtml+xml,text/plain,application/json;q=0.9,*/*;q=0.5");
         request.setRawHeader("User-Agent", "Mozilla/5.0 (compatible; Pelto)");
         QNetworkReply *reply = network->get(request);

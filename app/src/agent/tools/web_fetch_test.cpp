@@ -29,14 +29,14 @@ ScriptedResponse typed(const QByteArray &body, const QByteArray &contentType) {
     ScriptedResponse response = ScriptedResponse::text(body);
     response.headers.clear();
     if (!contentType.isEmpty())
-        response.headers.append({"Content-Type", contentType});
+        response.headers.append({QByteArray("Content-Type"), contentType});
     return response;
 }
 
 ScriptedResponse chunked(const QByteArray &body, const QByteArray &contentType) {
     ScriptedResponse response;
     response.streamed = true;
-    response.headers.append({"Content-Type", contentType});
+    response.headers.append({QByteArray("Content-Type"), contentType});
     for (qsizetype at = 0; at < body.size(); at += 256 * 1024)
         response.chunks.append({body.mid(at, 256 * 1024), 0});
     return response;
@@ -136,7 +136,7 @@ protected:
             ScriptedResponse response;
             response.streamed = true;
             response.hangAfterChunks = true;
-            response.headers.append({"Content-Type", "text/plain"});
+            response.headers.append({QByteArray("Content-Type"), QByteArray("text/plain")});
             response.chunks.append({"first piece", 0});
             return response;
         }
@@ -288,7 +288,7 @@ TEST_F(SiteFixture, StopsACompressedBodyAtTheCapWithMemoryBounded) {
     const long before = peakResidentKiB();
     const Json result = fetch("http://site.test/bomb");
     const long grown = peakResidentKiB() - before;
-    EXPECT_EQ(result.value("totalLength", 0), kCap);
+    EXPECT_EQ(result.value("totalLength", 0), kCap) << result.dump().substr(0, 300);
     EXPECT_TRUE(result.contains("note"));
     // The cap's bytes, their text and its pieces: tens of MiB, far below what the body inflates to.
     EXPECT_LT(grown, 96 * 1024) << "KiB";

@@ -156,14 +156,14 @@ TEST_F(WebSearchFixture, AChatRequestAlongsideGetsNoSearchTool) {
     EXPECT_EQ(plain.text(), "Plain answer.");
     EXPECT_EQ(runTask(std::move(searching))["results"], "Found it.");
     ASSERT_EQ(server.requests().size(), 2);
-    int searching = 0;
+    int searches = 0;
     for (const testing_support::RecordedRequest &request : server.requests()) {
         const Json body = Json::parse(request.body.toStdString());
         const bool plainChat = body["messages"][0]["content"].dump().find("hello") != std::string::npos;
         EXPECT_EQ(body.contains("tools"), !plainChat);
-        searching += plainChat ? 0 : 1;
+        searches += plainChat ? 0 : 1;
     }
-    EXPECT_EQ(searching, 1);
+    EXPECT_EQ(searches, 1);
 }
 
 TEST_F(WebSearchFixture, FailuresAndEmptyReports) {
