@@ -90,17 +90,16 @@ TEST(PeltoToolsWeb, FetchPrintsTheResultObject) {
     server.enqueue(ScriptedResponse::text("<h1>Hi</h1><p>there</p>", 200, "text/html"));
     const Output page = peltoTools({"web-fetch", server.baseUrl() + "/page", "2"});
     EXPECT_EQ(page.exitCode, 0) << page.err.toStdString();
-    EXPECT_EQ(pelto::Json::parse(page.out.toStdString()),
-              pelto::Json({{"url", (server.baseUrl() + "/page").toStdString()},
-                           {"status", 200},
-                           {"contentType", "text/html"},
-                           {"content", "Hi\n\nthere"},
-                           {"totalLength", 11}}));
+    EXPECT_EQ(Json::parse(page.out.toStdString()), Json({{"url", (server.baseUrl() + "/page").toStdString()},
+                                                         {"status", 200},
+                                                         {"contentType", "text/html"},
+                                                         {"content", "Hi\n\nthere"},
+                                                         {"totalLength", 11}}));
 
     const Output refused = peltoTools({"web-fetch", "ftp://example.org/"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(pelto::Json::parse(refused.out.toStdString()),
-              pelto::Json({{"error", "`ftp://example.org/` isn't an http or https URL."}}));
+    EXPECT_EQ(Json::parse(refused.out.toStdString()),
+              Json({{"error", "`ftp://example.org/` isn't an http or https URL."}}));
     EXPECT_EQ(peltoTools({"web-fetch"}).exitCode, 2);
 }
 
