@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "agent/llm/genkit/tool_registry.h"
@@ -27,6 +28,17 @@ inline constexpr char kChatControlKey[] = "chatControl";                // the c
 inline constexpr char kUiSurfacesKey[] = "uiSurfaces";                  // updateUi
 // The reply's cancellation signal, std::shared_ptr<llm::CancelToken>, given to every call.
 inline constexpr char kCancelKey[] = "cancel";
+
+// The value of a per-call context key, when the context holds one of that type.
+template <typename T>
+std::optional<T> contextValue(const genkit::ToolContext &context, const char *key) {
+    const auto found = context.find(QString::fromLatin1(key));
+    if (found == context.end())
+        return std::nullopt;
+    if (const T *value = std::any_cast<T>(&found->second))
+        return *value;
+    return std::nullopt;
+}
 
 // A tool's refusal or failure as the model reads it: {"error": sentence}.
 Json toolError(const QString &sentence);

@@ -15,6 +15,7 @@
 #include "agent/tools/skill_tool.h"
 #include "agent/tools/todo_list.h"
 #include "agent/tools/user_questions.h"
+#include "agent/tools/web_search.h"
 #include "shared/models/output_style.h"
 
 namespace pelto::runtime {
@@ -211,11 +212,22 @@ PreparedAgentLoop prepareAgentLoop(AgentLoopInputs inputs) {
         base[QString::fromLatin1(kCommandSandboxKey)] = *sandbox;
     base[QString::fromLatin1(kMentionedProcessesKey)] = inputs.mentionedProcesses;
 
-    auto contextFor = [base, backgroundAgents = inputs.backgroundAgents, chatControl = inputs.chatControl](
+    // A search's usage and pages belong to the reply that asked for it.
+    tools::WebSearchSession search;
+    search.model = inputs.model;
+    search.provider = inputs.settings.provider;
+    if (const std::shared_ptr<ReplyDraft> draft = inputs.draft) {
+        search.addUsage = [draft](const TokenUsage &usage, bool context) { draft->addUsage(usage, context); };
+        search.addSources = [draft](const std::vector<WebSource> &sources) { draft->addSources(sources); };
+    }
+
+    auto contextFor = [base, search, backgroundAgents = inputs.backgroundAgents, chatControl = inputs.chatControl](
                           const ToolCall &call, const ToolProgress &) {
         genkit::ToolContext context = base;
         const QString name = call.name();
-        if (isBackgroundAgentTool(name) && backgroundAgents)
+        if (name == QLatin1StringView(tools::kWebSearchName))
+            context[QString::fromLatin1(kWebSearchSessionKey)] = search;
+        else if (isBackgroundAgentTool(name) && backgroundAgents)
             context[QString::fromLatin1(kBackgroundAgentsKey)] = backgroundAgents;
         else if (isChatControlTool(name) && chatControl.has_value())
             context[QString::fromLatin1(kChatControlKey)] = chatControl;

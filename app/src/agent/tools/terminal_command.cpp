@@ -54,20 +54,10 @@ struct StreamCollector {
     QString finish() const { return output.toString(); }
 };
 
-template <typename T>
-std::optional<T> contextValue(const genkit::ToolContext &context, const char *key) {
-    const auto found = context.find(QString::fromLatin1(key));
-    if (found == context.end())
-        return std::nullopt;
-    if (const T *value = std::any_cast<T>(&found->second))
-        return *value;
-    return std::nullopt;
-}
-
 qint64 userLimitIn(const genkit::ToolContext &context) {
-    if (const auto seconds = contextValue<int>(context, runtime::kTimeoutSecondsKey))
+    if (const auto seconds = runtime::contextValue<int>(context, runtime::kTimeoutSecondsKey))
         return *seconds;
-    if (const auto seconds = contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
+    if (const auto seconds = runtime::contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
         return *seconds;
     return kDefaultUserLimitSeconds;
 }
@@ -111,10 +101,10 @@ Json inputSchema() {
 
 QCoro::Task<Json> runCall(BackgroundCommandStart startInBackground, Json json, genkit::ToolContext context) {
     const TerminalCommandInput input = TerminalCommandInput::fromJson(json);
-    const std::optional<QString> folder = contextValue<QString>(context, runtime::kWorkingDirectoryKey);
+    const std::optional<QString> folder = runtime::contextValue<QString>(context, runtime::kWorkingDirectoryKey);
     std::optional<CommandSandbox> sandbox;
     if (!input.unsandboxed)
-        sandbox = contextValue<CommandSandbox>(context, runtime::kCommandSandboxKey);
+        sandbox = runtime::contextValue<CommandSandbox>(context, runtime::kCommandSandboxKey);
     if (input.runInBackground) {
         QCoro::Task<Json> starting = startInBackground(input.command, folder, sandbox);
         co_return co_await starting;
@@ -122,7 +112,8 @@ QCoro::Task<Json> runCall(BackgroundCommandStart startInBackground, Json json, g
     TerminalCommandOptions options;
     options.folder = folder;
     options.sandbox = sandbox;
-    options.cancel = contextValue<std::shared_ptr<llm::CancelToken>>(context, runtime::kCancelKey).value_or(nullptr);
+    options.cancel =
+        runtime::contextValue<std::shared_ptr<llm::CancelToken>>(context, runtime::kCancelKey).value_or(nullptr);
     QCoro::Task<Json> running =
         runTerminalCommand(input.command, commandTimeout(input, userLimitIn(context)), std::move(options));
     co_return co_await running;

@@ -4,6 +4,8 @@
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
 #include "agent/tools/plan_tools.h"
+#include "agent/tools/web_fetch.h"
+#include "agent/tools/web_search.h"
 #include "app/scope/file_tools_provider.h"
 #include "features/chat/file_conversation_store.h"
 #include "shared/core/app_log.h"
@@ -108,6 +110,12 @@ llm::ToolContainers &AppScope::toolContainers() {
         toolContainers_->setDefiner(llm::ToolSet::file, fileToolsDefiner(std::make_shared<const GitClient>()));
         toolContainers_->setDefiner(
             llm::ToolSet::plan, [](genkit::Genkit &instance) { return tools::definePlanTools(instance.registry()); });
+        toolContainers_->setDefiner(llm::ToolSet::webFetch, [](genkit::Genkit &instance) {
+            return llm::Tools{tools::defineWebFetchTool(instance.registry())};
+        });
+        toolContainers_->setDefiner(llm::ToolSet::webSearch, [](genkit::Genkit &instance) {
+            return llm::Tools{tools::defineWebSearchTool(instance)};
+        });
     }
     return *toolContainers_;
 }

@@ -101,6 +101,8 @@ Json GeminiOptions::toJson() const {
         j["stopSequences"] = stopSequences;
     if (thinkingBudget)
         j["thinkingBudget"] = *thinkingBudget;
+    if (googleSearch)
+        j["googleSearch"] = true;
     return j;
 }
 
@@ -123,6 +125,8 @@ GeminiOptions GeminiOptions::fromJson(const Json &json) {
         for (const Json &s : *it)
             if (s.is_string())
                 o.stopSequences.append(s.get<QString>());
+    if (auto it = json.find("googleSearch"); it != json.end() && it->is_boolean())
+        o.googleSearch = it->get<bool>();
     return o;
 }
 
@@ -165,6 +169,11 @@ Json geminiRequestBody(const genkit::GenerateRequest &request) {
         body["tools"] = Json::array({Json{{"functionDeclarations", std::move(declarations)}}});
         if (request.toolChoice)
             body["toolConfig"] = Json{{"functionCallingConfig", {{"mode", modeOf(*request.toolChoice)}}}};
+    }
+    if (options.googleSearch) {
+        if (!body.contains("tools"))
+            body["tools"] = Json::array();
+        body["tools"].push_back(Json{{"google_search", Json::object()}});
     }
     Json generation = Json::object();
     if (options.maxOutputTokens)

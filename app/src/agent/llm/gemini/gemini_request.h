@@ -22,6 +22,8 @@ struct GeminiOptions {
     std::optional<double> temperature;
     QStringList stopSequences;
     std::optional<int> thinkingBudget;
+    // The provider's own Google Search tool, offered beside any functions.
+    bool googleSearch = false;
 
     Json toJson() const;
     static GeminiOptions fromJson(const Json &json);
