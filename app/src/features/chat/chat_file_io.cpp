@@ -13,6 +13,7 @@
 #include "features/chat/chat_record_writer.h"
 #include "shared/core/atomic_write.h"
 #include "shared/core/file_system_error.h"
+#include "shared/core/json_in_place.h"
 
 namespace pelto {
 
@@ -94,6 +95,8 @@ QByteArray readWholeFile(const QString &path, qint64 limit) {
     if (status.st_size > limit)
         throw FileSystemError(QStringLiteral("read"), path, QStringLiteral("the file is larger than the app reads"));
     QByteArray bytes;
+    // Room after the bytes lets a JSON parse read the file's lines where they lie.
+    bytes.reserve(qsizetype(status.st_size) + jsonReadAhead);
     bytes.resize(qsizetype(status.st_size));
     qsizetype done = 0;
     while (done < bytes.size()) {
@@ -181,7 +184,8 @@ FileStamp writeChatMetadata(const QString &folder, const QString &id, const QByt
         appendToFile(path, metadataRecord(metadata));
         return fileStamp(path);
     }
-    ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
+    const QByteArray bytes = readWholeFile(path, chatFileLimit);
+    ChatFileContent content = readChatFile(bytes, spareAfter(bytes));
     keepDamagedLines(folder, id, content.damaged);
     std::optional<Json> replaced = parseJson(metadata);
     if (!replaced || !replaced->is_object())

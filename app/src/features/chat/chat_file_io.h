@@ -32,8 +32,12 @@ struct ListedFile {
 // folder lists them, each looked at once; a file that goes while the folder is read is left out.
 // Throws FileSystemError when the folder can't be read or a file can't be looked at.
 std::vector<ListedFile> listFiles(const QString &folder, QByteArrayView suffix);
-// The whole file; throws FileSystemError, also for a file past `limit` bytes.
+// The whole file, with room after it for parsing in place; throws FileSystemError, also for a file
+// past `limit` bytes.
 QByteArray readWholeFile(const QString &path, qint64 limit);
+
+// The bytes allocated after the end of `bytes`, which a parse may read past a line's end.
+inline qsizetype spareAfter(const QByteArray &bytes) { return bytes.capacity() - bytes.size(); }
 
 // The largest chat file the store reads.
 inline constexpr qint64 chatFileLimit = qint64(2) << 30;

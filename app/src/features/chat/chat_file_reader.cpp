@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "features/chat/chat_file_error.h"
+#include "shared/core/json_in_place.h"
 
 namespace pelto {
 
@@ -75,7 +76,7 @@ qsizetype chatFileLineEnd(QByteArrayView text, qsizetype start) {
     return start + qsizetype(ret ? size_t(ret - begin) : length);
 }
 
-ChatFileContent readChatFile(QByteArrayView text) {
+ChatFileContent readChatFile(QByteArrayView text, qsizetype spareAfter) {
     ChatFileContent content;
     Reader reader;
     const qsizetype size = text.size();
@@ -92,7 +93,9 @@ ChatFileContent readChatFile(QByteArrayView text) {
         start = next;
         if (line.isEmpty())
             continue;
-        std::optional<Json> record = parseJson(line);
+        // A line is followed by the rest of the text, so only the last few need a copy to parse.
+        const bool readAheadFollows = size - end + spareAfter >= jsonReadAhead;
+        std::optional<Json> record = readAheadFollows ? parseJsonInPlace(line) : parseJson(line);
         if (record && record->is_object() && reader.apply(std::move(*record)))
             continue;
         if (start >= size && !endsWithBreak)

@@ -30,6 +30,8 @@ qsizetype chatFileLineEnd(QByteArrayView text, qsizetype start);
 
 // Throws ChatFileError "The file holds no conversation." or "A saved change comes before the
 // conversation it changes.".
-ChatFileContent readChatFile(QByteArrayView text);
+// `spareAfter` readable bytes follow `text` in memory (a buffer's unused room, say), so that even its
+// last line is parsed where it lies.
+ChatFileContent readChatFile(QByteArrayView text, qsizetype spareAfter = 0);
 
 }  // namespace pelto

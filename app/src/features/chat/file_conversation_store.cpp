@@ -54,14 +54,15 @@ LoadedIndex loadIndex(const QString &folder, IndexUpdate update) {
 }
 
 struct ReadMessages {
-    std::vector<ChatMessage> messages;
+    MessageList messages;
     std::vector<UnreadableMessage> unreadable;
     bool damaged = false;
 };
 
 ReadMessages readChatMessages(const QString &folder, const QString &id, bool keepDamaged) {
     const QString path = chatFilePath(folder, id);
-    ChatFileContent content = readChatFile(readWholeFile(path, chatFileLimit));
+    const QByteArray bytes = readWholeFile(path, chatFileLimit);
+    ChatFileContent content = readChatFile(bytes, spareAfter(bytes));
     // Before anything can rewrite the file without them; only a writer ever rewrites it.
     if (keepDamaged)
         keepDamagedLines(folder, id, content.damaged);
@@ -91,7 +92,7 @@ QString searchTextOfFile(const QString &path) {
         const QByteArray bytes = readWholeFile(path, chatFileLimit);
         if (std::optional<QString> text = searchTextOfChatFile(bytes))
             return std::move(*text);
-        ChatFileContent content = readChatFile(bytes);
+        ChatFileContent content = readChatFile(bytes, spareAfter(bytes));
         return chatSearchText(content.conversation["messages"]);
     } catch (const std::exception &) {
         return {};  // a chat that can't be read matches nothing

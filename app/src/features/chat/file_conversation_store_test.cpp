@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "features/chat/chat_file_names.h"
+#include "features/chat/chat_record_writer.h"
 #include "shared/core/file_system_error.h"
 #include "testing/file_lock_holder.h"
 #include "testing/wait.h"
@@ -152,6 +153,41 @@ TEST_F(StoreTest, SettingsOfAnUnreadChatAreAppendedWithoutItsMessages) {
     const Conversation read = reread("7");
     EXPECT_TRUE(read.pinned);
     EXPECT_EQ(read.messages.size(), 3u);
+}
+
+// A file as earlier versions of the app wrote it: a whole record, a change that replaces the last
+// reply and adds a message, and a change of the settings alone.
+TEST_F(StoreTest, AFileWrittenEarlierReadsTheSameAndIsLeftAsItIs) {
+    const QString id = QStringLiteral("1767225600000000");
+    const QByteArray stored =
+        readFile(qEnvironmentVariable("PELTO_TEST_SOURCE_DIR") +
+                 QStringLiteral("/app/src/features/chat/testdata/chat_file_written_earlier.json"));
+    ASSERT_FALSE(stored.isEmpty());
+    writeFile(fileOf(id), stored);
+
+    const Conversation read = reread(id);
+    EXPECT_EQ(read.title, QStringLiteral("Fix the flaky build (zlib)"));
+    EXPECT_EQ(read.updatedAt.toMSecsSinceEpoch(), 1'767'225'720'000);
+    EXPECT_TRUE(read.pinned);
+    EXPECT_EQ(read.workingDirectory, QStringLiteral("/work/app"));
+    EXPECT_TRUE(read.unreadableMessages.empty());
+    // Each message encodes back to the very bytes it was stored as, so nothing of it was lost.
+    const QList<QByteArray> lines = linesOf(fileOf(id));
+    ASSERT_EQ(lines.size(), 3);
+    const std::optional<Json> whole = parseJson(lines[0]);
+    const std::optional<Json> change = parseJson(lines[1]);
+    ASSERT_TRUE(whole && change);
+    std::vector<Json> expected((*whole)["messages"].begin(), (*whole)["messages"].begin() + 3);
+    for (const Json &message : (*change)["messages"])
+        expected.push_back(message);
+    ASSERT_EQ(read.messages.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(encodeStoredMessage(read.messages[i]), toJsonBytes(expected[i])) << "message " << i;
+    EXPECT_EQ(read.messages[2].text, QStringLiteral("Add it, s'il te plaît — 謝謝"));
+    EXPECT_EQ(read.messages[1].toolCalls.at(0).output->value("content", ""), "ld: cannot find -lz");
+    EXPECT_EQ(read.messages[4].sentAt->toMSecsSinceEpoch(), 1'767'225'720'000);
+    // A chat read and not changed is not written.
+    EXPECT_EQ(readFile(fileOf(id)), stored);
 }
 
 TEST_F(StoreTest, ATornLastLineCostsOnlyThatLineAndTheNextWriteIsWhole) {

@@ -1,4 +1,5 @@
 #include "shared/core/json.h"
+#include "shared/core/json_in_place.h"
 
 #include <simdjson.h>
 
@@ -25,6 +26,8 @@ constexpr size_t kLinearKeyCount = 16;
 // The fast parser counts the document itself as one more level.
 constexpr size_t kMaxNesting = 1024;
 constexpr size_t kParserDepth = kMaxNesting + 1;
+
+static_assert(size_t(jsonReadAhead) >= simdjson::SIMDJSON_PADDING);
 
 Json treeOf(dom::element element);
 
@@ -157,7 +160,7 @@ dom::parser *threadParser() {
 
 // Parses with this thread's parser, or one of its own for a large document; `out` holds the tree
 // when it succeeds.
-simdjson::error_code parseInto(std::string_view text, Json &out) {
+simdjson::error_code parseInto(std::string_view text, Json &out, bool readAheadFollows) {
     dom::parser own;
     dom::parser *parser = text.size() <= kReusedCapacity ? threadParser() : nullptr;
     if (!parser) {
@@ -165,11 +168,11 @@ simdjson::error_code parseInto(std::string_view text, Json &out) {
             return error;
         parser = &own;
     }
-    // The parser reads a little past the end of its input, so it copies the text into a buffer of
-    // its own with room after it (kept with the parser): the caller's allocation may end right
-    // where the text does.
+    // The parser reads a little past the end of its input, so unless the caller has room there it
+    // copies the text into a buffer of its own with room after it (kept with the parser): the
+    // caller's allocation may end right where the text does.
     dom::element root;
-    const simdjson::error_code error = parser->parse(text.data(), text.size(), true).get(root);
+    const simdjson::error_code error = parser->parse(text.data(), text.size(), !readAheadFollows).get(root);
     if (!error)
         out = treeOf(root);
     return error;
@@ -182,9 +185,7 @@ std::string_view textBeforeZero(std::string_view text) {
     return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-}  // namespace
-
-std::optional<Json> parseJson(QByteArrayView text) {
+std::optional<Json> parseText(QByteArrayView text, bool readAheadFollows) {
     std::string_view view(text.data(), static_cast<size_t>(text.size()));
     // A byte order mark is skipped, as the JSON library's own parser does; the fast parser would
     // refuse it.
@@ -193,20 +194,26 @@ std::optional<Json> parseJson(QByteArrayView text) {
     if (view.empty())
         return std::nullopt;
     Json tree;
-    simdjson::error_code error = parseInto(view, tree);
+    simdjson::error_code error = parseInto(view, tree, readAheadFollows);
     // The fast parser refuses every zero byte, so only a text it refused is looked at again.
     if (error)
         if (const std::string_view beforeZero = textBeforeZero(view); beforeZero.size() != view.size()) {
             view = beforeZero;
-            error = parseInto(view, tree);
+            error = parseInto(view, tree, readAheadFollows);
         }
     if (error == simdjson::NUMBER_ERROR)
         if (const std::optional<std::string> widened = withBigIntegersAsDecimals(view))
-            error = parseInto(*widened, tree);
+            error = parseInto(*widened, tree, false);
     if (error)
         return std::nullopt;
     return std::optional<Json>(std::move(tree));
 }
+
+}  // namespace
+
+std::optional<Json> parseJson(QByteArrayView text) { return parseText(text, false); }
+
+std::optional<Json> parseJsonInPlace(QByteArrayView text) { return parseText(text, true); }
 
 QByteArray toJsonBytes(const Json &json, int indent) {
     const std::string text = json.dump(indent, ' ', false, Json::error_handler_t::replace);

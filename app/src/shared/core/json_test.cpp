@@ -1,4 +1,5 @@
 #include "shared/core/json.h"
+#include "shared/core/json_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -95,19 +96,32 @@ std::string printable(QByteArrayView text) {
     return ::testing::AssertionSuccess();
 }
 
-// parseJson gives the reference's answer: the same tree, or "not JSON" for both.
-::testing::AssertionResult parsesLikeReference(QByteArrayView text) {
-    const std::optional<Json> got = pelto::parseJson(text);
-    const std::optional<Json> want = referenceParse(text);
+::testing::AssertionResult sameOutcome(const std::optional<Json> &got, const std::optional<Json> &want,
+                                       QByteArrayView text, const char *how) {
     if (got.has_value() != want.has_value())
         return ::testing::AssertionFailure()
-               << "\"" << printable(text) << "\" is " << (got ? "JSON " + got->dump() : std::string("not JSON"))
+               << how << " \"" << printable(text) << "\" is " << (got ? "JSON " + got->dump() : std::string("not JSON"))
                << " but was " << (want ? "JSON " + want->dump() : std::string("not JSON"));
     if (!got)
         return ::testing::AssertionSuccess();
     if (auto same = sameTree(*got, *want); !same)
-        return same << " in \"" << printable(text) << "\"";
+        return same << " in \"" << printable(text) << "\" (" << how << ")";
     return ::testing::AssertionSuccess();
+}
+
+// parseJson gives the reference's answer: the same tree, or "not JSON" for both. So does a parse in
+// place, with bytes after the text that would change the answer if they were read as part of it:
+// the end of a string, of an object and of an array, digits and a zero byte.
+::testing::AssertionResult parsesLikeReference(QByteArrayView text) {
+    const std::optional<Json> want = referenceParse(text);
+    if (auto same = sameOutcome(pelto::parseJson(text), want, text, "parsed"); !same)
+        return same;
+    QByteArray buffer = text.toByteArray();
+    const QByteArray after = QByteArray("\"}]\\u0041 9e9,", 14) + QByteArray(1, '\0');
+    while (buffer.size() < text.size() + pelto::jsonReadAhead)
+        buffer += after;
+    return sameOutcome(pelto::parseJsonInPlace(QByteArrayView(buffer).first(text.size())), want, text,
+                       "parsed in place");
 }
 
 QByteArray nested(int depth, const char *open, const char *close, const char *inner = "1") {

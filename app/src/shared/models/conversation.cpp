@@ -5,15 +5,13 @@
 #include <memory>
 #include <numeric>
 
+#include "shared/models/chat_id_time.h"
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
 
 namespace pelto {
 
 namespace {
-
-// 2001-01-01 00:00:00 UTC in microseconds; a smaller id is not a time the app made.
-constexpr qint64 earliestIdMicroseconds = 978307200000000;
 
 QString isoText(const QDateTime &time) { return time.toString(Qt::ISODateWithMs); }
 
@@ -164,12 +162,19 @@ Conversation Conversation::fromJson(const Json &json) {
     return c;
 }
 
-QDateTime Conversation::createdAt() const {
+std::optional<qint64> chatIdTimeMSecs(const QString &id) {
+    // 2001-01-01 00:00:00 UTC in microseconds; a smaller id is not a time the app made.
+    constexpr qint64 earliestIdMicroseconds = 978307200000000;
     bool ok = false;
     const qint64 micros = id.toLongLong(&ok);
     if (!ok || micros <= earliestIdMicroseconds)
-        return updatedAt;
-    return QDateTime::fromMSecsSinceEpoch(micros / 1000);
+        return std::nullopt;
+    return micros / 1000;
+}
+
+QDateTime Conversation::createdAt() const {
+    const std::optional<qint64> made = chatIdTimeMSecs(id);
+    return made ? QDateTime::fromMSecsSinceEpoch(*made) : updatedAt;
 }
 
 std::optional<ReplyInterruption> Conversation::lastReplyInterruption() const {

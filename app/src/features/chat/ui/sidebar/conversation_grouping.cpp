@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "features/chat/chat_folders.h"
+#include "shared/models/chat_id_time.h"
 
 namespace pelto {
 
@@ -82,11 +83,47 @@ int compareKeys(const TitleKey &a, const TitleKey &b) {
 
 struct SortEntry {
     qint64 first = 0;  // creation time under the `created` sort
-    qint64 updated = 0;
+    // An update time held in local time costs a time zone look-up to compare; other sorts need it
+    // only to break a tie, so it is found the first time one does.
+    std::optional<qint64> updated;
     std::unique_ptr<TitleKey> title;
 };
 
-qint64 createdMsecs(const Conversation &chat) { return chat.createdAt().toMSecsSinceEpoch(); }
+ConversationGroup groupOfDays(qint64 days) {
+    if (days <= 0)
+        return ConversationGroup::today;
+    if (days == 1)
+        return ConversationGroup::yesterday;
+    if (days <= 7)
+        return ConversationGroup::previous7Days;
+    if (days <= 30)
+        return ConversationGroup::previous30Days;
+    return ConversationGroup::older;
+}
+
+// The local midnights that bound the sections, found once per grouping: a creation time is then
+// placed by comparing instants instead of turning each one into a local date. An instant at or past
+// a day's first moment falls on that day or later (only a zone that turns its clocks back across
+// midnight repeats the end of a day after the next one began; that hour counts as the later day).
+class LocalDayStarts {
+public:
+    explicit LocalDayStarts(const QDate &today) {
+        for (std::size_t i = 0; i < backs.size(); ++i)
+            starts_[i] = today.addDays(-backs[i]).startOfDay().toMSecsSinceEpoch();
+    }
+
+    ConversationGroup groupOf(qint64 msecs) const {
+        for (std::size_t i = 0; i < backs.size(); ++i)
+            if (msecs >= starts_[i])
+                return groupOfDays(backs[i]);
+        return ConversationGroup::older;
+    }
+
+private:
+    // The days back at which a section begins, newest first.
+    static constexpr std::array<qint64, 4> backs = {0, 1, 7, 30};
+    std::array<qint64, 4> starts_{};
+};
 
 }  // namespace
 
@@ -101,12 +138,25 @@ std::vector<ConversationPtr> sortConversations(const std::vector<ConversationPtr
     for (size_t i = 0; i < chats.size(); ++i) {
         const Conversation &chat = *chats[i];
         SortEntry &entry = entries[i];
-        entry.updated = chat.updatedAt.toMSecsSinceEpoch();
-        if (sort == SidebarSort::created)
-            entry.first = createdMsecs(chat);
-        else if (sort == SidebarSort::title)
+        // The instant an id names needs no local time; a chat without one was made when it was
+        // updated.
+        if (sort == SidebarSort::created) {
+            if (const std::optional<qint64> made = chatIdTimeMSecs(chat.id))
+                entry.first = *made;
+            else
+                entry.first = *(entry.updated = chat.updatedAt.toMSecsSinceEpoch());
+        } else if (sort == SidebarSort::title) {
             entry.title = std::make_unique<TitleKey>(chat.title);
+        } else {
+            entry.updated = chat.updatedAt.toMSecsSinceEpoch();
+        }
     }
+    const auto updated = [&](size_t i) {
+        std::optional<qint64> &held = entries[i].updated;
+        if (!held)
+            held = chats[i]->updatedAt.toMSecsSinceEpoch();
+        return *held;
+    };
     std::vector<size_t> order(chats.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -118,7 +168,7 @@ std::vector<ConversationPtr> sortConversations(const std::vector<ConversationPtr
         else if (sort == SidebarSort::created)
             result = sign(right.first - left.first);
         if (result == 0)
-            result = sign(right.updated - left.updated);
+            result = sign(updated(b) - updated(a));
         return result != 0 ? result < 0 : a < b;
     });
     std::vector<ConversationPtr> sorted;
@@ -134,16 +184,7 @@ ConversationGroup dateGroupOf(const Conversation &chat, const QDate &today, Side
     const QDateTime time = sort == SidebarSort::created ? chat.createdAt() : chat.updatedAt;
     // Dates as each time carries them, counted as whole days between two calendar dates, which is
     // what midnights in UTC give: every day is 24 hours long, daylight saving or not.
-    const qint64 days = time.date().daysTo(today);
-    if (days <= 0)
-        return ConversationGroup::today;
-    if (days == 1)
-        return ConversationGroup::yesterday;
-    if (days <= 7)
-        return ConversationGroup::previous7Days;
-    if (days <= 30)
-        return ConversationGroup::previous30Days;
-    return ConversationGroup::older;
+    return groupOfDays(time.date().daysTo(today));
 }
 
 ChatSections<ConversationGroup> groupConversations(const std::vector<ConversationPtr> &chats, const QDateTime &now,
@@ -151,8 +192,21 @@ ChatSections<ConversationGroup> groupConversations(const std::vector<Conversatio
     constexpr int groupCount = int(ConversationGroup::older) + 1;
     std::array<std::vector<ConversationPtr>, groupCount> lists;
     const QDate today = now.date();
-    for (const ConversationPtr &chat : chats)
-        lists[int(dateGroupOf(*chat, today, sort))].push_back(chat);
+    std::optional<LocalDayStarts> dayStarts;
+    for (const ConversationPtr &chat : chats) {
+        ConversationGroup group;
+        const std::optional<qint64> made =
+            sort == SidebarSort::created && !chat->pinned ? chatIdTimeMSecs(chat->id) : std::nullopt;
+        if (made) {
+            // A creation time is a local time, as `createdAt` gives it.
+            if (!dayStarts)
+                dayStarts.emplace(today);
+            group = dayStarts->groupOf(*made);
+        } else {
+            group = dateGroupOf(*chat, today, sort);
+        }
+        lists[int(group)].push_back(chat);
+    }
     ChatSections<ConversationGroup> sections;
     for (int group = 0; group < groupCount; ++group) {
         if (lists[group].empty())

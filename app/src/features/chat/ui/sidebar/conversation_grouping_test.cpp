@@ -4,8 +4,12 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "testing/local_time_zone.h"
+
 namespace pelto {
 namespace {
+
+using testing_support::LocalTimeZone;
 
 ConversationPtr chat(const QString &id, const QDateTime &updated, const QString &title = {}) {
     auto made = std::make_shared<Conversation>();
@@ -132,9 +136,7 @@ TEST(GroupConversations, UsesCreationTimeUnderTheCreatedSortAndPutsPinnedFirst) 
 // Berlin moves its clocks forward on 29 March 2026: that local day is 23 hours long, so counting
 // hours from midnight would call a chat of that day "today" just after the next midnight.
 TEST(GroupConversations, IgnoresDaylightSavingChanges) {
-    const QByteArray oldTz = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    const LocalTimeZone berlin("Europe/Berlin");
     const QDateTime now(QDate(2026, 3, 30), QTime(0, 30));
     EXPECT_EQ(dateGroupOf(*chat("x", QDateTime(QDate(2026, 3, 29), QTime(0, 10))), now.date(), SidebarSort::updated),
               ConversationGroup::yesterday);
@@ -144,11 +146,29 @@ TEST(GroupConversations, IgnoresDaylightSavingChanges) {
     // the record says the 28th.
     const QDateTime utc(QDate(2026, 3, 28), QTime(23, 30), Qt::UTC);
     EXPECT_EQ(dateGroupOf(*chat("x", utc), now.date(), SidebarSort::updated), ConversationGroup::previous7Days);
-    if (oldTz.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", oldTz);
-    tzset();
+}
+
+// Creation times are placed against the local midnights that start each section; one just before
+// and one at each midnight, across a 23-hour day, land where their own local dates put them.
+TEST(GroupConversations, PlacesCreationTimesByTheirLocalDay) {
+    const LocalTimeZone berlin("Europe/Berlin");
+    const QDateTime now(QDate(2026, 3, 30), QTime(0, 30));
+    std::vector<ConversationPtr> chats;
+    for (const int back : {0, 1, 2, 7, 8, 30, 31}) {
+        const qint64 midnight = now.date().addDays(-back).startOfDay().toMSecsSinceEpoch();
+        for (const qint64 at : {midnight - 1, midnight, midnight + 3'600'000})
+            chats.push_back(chat(QString::number(at * 1000), now));
+    }
+    const auto sections = groupConversations(chats, now, SidebarSort::created);
+    std::size_t placed = 0;
+    for (const auto &[group, members] : sections)
+        for (const ConversationPtr &member : members) {
+            SCOPED_TRACE(member->createdAt().toString(Qt::ISODateWithMs).toStdString());
+            EXPECT_EQ(group, dateGroupOf(*member, now.date(), SidebarSort::created));
+            ++placed;
+        }
+    EXPECT_EQ(placed, chats.size());
+    EXPECT_EQ(sections.size(), 5u) << "every section but the pinned one has chats";
 }
 
 TEST(GroupConversationsByProject, KeysFoldersExactlyAndListsChatsWithoutAProjectLast) {

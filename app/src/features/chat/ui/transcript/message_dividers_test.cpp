@@ -7,10 +7,13 @@
 #include "features/chat/ui/transcript/reasoning_view.h"
 #include "l10n/app_localizations_en.h"
 #include "l10n/app_localizations_zh.h"
+#include "testing/local_time_zone.h"
 
 using namespace pelto;
 
 namespace {
+
+using testing_support::LocalTimeZone;
 
 QDateTime local(int y, int m, int d, int h = 12, int min = 0) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
 
@@ -25,22 +28,6 @@ ChatMessage reply(std::optional<QString> model = std::nullopt) {
     message.model = model;
     return message;
 }
-
-// Runs the test body in another local time zone, and back.
-struct TimeZone {
-    QByteArray old = qgetenv("TZ");
-    explicit TimeZone(const char *zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZone() {
-        if (old.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", old);
-        tzset();
-    }
-};
 
 std::vector<bool> dividers(const MessageList &messages) {
     std::vector<bool> shown;
@@ -77,11 +64,11 @@ TEST(MessageDividers, DaysAreLocalDays) {
     const MessageList messages{user(QDateTime(QDate(2025, 12, 16), QTime(15, 30), Qt::UTC)),
                                user(QDateTime(QDate(2025, 12, 16), QTime(16, 30), Qt::UTC))};
     {
-        TimeZone zone("UTC");
+        LocalTimeZone zone("UTC");
         EXPECT_EQ(dividers(messages), (std::vector<bool>{true, false}));
     }
     {
-        TimeZone zone("Asia/Taipei");
+        LocalTimeZone zone("Asia/Taipei");
         EXPECT_EQ(dividers(messages), (std::vector<bool>{true, true}));
         EXPECT_FALSE(isSameDay(*messages[0].sentAt, *messages[1].sentAt));
     }
