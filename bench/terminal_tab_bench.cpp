@@ -8,14 +8,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "features/terminal/pty_process.h"
 #include "features/terminal/terminal_model.h"
 #include "features/terminal/terminal_view.h"
+#include "support/big_file.h"
 #include "support/paired_runs.h"
 
 namespace {
@@ -24,20 +23,8 @@ constexpr qint64 kFileBytes = 100LL * 1024 * 1024;
 
 // 100 MB of 80-character lines, as a build log or a listing prints them.
 const QString &bigFile() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath("big.txt");
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly))
-            std::abort();
-        QByteArray block;
-        while (block.size() < 1024 * 1024)
-            block += "terminal throughput 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRS\n";
-        block.truncate(1024 * 1024);
-        for (qint64 n = 0; n < kFileBytes; n += block.size())
-            f.write(block);
-        return p;
-    }();
+    static const QString path = bench_support::writeBigFile(
+        "lines.txt", "terminal throughput 0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRS\n", kFileBytes);
     return path;
 }
 

@@ -90,12 +90,7 @@ QCoro::Task<void> BackgroundProcess::run(std::shared_ptr<BackgroundProcess> self
         sandbox_ = sandbox_->withSearchPath(additions.value(QStringLiteral("PATH"), qEnvironmentVariable("PATH")));
     const ProgramInvocation invocation = commandInvocation(command_, sandbox_ ? &*sandbox_ : nullptr);
 
-    ChildProcessRequest request;
-    request.program = fileNameBytes(invocation.program);
-    for (const QString &argument : invocation.arguments)
-        request.arguments.append(fileNameBytes(argument));
-    request.folder = fileNameBytes(folder_);
-    request.environment = processEnvironmentWith(additions);
+    ChildProcessRequest request = invocationRequest(invocation, folder_, additions);
     request.timeout = kNoLimit;
     // A server's helper may hold the pipes open after the command itself ended.
     request.outputEndWait = std::chrono::seconds(1);

@@ -196,12 +196,7 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
 
     auto out = std::make_shared<StreamCollector>();
     auto err = std::make_shared<StreamCollector>();
-    ChildProcessRequest request;
-    request.program = fileNameBytes(invocation.program);
-    for (const QString &argument : invocation.arguments)
-        request.arguments.append(fileNameBytes(argument));
-    request.folder = fileNameBytes(folder);
-    request.environment = processEnvironmentWith(additions);
+    ChildProcessRequest request = invocationRequest(invocation, folder, additions);
     // The group's own limit is a backstop; the tree is ended below when the call's limit passes.
     request.timeout = limit + options.grace + std::chrono::seconds(30);
     request.grace = options.grace;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "shared/core/file_inside_folder.h"
+#include "shared/core/file_paths.h"
 
 namespace pelto {
 
@@ -102,21 +103,8 @@ QString fileLinkPathOf(const QString &token) {
 QString normalizeFilePath(const QString &path) {
     QString unified = path;
     unified.replace(u'\\', u'/');
-    const QStringList segments = unified.split(u'/');
-    QStringList kept{segments.first()};
-    for (qsizetype i = 1; i < segments.size(); ++i) {
-        const QString &segment = segments[i];
-        if (segment.isEmpty() || segment == QLatin1String("."))
-            continue;
-        if (segment == QLatin1String("..")) {
-            if (kept.size() > 1)
-                kept.removeLast();
-            continue;
-        }
-        kept.append(segment);
-    }
-    const QString joined = kept.join(u'/');
-    return joined.isEmpty() ? QStringLiteral("/") : joined;
+    const QString normal = normalizePath(unified);
+    return normal.isEmpty() ? QStringLiteral("/") : normal;
 }
 
 std::optional<QString> resolveFileLink(const QString &token, const std::optional<QString> &base, const QString &folder,
