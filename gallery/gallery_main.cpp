@@ -100,8 +100,9 @@ int main(int argc, char **argv) {
         terminalPage->show();
         if (parser.isSet(shot)) {
             const QString file = parser.value(shot);
-            // The shell's prompt and listing arrive from the pseudo-terminal.
-            QTimer::singleShot(2500, terminalPage, [terminalPage, file] {
+            // The shell's listing arrives from the pseudo-terminal; the background command starts once
+            // the login shell has told the search path, which takes seconds on some machines.
+            QTimer::singleShot(14000, terminalPage, [terminalPage, file] {
                 terminalPage->grab().save(file);
                 QApplication::quit();
             });

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
@@ -18,18 +19,26 @@ QWidget *makeTerminalPage() {
     for (const char *name : {"README.md", "CMakeLists.txt", "src/main.cpp", "build.sh"}) {
         QFile file(folder + u'/' + QString::fromLatin1(name));
         file.open(QIODevice::WriteOnly);
-        file.write("sample\n");
+        file.write(QByteArray(name) == "build.sh" ? "echo 'Compiling 12 files'\necho 'Done in 0.4 s'\n" : "sample\n");
     }
     QFile::setPermissions(folder + QStringLiteral("/build.sh"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     qputenv("SHELL", "/bin/bash");
 
-    auto *tabs = new TerminalTabsController();
-    tabs->runInBackground(QStringLiteral("python3 -c \"print('Compiling 12 files'); print('Done in 0.4 s')\""), folder,
-                          std::nullopt);
+    // A shell without the machine's start-up files, for the same picture on every machine.
+    auto *tabs = new TerminalTabsController([](int columns, int rows, const QString &where) {
+        return PtyProcess::startProgram(QStringLiteral("/bin/bash"),
+                                        {QStringLiteral("--noprofile"), QStringLiteral("--norc"), QStringLiteral("-i")},
+                                        columns, rows, where);
+    });
+    tabs->runInBackground(QStringLiteral("./build.sh"), folder, std::nullopt);
     const std::shared_ptr<TerminalSession> shell = tabs->open(folder);
-    shell->run(QStringLiteral(
-        "PS1='\\[\\e[32m\\]demo\\[\\e[0m\\]:\\W\\$ '; clear; ls --color=always -F; echo src/main.cpp:12"));
+    // Typed once the shell is up, as a user would.
+    QTimer::singleShot(500, shell.get(), [shell] {
+        shell->run(
+            QStringLiteral("PS1='\\[\\e[32m\\]demo\\[\\e[0m\\]:\\W\\$ '; clear; ls --color=always -F; "
+                           "echo 'Built src/main.cpp:12'"));
+    });
     auto *panel = new TerminalPanel(*tabs);
     tabs->setParent(panel);
     panel->setFolder(folder);

@@ -69,7 +69,8 @@ void TerminalTabChip::refresh() {
 QSize TerminalTabChip::sizeHint() const {
     const QFontMetrics metrics(chipFont());
     const int label = std::min(metrics.horizontalAdvance(labelOf(*tab_)), kLabelWidth);
-    return {kPadding + kIconSize + kGap + label + 2 + kCloseSize + 2, 28};
+    // A few pixels of slack, so the label is not elided by rounding.
+    return {kPadding + kIconSize + kGap + label + 6 + kCloseSize + 2, 28};
 }
 
 void TerminalTabChip::resizeEvent(QResizeEvent *) {
