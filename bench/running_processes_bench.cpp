@@ -14,20 +14,27 @@
 
 namespace {
 
-// 1,000 sleeping processes for the length of the program.
-void crowd() {
-    static std::vector<std::unique_ptr<QProcess>> sleepers = [] {
-        std::vector<std::unique_ptr<QProcess>> started;
+// 1,000 sleeping processes for the length of the program, ended with it.
+struct Crowd {
+    std::vector<std::unique_ptr<QProcess>> sleepers;
+    Crowd() {
         for (int i = 0; i < 1000; ++i) {
             auto process = std::make_unique<QProcess>();
             process->start("sleep", {"600"});
-            started.push_back(std::move(process));
+            sleepers.push_back(std::move(process));
         }
-        for (auto &process : started)
+        for (auto &process : sleepers)
             process->waitForStarted();
-        return started;
-    }();
-}
+    }
+    ~Crowd() {
+        for (auto &process : sleepers) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+};
+
+void crowd() { static Crowd crowd; }
 
 // The pids both sides saw, so a ratio is reported only when they listed the same crowd.
 std::size_t listed() { return QCoro::waitFor(pelto::tools::listRunningProcesses()).size(); }
