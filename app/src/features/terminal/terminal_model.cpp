@@ -24,7 +24,8 @@ QColor colorOf(const VTermScreen *screen, VTermColor color, int *index) {
 
 TerminalCell cellOf(const VTermScreen *screen, const VTermScreenCell &cell) {
     TerminalCell out;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+    // The right half of a wide character holds (uint32_t)-1, which is no character.
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] && cell.chars[i] != uint32_t(-1); ++i) {
         const char32_t c = cell.chars[i];
         out.text += QString::fromUcs4(&c, 1);
     }
@@ -193,7 +194,7 @@ TerminalModel::TerminalModel(int columns, int rows, QObject *parent)
     vterm_output_set_callback(vterm_, TerminalModelCallbacks::output, this);
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
-    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
+    vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCREEN);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
