@@ -51,10 +51,11 @@ std::size_t longPs() {
 void BM_ListingBesideLongPs(benchmark::State &state) {
     crowd();
     bench_support::takeTurns(state, listed, longPs, [](std::size_t mine, std::size_t theirs) {
-        // ps lists itself and the listing's second ps comes and goes: a few lines either way.
+        // Other programs come and go between the two turns: up to 2 % either way.
         const std::size_t gap = mine > theirs ? mine - theirs : theirs - mine;
-        return mine >= 1000 && gap <= 4 ? std::string()
-                                        : "listed " + std::to_string(mine) + " beside " + std::to_string(theirs);
+        return mine >= 1000 && gap * 50 <= theirs
+                   ? std::string()
+                   : "listed " + std::to_string(mine) + " beside " + std::to_string(theirs);
     });
 }
 

@@ -8,13 +8,14 @@ using pelto::TerminalModel;
 
 TEST(TerminalModel, KeepsTenThousandLinesOfScrollBackThroughAFlood) {
     TerminalModel model(80, 24);
-    model.resize(80, 25);
+    model.resize(103, 25);
     QString flood;
     for (int i = 0; i < 30000; ++i)
         flood += QStringLiteral("line %1 of a long listing 0123456789 abcdefghijklmnopqrstuvwxyz\r\n").arg(i);
-    // Pieces of odd sizes, as a pseudo-terminal hands them over.
+    // Pieces of odd sizes, as a pseudo-terminal hands them over, and then megabytes at once.
     for (qsizetype at = 0; at < flood.size(); at += 8191)
         model.write(flood.mid(at, 8191));
+    model.write(flood);
     EXPECT_EQ(model.scrollbackCount(), TerminalModel::kScrollbackLines);
     EXPECT_TRUE(model.lineText(model.scrollbackCount() + 23).startsWith("line 29999 of"))
         << model.screenText().toStdString();
