@@ -6,8 +6,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QTemporaryDir>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "pty2.h"
 #include "src/util/unix_ffi.h"
+#include "support/big_file.h"
 
 extern char **environ;
 
@@ -24,20 +23,8 @@ constexpr qint64 kFileBytes = 100LL * 1024 * 1024;
 
 // 100 MB without newlines, which a terminal would expand to CR LF.
 const QString &bigFile() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath("big.txt");
-        QFile f(p);
-        if (!f.open(QIODevice::WriteOnly))
-            std::abort();
-        QByteArray block;
-        while (block.size() < 1024 * 1024)
-            block += "pseudo-terminal throughput 0123456789 ";
-        block.truncate(1024 * 1024);
-        for (qint64 n = 0; n < kFileBytes; n += block.size())
-            f.write(block);
-        return p;
-    }();
+    static const QString path =
+        bench_support::writeBigFile("big.txt", "pseudo-terminal throughput 0123456789 ", kFileBytes);
     return path;
 }
 

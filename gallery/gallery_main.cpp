@@ -7,6 +7,7 @@
 #include "gallery_window.h"
 #include "home_preview.h"
 #include "reply_page.h"
+#include "terminal_page.h"
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_mark.h"
@@ -44,7 +45,7 @@ int main(int argc, char **argv) {
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
                            QStringLiteral("N"));
-    QCommandLineOption page(QStringLiteral("page"), QStringLiteral("show a page of its own instead: reply"),
+    QCommandLineOption page(QStringLiteral("page"), QStringLiteral("show a page of its own instead: reply or terminal"),
                             QStringLiteral("name"));
     QCommandLineOption home(
         QStringLiteral("home"),
@@ -89,6 +90,24 @@ int main(int argc, char **argv) {
     if (t == QLatin1String("system")) {
         appearance.start();
         followed = ThemeChoice::light;
+    }
+    if (parser.value(page) == QLatin1String("terminal")) {
+        pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
+        QWidget *terminalPage = pelto::gallery::makeTerminalPage();
+        const QStringList wh = parser.value(size).split(QLatin1Char('x'));
+        terminalPage->resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 900,
+                             wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 420);
+        terminalPage->show();
+        if (parser.isSet(shot)) {
+            const QString file = parser.value(shot);
+            // The shell's listing arrives from the pseudo-terminal; the background command starts once
+            // the login shell has told the search path, which takes seconds on some machines.
+            QTimer::singleShot(14000, terminalPage, [terminalPage, file] {
+                terminalPage->grab().save(file);
+                QApplication::quit();
+            });
+        }
+        return app.exec();
     }
     if (parser.value(page) == QLatin1String("reply")) {
         pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());

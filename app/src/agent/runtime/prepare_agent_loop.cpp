@@ -112,7 +112,8 @@ std::shared_ptr<ToolPermissions> permissionsFor(const AgentLoopInputs &inputs, c
     permissions->readOnlyMcpTools = inputs.tools.mcp.readOnly;
     permissions->grantedRules = inputs.sessionRules;
     permissions->isApprovedApp = inputs.appAllowed;
-    permissions->mentionedProcesses = inputs.mentionedProcesses;
+    for (auto it = inputs.mentionedProcesses.begin(); it != inputs.mentionedProcesses.end(); ++it)
+        permissions->mentionedProcesses.insert(it.key());
     // With every schema known, a key a tool does not declare is refused before anyone is asked.
     for (const ReplyTool &tool : list) {
         if (!tool->definition.inputSchema.is_null())

@@ -30,6 +30,7 @@
 #include "shared/models/ai_settings.h"
 #include "shared/models/chat_message.h"
 #include "shared/models/conversation.h"
+#include "shared/models/mentioned_process.h"
 
 namespace pelto::runtime {
 
@@ -63,7 +64,7 @@ struct AgentLoopInputs {
     std::shared_ptr<tools::CommandChanges> commandChanges;  // null: command changes are not recorded
     tools::FileChecker checkFile;                           // empty: no checks after a change
     std::any chatControl;  // the chat-control service of a coordinator's reply; empty otherwise
-    QSet<qint64> mentionedProcesses;
+    MentionedProcesses mentionedProcesses;
 };
 
 struct PreparedAgentLoop {

@@ -80,4 +80,15 @@ QList<QByteArray> processEnvironmentWith(const QMap<QString, QString> &additions
     return entries;
 }
 
+ChildProcessRequest invocationRequest(const ProgramInvocation &invocation, const QString &folder,
+                                      const QMap<QString, QString> &additions) {
+    ChildProcessRequest request;
+    request.program = fileNameBytes(invocation.program);
+    for (const QString &argument : invocation.arguments)
+        request.arguments.append(fileNameBytes(argument));
+    request.folder = fileNameBytes(folder);
+    request.environment = processEnvironmentWith(additions);
+    return request;
+}
+
 }  // namespace pelto

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "agent/runtime/command_sandbox.h"
+#include "shared/core/child_process.h"
 
 namespace pelto {
 
@@ -34,5 +35,10 @@ std::optional<QString> loginShellPathIn(const QString &output);
 
 // The app's environment with `additions` laid over it, as "NAME=value" entries.
 QList<QByteArray> processEnvironmentWith(const QMap<QString, QString> &additions);
+
+// A run of `invocation` in `folder` with the app's environment and `additions`; limits and output
+// handling are left to the caller.
+ChildProcessRequest invocationRequest(const ProgramInvocation &invocation, const QString &folder,
+                                      const QMap<QString, QString> &additions);
 
 }  // namespace pelto

@@ -13,6 +13,7 @@
 #include "agent/runtime/sandbox_placeholders.h"
 #include "agent/tools/kill_process_tree.h"
 #include "agent/tools/process_helpers.h"
+#include "agent/tools/tool_context_values.h"
 #include "agent/tools/truncating_output.h"
 #include "shared/core/child_process.h"
 #include "shared/core/file_name_text.h"
@@ -28,12 +29,15 @@ constexpr qint64 kDefaultUserLimitSeconds = 60;
 constexpr qint64 kModelLimitSeconds = 600;
 constexpr qint64 kLongestLimitSeconds = 24 * 24 * 3600;
 
-const QString kNoSandboxText = QStringLiteral(
+const QString kNoSandboxTextValue = QStringLiteral(
     "The command didn't run: commands run in a sandbox here, and no sandbox can run on this computer "
     "(bubblewrap isn't installed or can't set up its namespaces). Set `unsandboxed` to ask the user to run it "
     "outside the sandbox.");
 
-// Whether the sandbox program can confine a command here; the usual program is probed once per run.
+}  // namespace
+
+const QString &noSandboxText() { return kNoSandboxTextValue; }
+
 QCoro::Task<bool> sandboxCanRun(QString executable) {
     const std::optional<QString> usual = findOnPath(QStringLiteral("bwrap"), qEnvironmentVariable("PATH"));
     if (usual && *usual == executable) {
@@ -45,6 +49,8 @@ QCoro::Task<bool> sandboxCanRun(QString executable) {
     co_return co_await probing;
 }
 
+namespace {
+
 // One output stream decoded as UTF-8 across chunk boundaries into its collector.
 struct StreamCollector {
     QStringDecoder decoder{QStringDecoder::Utf8};
@@ -53,14 +59,6 @@ struct StreamCollector {
     void write(QByteArrayView chunk) { output.write(decoder.decode(chunk)); }
     QString finish() const { return output.toString(); }
 };
-
-qint64 userLimitIn(const genkit::ToolContext &context) {
-    if (const auto seconds = runtime::contextValue<int>(context, runtime::kTimeoutSecondsKey))
-        return *seconds;
-    if (const auto seconds = runtime::contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
-        return *seconds;
-    return kDefaultUserLimitSeconds;
-}
 
 QString toolDescription() {
     return QStringLiteral(
@@ -121,6 +119,14 @@ QCoro::Task<Json> runCall(BackgroundCommandStart startInBackground, Json json, g
 
 }  // namespace
 
+qint64 userLimitIn(const genkit::ToolContext &context) {
+    if (const auto seconds = contextValue<int>(context, runtime::kTimeoutSecondsKey))
+        return *seconds;
+    if (const auto seconds = contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
+        return *seconds;
+    return kDefaultUserLimitSeconds;
+}
+
 TerminalCommandInput TerminalCommandInput::fromJson(const Json &json) {
     if (!json.is_object() || !json.contains("command") || !json["command"].is_string())
         throw RecordFormatError(QStringLiteral("`command` must be a string."));
@@ -177,7 +183,7 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
     if (options.sandbox) {
         QCoro::Task<bool> probing = sandboxCanRun(options.sandbox->executable);
         if (!co_await probing)
-            co_return runtime::toolError(kNoSandboxText);
+            co_return runtime::toolError(noSandboxText());
     }
 
     QCoro::Task<QMap<QString, QString>> resolving = modelCommandEnvironment();
@@ -191,12 +197,7 @@ QCoro::Task<Json> runTerminalCommand(QString commandLine, std::chrono::milliseco
 
     auto out = std::make_shared<StreamCollector>();
     auto err = std::make_shared<StreamCollector>();
-    ChildProcessRequest request;
-    request.program = fileNameBytes(invocation.program);
-    for (const QString &argument : invocation.arguments)
-        request.arguments.append(fileNameBytes(argument));
-    request.folder = fileNameBytes(folder);
-    request.environment = processEnvironmentWith(additions);
+    ChildProcessRequest request = invocationRequest(invocation, folder, additions);
     // The group's own limit is a backstop; the tree is ended below when the call's limit passes.
     request.timeout = limit + options.grace + std::chrono::seconds(30);
     request.grace = options.grace;

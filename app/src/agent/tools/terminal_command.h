@@ -43,6 +43,12 @@ std::chrono::seconds commandTimeout(const TerminalCommandInput &input, qint64 us
 QMap<QString, QString> modelCommandEnvironmentWith(const std::optional<QMap<QString, QString>> &loginShell);
 QCoro::Task<QMap<QString, QString>> modelCommandEnvironment();
 
+// Whether the sandbox program can confine a command on this computer; the usual program is probed
+// once per run.
+QCoro::Task<bool> sandboxCanRun(QString executable);
+// Why a command meant for the sandbox did not run when no sandbox can run here.
+const QString &noSandboxText();
+
 struct TerminalCommandOptions {
     std::optional<QString> folder;          // none: the home folder, else the app's own
     std::optional<CommandSandbox> sandbox;  // none: runs unsandboxed

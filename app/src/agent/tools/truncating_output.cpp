@@ -49,12 +49,12 @@ QString TruncatingOutput::toString() const {
            end;
 }
 
-QString truncateOutputStart(const QString &text) {
+QString truncateOutputStart(const QString &text, qint64 droppedBefore) {
     constexpr qsizetype kKept = TruncatingOutput::kHeadLength + TruncatingOutput::kTailLength;
-    if (text.size() <= kKept)
+    if (text.size() <= kKept && droppedBefore <= 0)
         return text;
-    const QString end = lastCharacters(text, kKept);
-    return QStringLiteral("… (") + QString::number(text.size() - end.size()) +
+    const QString end = text.size() <= kKept ? text : lastCharacters(text, kKept);
+    return QStringLiteral("… (") + QString::number(std::max<qint64>(droppedBefore, 0) + text.size() - end.size()) +
            QStringLiteral(" earlier characters)\n") + end;
 }
 

@@ -31,7 +31,8 @@ private:
 };
 
 // The end of a long text for the model: a text of at most 16000 characters unchanged, else its last
-// 16000 characters after a note of how many earlier ones were left out.
-QString truncateOutputStart(const QString &text);
+// 16000 characters after a note of how many earlier ones were left out. `droppedBefore` counts
+// characters that came before `text` and were already thrown away unseen; the note counts them too.
+QString truncateOutputStart(const QString &text, qint64 droppedBefore = 0);
 
 }  // namespace pelto

@@ -3,7 +3,10 @@
 #include "agent/hooks/hook_settings.h"
 #include "agent/llm/http/network_http_client.h"
 #include "agent/llm/keys/system_secret_store.h"
+#include "agent/tools/background_tools.h"
 #include "agent/tools/plan_tools.h"
+#include "agent/tools/process_tool.h"
+#include "agent/tools/terminal_command.h"
 #include "agent/tools/web_fetch.h"
 #include "agent/tools/web_search.h"
 #include "app/scope/file_tools_provider.h"
@@ -116,8 +119,23 @@ llm::ToolContainers &AppScope::toolContainers() {
         toolContainers_->setDefiner(llm::ToolSet::webSearch, [](genkit::Genkit &instance) {
             return llm::Tools{tools::defineWebSearchTool(instance)};
         });
+        TerminalTabsController &tabs = terminalTabs();
+        toolContainers_->setDefiner(llm::ToolSet::terminal, [&tabs](genkit::Genkit &instance) {
+            return llm::Tools{tools::defineRunTerminalCommandTool(instance, tools::backgroundCommandStart(tabs))};
+        });
+        toolContainers_->setDefiner(llm::ToolSet::background, [&tabs](genkit::Genkit &instance) {
+            llm::Tools defined = tools::defineBackgroundTools(instance, tabs);
+            defined.push_back(tools::defineProcessTool(instance));
+            return defined;
+        });
     }
     return *toolContainers_;
+}
+
+TerminalTabsController &AppScope::terminalTabs() {
+    if (!terminalTabs_)
+        terminalTabs_ = std::make_unique<TerminalTabsController>();
+    return *terminalTabs_;
 }
 
 hooks::AgentHooks &AppScope::agentHooks() {

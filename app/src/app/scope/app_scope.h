@@ -27,6 +27,7 @@
 #include "features/settings/language_controller.h"
 #include "features/settings/switch_preference_controller.h"
 #include "features/settings/theme_mode_controller.h"
+#include "features/terminal/terminal_tabs_controller.h"
 #include "shared/storage/preferences.h"
 
 namespace pelto {
@@ -55,6 +56,8 @@ public:
     llm::AiSettingsController &aiSettings();
     llm::GenkitProvider &genkit();
     llm::ToolContainers &toolContainers();
+    // The terminal tabs: the user's shells and the commands the model leaves running.
+    TerminalTabsController &terminalTabs();
     // The approvals of project hooks, kept in the preferences, with the user's own hooks from the
     // home folder.
     hooks::AgentHooks &agentHooks();
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<llm::ApiKeysController> apiKeys_;
     std::unique_ptr<llm::AiSettingsController> aiSettings_;
     std::unique_ptr<llm::GenkitProvider> genkit_;
+    std::unique_ptr<TerminalTabsController> terminalTabs_;
     std::unique_ptr<llm::ToolContainers> toolContainers_;
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
     std::unique_ptr<ProjectModelsController> projectModels_;

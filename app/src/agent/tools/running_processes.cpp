@@ -1,0 +1,169 @@
+#include "agent/tools/running_processes.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
+
+#include "agent/tools/process_helpers.h"
+#include "shared/core/app_log.h"
+#include "shared/core/child_process.h"
+#include "shared/core/file_name_text.h"
+#include "shared/core/outside_programs.h"
+
+namespace pelto::tools {
+
+namespace {
+
+// A busy computer lists a few thousand processes with long command lines; far more is not `ps`.
+constexpr qsizetype kListingLimit = qsizetype(64) << 20;
+
+ChildProcessRequest psRequest(const QString &program, QList<QByteArray> arguments) {
+    ChildProcessRequest request;
+    request.program = fileNameBytes(program);
+    request.arguments = std::move(arguments);
+    // Fixed number and date formats, whatever the user's locale.
+    request.environment = processEnvironmentWith({{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    request.timeout = std::chrono::seconds(10);
+    request.outputLimit = kListingLimit;
+    return request;
+}
+
+QString outcomeProblem(const ChildProcessOutcome &outcome) {
+    switch (outcome.ending) {
+    case ChildProcessOutcome::Ending::failedToStart:
+        return QStringLiteral("ps could not start (errno %1)").arg(outcome.startError);
+    case ChildProcessOutcome::Ending::timedOut:
+        return QStringLiteral("ps took longer than 10 seconds");
+    case ChildProcessOutcome::Ending::outputTooLarge:
+        return QStringLiteral("ps printed too much");
+    case ChildProcessOutcome::Ending::exited:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString memoryMegabytes(qint64 bytes) { return QString::number(double(bytes) / 1048576.0, 'f', 1); }
+
+Json RunningProcess::toJson() const {
+    Json json = Json::object();
+    json["pid"] = pid;
+    json["name"] = name;
+    json["command"] = command;
+    json["parentPid"] = parentPid;
+    if (user)
+        json["user"] = *user;
+    if (stat)
+        json["stopped"] = isStopped();
+    if (cpuPercent)
+        json["cpuPercent"] = *cpuPercent;
+    json["memoryMB"] = memoryMegabytes(memoryBytes);
+    json["started"] = started;
+    return json;
+}
+
+std::vector<RunningProcess> parseUnixProcesses(const QString &psText, const QString &commText) {
+    static const QRegularExpression nameLine(QStringLiteral("^\\s*(\\d+)\\s+(.+)$"));
+    static const QRegularExpression processLine(
+        QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+(\\S+)\\s+(\\S+)\\s+([\\d.,]+)\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\d+\\s+["
+                       "\\d:]+\\s+\\d+)\\s*(.*)$"));
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+
+    QHash<qint64, QString> names;
+    for (const QString &line : commText.split(u'\n')) {
+        const QRegularExpressionMatch match = nameLine.match(line);
+        if (!match.hasMatch())
+            continue;
+        // Linux's comm is the bare name already; a kernel thread's holds a "/" (kworker/0:1) that
+        // is part of the name, so it is taken whole.
+        names.insert(match.capturedView(1).toLongLong(), match.captured(2).trimmed());
+    }
+
+    std::vector<RunningProcess> processes;
+    for (const QString &line : psText.split(u'\n')) {
+        const QRegularExpressionMatch match = processLine.match(line);
+        if (!match.hasMatch())
+            continue;
+        bool pidOk = false, parentOk = false, memoryOk = false, cpuOk = false;
+        RunningProcess process;
+        process.pid = match.capturedView(1).toLongLong(&pidOk);
+        process.parentPid = match.capturedView(2).toLongLong(&parentOk);
+        process.user = match.captured(3);
+        process.stat = match.captured(4);
+        const double cpu = match.captured(5).replace(u',', u'.').toDouble(&cpuOk);
+        if (cpuOk && std::isfinite(cpu))
+            process.cpuPercent = cpu;
+        const qint64 kibibytes = match.capturedView(6).toLongLong(&memoryOk);
+        if (!pidOk || !parentOk)
+            continue;
+        // A resident size past what any computer holds is a misread line, not memory.
+        process.memoryBytes = memoryOk && kibibytes < (qint64(1) << 40) ? kibibytes * 1024 : 0;
+        process.started = match.captured(7).replace(blanks, QStringLiteral(" "));
+        const QString commandLine = match.captured(8).trimmed();
+        const QString firstWord = commandLine.section(u' ', 0, 0);
+        process.name = names.value(process.pid, firstWord.section(u'/', -1));
+        process.command = commandLine.isEmpty() ? process.name : commandLine;
+        processes.push_back(std::move(process));
+    }
+    return processes;
+}
+
+QCoro::Task<std::vector<RunningProcess>> listRunningProcesses() {
+    const std::optional<QString> ps = findOnPath(QStringLiteral("ps"), qEnvironmentVariable("PATH"));
+    if (!ps) {
+        appLog(QStringLiteral("listRunningProcesses: ps isn't installed"));
+        co_return std::vector<RunningProcess>();
+    }
+    // Both at once: the short names are cheap, and waiting for one after the other doubles the
+    // time a picker waits.
+    QCoro::Task<ChildProcessOutcome> full =
+        runChildProcess(psRequest(*ps, {"-A", "-ww", "-o", "pid=,ppid=,user=,stat=,%cpu=,rss=,lstart=,args="}));
+    QCoro::Task<ChildProcessOutcome> shortNames = runChildProcess(psRequest(*ps, {"-A", "-o", "pid=,comm="}));
+    const ChildProcessOutcome fullOutcome = co_await full;
+    const ChildProcessOutcome namesOutcome = co_await shortNames;
+    for (const ChildProcessOutcome *outcome : {&fullOutcome, &namesOutcome}) {
+        const QString problem = outcomeProblem(*outcome);
+        if (!problem.isEmpty()) {
+            appLog(QStringLiteral("listRunningProcesses: ") + problem);
+            co_return std::vector<RunningProcess>();
+        }
+        if (outcome->exitCode != 0)
+            co_return std::vector<RunningProcess>();
+    }
+    co_return parseUnixProcesses(QString::fromUtf8(fullOutcome.output), QString::fromUtf8(namesOutcome.output));
+}
+
+QStringList listeningAddressesIn(const QByteArray &lsofOutput) {
+    QStringList addresses;
+    QSet<QString> seen;
+    for (const QByteArray &line : lsofOutput.split('\n')) {
+        if (!line.startsWith('n'))
+            continue;
+        const QString address = QString::fromUtf8(line.mid(1));
+        if (!seen.contains(address)) {
+            seen.insert(address);
+            addresses.append(address);
+        }
+    }
+    return addresses;
+}
+
+QCoro::Task<QStringList> listeningPortsOf(qint64 pid) {
+    const std::optional<QString> lsof = findOnPath(QStringLiteral("lsof"), qEnvironmentVariable("PATH"));
+    if (!lsof || pid <= 0)
+        co_return QStringList();
+    ChildProcessRequest request =
+        psRequest(*lsof, {"-nP", "-a", "-p", QByteArray::number(pid), "-iTCP", "-sTCP:LISTEN", "-Fn"});
+    request.timeout = std::chrono::seconds(5);
+    request.outputLimit = 4 << 20;
+    QCoro::Task<ChildProcessOutcome> running = runChildProcess(std::move(request));
+    const ChildProcessOutcome outcome = co_await running;
+    // lsof exits with 1 when the process has no such sockets; what it printed still counts.
+    if (outcome.ending != ChildProcessOutcome::Ending::exited)
+        co_return QStringList();
+    co_return listeningAddressesIn(outcome.output);
+}
+
+}  // namespace pelto::tools

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "features/terminal/terminal_model.h"
+
+namespace {
+
+using pelto::TerminalModel;
+
+TEST(TerminalModel, KeepsTenThousandLinesOfScrollBackThroughAFlood) {
+    TerminalModel model(80, 24);
+    model.resize(103, 25);
+    QString flood;
+    for (int i = 0; i < 30000; ++i)
+        flood += QStringLiteral("line %1 of a long listing 0123456789 abcdefghijklmnopqrstuvwxyz\r\n").arg(i);
+    // Pieces of odd sizes, as a pseudo-terminal hands them over, and then megabytes at once.
+    for (qsizetype at = 0; at < flood.size(); at += 8191)
+        model.write(flood.mid(at, 8191));
+    model.write(flood);
+    EXPECT_EQ(model.scrollbackCount(), TerminalModel::kScrollbackLines);
+    EXPECT_TRUE(model.lineText(model.scrollbackCount() + 23).startsWith("line 29999 of"))
+        << model.screenText().toStdString();
+    EXPECT_TRUE(model.lineText(0).startsWith(QStringLiteral("line %1 ").arg(30000 - 24 - 10000)));
+}
+
+TEST(TerminalModel, LineEndsWidthsAndBracketedPaste) {
+    TerminalModel model(10, 4);
+    QByteArray sent;
+    model.output = [&sent](const QByteArray &bytes) { sent += bytes; };
+    model.write(QString::fromUtf8("ab\r\n你好x\r\n0123456789wrapped"));
+    EXPECT_EQ(model.screenText(), QString::fromUtf8("ab\n你好x\n0123456789\nwrapped"));
+    EXPECT_TRUE(model.continuesOnNext(model.scrollbackCount() + 2));
+    EXPECT_FALSE(model.continuesOnNext(model.scrollbackCount() + 1));
+    model.paste("x");
+    EXPECT_EQ(sent, "x");
+    model.write("\x1b[?2004h");
+    sent.clear();
+    model.paste("y");
+    EXPECT_EQ(sent, "\x1b[200~y\x1b[201~");
+}
+
+}  // namespace
