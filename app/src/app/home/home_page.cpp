@@ -30,6 +30,7 @@
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
+#include "features/git/git_view_layouts.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
 #include "shared/theme/app_icons.h"
@@ -206,6 +207,7 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     chatActions_ = new HomeChatActions(this, chats_, *conversations_);
     bindShortcut(AppShortcut::showAttention, [this] { QCoro::Task<void> asking = chatActions_->showAttention(); });
     lifecycle_ = new HomeLifecycle(this, chats_, scope_.autoArchive());
+    lifecycle_->closeTerminals = [this] { return scope_.terminalTabs().closeAll(); };
     lifecycle_->start();
     rebuild();
 }
@@ -271,7 +273,14 @@ Transcript *HomePage::makeTranscript() {
         scrolling_->follow();
         QCoro::Task<void> sending = chats_.answerQuestions(id, answers);
     };
+    actions.pendingApproval = [this](const QString &id) { return chats_.pendingApproval(id); };
+    actions.onAnswerToolCall = [this](const QString &id, ToolAnswer answer) { answerToolCall(id, answer); };
+    DiffLayoutController &layout = scope_.diffLayout();
+    actions.onSetDiffLayout = [&layout](DiffLayout chosen) { QCoro::Task<void> saving = layout.setLayout(chosen); };
     auto *transcript = new Transcript(nullptr, std::move(actions), chatPane_);
+    transcript->setDiffLayout(layout.state());
+    connect(&layout, &DiffLayoutController::changed, transcript,
+            [transcript, &layout] { transcript->setDiffLayout(layout.state()); });
     transcript->setObjectName(QStringLiteral("transcript"));
     // Selected reply text goes into the message box as a quote.
     new ReplyQuoteScope(transcript, [this](const QString &text) { composer_->quote(text); });
@@ -279,6 +288,28 @@ Transcript *HomePage::makeTranscript() {
 }
 
 TranscriptViewport *HomePage::transcript() const { return transcript_->list(); }
+
+void HomePage::answerToolCall(const QString &id, ToolAnswer answer) {
+    switch (answer) {
+    case ToolAnswer::allow:
+        chats_.approveToolCall(true, id);
+        break;
+    case ToolAnswer::decline:
+        chats_.approveToolCall(false, id);
+        break;
+    case ToolAnswer::allowAlways:
+        chats_.allowAllToolCalls(id);
+        break;
+    case ToolAnswer::allowRule: {
+        QCoro::Task<void> writing = chats_.allowToolCallsLikeIt();
+        break;
+    }
+    case ToolAnswer::allowApp: {
+        QCoro::Task<void> writing = chats_.allowComputerApp();
+        break;
+    }
+    }
+}
 
 NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
 

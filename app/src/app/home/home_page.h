@@ -21,6 +21,7 @@
 #include "app/home/page_chat_state.h"
 #include "app/shortcuts/app_shortcut.h"
 #include "features/chat/ui/composer/composer_inputs.h"
+#include "features/chat/ui/tool/tool_approval_prompt.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -117,6 +118,8 @@ private:
     WindowAppBar *makeTopBar();
     Composer *makeComposer();
     ComposerInputs composerInputs();
+    // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
+    void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
     QWidget *makePanel(InspectorPanel panel);

@@ -228,6 +228,12 @@ MergeRequestWriter &AppScope::mergeRequestWriter() {
     return *mergeRequestWriter_;
 }
 
+DiffLayoutController &AppScope::diffLayout() {
+    if (!diffLayout_)
+        diffLayout_ = std::make_unique<DiffLayoutController>(storeIfAny(*this));
+    return *diffLayout_;
+}
+
 InspectorLayoutController &AppScope::inspectorLayout() {
     if (!inspectorLayout_)
         inspectorLayout_ = std::make_unique<InspectorLayoutController>(storeIfAny(*this));

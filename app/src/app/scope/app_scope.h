@@ -21,6 +21,7 @@
 #include "features/chat/composer_drafts.h"
 #include "features/chat/file_conversation_store.h"
 #include "features/git/git_providers.h"
+#include "features/git/git_view_layouts.h"
 #include "features/git/git_writers.h"
 #include "features/git/merge_request_prompts_controller.h"
 #include "features/project/project_models.h"
@@ -84,6 +85,8 @@ public:
     HomeViewController &homeView();
     ShownFeaturesController &shownFeatures();
     InspectorLayoutController &inspectorLayout();
+    // Unified or side-by-side diffs, everywhere the app shows one.
+    DiffLayoutController &diffLayout();
     // After how many days idle chats go to the archive.
     AutoArchiveController &autoArchive();
 
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<HomeViewController> homeView_;
     std::unique_ptr<ShownFeaturesController> shownFeatures_;
     std::unique_ptr<InspectorLayoutController> inspectorLayout_;
+    std::unique_ptr<DiffLayoutController> diffLayout_;
     std::unique_ptr<AutoArchiveController> autoArchive_;
 };
 
