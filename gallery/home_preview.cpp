@@ -65,6 +65,19 @@ Conversation sampleChat(const QString &id, const QString &title, int from) {
     for (int i = 0; i < 12; ++i)
         chat.messages.push_back(
             ChatMessage(i % 2 ? ChatRole::model : ChatRole::user, lines[(i + from) % lines.size()]));
+    // The last reply changed a file on its way, so its card and diff show.
+    ToolCall edit;
+    edit.request = Json{{"toolRequest",
+                         {{"ref", "call-1"},
+                          {"name", "editFile"},
+                          {"input", {{"path", "CMakeLists.txt"}, {"oldString", "add_library(core)"}}}}}};
+    edit.round = 1;
+    edit.output = Json{{"ok", true}};
+    edit.diff = QStringLiteral(
+        "--- a/CMakeLists.txt\n+++ b/CMakeLists.txt\n@@ -3,3 +3,4 @@\n project(app)\n"
+        "-add_library(core src/core.cpp)\n+add_library(core src/core.cpp)\n"
+        "+add_dependencies(core generate_version)\n install(TARGETS core)\n");
+    chat.messages.back().toolCalls.push_back(edit);
     return chat;
 }
 

@@ -114,9 +114,11 @@ TEST(TerminalTabs, CloseAllEndsEvenAShellThatIgnoresTerminateAndHangUp) {
     Shells s;
     const std::shared_ptr<TerminalSession> stubborn = s.tabs.open(s.environment.home());
     ASSERT_TRUE(Shells::prompted(stubborn));
-    // The terminal's hang-up ends a shell that waits for input, so it waits for a program instead,
-    // which keeps ignoring both signals.
-    stubborn->run("trap '' TERM HUP; echo trapped; sleep 5");
+    // The shell becomes a program that ignores both signals from before it says so, so no signal
+    // can arrive in a window where it still listens.
+    stubborn->run(
+        "exec python3 -c \"import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); "
+        "signal.signal(signal.SIGHUP, signal.SIG_IGN); print('tr' + 'apped', flush=True); time.sleep(5)\"");
     ASSERT_TRUE(Shells::shows(stubborn, "trapped"));
     QElapsedTimer clock;
     clock.start();
