@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -115,6 +116,7 @@ void ReplyBlock::ensureBuilt() {
 }
 
 void ReplyBlock::build() {
+    const QScopedValueRollback<bool> building(building_, true);
     std::vector<CodeBlockView> older = std::move(codes_);
     codes_.clear();
     boxes_.clear();
@@ -581,6 +583,17 @@ void ReplyBlock::takeStateFrom(ReplyBlock &older) {
 }
 
 void ReplyBlock::arrived(Change change) {
+    if (building_) {
+        // A picture, formula or highlight that was ready at once answers inside the build that
+        // asked for it; acted on now, the build would mark itself current over it and the answer
+        // would never show.
+        std::weak_ptr<ReplyBlock> weak = weak_from_this();
+        QTimer::singleShot(0, [weak, change] {
+            if (auto block = weak.lock())
+                block->arrived(change);
+        });
+        return;
+    }
     built_ = false;
     width_ = -1;
     if (changed_)

@@ -110,6 +110,7 @@ private:
     ReplyBlockSetting setting_;
     std::function<void(Change)> changed_;
     bool built_ = false;
+    bool building_ = false;
     std::vector<Box> boxes_;
     std::vector<Piece> pieces_;
     std::vector<CodeBlockView> codes_;
