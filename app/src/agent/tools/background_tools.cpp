@@ -55,7 +55,7 @@ QCoro::Task<Json> readCall(BackgroundCommands &commands, Json input, genkit::Too
         waitSeconds = std::isnan(asked) ? 0 : qint64(std::clamp(asked, 0.0, double(limit)));
     }
     const std::shared_ptr<llm::CancelToken> cancel =
-        contextValue<std::shared_ptr<llm::CancelToken>>(context, runtime::kCancelKey).value_or(nullptr);
+        runtime::contextValue<std::shared_ptr<llm::CancelToken>>(context, runtime::kCancelKey).value_or(nullptr);
     QCoro::Task<Json> reading = process->read(std::chrono::seconds(waitSeconds), pattern, cancel);
     co_return co_await reading;
 }

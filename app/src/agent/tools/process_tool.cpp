@@ -16,7 +16,8 @@ QCoro::Task<Json> controlCall(ProcessOperations operations, Json input, genkit::
         co_return runtime::toolError(
             QStringLiteral("Give the pid of a process the user mentioned and one of the actions."));
     const MentionedProcesses mentioned =
-        contextValue<MentionedProcesses>(context, runtime::kMentionedProcessesKey).value_or(MentionedProcesses());
+        runtime::contextValue<MentionedProcesses>(context, runtime::kMentionedProcessesKey)
+            .value_or(MentionedProcesses());
     if (!mentioned.contains(*pid))
         co_return notMentionedRefusal(*pid, mentioned);
     QCoro::Task<Json> controlling = controlProcess(mentioned.value(*pid), *action, std::move(operations));

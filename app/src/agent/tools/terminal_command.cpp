@@ -120,9 +120,9 @@ QCoro::Task<Json> runCall(BackgroundCommandStart startInBackground, Json json, g
 }  // namespace
 
 qint64 userLimitIn(const genkit::ToolContext &context) {
-    if (const auto seconds = contextValue<int>(context, runtime::kTimeoutSecondsKey))
+    if (const auto seconds = runtime::contextValue<int>(context, runtime::kTimeoutSecondsKey))
         return *seconds;
-    if (const auto seconds = contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
+    if (const auto seconds = runtime::contextValue<qint64>(context, runtime::kTimeoutSecondsKey))
         return *seconds;
     return kDefaultUserLimitSeconds;
 }

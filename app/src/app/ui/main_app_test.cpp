@@ -147,7 +147,16 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
     for (const auto &[choice, themeLabel] : languages) {
         QTest::mouseClick(segment(choice), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shows(themeLabel); }));
-        QTest::qWait(50);
+        // The new texts are laid out by posted events; a busy machine may need more than a moment.
+        waitUntil(
+            [&] {
+                for (QWidget *part : window_->findChildren<QWidget *>())
+                    if (part->isVisible() && (qobject_cast<QPushButton *>(part) || qobject_cast<QLabel *>(part)) &&
+                        !window_->rect().contains(QRect(part->mapTo(window_.get(), QPoint(0, 0)), part->size())))
+                        return false;
+                return true;
+            },
+            2000);
         int seen = 0;
         for (QWidget *part : window_->findChildren<QWidget *>()) {
             if (!part->isVisible() || (!qobject_cast<QPushButton *>(part) && !qobject_cast<QLabel *>(part)))

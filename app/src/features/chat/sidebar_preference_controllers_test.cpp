@@ -2,7 +2,7 @@
 #include "features/chat/sidebar_grouping_controller.h"
 #include "features/chat/sidebar_sort_controller.h"
 
-#include "testing/test_environment.h"
+#include "shared/storage/preferences_test_support.h"
 #include "testing/wait.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +12,7 @@ namespace {
 
 using testing_support::runTask;
 
-class SidebarPreferences : public testing::Test {
-protected:
-    std::shared_ptr<Preferences> storeHolding(const QByteArray &json) const {
-        environment_.writeFile(QStringLiteral("data/preferences.json"), json);
-        return std::make_shared<Preferences>(file());
-    }
-    QString file() const { return environment_.dataDir() + QStringLiteral("/preferences.json"); }
-    // What a fresh store reads from the file, as the next start would.
-    std::optional<Json> storedAtNextStart(const QString &key) const { return Preferences(file()).value(key); }
-
-    testing_support::TestEnvironment environment_;
-};
+class SidebarPreferences : public preferences_testing::PreferencesFileTest {};
 
 TEST_F(SidebarPreferences, ReadsOnlyExactNamesAndListsSkippingUnknownSections) {
     using S = SessionSection;

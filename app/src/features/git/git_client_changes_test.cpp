@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "features/git/git_client.h"
+#include "features/git/git_client_test_support.h"
 #include "shared/core/file_name_text.h"
 #include "testing/git_test_repository.h"
 #include "testing/test_environment.h"
@@ -13,20 +14,7 @@ using testing_support::runTask;
 
 namespace {
 
-struct ChangesFixture {
-    testing_support::TestEnvironment env;
-    GitClient git;
-    GitTestRepository repo{env.root() + QStringLiteral("/repo")};
-
-    GitStatus status() const { return runTask(git.status(repo.path())).value_or(GitStatus{}); }
-    GitFileChange file(const QString &path) const {
-        for (const GitFileChange &each : status().files) {
-            if (each.path == path)
-                return each;
-        }
-        ADD_FAILURE() << path.toStdString() << " is not in the status";
-        return {};
-    }
+struct ChangesFixture : git_testing::GitClientFixture {
     // "XY path" lines of `git status --porcelain`, for comparing whole states.
     QByteArray porcelain() const { return repo.git({"status", "--porcelain", "--untracked-files=all"}); }
 };

@@ -2,6 +2,7 @@
 
 #include "features/git/git_client.h"
 #include "features/git/git_client_support.h"
+#include "features/git/git_client_test_support.h"
 #include "testing/git_test_repository.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
@@ -12,20 +13,7 @@ using testing_support::runTask;
 
 namespace {
 
-struct DiffsFixture {
-    testing_support::TestEnvironment env;
-    GitClient git;
-    GitTestRepository repo{env.root() + QStringLiteral("/repo")};
-
-    GitStatus status() const { return runTask(git.status(repo.path())).value_or(GitStatus{}); }
-    GitFileChange file(const QString &path) const {
-        for (const GitFileChange &each : status().files) {
-            if (each.path == path)
-                return each;
-        }
-        ADD_FAILURE() << path.toStdString() << " is not in the status";
-        return {};
-    }
+struct DiffsFixture : git_testing::GitClientFixture {
     // The changed lines of a diff ("+x", "-y"), without the file header.
     static QStringList changes(const QString &diff) {
         QStringList lines;

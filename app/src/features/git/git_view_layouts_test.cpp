@@ -1,6 +1,6 @@
 #include "features/git/git_view_layouts.h"
 
-#include "testing/test_environment.h"
+#include "shared/storage/preferences_test_support.h"
 #include "testing/wait.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +10,7 @@ namespace {
 
 using testing_support::runTask;
 
-class GitViewLayouts : public testing::Test {
-protected:
-    std::shared_ptr<Preferences> storeHolding(const QByteArray &json) const {
-        environment_.writeFile(QStringLiteral("data/preferences.json"), json);
-        return std::make_shared<Preferences>(file());
-    }
-    QString file() const { return environment_.dataDir() + QStringLiteral("/preferences.json"); }
-    std::optional<Json> storedAtNextStart(const QString &key) const { return Preferences(file()).value(key); }
-
-    testing_support::TestEnvironment environment_;
-};
+class GitViewLayouts : public preferences_testing::PreferencesFileTest {};
 
 TEST_F(GitViewLayouts, LoadsOnlyWhatItCanReadAndKeepsTheValidFields) {
     using H = GitHistoryLayout;
