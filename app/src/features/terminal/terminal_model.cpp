@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <algorithm>
+
 namespace pelto {
 
 namespace {
@@ -216,7 +218,17 @@ void TerminalModel::resize(int columns, int rows) {
 
 void TerminalModel::write(const QString &text) {
     const QByteArray bytes = text.toUtf8();
-    vterm_input_write(vterm_, bytes.constData(), size_t(bytes.size()));
+    // libvterm sizes a stack array by all the bytes still to parse whenever it meets text, so one
+    // write of a few megabytes overflows the stack; it keeps its parse state between writes.
+    // Pieces end on a character's first byte: a character cut in two would show as two U+FFFD.
+    constexpr qsizetype kPiece = 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size();) {
+        qsizetype end = std::min(at + kPiece, bytes.size());
+        while (end < bytes.size() && end > at + 1 && (uchar(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        vterm_input_write(vterm_, bytes.constData() + at, size_t(end - at));
+        at = end;
+    }
     vterm_screen_flush_damage(screen_);
     if (changePending_) {
         changePending_ = false;
