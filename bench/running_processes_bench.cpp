@@ -1,5 +1,5 @@
 // Listing the computer's processes for the process picker, with 1,000 processes running, beside the
-// long `ps` command alone: the listing runs it and the short-name `ps` side by side and parses both.
+// long `ps` command alone: the listing runs it, reads the short names from /proc meanwhile and parses both.
 #include <benchmark/benchmark.h>
 
 #include <QProcess>

@@ -1,5 +1,11 @@
 #include <QCoreApplication>
+#include <QHash>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <QProcess>
 #include <unistd.h>
 
 #include "agent/runtime/agent_tool.h"
@@ -47,6 +53,35 @@ TEST(RunningProcesses, ListsThisProcessAsPsSeesIt) {
     ASSERT_NE(self, processes.end());
     EXPECT_EQ(self->parentPid, qint64(getppid()));
     EXPECT_TRUE(self->command.contains("agent_tools_tests"));
+}
+
+TEST(RunningProcesses, ReadsTheSameShortNamesAsPs) {
+    QProcess ps;
+    ps.start("ps", {"-A", "-o", "pid=,comm="});
+    ASSERT_TRUE(ps.waitForFinished(10'000));
+    const std::optional<QString> read = readProcessNames();
+    ASSERT_TRUE(read);
+    const auto namesIn = [](const QString &text) {
+        QHash<qint64, QString> names;
+        for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+            const QString trimmed = line.trimmed();
+            names.insert(trimmed.section(u' ', 0, 0).toLongLong(), trimmed.section(u' ', 1).trimmed());
+        }
+        return names;
+    };
+    const QHash<qint64, QString> mine = namesIn(*read);
+    const QHash<qint64, QString> theirs = namesIn(QString::fromUtf8(ps.readAllStandardOutput()));
+    // Processes come and go between the two readings; those in both carry the same name.
+    int compared = 0;
+    for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+        if (!mine.contains(it.key()))
+            continue;
+        EXPECT_EQ(mine.value(it.key()), it.value()) << it.key();
+        ++compared;
+    }
+    EXPECT_GT(compared, int(theirs.size()) / 2);
+    EXPECT_EQ(mine.value(QCoreApplication::applicationPid()), QStringLiteral("agent_tools_tes"));
+    EXPECT_FALSE(readProcessNames(QStringLiteral("/nonexistent-proc")));
 }
 
 TEST(ProcessMentions, RanksAndCarriesProcesses) {

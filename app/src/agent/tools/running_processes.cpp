@@ -1,9 +1,18 @@
 #include "agent/tools/running_processes.h"
 
+#include <QFile>
+#include <QFuture>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+#include <unistd.h>
 
 #include "agent/tools/process_helpers.h"
 #include "shared/core/app_log.h"
@@ -17,6 +26,8 @@ namespace {
 
 // A busy computer lists a few thousand processes with long command lines; far more is not `ps`.
 constexpr qsizetype kListingLimit = qsizetype(64) << 20;
+// Far past what any computer runs; a bound on the names kept.
+constexpr qsizetype kMostProcesses = 1 << 20;
 
 ChildProcessRequest psRequest(const QString &program, QList<QByteArray> arguments) {
     ChildProcessRequest request;
@@ -110,29 +121,74 @@ std::vector<RunningProcess> parseUnixProcesses(const QString &psText, const QStr
     return processes;
 }
 
+namespace {
+
+bool succeeded(const ChildProcessOutcome &outcome) {
+    const QString problem = outcomeProblem(outcome);
+    if (!problem.isEmpty())
+        appLog(QStringLiteral("listRunningProcesses: ") + problem);
+    return problem.isEmpty() && outcome.exitCode == 0;
+}
+
+}  // namespace
+
 QCoro::Task<std::vector<RunningProcess>> listRunningProcesses() {
     const std::optional<QString> ps = findOnPath(QStringLiteral("ps"), qEnvironmentVariable("PATH"));
     if (!ps) {
         appLog(QStringLiteral("listRunningProcesses: ps isn't installed"));
         co_return std::vector<RunningProcess>();
     }
-    // Both at once: the short names are cheap, and waiting for one after the other doubles the
-    // time a picker waits.
+    // The short names are read from /proc while ps runs: a second ps beside the first costs the
+    // picker half as much time again, reading a thousand small files costs a few milliseconds.
     QCoro::Task<ChildProcessOutcome> full =
         runChildProcess(psRequest(*ps, {"-A", "-ww", "-o", "pid=,ppid=,user=,stat=,%cpu=,rss=,lstart=,args="}));
-    QCoro::Task<ChildProcessOutcome> shortNames = runChildProcess(psRequest(*ps, {"-A", "-o", "pid=,comm="}));
+    QFuture<std::optional<QString>> procNames = QtConcurrent::run([] { return readProcessNames(); });
     const ChildProcessOutcome fullOutcome = co_await full;
-    const ChildProcessOutcome namesOutcome = co_await shortNames;
-    for (const ChildProcessOutcome *outcome : {&fullOutcome, &namesOutcome}) {
-        const QString problem = outcomeProblem(*outcome);
-        if (!problem.isEmpty()) {
-            appLog(QStringLiteral("listRunningProcesses: ") + problem);
-            co_return std::vector<RunningProcess>();
-        }
-        if (outcome->exitCode != 0)
-            co_return std::vector<RunningProcess>();
+    std::optional<QString> names = co_await procNames;
+    std::optional<ChildProcessOutcome> namesOutcome;
+    if (!names) {
+        QCoro::Task<ChildProcessOutcome> shortNames = runChildProcess(psRequest(*ps, {"-A", "-o", "pid=,comm="}));
+        namesOutcome = co_await shortNames;
+        names = QString::fromUtf8(namesOutcome->output);
     }
-    co_return parseUnixProcesses(QString::fromUtf8(fullOutcome.output), QString::fromUtf8(namesOutcome.output));
+    if (!succeeded(fullOutcome) || (namesOutcome && !succeeded(*namesOutcome)))
+        co_return std::vector<RunningProcess>();
+    co_return parseUnixProcesses(QString::fromUtf8(fullOutcome.output), *names);
+}
+
+std::optional<QString> readProcessNames(const QString &procRoot) {
+    // Plain system calls: Qt's file classes look each path up several times, and this reads a
+    // thousand files while the user waits for a picker.
+    const QByteArray rootPath = QFile::encodeName(procRoot);
+    const std::unique_ptr<DIR, int (*)(DIR *)> root(opendir(rootPath.constData()), closedir);
+    if (!root)
+        return std::nullopt;
+    QString text;
+    qsizetype count = 0;
+    // Processes come and go while the folder is read: one that ended is skipped.
+    while (const dirent *entry = readdir(root.get())) {
+        char *end = nullptr;
+        const long long pid = std::strtoll(entry->d_name, &end, 10);
+        if (pid <= 0 || !end || *end != '\0')
+            continue;
+        const QByteArray path = rootPath + '/' + entry->d_name + "/comm";
+        const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // The kernel keeps at most 64 bytes of a name.
+        char name[64];
+        const ssize_t length = read(fd, name, sizeof name);
+        close(fd);
+        if (length <= 0)
+            continue;
+        const QString trimmed = QString::fromUtf8(name, qsizetype(length)).trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        text += QString::number(pid) + u' ' + trimmed + u'\n';
+        if (++count >= kMostProcesses)
+            break;
+    }
+    return count ? std::optional<QString>(text) : std::nullopt;
 }
 
 QStringList listeningAddressesIn(const QByteArray &lsofOutput) {

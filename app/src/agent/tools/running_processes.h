@@ -36,6 +36,9 @@ QString memoryMegabytes(qint64 bytes);
 // The lines of `ps -A -ww -o pid=,ppid=,user=,stat=,%cpu=,rss=,lstart=,args=` joined with the short
 // names of `ps -A -o pid=,comm=`. Lines of another shape are skipped.
 std::vector<RunningProcess> parseUnixProcesses(const QString &psText, const QString &commText);
+// Every process's short name as `ps -A -o pid=,comm=` prints it, read from the kernel's process
+// folder; none when the folder is missing or empty. Reads files: call it off the UI thread.
+std::optional<QString> readProcessNames(const QString &procRoot = QStringLiteral("/proc"));
 
 QCoro::Task<std::vector<RunningProcess>> listRunningProcesses();
 
