@@ -18,6 +18,7 @@
 #include "app/home/inspector_frame.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/new_chat_placeholder.h"
+#include "app/home/panel_page.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "app/shortcuts/shortcuts_dialog.h"
@@ -30,7 +31,10 @@
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
+#include "features/files/file_links.h"
 #include "features/git/git_view_layouts.h"
+#include "features/terminal/terminal_panel.h"
+#include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
 #include "shared/theme/app_icons.h"
@@ -158,17 +162,33 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     column->addWidget(topBar_);
     column->addWidget(content_, 1);
     column->addWidget(bottom_);
+    terminalBox_ = new QWidget(chatPane_);
+    terminalBox_->setObjectName(QStringLiteral("terminalBox"));
+    auto *terminalColumn = new QVBoxLayout(terminalBox_);
+    terminalColumn->setContentsMargins(0, 0, 0, 0);
+    terminalColumn->setSpacing(0);
+    terminalHandle_ = new ResizeHandle(
+        ResizeHandle::Axis::vertical,
+        [this](qreal delta) {
+            // Dragging the edge up makes the terminal taller.
+            terminalHeight_ = terminalHeight() - qRound(delta);
+            placeTerminal();
+        },
+        {}, {}, terminalBox_);
+    terminalHandle_->setObjectName(QStringLiteral("terminalHandle"));
+    terminalColumn->addWidget(terminalHandle_);
+    terminalBox_->hide();
+    column->addWidget(terminalBox_);
     stackLayout->addWidget(chatPane_);
 
     slide_ = new InspectorSlide(this);
     handle_ = new ResizeHandle(
         ResizeHandle::Axis::horizontal, [this](qreal delta) { dragInspector(delta); },
         [this] {
-            if (!dragWidth_)
-                return;
-            inspectorWidth_ = dragWidth_;
             dragWidth_.reset();
-            QCoro::Task<void> saving = scope_.inspectorLayout().setWidth(inspectorWidth_);
+            if (!inspectorHasContent_)
+                return;
+            QCoro::Task<void> saving = scope_.inspectorLayout().setWidth(inspectorWidth());
         },
         [this] {
             inspectorWidth_.reset();
@@ -201,6 +221,14 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
 
     bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
+    bindShortcut(AppShortcut::toggleTerminal, [this] { toggleTerminal(); });
+    bindShortcut(AppShortcut::toggleInspector, [this] { toggleInspector(); });
+    for (const InspectorPanel panel : allInspectorPanels())
+        if (const std::optional<AppShortcut> shortcut = inspectorPanelShortcut(panel))
+            bindShortcut(*shortcut, [this, panel] {
+                if (std::find(offered_.begin(), offered_.end(), panel) != offered_.end())
+                    togglePanel(panel);
+            });
     transcript_->setToolFolder(before_->workingDirectory().value_or(homeDirectory()));
     transcript_->setChatState(*before_);
 
@@ -209,6 +237,9 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     lifecycle_ = new HomeLifecycle(this, chats_, scope_.autoArchive());
     lifecycle_->closeTerminals = [this] { return scope_.terminalTabs().closeAll(); };
     lifecycle_->start();
+    // The session and history panels are offered on every chat; the others come with their views.
+    offered_ = {InspectorPanel::session, InspectorPanel::history};
+    restoreLayout();
     rebuild();
 }
 
@@ -313,10 +344,30 @@ void HomePage::answerToolCall(const QString &id, ToolAnswer answer) {
 
 NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
 
-QWidget *HomePage::makePanel(InspectorPanel panel) {
+QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close) {
+    Q_UNUSED(close);
     auto *state = new InspectorEmptyState(inspectorPanelGlyph(panel), inspectorPanelLabel(panel), QString());
     state->setObjectName(QStringLiteral("panel:") + inspectorPanelName(panel));
     return state;
+}
+
+TerminalPanel *HomePage::makeTerminalPanel(QWidget *parent, std::function<void()> close) {
+    auto *panel = new TerminalPanel(scope_.terminalTabs(), parent);
+    panel->setObjectName(QStringLiteral("terminalPanel"));
+    panel->setFolder(folder().value_or(homeDirectory()));
+    // Inside the shell Ctrl+J is a line feed; only Ctrl+` leaves it for the page.
+    panel->setOnHide(std::move(close), QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
+    // Links lead to files of the chat's folder only; without a folder there are none.
+    const std::optional<QString> workingFolder = folder();
+    panel->setFileLinks(
+        [workingFolder, home = homeDirectory()](const QString &word, const QString &base) -> std::optional<QString> {
+            if (!workingFolder)
+                return std::nullopt;
+            return resolveFileLink(word, base, *workingFolder, home);
+        },
+        // Opening a linked file comes with the files panel.
+        [](const QString &) {});
+    return panel;
 }
 
 // ---- Building
@@ -334,13 +385,10 @@ QAbstractButton *HomePage::leadingButton() const {
 }
 
 int HomePage::inspectorWidth() const {
-    const int sidebar = sidebarInline_ && sidebarOpen_ ? kSidebarWidth + 1 : 0;
-    const qreal room = width() - sidebar;
-    const qreal chosen = dragWidth_        ? *dragWidth_
-                         : inspectorWidth_ ? *inspectorWidth_
-                                           : std::min<qreal>(kInspectorMax, room - kMainPaneRoom);
-    return qRound(std::max<qreal>(kInspectorMin, chosen));
+    return inspectorWidthFor(width(), sidebarInline_ && sidebarOpen_, inspectorWidth_);
 }
+
+int HomePage::terminalHeight() const { return terminalPanelHeightFor(terminalHeight_, window()->height()); }
 
 void HomePage::setOfferedPanels(std::vector<InspectorPanel> panels) {
     offered_ = std::move(panels);
@@ -348,18 +396,146 @@ void HomePage::setOfferedPanels(std::vector<InspectorPanel> panels) {
 }
 
 void HomePage::setSidePanel(std::optional<InspectorPanel> panel) {
-    if (panel == sidePanel_)
+    if (panel == panels_.shown())
         return;
-    sidePanel_ = panel;
     if (panel) {
+        inspector_ = panel;
         QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(*panel));
+        panels_.toggle(*panel, generating(), true);
+    } else {
+        panels_.closeAll(generating());
     }
     rebuild();
 }
 
+void HomePage::togglePanel(InspectorPanel panel) {
+    if (inspector_ != panel) {
+        inspector_ = panel;
+        QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(panel));
+    }
+    if (!wide_) {
+        pushPage([this, panel](std::function<void()> pop) { return makePanel(panel, std::move(pop)); });
+        return;
+    }
+    const bool hadFocus = slide_->isAncestorOf(QApplication::focusWidget());
+    panels_.toggle(panel, generating());
+    rebuild();
+    if (panels_.shown() == panel && panel == InspectorPanel::session)
+        refreshGit();
+    // A closed panel that held the keys hands them back to the message box.
+    if (hadFocus && !panels_.shown())
+        focusComposerSoon();
+}
+
+void HomePage::toggleInspector() {
+    if (wide_ && panels_.shown()) {
+        const bool hadFocus = slide_->isAncestorOf(QApplication::focusWidget());
+        panels_.closeAll(generating());
+        rebuild();
+        if (hadFocus)
+            focusComposerSoon();
+        return;
+    }
+    // Reopen the panel chosen last, or else the first one offered.
+    if (inspector_ && std::find(offered_.begin(), offered_.end(), *inspector_) != offered_.end())
+        togglePanel(*inspector_);
+    else if (!offered_.empty())
+        togglePanel(offered_.front());
+}
+
+void HomePage::toggleTerminal() {
+    TerminalTabsController &tabs = scope_.terminalTabs();
+    if (!terminalOpen_ || !wide_)
+        tabs.show(folder());
+    if (!wide_) {
+        pushPage([this](std::function<void()> pop) { return makeTerminalPanel(nullptr, std::move(pop)); },
+                 [this] { refreshGit(); });
+        return;
+    }
+    const bool hadFocus = terminalBox_->isAncestorOf(QApplication::focusWidget());
+    terminalOpen_ = !terminalOpen_;
+    placeTerminal();
+    if (terminalOpen_) {
+        if (terminal_)
+            terminal_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    refreshGit();
+    if (hadFocus)
+        focusComposerSoon();
+}
+
+void HomePage::showTerminalTab(int id) {
+    if (!wide_ || !terminalOpen_)
+        toggleTerminal();
+    scope_.terminalTabs().select(id);
+}
+
+void HomePage::placeTerminal() {
+    const bool shown = terminalOpen_ && wide_ && homeView_.state() != HomeView::agent;
+    if (shown && !terminal_) {
+        terminal_ = makeTerminalPanel(terminalBox_, [this] {
+            if (terminalOpen_)
+                toggleTerminal();
+        });
+        terminalBox_->layout()->addWidget(terminal_);
+    }
+    if (shown) {
+        terminal_->setFolder(folder().value_or(homeDirectory()));
+        terminalBox_->setFixedHeight(terminalHeight() + terminalHandle_->sizeHint().height());
+    }
+    terminalBox_->setVisible(shown);
+}
+
+void HomePage::pushPage(std::function<QWidget *(std::function<void()> pop)> build, std::function<void()> onPopped) {
+    if (page_)
+        page_->pop();
+    auto *page = new PanelPage(this, std::move(onPopped));
+    QPointer<PanelPage> guard(page);
+    page->setView(build([guard] {
+        if (guard)
+            guard->pop();
+    }));
+    page_ = page;
+}
+
+std::optional<QString> HomePage::folder() const { return projection_.state->workingDirectory(); }
+
+bool HomePage::generating() const {
+    const std::optional<QString> id = projection_.state->selectedId;
+    return id && projection_.state->generatingIds.contains(*id);
+}
+
+void HomePage::refreshGit() {
+    // Nothing on this page keeps the folder's git state yet; the views that will read it again here
+    // are the session, files and changes panels.
+}
+
+void HomePage::restoreLayout() {
+    const InspectorLayout &layout = scope_.inspectorLayout().state();
+    if (layout.panel && !inspector_)
+        inspector_ = inspectorPanelNamed(*layout.panel);
+    if (layout.showing && !panels_.shown())
+        if (const std::optional<InspectorPanel> panel = inspectorPanelNamed(*layout.showing))
+            panels_.restore(*panel);
+    savedShowing_ = layout.showing;
+    layoutRestored_ = true;
+}
+
+void HomePage::saveShowing() {
+    if (!layoutRestored_ || !wide_)
+        return;
+    const std::optional<QString> showing =
+        panels_.shown() ? std::optional(inspectorPanelName(*panels_.shown())) : std::nullopt;
+    if (showing == savedShowing_)
+        return;
+    savedShowing_ = showing;
+    QCoro::Task<void> saving = scope_.inspectorLayout().setShowing(showing);
+}
+
 void HomePage::rebuild() {
     wide_ = width() >= kWideFrom;
-    const bool sidePanelShows = wide_ && sidePanel_.has_value();
+    const bool sidePanelShows = wide_ && panels_.shown().has_value();
     inspectorHasContent_ = sidePanelShows;
     sidebarInline_ = wide_ && (!sidePanelShows || width() >= kSidebarBesidePanelFrom);
     placeSidebar();
@@ -370,6 +546,8 @@ void HomePage::rebuild() {
     title_->setText(chat ? chat->title : QString());
     const TextStyle &titleStyle = AppTheme::current().text(TextRole::titleSmall);
     title_->setFont(titleStyle.font);
+    placeTerminal();
+    saveShowing();
 }
 
 void HomePage::placeSidebar() {
@@ -433,16 +611,19 @@ void HomePage::rebuildInspector() {
     const std::vector<PanelItem> items = inspectorItems(
         [this](InspectorPanel panel) {
             PanelToggle toggle;
-            toggle.open = sidePanel_ == panel;
+            toggle.open = panels_.shown() == panel;
             if (std::find(offered_.begin(), offered_.end(), panel) != offered_.end())
-                toggle.toggle = [this, panel] {
-                    setSidePanel(sidePanel_ == panel ? std::nullopt : std::optional(panel));
-                };
+                toggle.toggle = [this, panel] { togglePanel(panel); };
             return toggle;
         },
         shown);
     InspectorFrame *old = frame_;
-    frame_ = new InspectorFrame(items, makePanel(*sidePanel_), [this] { setSidePanel(std::nullopt); });
+    const InspectorPanel showing = *panels_.shown();
+    const auto close = [this, showing] {
+        panels_.close(showing, generating());
+        rebuild();
+    };
+    frame_ = new InspectorFrame(items, makePanel(showing, close), [this] { toggleInspector(); });
     handle_->show();
     slide_->setFrame(frame_, handle_, inspectorWidth());
     if (old)
@@ -470,11 +651,25 @@ void HomePage::openDrawer() {
 void HomePage::closeDrawer() { drawer_->hide(); }
 
 void HomePage::dragInspector(qreal delta) {
+    if (!inspectorHasContent_)
+        return;
+    if (!dragWidth_) {
+        widthBeforeDrag_ = inspectorWidth_;
+        dragWidth_ = inspectorWidth();
+    }
     // The handle sits at the inspector's start: dragging it left widens the inspector.
-    const qreal current = dragWidth_ ? *dragWidth_ : inspectorWidth();
-    dragWidth_ = std::max<qreal>(kInspectorMin, current - delta);
-    if (frame_)
-        slide_->setFrame(frame_, handle_, inspectorWidth());
+    *dragWidth_ -= delta;
+    if (*dragWidth_ >= kInspectorClosesBelow) {
+        inspectorWidth_ = std::max<qreal>(*dragWidth_, kInspectorLeastWidth);
+        if (frame_)
+            slide_->setFrame(frame_, handle_, inspectorWidth());
+        return;
+    }
+    // Dragged towards the edge: the inspector closes, and opens again at the width it had.
+    dragWidth_.reset();
+    inspectorWidth_ = widthBeforeDrag_;
+    inspectorHasContent_ = false;
+    toggleInspector();
 }
 
 // ---- Listening
@@ -489,6 +684,7 @@ void HomePage::chatStateChanged() {
     if (before->selectedId != after->selectedId) {
         const ConversationPtr chat = after->selected();
         homeView_.set(chat && chat->coordinator ? HomeView::agent : HomeView::chat);
+        panels_.chatChanged();
         focusComposerSoon();
     }
     // Each distinct error once; the same error standing through later changes shows nothing.
@@ -534,6 +730,11 @@ bool HomePage::dialogOnTop() const {
 bool HomePage::handleShortcut(QKeyEvent &event) {
     if (!isVisible() || dialogOnTop())
         return false;
+    // Escape takes a panel's page away before it means anything to the chat underneath.
+    if (panelPage() && event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+        page_->pop();
+        return true;
+    }
     const bool inText = isEditableText(QApplication::focusWidget());
     const bool composerFocused = composer_ && composer_->hasFocus();
     // Approval keys come last, and only outside text fields, where the letters they use are typed.
@@ -589,11 +790,13 @@ void HomePage::resizeEvent(QResizeEvent *event) {
     drawer_->setGeometry(rect());
     const bool wasWide = wide_, wasInline = sidebarInline_;
     const bool wide = width() >= kWideFrom;
-    const bool inlineNow = wide && (!(wide && sidePanel_) || width() >= kSidebarBesidePanelFrom);
+    const bool inlineNow = wide && (!panels_.shown() || width() >= kSidebarBesidePanelFrom);
     if (wide != wasWide || inlineNow != wasInline)
         rebuild();
     else if (frame_ && inspectorHasContent_)
         slide_->setFrame(frame_, handle_, inspectorWidth());
+    if (terminalOpen_)
+        placeTerminal();
 }
 
 void HomePage::changeEvent(QEvent *event) {

@@ -15,10 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "app/home/home_panels.h"
 #include "app/home/home_view.h"
 #include "app/home/inspector_frame.h"
 #include "app/home/inspector_items.h"
 #include "app/home/page_chat_state.h"
+#include "app/home/panel_page.h"
 #include "app/shortcuts/app_shortcut.h"
 #include "features/chat/ui/composer/composer_inputs.h"
 #include "features/chat/ui/tool/tool_approval_prompt.h"
@@ -43,6 +45,7 @@ class HomeScrolling;
 class IconButton;
 class InspectorSlide;
 class NewChatPlaceholder;
+class TerminalPanel;
 class ConversationSidebar;
 class SidebarGroupingController;
 class SidebarSortController;
@@ -57,9 +60,7 @@ public:
     static constexpr int kWideFrom = 800;
     static constexpr int kSidebarBesidePanelFrom = 1098;
     static constexpr int kSidebarWidth = 272;
-    static constexpr int kInspectorMin = 340;
-    static constexpr int kInspectorMax = 520;
-    static constexpr int kMainPaneRoom = 640;
+    static constexpr int kInspectorMin = kInspectorLeastWidth;
 
     explicit HomePage(AppScope &scope, QWidget *parent = nullptr);
     ~HomePage() override;
@@ -89,11 +90,22 @@ public:
     BottomComposer *bottomStack() const { return bottom_; }
     int inspectorWidth() const;
 
-    // The panel model: which panels the page offers and which one is open. Until the panels arrive
-    // each shows an empty state with its name.
+    // The panel model: which panels the page offers and which one is open. A panel whose view has
+    // not arrived yet shows an empty state with its name.
     void setOfferedPanels(std::vector<InspectorPanel> panels);
     void setSidePanel(std::optional<InspectorPanel> panel);
-    std::optional<InspectorPanel> sidePanel() const { return sidePanel_; }
+    std::optional<InspectorPanel> sidePanel() const { return panels_.shown(); }
+    // A panel's toggle: in a wide window it opens beside the chat, or closes when it shows; in a
+    // narrow one it comes on a page of its own.
+    void togglePanel(InspectorPanel panel);
+    void toggleInspector();
+    // The terminal under the chat, or on a page of its own in a narrow window.
+    void toggleTerminal();
+    void showTerminalTab(int id);
+    bool terminalOpen() const { return terminalOpen_; }
+    int terminalHeight() const;
+    // The page a narrow window shows a panel on, or null.
+    PanelPage *panelPage() const { return page_ && !page_->popped() ? page_.data() : nullptr; }
 
     // A shortcut's action. `composerOnly` acts only while the message box has the focus; an
     // approval key only while no text field has it.
@@ -122,7 +134,16 @@ private:
     void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
-    QWidget *makePanel(InspectorPanel panel);
+    QWidget *makePanel(InspectorPanel panel, std::function<void()> close);
+    TerminalPanel *makeTerminalPanel(QWidget *parent, std::function<void()> close);
+    void pushPage(std::function<QWidget *(std::function<void()> pop)> build, std::function<void()> onPopped = {});
+    std::optional<QString> folder() const;
+    bool generating() const;
+    // Commands in a terminal may have changed files: what shows the folder's state reads it again.
+    void refreshGit();
+    void restoreLayout();
+    void saveShowing();
+    void placeTerminal();
 
     void chatStateChanged();
     void homeViewChanged();
@@ -152,9 +173,15 @@ private:
     bool sidebarOpen_ = true;
     bool inspectorHasContent_ = false;
     std::vector<InspectorPanel> offered_;
-    std::optional<InspectorPanel> sidePanel_;
+    SidePanelModel panels_;
+    std::optional<InspectorPanel> inspector_;
+    std::optional<QString> savedShowing_;
+    bool layoutRestored_ = false;
     std::optional<qreal> inspectorWidth_;
     std::optional<qreal> dragWidth_;
+    std::optional<qreal> widthBeforeDrag_;
+    bool terminalOpen_ = false;
+    std::optional<int> terminalHeight_;
 
     struct Bound {
         AppShortcut shortcut;
@@ -182,6 +209,10 @@ private:
     InspectorSlide *slide_;
     QPointer<InspectorFrame> frame_;
     ResizeHandle *handle_;
+    QWidget *terminalBox_;
+    ResizeHandle *terminalHandle_;
+    QPointer<TerminalPanel> terminal_;
+    QPointer<PanelPage> page_;
     QVariantAnimation *sidebarAnimation_;
     HomeScrolling *scrolling_;
     HomeLifecycle *lifecycle_ = nullptr;

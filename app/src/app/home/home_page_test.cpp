@@ -2,6 +2,7 @@
 // shortcuts through the app-wide key scope, and the chat controller's errors as toasts.
 
 #include "app/home/home_page.h"
+#include "app/home/home_page_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,54 +35,7 @@ namespace {
 using testing_support::runTask;
 using testing_support::waitUntil;
 
-// The page inside the app-wide key scope, in a window of its own, with no API key.
-struct Home {
-    testing_support::TestEnvironment env;
-    std::unique_ptr<AppScope> scope;
-    QWidget window;
-    AppShortcutScope *keys = nullptr;
-    HomePage *page = nullptr;
-
-    // With a server, the chats' model answers from it, with a key in the keyring.
-    explicit Home(testing_support::LoopbackHttpServer *server = nullptr) {
-        AppTheme::install(AppTheme::light());
-        AppTheme::setMotionFlags(false, true);
-        auto keyring = std::make_shared<llm::test_support::ScriptedKeyring>();
-        Json preferences = Json::object();
-        if (server) {
-            AiSettings chosen;
-            chosen.provider = AiProvider::anthropic;
-            chosen.models[AiProvider::anthropic] = QStringLiteral("test-model");
-            chosen.baseUrls[AiProvider::anthropic] = server->baseUrl();
-            chosen.sandbox = false;
-            // Titles would ask the server too; an outside agent takes them and never answers here.
-            chosen.lightModel = ModelChoice::ofAgent(QStringLiteral("codex"));
-            preferences[llm::kAiSettingsKey] = chosen.toJson();
-            keyring->items[llm::apiKeyStorageName(AiProvider::anthropic)] = QStringLiteral("test-key");
-        }
-        env.writeFile("data/preferences.json", toJsonBytes(preferences));
-        scope = std::make_unique<AppScope>(std::make_shared<Preferences>(env.dataDir() + "/preferences.json"), keyring);
-        runTask(scope->chatController().loaded());
-        page = new HomePage(*scope);
-        keys = new AppShortcutScope(page);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(keys);
-        window.resize(1200, 700);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-    }
-    ~Home() {
-        delete keys;
-        AppTheme::setMotionFlags(false, false);
-    }
-    void setWidth(int width) {
-        window.resize(width, 700);
-        QApplication::processEvents();
-        EXPECT_EQ(page->width(), width);
-    }
-};
+using home_test_support::Home;
 
 TEST(HomePage, LaysOutForTheWindowsWidth) {
     Home home;
