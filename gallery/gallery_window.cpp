@@ -511,7 +511,9 @@ QWidget *GalleryWindow::buildContent() {
     auto *r2 = row(nullptr, 4);
     for (char16_t g : {char16_t(0xE02D), char16_t(0xE033), char16_t(0xE065), char16_t(0xE032)})
         r2->addWidget(new IconButton(g));
-    auto *selected = new IconButton(0xE05F, tr2("Hide inspector", "隱藏檢查器"));
+    // The inspector toggle is the sidebar's picture turned towards the right edge.
+    auto *selected = new IconButton(AppIcons::panelLeft, tr2("Hide inspector", "隱藏檢查器"));
+    selected->setFlipped(true);
     selected->setCheckable(true);
     selected->setChecked(true);
     r2->addWidget(selected);

@@ -130,6 +130,18 @@ public:
     virtual QString inspectorPanel(int panel) const = 0;
     virtual QString inspectorMore() const = 0;
     virtual QString hideInspector() const = 0;
+    virtual QString showInspector() const = 0;
+    // The chat's top bar: its own entries and the "More" menu's.
+    virtual QString topBarTerminal() const = 0;
+    virtual QString topBarToggleTerminal() const = 0;
+    virtual QString topBarProjects() const = 0;
+    virtual QString topBarShowProjects() const = 0;
+    virtual QString topBarSession() const = 0;
+    virtual QString topBarSessionDetails() const = 0;
+    virtual QString topBarClearCoordinator() const = 0;
+    virtual QString topBarNewChat() const = 0;
+    virtual QString summarizeEarlierMessages() const = 0;
+    virtual QString summarizingEarlierMessages() const = 0;
     virtual QString inspectorTabsGroup() const = 0;
     virtual QString worktreeNotInRepository(const QString &folder) const = 0;
     virtual QString worktreeNotMade(const QString &cause) const = 0;

@@ -225,6 +225,17 @@ public:
     QString inspectorPanel(int panel) const override { return inspectorPanelText(panel, false); }
     QString inspectorMore() const override { return QStringLiteral("More"); }
     QString hideInspector() const override { return QStringLiteral("Hide inspector"); }
+    QString showInspector() const override { return QStringLiteral("Show inspector"); }
+    QString topBarTerminal() const override { return QStringLiteral("Terminal"); }
+    QString topBarToggleTerminal() const override { return QStringLiteral("Toggle terminal"); }
+    QString topBarProjects() const override { return QStringLiteral("Projects"); }
+    QString topBarShowProjects() const override { return QStringLiteral("Show or hide the projects"); }
+    QString topBarSession() const override { return QStringLiteral("Session"); }
+    QString topBarSessionDetails() const override { return QStringLiteral("Session details"); }
+    QString topBarClearCoordinator() const override { return QStringLiteral("Clear the coordinator's messages"); }
+    QString topBarNewChat() const override { return QStringLiteral("New chat"); }
+    QString summarizeEarlierMessages() const override { return QStringLiteral("Summarize earlier messages"); }
+    QString summarizingEarlierMessages() const override { return QStringLiteral("Summarizing earlier messages…"); }
     QString inspectorTabsGroup() const override { return QStringLiteral("Choose what the inspector shows"); }
     QString worktreeNotInRepository(const QString &folder) const override {
         return folder + QStringLiteral(" isn't in a git repository, so the chat can't have a worktree of its own.");

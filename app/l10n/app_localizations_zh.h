@@ -195,6 +195,17 @@ public:
     QString inspectorPanel(int panel) const override { return inspectorPanelText(panel, true); }
     QString inspectorMore() const override { return QStringLiteral("更多"); }
     QString hideInspector() const override { return QStringLiteral("隱藏檢查器"); }
+    QString showInspector() const override { return QStringLiteral("顯示檢查器"); }
+    QString topBarTerminal() const override { return QStringLiteral("終端機"); }
+    QString topBarToggleTerminal() const override { return QStringLiteral("切換終端機"); }
+    QString topBarProjects() const override { return QStringLiteral("專案"); }
+    QString topBarShowProjects() const override { return QStringLiteral("顯示或隱藏專案"); }
+    QString topBarSession() const override { return QStringLiteral("工作階段"); }
+    QString topBarSessionDetails() const override { return QStringLiteral("工作階段資訊"); }
+    QString topBarClearCoordinator() const override { return QStringLiteral("清除協調代理的訊息"); }
+    QString topBarNewChat() const override { return QStringLiteral("新對話"); }
+    QString summarizeEarlierMessages() const override { return QStringLiteral("摘要較早的訊息"); }
+    QString summarizingEarlierMessages() const override { return QStringLiteral("正在摘要較早的訊息…"); }
     QString inspectorTabsGroup() const override { return QStringLiteral("選擇檢查器要顯示的內容"); }
     QString worktreeNotInRepository(const QString &folder) const override {
         return folder + QStringLiteral(" 不在 git 儲存庫中，所以對話無法有自己的 worktree。");

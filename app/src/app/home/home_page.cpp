@@ -19,6 +19,7 @@
 #include "app/home/inspector_slide.h"
 #include "app/home/new_chat_placeholder.h"
 #include "app/home/panel_page.h"
+#include "app/home/top_bar.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "app/shortcuts/shortcuts_dialog.h"
@@ -44,7 +45,6 @@
 #include "shared/widgets/modal_dialog.h"
 #include "shared/widgets/resize_handle.h"
 #include "shared/widgets/toast.h"
-#include "shared/widgets/window_app_bar.h"
 #include "shared/widgets/window_buttons_scope.h"
 
 namespace pelto {
@@ -52,8 +52,6 @@ namespace pelto {
 namespace {
 
 constexpr int kSidebarMs = 220;
-constexpr char16_t kChatsGlyph = 0xE03F;
-constexpr char16_t kSidebarGlyph = AppIcons::panelLeft;
 
 // Lays its one child out at a fixed width whatever its own width, so the sidebar's rows do not
 // reflow while the container's width animates; the rest is clipped.
@@ -261,18 +259,37 @@ QWidget *HomePage::makeSidebar() {
     return conversations_;
 }
 
-WindowAppBar *HomePage::makeTopBar() {
-    title_ = new QLabel;
-    title_->setObjectName(QStringLiteral("chatTitle"));
-    auto *bar = new WindowAppBar(title_, chatPane_);
-    chatsButton_ = new IconButton(kChatsGlyph, AppLocalizations::current().chatsButton(), bar);
-    chatsButton_->setObjectName(QStringLiteral("chatsButton"));
-    connect(chatsButton_, &IconButton::clicked, this, &HomePage::openDrawer);
-    showSidebarButton_ = new IconButton(
-        kSidebarGlyph, tooltipWithShortcut(AppLocalizations::current().showSidebar(), AppShortcut::toggleSidebar), bar);
-    showSidebarButton_->setObjectName(QStringLiteral("showSidebarButton"));
-    connect(showSidebarButton_, &IconButton::clicked, this, &HomePage::toggleSidebar);
+TopBar *HomePage::makeTopBar() {
+    auto *bar = new TopBar(chatPane_);
+    bar->setObjectName(QStringLiteral("topBar"));
     return bar;
+}
+
+void HomePage::updateTopBar(const std::vector<PanelItem> &items) {
+    const ChatState &state = *projection_.state;
+    const ConversationPtr chat = state.selected();
+    const bool agentView = homeView_.state() == HomeView::agent;
+    TopBarInputs inputs;
+    inputs.title = chat ? chat->title : QString();
+    inputs.compacting = state.isCompacting();
+    if (!sidebarInline_)
+        inputs.openDrawer = [this] { openDrawer(); };
+    else if (!sidebarOpen_)
+        inputs.showSidebar = [this] { toggleSidebar(); };
+    if (chat && !(sidebarInline_ && sidebarOpen_))
+        inputs.newChat = [this] { chats_.newChat(); };
+    if (!agentView) {
+        inputs.terminalOpen = terminalOpen_ && wide_;
+        inputs.toggleTerminal = [this] { toggleTerminal(); };
+        inputs.sessionOpen = inspectorHasContent_ && panels_.shown() == InspectorPanel::session;
+        inputs.toggleSession = [this] { togglePanel(InspectorPanel::session); };
+        inputs.inspectorOpen = inspectorHasContent_;
+        inputs.toggleInspector = [this] { toggleInspector(); };
+        inputs.items = items;
+    }
+    inputs.chat = projection_.state;
+    inputs.settings = [this]() -> const AiSettings * { return &scope_.aiSettings().settings(); };
+    topBar_->setInputs(std::move(inputs));
 }
 
 Composer *HomePage::makeComposer() {
@@ -377,10 +394,9 @@ void HomePage::showNotice(const QString &text) { newChat_->showNotice(text); }
 bool HomePage::drawerOpen() const { return drawer_->isVisible(); }
 
 QAbstractButton *HomePage::leadingButton() const {
-    if (!chatsButton_->isHidden())
-        return chatsButton_;
-    if (!showSidebarButton_->isHidden())
-        return showSidebarButton_;
+    for (const char *name : {"chatsButton", "showSidebarButton"})
+        if (auto *button = topBar_->findChild<QAbstractButton *>(QLatin1String(name)); button && !button->isHidden())
+            return button;
     return nullptr;
 }
 
@@ -539,13 +555,9 @@ void HomePage::rebuild() {
     inspectorHasContent_ = sidePanelShows;
     sidebarInline_ = wide_ && (!sidePanelShows || width() >= kSidebarBesidePanelFrom);
     placeSidebar();
-    updateLeadingButton();
     rebuildInspector();
     const ConversationPtr chat = projection_.state->selected();
     content_->setCurrentWidget(chat ? static_cast<QWidget *>(transcript_) : newChat_);
-    title_->setText(chat ? chat->title : QString());
-    const TextStyle &titleStyle = AppTheme::current().text(TextRole::titleSmall);
-    title_->setFont(titleStyle.font);
     placeTerminal();
     saveShowing();
 }
@@ -591,22 +603,8 @@ void HomePage::animateSidebar(int to) {
     sidebarAnimation_->start();
 }
 
-void HomePage::updateLeadingButton() {
-    chatsButton_->setVisible(!sidebarInline_);
-    showSidebarButton_->setVisible(sidebarInline_ && !sidebarOpen_);
-    QList<QWidget *> leading;
-    for (QWidget *button : {static_cast<QWidget *>(chatsButton_), static_cast<QWidget *>(showSidebarButton_)})
-        if (!button->isHidden())
-            leading << button;
-    topBar_->setLeading(leading);
-}
-
 void HomePage::rebuildInspector() {
-    if (!inspectorHasContent_) {
-        handle_->hide();
-        slide_->setFrame(nullptr, nullptr, 0);
-        return;
-    }
+    // The top bar's menu offers the same panels as the inspector's tabs, also while it is closed.
     const ShownFeatures &shown = scope_.shownFeatures().state();
     const std::vector<PanelItem> items = inspectorItems(
         [this](InspectorPanel panel) {
@@ -617,6 +615,12 @@ void HomePage::rebuildInspector() {
             return toggle;
         },
         shown);
+    updateTopBar(items);
+    if (!inspectorHasContent_) {
+        handle_->hide();
+        slide_->setFrame(nullptr, nullptr, 0);
+        return;
+    }
     InspectorFrame *old = frame_;
     const InspectorPanel showing = *panels_.shown();
     const auto close = [this, showing] {
@@ -801,9 +805,6 @@ void HomePage::resizeEvent(QResizeEvent *event) {
 
 void HomePage::changeEvent(QEvent *event) {
     if (event->type() == QEvent::LanguageChange) {
-        chatsButton_->setToolTip(AppLocalizations::current().chatsButton());
-        showSidebarButton_->setToolTip(
-            tooltipWithShortcut(AppLocalizations::current().showSidebar(), AppShortcut::toggleSidebar));
         handle_->setToolTip(AppLocalizations::current().inspectorResizeTip());
         rebuildInspector();
     }

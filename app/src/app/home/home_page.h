@@ -52,7 +52,7 @@ class SidebarSortController;
 class ResizeHandle;
 class Transcript;
 class TranscriptViewport;
-class WindowAppBar;
+class TopBar;
 
 class HomePage : public QWidget {
     Q_OBJECT
@@ -76,6 +76,7 @@ public:
     bool inspectorHasContent() const { return inspectorHasContent_; }
     // The "Chats" or "Show sidebar" button of the bar, or null when the sidebar shows inline.
     QAbstractButton *leadingButton() const;
+    TopBar *topBar() const { return topBar_; }
     QWidget *sidebar() const { return sidebar_; }
     InspectorSlide *inspectorSlide() const { return slide_; }
     InspectorFrame *inspectorFrame() const { return frame_; }
@@ -127,7 +128,8 @@ protected:
 private:
     // The slots: each makes the view that takes that place.
     QWidget *makeSidebar();
-    WindowAppBar *makeTopBar();
+    TopBar *makeTopBar();
+    void updateTopBar(const std::vector<PanelItem> &items);
     Composer *makeComposer();
     ComposerInputs composerInputs();
     // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
@@ -150,7 +152,6 @@ private:
     void rebuild();
     void placeSidebar();
     void rebuildInspector();
-    void updateLeadingButton();
     void registerWithScope();
     void showError();
     void focusComposerSoon();
@@ -197,10 +198,7 @@ private:
     QWidget *divider_;
     QWidget *drawer_;
     QWidget *chatPane_;
-    WindowAppBar *topBar_;
-    QLabel *title_;
-    IconButton *chatsButton_;
-    IconButton *showSidebarButton_;
+    TopBar *topBar_;
     QStackedWidget *content_;
     NewChatPlaceholder *newChat_;
     Transcript *transcript_;

@@ -8,11 +8,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/menu_entry.h"
 
 namespace pelto {
 
@@ -190,31 +192,28 @@ void InspectorBar::rebuildTabs() {
 QMenu *InspectorBar::buildMenu() {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const AppColorScheme &scheme = AppTheme::current().scheme();
     for (int index : fit_.more) {
         const PanelItem &item = items_[std::size_t(index)];
-        const char16_t glyph = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
-        QAction *action = menu->addAction(AppIcons::icon(glyph, scheme.onSurfaceVariant, 18), item.label);
+        MenuEntry entry;
+        entry.glyph = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
+        entry.text = item.label;
+        // The open panel is marked at the end and cannot be chosen again.
+        entry.checked = item.open;
+        entry.enabled = !item.open;
+        QWidgetAction *action = addMenuEntry(*menu, entry, item.open ? std::function<void()>() : item.onToggle);
         action->setObjectName(item.id ? inspectorPanelName(*item.id) : QString());
-        if (item.open) {
-            action->setCheckable(true);
-            action->setChecked(true);
-            action->setEnabled(false);
-        } else if (item.onToggle) {
-            connect(action, &QAction::triggered, this, item.onToggle);
-        }
     }
     if (!fit_.more.empty())
         menu->addSeparator();
-    QAction *hide = menu->addAction(AppIcons::icon(AppIcons::close, scheme.onSurfaceVariant, 18),
-                                    AppLocalizations::current().hideInspector());
-    hide->setObjectName(QStringLiteral("hideInspector"));
+    MenuEntry hideEntry;
+    hideEntry.glyph = AppIcons::close;
+    hideEntry.text = AppLocalizations::current().hideInspector();
     const std::vector<ShortcutKeys> keys = keysFor(AppShortcut::toggleInspector);
-    if (!keys.empty())
-        hide->setShortcut(QKeySequence(keys.front().combination()));
-    hide->setShortcutVisibleInContextMenu(true);
-    if (onClose_)
-        connect(hide, &QAction::triggered, this, onClose_);
+    const QKeySequence shortcut = keys.empty() ? QKeySequence() : QKeySequence(keys.front().combination());
+    hideEntry.trailingText = shortcut.toString(QKeySequence::NativeText);
+    QWidgetAction *hide = addMenuEntry(*menu, hideEntry, onClose_);
+    hide->setObjectName(QStringLiteral("hideInspector"));
+    hide->setShortcut(shortcut);
     return menu;
 }
 

@@ -4,7 +4,6 @@ namespace pelto {
 
 namespace {
 
-constexpr int kGap = 4;
 constexpr int kEdges = 16;
 // The title's least room.
 constexpr int kTitleRoom = 96;
@@ -60,13 +59,13 @@ int topBarWidthNeeded(const TopBarContents &contents, const TopBarFit &fit) {
     if (contents.clearCoordinator && contents.hasMessages)
         needed += kTopBarButton;
     if (contents.gitButtons) {
-        needed += fit.compactBranch ? kTopBarButton : contents.branchLabelWidth + 44 + kGap;
+        needed += fit.compactBranch ? kTopBarButton : contents.branchLabelWidth + 44 + kTopBarGap;
         if (contents.changesWidth)
-            needed += contents.changesWidth(fit.compactChanges) + kGap;
+            needed += contents.changesWidth(fit.compactChanges) + kTopBarGap;
         if (contents.pullRequestMarkWidth)
-            needed += *contents.pullRequestMarkWidth + kGap;
+            needed += *contents.pullRequestMarkWidth + kTopBarGap;
         if (contents.createPullRequestWidth)
-            needed += contents.createPullRequestWidth(fit.compactBranch) + kGap;
+            needed += contents.createPullRequestWidth(fit.compactBranch) + kTopBarGap;
     }
     if (topBarDividerShown(contents, fit))
         needed += kDividerSlot;

@@ -43,7 +43,9 @@ struct TopBarFit {
     bool operator==(const TopBarFit &) const = default;
 };
 
+// A bar button's width with the gap that follows it, and that gap.
 inline constexpr int kTopBarButton = 40;
+inline constexpr int kTopBarGap = 4;
 
 bool topBarMenuShown(const TopBarContents &contents, const TopBarFit &fit);
 bool topBarDividerShown(const TopBarContents &contents, const TopBarFit &fit);

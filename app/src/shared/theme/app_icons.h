@@ -30,7 +30,7 @@ public:
     static constexpr char16_t image = 0xE036;
     static constexpr char16_t more = 0xE043;
     static constexpr char16_t search = 0xE05C;
-    static constexpr char16_t panelLeft = 0xE06B;
+    static constexpr char16_t panelLeft = 0xE05F;
     static constexpr char16_t zoomIn = 0xE072;
     static constexpr char16_t zoomOut = 0xE073;
     static constexpr char16_t copy = 0xE0A0;

@@ -40,6 +40,11 @@ void IconButton::setMirrored(bool mirrored) {
     update();
 }
 
+void IconButton::setFlipped(bool flipped) {
+    flipped_ = flipped;
+    update();
+}
+
 void IconButton::setFixedColors(const QColor &foreground, const QColor &hover) {
     fixedForeground_ = foreground;
     fixedHover_ = hover;
@@ -116,7 +121,7 @@ void IconButton::paintEvent(QPaintEvent *) {
     if (!isEnabled() && !fixedForeground_.isValid())
         fg = withAlpha(s.onSurface, 0.3);
     const QRectF glyphRect((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0, iconSize_, iconSize_);
-    const bool flip = mirrored_ && layoutDirection() == Qt::RightToLeft;
+    const bool flip = flipped_ != (mirrored_ && layoutDirection() == Qt::RightToLeft);
     AppIcons::paint(p, glyphRect, glyph_, fg, flip);
 }
 

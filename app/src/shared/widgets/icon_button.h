@@ -17,7 +17,10 @@ public:
     void setGlyph(char16_t glyph);
     char16_t glyph() const { return glyph_; }
     void setIconSize(int size);
+    // Turned left to right under a right-to-left layout, for arrows that point along the reading.
     void setMirrored(bool mirrored);
+    // Turned left to right in every layout, for a picture used the other way round.
+    void setFlipped(bool flipped);
     // Fixed colours in place of the theme's: the glyph, and the shape's fill under the pointer.
     void setFixedColors(const QColor &foreground, const QColor &hover);
     // The corner radius; 999 gives a circle.
@@ -36,6 +39,7 @@ private:
     char16_t glyph_;
     int iconSize_;
     bool mirrored_ = false;
+    bool flipped_ = false;
     bool hovered_ = false;
     qreal radius_ = 8;
     QColor fixedForeground_, fixedHover_, background_;
