@@ -33,6 +33,8 @@
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "features/files/file_links.h"
+#include "features/git/git_providers.h"
+#include "features/git/git_status_container.h"
 #include "features/git/git_view_layouts.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
@@ -216,6 +218,7 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     connect(&scope_.shownFeatures(), &ShownFeaturesController::saveFailed, this,
             [this](const QString &error) { showToast(this, AppLocalizations::current().settingNotSaved(error)); });
     connect(&homeView_, &HomeViewController::changed, this, &HomePage::homeViewChanged);
+    connect(&scope_.deviceFocus(), &DeviceFocus::raised, this, &HomePage::deviceActed);
 
     bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
@@ -523,8 +526,53 @@ bool HomePage::generating() const {
 }
 
 void HomePage::refreshGit() {
-    // Nothing on this page keeps the folder's git state yet; the views that will read it again here
-    // are the session, files and changes panels.
+    // The screens that show the folder's state watch the same status and follow it.
+    if (gitStatus_)
+        gitStatus_->refresh();
+}
+
+void HomePage::modelShows(InspectorPanel panel) {
+    if (!wide_ || !panels_.modelShows(panel))
+        return;
+    inspector_ = panel;
+    QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(panel));
+    rebuild();
+}
+
+void HomePage::deviceActed(InspectorPanel device) {
+    // The browser's panel needs embedded web views, which this build has none of.
+    if (device == InspectorPanel::browser)
+        return;
+    modelShows(device);
+}
+
+void HomePage::followReply(const ChatState &before, const ChatState &after) {
+    const std::optional<QString> id = after.selectedId;
+    const bool now = id && after.generatingIds.contains(*id);
+    int calls = 0;
+    if (const ConversationPtr chat = after.selected(); now && chat && !chat->messages.empty())
+        for (const ToolCall &call : chat->messages.back().toolCalls)
+            calls += call.name() == QLatin1String("computer") ? 1 : 0;
+    const int callsBefore = std::exchange(computerCalls_, calls);
+    // Another chat in front: its reply's calls so far are where counting starts.
+    if (!id || before.selectedId != id)
+        return;
+    if (now) {
+        if (callsBefore == 0 && calls > 0 && homeView_.state() == HomeView::chat)
+            modelShows(InspectorPanel::computer);
+        return;
+    }
+    if (!before.generatingIds.contains(*id))
+        return;
+    // The reply ended: the panel the model replaced during it returns, unless the user moved on.
+    const std::optional<InspectorPanel> shown = panels_.shown();
+    panels_.replyEnded(false);
+    if (panels_.shown() == shown)
+        return;
+    inspector_ = panels_.shown();
+    if (inspector_)
+        QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(*inspector_));
+    rebuild();
 }
 
 void HomePage::restoreLayout() {
@@ -551,6 +599,10 @@ void HomePage::saveShowing() {
 
 void HomePage::rebuild() {
     wide_ = width() >= kWideFrom;
+    if (const std::optional<QString> current = folder(); !current)
+        gitStatus_.reset();
+    else if (!gitStatus_ || gitStatus_->folder() != *current)
+        gitStatus_ = scope_.git().gitStatusProvider(*current);
     const bool sidePanelShows = wide_ && panels_.shown().has_value();
     inspectorHasContent_ = sidePanelShows;
     sidebarInline_ = wide_ && (!sidePanelShows || width() >= kSidebarBesidePanelFrom);
@@ -685,6 +737,7 @@ void HomePage::chatStateChanged() {
     transcript_->setToolFolder(after->workingDirectory().value_or(homeDirectory()));
     transcript_->setChatState(*after);
     composer_->setInputs(composerInputs());
+    followReply(*before, *after);
     if (before->selectedId != after->selectedId) {
         const ConversationPtr chat = after->selected();
         homeView_.set(chat && chat->coordinator ? HomeView::agent : HomeView::chat);

@@ -49,6 +49,7 @@ class TerminalPanel;
 class ConversationSidebar;
 class SidebarGroupingController;
 class SidebarSortController;
+class GitStatusContainer;
 class ResizeHandle;
 class Transcript;
 class TranscriptViewport;
@@ -143,6 +144,12 @@ private:
     bool generating() const;
     // Commands in a terminal may have changed files: what shows the folder's state reads it again.
     void refreshGit();
+    // The model acted on a device, or made its first computer-use call of a reply: that panel comes
+    // forward unless the user closed it during this reply.
+    void modelShows(InspectorPanel panel);
+    void deviceActed(InspectorPanel device);
+    // What the reply in front did or stopped doing that moves the panels.
+    void followReply(const ChatState &before, const ChatState &after);
     void restoreLayout();
     void saveShowing();
     void placeTerminal();
@@ -183,6 +190,10 @@ private:
     std::optional<qreal> widthBeforeDrag_;
     bool terminalOpen_ = false;
     std::optional<int> terminalHeight_;
+    // The folder's git status, read again when commands may have changed files.
+    std::shared_ptr<GitStatusContainer> gitStatus_;
+    // Computer-use calls in the last message of the reply in front, while it runs.
+    int computerCalls_ = 0;
 
     struct Bound {
         AppShortcut shortcut;

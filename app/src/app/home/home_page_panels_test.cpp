@@ -2,18 +2,25 @@
 // edge dragged wider, narrower and off the window, and the terminal under the chat.
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/home/device_focus.h"
 #include "app/home/home_page.h"
 #include "app/home/home_page_test_support.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/panel_page.h"
+#include "features/chat/chat_controller.h"
+#include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/composer/composer_action_button.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "features/terminal/terminal_view.h"
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/resize_handle.h"
+#include "testing/model_streams.h"
 #include "testing/wait.h"
 
 namespace pelto {
@@ -145,6 +152,72 @@ TEST(HomePagePanels, TheTerminalOpensUnderTheChatAndKeepsItsBounds) {
     ASSERT_NE(home.page->panelPage(), nullptr);
     EXPECT_NE(home.page->panelPage()->findChild<TerminalPanel *>(), nullptr);
     EXPECT_FALSE(home.page->terminalOpen());
+}
+
+TEST(HomePagePanels, ADevicePanelTheModelBringsForwardGivesWayWhenItsReplyEnds) {
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    testing_support::LoopbackHttpServer server;
+    home_test_support::Home home(&server);
+    home.setWidth(1400, 800);
+    ChatController &chats = home.scope->chatController();
+    DeviceFocus &devices = home.scope->deviceFocus();
+    // A reply that streams a little and then waits, until the user stops it.
+    const auto slowReply = [&server] {
+        testing_support::ScriptedResponse reply = testing_support::ScriptedResponse::sse(
+            {testing_support::anthropicStart(), testing_support::anthropicTextStart(),
+             testing_support::anthropicTextDelta(QStringLiteral("Working on it"))});
+        reply.hangAfterChunks = true;
+        server.enqueue(reply);
+    };
+    const auto send = [&](const QString &text) {
+        QPlainTextEdit *field = home.page->composer()->textField();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QTest::mouseClick(home.page->composer()->actionButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return chats.state().isGenerating(); }));
+    };
+    const auto replyEnds = [&] {
+        QTest::mouseClick(home.page->composer()->actionButton(), Qt::LeftButton);
+        return waitUntil([&] { return !chats.state().isGenerating(); });
+    };
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        home.keys->focusNode()->setFocus();
+        QTest::keyClick(home.keys->focusNode(), Qt::Key(key), modifiers);
+        QApplication::processEvents();
+    };
+
+    // Session shows; the model drives the simulator, whose panel comes forward, and Session returns
+    // when the reply ends.
+    slowReply();
+    send(QStringLiteral("Open the app in the simulator."));
+    press(Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(home.page->sidePanel(), InspectorPanel::session);
+    devices.raise(InspectorPanel::simulator);
+    EXPECT_EQ(home.page->sidePanel(), InspectorPanel::simulator);
+    devices.raise(InspectorPanel::android);
+    EXPECT_EQ(home.page->sidePanel(), InspectorPanel::android);
+    ASSERT_TRUE(replyEnds());
+    EXPECT_EQ(home.page->sidePanel(), InspectorPanel::session) << "the panel before the model's first one";
+
+    // Closed by the user during the reply: the model's next action leaves it closed until the end.
+    slowReply();
+    send(QStringLiteral("Tap the button again."));
+    devices.raise(InspectorPanel::simulator);
+    ASSERT_EQ(home.page->sidePanel(), InspectorPanel::simulator);
+    press(Qt::Key_0, Qt::AltModifier);
+    EXPECT_EQ(home.page->sidePanel(), std::nullopt);
+    devices.raise(InspectorPanel::simulator);
+    EXPECT_EQ(home.page->sidePanel(), std::nullopt);
+    ASSERT_TRUE(replyEnds());
+    EXPECT_EQ(home.page->sidePanel(), std::nullopt) << "the user's close dropped the hand-back";
+    devices.raise(InspectorPanel::simulator);
+    EXPECT_EQ(home.page->sidePanel(), InspectorPanel::simulator) << "a later action may bring it again";
+
+    // A narrow window draws no inspector: nothing comes forward there.
+    press(Qt::Key_0, Qt::AltModifier);
+    home.setWidth(799, 800);
+    devices.raise(InspectorPanel::android);
+    EXPECT_EQ(home.page->sidePanel(), std::nullopt);
 }
 
 }  // namespace

@@ -246,4 +246,10 @@ AutoArchiveController &AppScope::autoArchive() {
     return *autoArchive_;
 }
 
+DeviceFocus &AppScope::deviceFocus() {
+    if (!deviceFocus_)
+        deviceFocus_ = std::make_unique<DeviceFocus>();
+    return *deviceFocus_;
+}
+
 }  // namespace pelto

@@ -12,6 +12,7 @@
 #include "agent/llm/orchestration/genkit_provider.h"
 #include "agent/llm/orchestration/tool_containers.h"
 #include "agent/llm/settings/ai_settings_controller.h"
+#include "app/home/device_focus.h"
 #include "app/home/home_view.h"
 #include "app/home/inspector_layout.h"
 #include "app/home/shown_features.h"
@@ -89,6 +90,8 @@ public:
     DiffLayoutController &diffLayout();
     // After how many days idle chats go to the archive.
     AutoArchiveController &autoArchive();
+    // How often the agent acted on each device the user can watch.
+    DeviceFocus &deviceFocus();
 
 private:
     std::shared_ptr<Preferences> preferences_;
@@ -119,6 +122,7 @@ private:
     std::unique_ptr<InspectorLayoutController> inspectorLayout_;
     std::unique_ptr<DiffLayoutController> diffLayout_;
     std::unique_ptr<AutoArchiveController> autoArchive_;
+    std::unique_ptr<DeviceFocus> deviceFocus_;
 };
 
 }  // namespace pelto
