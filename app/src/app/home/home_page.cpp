@@ -219,6 +219,8 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
             [this](const QString &error) { showToast(this, AppLocalizations::current().settingNotSaved(error)); });
     connect(&homeView_, &HomeViewController::changed, this, &HomePage::homeViewChanged);
     connect(&scope_.deviceFocus(), &DeviceFocus::raised, this, &HomePage::deviceActed);
+    hadTerminalTabs_ = !scope_.terminalTabs().state().tabs.empty();
+    connect(&scope_.terminalTabs(), &TerminalTabsController::changed, this, &HomePage::terminalTabsChanged);
 
     bindShortcut(AppShortcut::showShortcuts, [this] { QCoro::Task<void> dialog = showShortcutsDialog(this); });
     bindShortcut(AppShortcut::toggleSidebar, [this] { toggleSidebar(); });
@@ -575,6 +577,45 @@ void HomePage::followReply(const ChatState &before, const ChatState &after) {
     rebuild();
 }
 
+namespace {
+
+// Tool calls of the selected chat's last message that have finished.
+int finishedToolCalls(const ChatState &state) {
+    const ConversationPtr chat = state.selected();
+    if (!chat || chat->messages.empty())
+        return 0;
+    int finished = 0;
+    for (const ToolCall &call : chat->messages.back().toolCalls)
+        finished += call.output ? 1 : 0;
+    return finished;
+}
+
+}  // namespace
+
+void HomePage::followFolder(const ChatState &before, const ChatState &after) {
+    const std::optional<QString> folder = after.workingDirectory();
+    if (terminalOpen_ && folder != before.workingDirectory())
+        scope_.terminalTabs().show(folder);
+    if (!folder || before.selectedId != after.selectedId)
+        return;
+    const std::optional<QString> id = after.selectedId;
+    const bool wasGenerating = id && before.generatingIds.contains(*id);
+    const bool generating = id && after.generatingIds.contains(*id);
+    if (wasGenerating != generating || finishedToolCalls(before) != finishedToolCalls(after))
+        refreshGit();
+}
+
+void HomePage::terminalTabsChanged() {
+    // The last shell closed (its exit, or the tab's close): the terminal under the chat goes too.
+    const bool hasTabs = !scope_.terminalTabs().state().tabs.empty();
+    const bool closedLast = std::exchange(hadTerminalTabs_, hasTabs) && !hasTabs;
+    if (!closedLast || !terminalOpen_)
+        return;
+    terminalOpen_ = false;
+    placeTerminal();
+    refreshGit();
+}
+
 void HomePage::restoreLayout() {
     const InspectorLayout &layout = scope_.inspectorLayout().state();
     if (layout.panel && !inspector_)
@@ -738,6 +779,7 @@ void HomePage::chatStateChanged() {
     transcript_->setChatState(*after);
     composer_->setInputs(composerInputs());
     followReply(*before, *after);
+    followFolder(*before, *after);
     if (before->selectedId != after->selectedId) {
         const ConversationPtr chat = after->selected();
         homeView_.set(chat && chat->coordinator ? HomeView::agent : HomeView::chat);

@@ -150,6 +150,9 @@ private:
     void deviceActed(InspectorPanel device);
     // What the reply in front did or stopped doing that moves the panels.
     void followReply(const ChatState &before, const ChatState &after);
+    // The terminal follows the chat's folder; finished tool calls may have changed the folder's files.
+    void followFolder(const ChatState &before, const ChatState &after);
+    void terminalTabsChanged();
     void restoreLayout();
     void saveShowing();
     void placeTerminal();
@@ -194,6 +197,7 @@ private:
     std::shared_ptr<GitStatusContainer> gitStatus_;
     // Computer-use calls in the last message of the reply in front, while it runs.
     int computerCalls_ = 0;
+    bool hadTerminalTabs_ = false;
 
     struct Bound {
         AppShortcut shortcut;

@@ -14,12 +14,15 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_action_button.h"
+#include "features/git/git_providers.h"
+#include "features/git/git_status_container.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "features/terminal/terminal_view.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/resize_handle.h"
+#include "testing/git_test_repository.h"
 #include "testing/model_streams.h"
 #include "testing/wait.h"
 
@@ -152,6 +155,44 @@ TEST(HomePagePanels, TheTerminalOpensUnderTheChatAndKeepsItsBounds) {
     ASSERT_NE(home.page->panelPage(), nullptr);
     EXPECT_NE(home.page->panelPage()->findChild<TerminalPanel *>(), nullptr);
     EXPECT_FALSE(home.page->terminalOpen());
+}
+
+TEST(HomePagePanels, ClosingTheTerminalReadsTheFolderAgainAndTheLastShellsExitClosesIt) {
+    PanelsHome home;
+    testing_support::GitTestRepository repo(home.env.root() + "/repo");
+    repo.write("a.txt", "a\n");
+    repo.commitAll("first");
+    home.scope->chatController().setWorkingDirectory(repo.path());
+    const std::shared_ptr<GitStatusContainer> status = home.scope->git().gitStatusProvider(repo.path());
+    ASSERT_TRUE(waitUntil([&] { return status->state().hasData(); }));
+    ASSERT_TRUE(status->state().value && *status->state().value && (*status->state().value)->files.empty());
+
+    home.press(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    auto *terminal = home.page->findChild<TerminalPanel *>("terminalPanel");
+    ASSERT_TRUE(terminal && home.page->terminalOpen());
+    TerminalView *view = terminal->view();
+    view->setFocus();
+    QTest::keyClicks(view, "touch new.txt");
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return repo.exists("new.txt"); }, 15000));
+    // Closed with its key from inside the shell: what the command did shows in the folder's status.
+    QTest::keyClick(view, Qt::Key_QuoteLeft, Qt::ControlModifier);
+    ASSERT_FALSE(home.page->terminalOpen());
+    EXPECT_TRUE(waitUntil([&] {
+        const auto &value = status->state().value;
+        return status->state().hasData() && value && *value && (*value)->files.size() == 1 &&
+               (*value)->files.front().path == "new.txt";
+    }));
+
+    // The shell's own exit closes its tab, and with the last tab the terminal under the chat.
+    home.press(Qt::Key_QuoteLeft, Qt::ControlModifier);
+    ASSERT_TRUE(home.page->terminalOpen());
+    view = home.page->findChild<TerminalPanel *>("terminalPanel")->view();
+    view->setFocus();
+    QTest::keyClicks(view, "exit");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !home.page->terminalOpen(); }, 15000));
+    EXPECT_FALSE(home.page->findChild<QWidget *>("terminalBox")->isVisible());
 }
 
 TEST(HomePagePanels, ADevicePanelTheModelBringsForwardGivesWayWhenItsReplyEnds) {
