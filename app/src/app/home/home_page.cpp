@@ -199,6 +199,7 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
         this);
     handle_->setObjectName(QStringLiteral("inspectorHandle"));
     handle_->setToolTip(AppLocalizations::current().inspectorResizeTip());
+    handle_->setToolTipDelay(800);
     handle_->hide();
 
     row->addWidget(sidebarBox_);

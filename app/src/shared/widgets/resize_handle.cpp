@@ -2,8 +2,11 @@
 
 #include "shared/theme/app_theme.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace pelto {
@@ -65,12 +68,36 @@ void ResizeHandle::setActive(bool hovered, bool dragging) {
 
 qreal ResizeHandle::along(const QPointF &point) const { return axis_ == Axis::vertical ? point.y() : point.x(); }
 
+bool ResizeHandle::event(QEvent *event) {
+    if (event->type() != QEvent::ToolTip || toolTipDelay_ <= 0)
+        return QWidget::event(event);
+    const qint64 rested = hoveredFor_.isValid() ? hoveredFor_.elapsed() : 0;
+    if (rested >= toolTipDelay_ && !dragging_)
+        return QWidget::event(event);
+    // Too early: ask again once the pointer has rested long enough.
+    if (!toolTipTimer_) {
+        toolTipTimer_ = new QTimer(this);
+        toolTipTimer_->setSingleShot(true);
+        connect(toolTipTimer_, &QTimer::timeout, this, [this] {
+            if (hovered_ && !dragging_ && !toolTip().isEmpty())
+                QToolTip::showText(QCursor::pos(), toolTip(), this);
+        });
+    }
+    toolTipTimer_->start(int(toolTipDelay_ - rested));
+    event->accept();
+    return true;
+}
+
 void ResizeHandle::enterEvent(QEnterEvent *event) {
+    hoveredFor_.start();
     setActive(true, dragging_);
     QWidget::enterEvent(event);
 }
 
 void ResizeHandle::leaveEvent(QEvent *event) {
+    hoveredFor_.invalidate();
+    if (toolTipTimer_)
+        toolTipTimer_->stop();
     setActive(false, dragging_);
     QWidget::leaveEvent(event);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace pelto {
@@ -25,8 +27,12 @@ public:
     QColor lineColor() const;
 
     QSize sizeHint() const override;
+    // How long the pointer rests on the handle before its tooltip shows; the app's usual delay when
+    // unset. A handle is passed on the way to the pane beside it, so its hint waits longer.
+    void setToolTipDelay(int ms) { toolTipDelay_ = ms; }
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -45,6 +51,9 @@ private:
     bool hovered_ = false, dragging_ = false;
     qreal lastPosition_ = 0;
     qreal emphasis_ = 0;  // 0 at rest, 1 hovered or dragged; animated
+    int toolTipDelay_ = 0;
+    QElapsedTimer hoveredFor_;
+    QTimer *toolTipTimer_ = nullptr;
     QVariantAnimation *animation_;
 };
 

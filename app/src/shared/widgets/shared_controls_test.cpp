@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextLayout>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace pelto;
@@ -268,6 +269,26 @@ TEST(ResizeHandle, ReportsMovementAlongItsAxisAndItsState) {
     EXPECT_EQ(vertical.height(), 5);
     EXPECT_EQ(vertical.cursor().shape(), Qt::SizeVerCursor);
     AppTheme::setMotionFlags(false, false);
+}
+
+TEST(ResizeHandle, ItsTooltipWaitsUntilThePointerRestsLongEnough) {
+    QWidget host;
+    auto *handle = new ResizeHandle(
+        ResizeHandle::Axis::horizontal, [](qreal) {}, {}, {}, &host);
+    handle->setGeometry(100, 0, 5, 300);
+    handle->setToolTip(QStringLiteral("Drag to resize"));
+    handle->setToolTipDelay(300);
+    host.resize(300, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QEnterEvent enter(QPointF(2, 50), QPointF(102, 50), handle->mapToGlobal(QPointF(2, 50)));
+    QApplication::sendEvent(handle, &enter);
+    QHelpEvent early(QEvent::ToolTip, QPoint(2, 50), handle->mapToGlobal(QPoint(2, 50)));
+    QApplication::sendEvent(handle, &early);
+    EXPECT_FALSE(QToolTip::isVisible()) << "the app's usual delay has passed, the handle's has not";
+    EXPECT_TRUE(testing_support::waitUntil([] { return QToolTip::isVisible(); }, 3000));
+    EXPECT_EQ(QToolTip::text(), "Drag to resize");
+    QToolTip::hideText();
 }
 
 // ---- QuickPickDialog ----------------------------------------------------------------------------
