@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStackedWidget>
@@ -36,6 +37,9 @@
 #include "features/git/git_providers.h"
 #include "features/git/git_status_container.h"
 #include "features/git/git_view_layouts.h"
+#include "features/project/project_model_menu.h"
+#include "features/project/project_models.h"
+#include "features/project/ui/project_model_button.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
@@ -260,9 +264,31 @@ QWidget *HomePage::makeSidebar() {
     conversations_ = new ConversationSidebar(chats_, *grouping_, *sort_, ConversationSidebar::Form::docked);
     conversations_->setObjectName(QStringLiteral("sidebar"));
     conversations_->setShortcutHints({.toggleSidebar = shortcutHint(AppShortcut::toggleSidebar)});
+    conversations_->setProjectModelMenu(
+        [this](QMenu &menu, const QString &folder) {
+            fillProjectModelMenu(menu, projectModelMenuChildren(projectModelContext(), folder),
+                                 [this, folder](std::optional<ModelChoice> choice) {
+                                     QCoro::Task<void> saving = scope_.projectModels().setChoice(folder, choice);
+                                 });
+        },
+        [this](const QString &folder) {
+            const ProjectModelMenuContext context = projectModelContext();
+            return projectModelTooltip(projectModelLabel(context, folder), context.traditionalChinese);
+        });
     connect(conversations_, &ConversationSidebar::navigated, this, &HomePage::closeDrawer);
     connect(conversations_, &ConversationSidebar::hideRequested, this, &HomePage::toggleSidebar);
     return conversations_;
+}
+
+ProjectModelMenuContext HomePage::projectModelContext() {
+    ProjectModelMenuContext context;
+    context.models = scope_.projectModels().value();
+    context.settings = scope_.aiSettings().settings();
+    for (const llm::ApiKeys::Entry &entry : scope_.apiKeys().state().keys.entries())
+        context.setUpProviders << entry.first;
+    context.traditionalChinese = AppLocalizations::current().isChinese();
+    context.home = homeDirectory();
+    return context;
 }
 
 TopBar *HomePage::makeTopBar() {

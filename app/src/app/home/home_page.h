@@ -50,6 +50,7 @@ class ConversationSidebar;
 class SidebarGroupingController;
 class SidebarSortController;
 class GitStatusContainer;
+struct ProjectModelMenuContext;
 class ResizeHandle;
 class Transcript;
 class TranscriptViewport;
@@ -129,6 +130,8 @@ protected:
 private:
     // The slots: each makes the view that takes that place.
     QWidget *makeSidebar();
+    // What the project model menus of the sidebar's project headers offer now.
+    ProjectModelMenuContext projectModelContext();
     TopBar *makeTopBar();
     void updateTopBar(const std::vector<PanelItem> &items);
     Composer *makeComposer();

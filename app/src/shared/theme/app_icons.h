@@ -60,6 +60,8 @@ public:
     static constexpr char16_t sideBySide = 0xE0D6;
     static constexpr char16_t unified = 0xE0D7;
     static constexpr char16_t viewOptions = 0xE0D8;
+    // The model that answers, as a project's choice.
+    static constexpr char16_t model = 0xE0D9;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

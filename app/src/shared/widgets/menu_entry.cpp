@@ -61,10 +61,12 @@ MenuEntryRow::MenuEntryRow(QMenu &menu, QWidgetAction &action, MenuEntry entry)
     setMouseTracking(true);
 }
 
+int MenuEntryRow::textStart() const { return entry_.glyph ? kPadding + entry_.glyphSize + kGap : kPadding; }
+
 QSize MenuEntryRow::sizeHint() const {
     // The menu asks before the style sheet gave the row its font.
     const_cast<MenuEntryRow *>(this)->ensurePolished();
-    int width = kPadding + entry_.glyphSize + kGap + QFontMetrics(font()).horizontalAdvance(entry_.text) + kPadding;
+    int width = textStart() + QFontMetrics(font()).horizontalAdvance(entry_.text) + kPadding;
     if (!entry_.trailingText.isEmpty())
         width += kTrailingGap + int(std::ceil(TabularText(trailingStyle()).width(entry_.trailingText)));
     if (entry_.checked)
@@ -103,11 +105,11 @@ void MenuEntryRow::paintEvent(QPaintEvent *) {
                   entry_.trailingText);
         end -= advance + kTrailingGap;
     }
-    const int textStart = kPadding + entry_.glyphSize + kGap;
+    const int start = textStart();
     painter.setPen(ink);
     painter.setFont(font());
-    const QString shown = fontMetrics().elidedText(entry_.text, Qt::ElideRight, int(end) - textStart);
-    painter.drawText(QRectF(textStart, 0, end - textStart, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const QString shown = fontMetrics().elidedText(entry_.text, Qt::ElideRight, int(end) - start);
+    painter.drawText(QRectF(start, 0, end - start, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
 void MenuEntryRow::enterEvent(QEnterEvent *event) {

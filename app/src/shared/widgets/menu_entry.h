@@ -14,7 +14,7 @@ class QWidgetAction;
 namespace pelto {
 
 struct MenuEntry {
-    char16_t glyph = 0;  // none leaves the glyph's place empty
+    char16_t glyph = 0;  // none: the text starts where a glyph would
     int glyphSize = 18;
     bool glyphFlipped = false;  // the picture turned left to right
     QString text;
@@ -47,6 +47,7 @@ protected:
 
 private:
     void choose();
+    int textStart() const;
 
     QMenu &menu_;
     QWidgetAction &action_;

@@ -19,20 +19,20 @@ ProjectModelButton::ProjectModelButton(QWidget *parent) : QToolButton(parent), m
 void ProjectModelButton::setEntries(std::vector<ProjectModelMenuEntry> entries, const QString &label,
                                     bool traditionalChinese) {
     entries_ = std::move(entries);
-    setToolTip((traditionalChinese ? QStringLiteral("專案模型：") : QStringLiteral("Project model: ")) + label);
+    setToolTip(projectModelTooltip(label, traditionalChinese));
 }
 
-QMenu *ProjectModelButton::menu() {
-    menu_->clear();
-    for (const ProjectModelMenuEntry &entry : entries_) {
+void fillProjectModelMenu(QMenu &menu, const std::vector<ProjectModelMenuEntry> &entries,
+                          std::function<void(std::optional<ModelChoice>)> chosen) {
+    for (const ProjectModelMenuEntry &entry : entries) {
         if (entry.kind == ProjectModelMenuEntry::Kind::divider) {
-            menu_->addSeparator();
+            menu.addSeparator();
             continue;
         }
         QString text = entry.text;
         if (entry.maxWidth > 0)
-            text = QFontMetrics(menu_->font()).elidedText(text, Qt::ElideRight, entry.maxWidth);
-        QAction *action = menu_->addAction(text);
+            text = QFontMetrics(menu.font()).elidedText(text, Qt::ElideRight, entry.maxWidth);
+        QAction *action = menu.addAction(text);
         if (entry.kind == ProjectModelMenuEntry::Kind::header) {
             QFont bold = action->font();
             bold.setBold(true);
@@ -45,12 +45,24 @@ QMenu *ProjectModelButton::menu() {
         action->setChecked(entry.checked);
         if (!entry.detail.isEmpty()) {
             action->setText(text + u'\n' +
-                            QFontMetrics(menu_->font()).elidedText(entry.detail, Qt::ElideRight, entry.maxWidth));
+                            QFontMetrics(menu.font()).elidedText(entry.detail, Qt::ElideRight, entry.maxWidth));
             action->setToolTip(entry.detail);
         }
         const std::optional<ModelChoice> choice = entry.choice;
-        connect(action, &QAction::triggered, this, [this, choice] { emit chosen(choice); });
+        QObject::connect(action, &QAction::triggered, &menu, [chosen, choice] {
+            if (chosen)
+                chosen(choice);
+        });
     }
+}
+
+QString projectModelTooltip(const QString &label, bool traditionalChinese) {
+    return (traditionalChinese ? QStringLiteral("專案模型：") : QStringLiteral("Project model: ")) + label;
+}
+
+QMenu *ProjectModelButton::menu() {
+    menu_->clear();
+    fillProjectModelMenu(*menu_, entries_, [this](std::optional<ModelChoice> choice) { emit chosen(choice); });
     return menu_;
 }
 

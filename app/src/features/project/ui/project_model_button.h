@@ -5,6 +5,7 @@
 // beyond what it was last given.
 
 #include <QToolButton>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,12 @@
 class QMenu;
 
 namespace pelto {
+
+// Fills `menu` with the entries; choosing one calls `chosen` with its choice (none for Automatic).
+void fillProjectModelMenu(QMenu &menu, const std::vector<ProjectModelMenuEntry> &entries,
+                          std::function<void(std::optional<ModelChoice>)> chosen);
+// "Project model: " and the project's model.
+QString projectModelTooltip(const QString &label, bool traditionalChinese);
 
 class ProjectModelButton : public QToolButton {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "features/chat/chat_folders.h"
 #include "features/chat/ui/sidebar/rename_chat_dialog.h"
@@ -208,6 +209,8 @@ ConversationSidebar::ConversationSidebar(ChatController &chats, SidebarGroupingC
     connect(search_, &SidebarSearchField::clearRequested, this, &ConversationSidebar::clearSearch);
     searchTimer_.setSingleShot(true);
     searchTimer_.setInterval(kSearchDelayMs);
+    midnight_.setSingleShot(true);
+    connect(&midnight_, &QTimer::timeout, this, [this] { rebuild(); });
     connect(&searchTimer_, &QTimer::timeout, this, [this] {
         // Runs on; a result that arrives after the sidebar went away finds it gone and stops.
         QCoro::Task<void> search = runMessageSearch(view_.query());
@@ -303,6 +306,13 @@ void ConversationSidebar::setShownPages(const QSet<SidebarPage> &pages) {
     refreshFixedRows();
 }
 
+void ConversationSidebar::setProjectModelMenu(std::function<void(QMenu &, const QString &folder)> fill,
+                                              std::function<QString(const QString &folder)> tooltip) {
+    list_->fillProjectModelMenu = std::move(fill);
+    list_->projectModelTooltip = std::move(tooltip);
+    list_->viewport()->update();
+}
+
 void ConversationSidebar::setShortcutHints(const SidebarShortcutHints &hints) {
     hints_ = hints;
     refreshFixedRows();
@@ -350,6 +360,10 @@ void ConversationSidebar::rebuild() {
     options.grouping = grouping_.state();
     options.sort = sort_.state();
     options.now = fixedNow_.value_or(QDateTime::currentDateTime());
+    if (!fixedNow_) {
+        const QDateTime nextDay(options.now.date().addDays(1), QTime(0, 0));
+        midnight_.start(int(std::clamp<qint64>(options.now.msecsTo(nextDay) + 1000, 1000, 25LL * 3600 * 1000)));
+    }
     options.docked = form_ == Form::docked;
     options.chatPageShown = page_ == SidebarPage::chat;
     options.chatFoldersRoot = chatFoldersRoot();

@@ -26,6 +26,8 @@ class QLabel;
 class QStackedWidget;
 class QVBoxLayout;
 
+class QMenu;
+
 namespace pelto {
 
 class IconButton;
@@ -55,6 +57,10 @@ public:
     void setCurrentPage(SidebarPage page);
     void setShownPages(const QSet<SidebarPage> &pages);
     void setShortcutHints(const SidebarShortcutHints &hints);
+    // Gives project headers their model button: `fill` fills the menu of a folder's project model,
+    // `tooltip` names the model the folder uses.
+    void setProjectModelMenu(std::function<void(QMenu &, const QString &folder)> fill,
+                             std::function<QString(const QString &folder)> tooltip);
     // An update is downloaded and waits for a restart.
     void setUpdateReady(bool ready);
     // The time the day sections count from; the clock's own time unless a test fixes it.
@@ -133,6 +139,8 @@ private:
     std::optional<ListedChatState> listed_;
     std::optional<QDateTime> fixedNow_;
     QTimer searchTimer_;
+    // Rebuilds just after local midnight, when "Today" becomes "Yesterday".
+    QTimer midnight_;
     SidebarPage page_ = SidebarPage::chat;
     QSet<SidebarPage> shownPages_;
     SidebarShortcutHints hints_;

@@ -5,6 +5,7 @@
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,9 @@ TEST(ConversationSidebarShots, WritesTheScreens) {
             for (const auto form : {ConversationSidebar::Form::docked, ConversationSidebar::Form::drawer}) {
                 const bool docked = form == ConversationSidebar::Form::docked;
                 ConversationSidebar sidebar(chats, grouping, sort, form);
+                // The page fills the project model menus; here each header only shows its button.
+                sidebar.setProjectModelMenu([](QMenu &, const QString &) {},
+                                            [](const QString &) { return QStringLiteral("Project model: Automatic"); });
                 sidebar.setNow(scope.clock->now());
                 sidebar.setShownPages({SidebarPage::board, SidebarPage::agent, SidebarPage::scheduled});
                 sidebar.setShortcutHints({"Ctrl+B", "Ctrl+N", "Ctrl+Shift+B", "", "", "", "", "", "Ctrl+,", "Ctrl+K"});

@@ -5,12 +5,15 @@
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "features/chat/chat_controller_test_support.h"
 #include "features/chat/ui/sidebar/sidebar_chat_list.h"
+#include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "features/chat/ui/sidebar/sidebar_search_field.h"
 
 namespace pelto {
@@ -104,6 +107,48 @@ TEST(ConversationSidebar, CutsLongProjectSectionsButNeverTheSelectedChat) {
     live.clickRow(live.rows().indexOf("a3"));
     EXPECT_EQ(live.chats.state().selectedId, QStringLiteral("a3"));
     EXPECT_EQ(navigated.count(), 1);
+}
+
+TEST(ConversationSidebar, AProjectHeaderOpensTheProjectsModelMenuBelowItsButton) {
+    ChatScope scope;
+    scope.seed({chatIn(scope, "a", scope.project + "/app", 1)});
+    LiveSidebar live(scope);
+    QStringList asked;
+    live.sidebar.setProjectModelMenu(
+        [&asked](QMenu &menu, const QString &folder) {
+            asked << folder;
+            menu.addAction("Automatic");
+            menu.addAction("Claude Sonnet");
+        },
+        [](const QString &folder) { return "Project model: Automatic for " + folder.section('/', -1); });
+    const int row = live.rows().indexOf("#app");
+    ASSERT_GE(row, 0);
+    const QRect rect = live.list().rowRect(row);
+    SidebarProjectHeader header;
+    header.newChat = true;
+    header.modelButton = true;
+    const QRect button = header.modelButtonRect(rect);
+    live.move(button.center());
+
+    QHelpEvent help(QEvent::ToolTip, button.center(), live.list().viewport()->mapToGlobal(button.center()));
+    QApplication::sendEvent(live.list().viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "Project model: Automatic for app");
+    QToolTip::hideText();
+
+    QTest::mouseClick(live.list().viewport(), Qt::LeftButton, {}, button.center());
+    QMenu *menu = live.list().findChild<QMenu *>();
+    ASSERT_TRUE(menu && menu->isVisible());
+    EXPECT_EQ(asked, QStringList{scope.project + "/app"});
+    EXPECT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->y(), live.list().viewport()->mapToGlobal(button.bottomLeft()).y() + 1 + 4);
+    EXPECT_EQ(live.chats.state().selectedId, std::nullopt) << "the click opened the menu, not the section";
+    menu->close();
+
+    // Without a menu to fill, a project header offers no model button.
+    live.sidebar.setProjectModelMenu({}, {});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(live.list().viewport(), Qt::LeftButton, {}, button.center());
+    EXPECT_EQ(live.list().findChild<QMenu *>(), nullptr);
 }
 
 TEST(ConversationSidebar, SearchesMessagesOnceAfterTypingStopsAndDropsStaleResults) {

@@ -1,5 +1,7 @@
 #include "features/chat/ui/sidebar/sidebar_chat_list.h"
 
+#include "features/project/project_models.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -10,11 +12,13 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
+#include "features/project/project_models.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 
@@ -42,6 +46,14 @@ SidebarChatList::SidebarChatList(QWidget *parent) : QAbstractScrollArea(parent) 
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Sidebar chats"));
+    hoverAnimation_ = new QVariantAnimation(this);
+    hoverAnimation_->setStartValue(0.0);
+    hoverAnimation_->setEndValue(1.0);
+    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        hoverFade_ = value.toReal();
+        viewport()->update(rowRect(hovered_));
+        viewport()->update(rowRect(fadingOut_));
+    });
     ticker_.setInterval(16);
     connect(&ticker_, &QTimer::timeout, this, &SidebarChatList::tick);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateTicker(); });
@@ -59,6 +71,8 @@ SidebarChatList::SidebarChatList(QWidget *parent) : QAbstractScrollArea(parent) 
 
 void SidebarChatList::setContent(SidebarList list, std::shared_ptr<const ChatState> state, const SidebarViewState *view,
                                  bool drawer) {
+    // Rows may have moved: only the row under the pointer keeps its tint.
+    fadingOut_ = -1;
     list_ = std::move(list);
     state_ = std::move(state);
     view_ = view;
@@ -166,6 +180,10 @@ SidebarProjectHeader SidebarChatList::projectHeaderFor(const SidebarRow &row) co
         header.activity = strongest(*state_, section.chats);
     header.toggles = !list_.searching;
     header.newChat = !pinned;
+    header.modelButton = !pinned && fillProjectModelMenu && projectModelKey(section.folder).has_value();
+    header.modelMenuOpen = header.modelButton && modelMenuRow_ >= 0 &&
+                           list_.rows[size_t(modelMenuRow_)].kind == SidebarRowKind::section &&
+                           list_.rows[size_t(modelMenuRow_)].section == row.section;
     return header;
 }
 
@@ -204,7 +222,10 @@ void SidebarChatList::paintEvent(QPaintEvent *event) {
             break;
         case SidebarRowKind::chat: {
             const SidebarItem item = itemFor(row);
-            SidebarItemLook look{hovered, i == menuRow_, turn, hovered ? 1.0 : 0.0};
+            SidebarItemLook look{hovered, i == menuRow_, turn,
+                                 hovered           ? hoverFade_
+                                 : i == fadingOut_ ? 1 - hoverFade_
+                                                   : 0.0};
             const bool lifted = drag_.active && drag_.row == i;
             if (lifted)
                 painter.setOpacity(0.4);
@@ -254,6 +275,16 @@ void SidebarChatList::setHovered(int row, QPoint point) {
     hovered_ = row;
     hoverPoint_ = point;
     if (before != row) {
+        viewport()->update(rowRect(fadingOut_));
+        fadingOut_ = before;
+        hoverAnimation_->stop();
+        hoverAnimation_->setDuration(AppTheme::movement(this, 200));
+        if (hoverAnimation_->duration() > 0 && isVisible()) {
+            hoverFade_ = 0;
+            hoverAnimation_->start();
+        } else {
+            hoverFade_ = 1;
+        }
         viewport()->update(rowRect(before));
         viewport()->update(rowRect(row));
     }
@@ -349,6 +380,9 @@ void SidebarChatList::mouseReleaseEvent(QMouseEvent *event) {
             emit deleteSection(row.section);
         else if (header.newChat && header.newChatButton(rect).contains(point))
             emit newChatInSection(row.section);
+        else if (header.modelButton && header.modelButtonRect(rect).contains(point))
+            openProjectModelMenu(index,
+                                 viewport()->mapToGlobal(header.modelButtonRect(rect).bottomLeft() + QPoint(0, 1 + 4)));
         else if (header.toggles)
             emit sectionToggled(row.section);
         break;
@@ -396,6 +430,23 @@ void SidebarChatList::openChatMenu(int row, QPoint globalPos) {
     menu->popup(globalPos);
 }
 
+void SidebarChatList::openProjectModelMenu(int row, QPoint globalPos) {
+    const std::optional<QString> folder = list_.sections[size_t(list_.rows[size_t(row)].section)].folder;
+    if (!fillProjectModelMenu || !folder)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillProjectModelMenu(*menu, *folder);
+    modelMenuRow_ = row;
+    viewport()->update(rowRect(row));
+    connect(menu, &QMenu::aboutToHide, this, [this, row] {
+        if (modelMenuRow_ == row)
+            modelMenuRow_ = -1;
+        viewport()->update(rowRect(row));
+    });
+    menu->popup(globalPos);
+}
+
 bool SidebarChatList::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
@@ -417,6 +468,9 @@ bool SidebarChatList::viewportEvent(QEvent *event) {
                         text = l10n.sidebarDeleteChatsIn(header.title);
                     else if (header.newChat && header.newChatButton(rect).contains(help->pos()))
                         text = l10n.sidebarNewChatIn(header.title);
+                    else if (header.modelButton && header.modelButtonRect(rect).contains(help->pos()) &&
+                             projectModelTooltip)
+                        text = projectModelTooltip(*list_.sections[size_t(row.section)].folder);
                     else if (header.activity != ChatActivity::none && header.markRect(rect).contains(help->pos()) &&
                              !header.actionsShown(true))
                         text = ChatActivityMark::tooltip(header.activity);

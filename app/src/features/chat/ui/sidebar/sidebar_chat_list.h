@@ -15,6 +15,7 @@
 #include "features/chat/ui/sidebar/sidebar_item.h"
 #include "features/chat/ui/sidebar/sidebar_list.h"
 
+class QVariantAnimation;
 class QMenu;
 
 namespace pelto {
@@ -51,6 +52,10 @@ public:
     bool isDragging() const { return drag_.active; }
     // Fills the chat menu of a chat row; the sidebar supplies the actions.
     std::function<void(QMenu &, const ConversationPtr &)> fillChatMenu;
+    // The model menu of a project section's folder and the tooltip of its button; without them the
+    // project headers offer no model button.
+    std::function<void(QMenu &, const QString &folder)> fillProjectModelMenu;
+    std::function<QString(const QString &folder)> projectModelTooltip;
     // Keys the list does not use itself; true when taken.
     std::function<bool(QKeyEvent &)> onKey;
     // Whether a dragged chat may land there; nothing is a target without it.
@@ -108,6 +113,7 @@ private:
     void relayout();
     void setHovered(int row, QPoint point);
     void openChatMenu(int row, QPoint globalPos);
+    void openProjectModelMenu(int row, QPoint globalPos);
     void tick();
     void updateTicker();
     DropTarget dropTargetAt(QPoint viewportPoint) const;
@@ -121,8 +127,13 @@ private:
     bool drawer_ = false;
     std::vector<int> offsets_;  // top of each row in content coordinates, and the total at the end
     int hovered_ = -1;
+    // The hover tint fades into the row under the pointer and out of the one it left.
+    int fadingOut_ = -1;
+    qreal hoverFade_ = 1;
+    QVariantAnimation *hoverAnimation_ = nullptr;
     QPoint hoverPoint_;
     int menuRow_ = -1;
+    int modelMenuRow_ = -1;
     QTimer ticker_;
     qint64 tickStart_ = 0;
     int paintedRows_ = 0;

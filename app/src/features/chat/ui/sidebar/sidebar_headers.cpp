@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QWidgetAction>
 
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/sidebar_icons.h"
@@ -11,6 +12,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
+#include "shared/widgets/menu_entry.h"
 
 namespace pelto {
 
@@ -90,7 +92,7 @@ void SidebarProjectHeader::paint(QPainter &painter, const QRect &row, bool hover
     }
     AppIcons::paint(painter, QRectF(row.left() + 12, shape.center().y() - 7.5, 16, 16), glyph, muted, mirrored);
 
-    const bool actions = actionsShown(hovered);
+    const bool actions = actionsShown(hovered) || modelMenuOpen;
     const bool mark = activity != ChatActivity::none && !actions;
     const int titleRight = mark ? markRect(row).left() : deleteButton(row).left() - 4;
     QFont font = theme.text(TextRole::bodyMedium).font;
@@ -104,6 +106,11 @@ void SidebarProjectHeader::paint(QPainter &painter, const QRect &row, bool hover
         ChatActivityMark::paint(painter, markRect(row), activity, 0, scheme);
     if (actions) {
         paintButtonGlyph(painter, deleteButton(row), sidebar_icons::trash, muted);
+        if (modelButton) {
+            if (modelMenuOpen)
+                AppTheme::paintContinuous(painter, modelButtonRect(row), 6, scheme.surfaceContainerHighest);
+            paintButtonGlyph(painter, modelButtonRect(row), sidebar_icons::model, muted);
+        }
         if (newChat)
             paintButtonGlyph(painter, newChatButton(row), sidebar_icons::plus, muted);
     }
@@ -195,6 +202,7 @@ SidebarSortMenu::SidebarSortMenu(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);
     connect(button_, &QAbstractButton::clicked, this, &SidebarSortMenu::toggleMenu);
+    connect(menu_, &QMenu::aboutToShow, this, &SidebarSortMenu::fillMenu);
     refresh();
 }
 
@@ -224,20 +232,21 @@ void SidebarSortMenu::toggleMenu() {
     menu_->popup(button_->mapToGlobal(QPoint(0, button_->height() + 4)));
 }
 
-void SidebarSortMenu::refresh() {
-    button_->setToolTip(AppLocalizations::current().sidebarSortTooltip(label(sort_)));
+void SidebarSortMenu::refresh() { button_->setToolTip(AppLocalizations::current().sidebarSortTooltip(label(sort_))); }
+
+void SidebarSortMenu::fillMenu() {
+    // Filled as it opens, never while one of its entries is being chosen.
     menu_->clear();
-    const QColor ink = AppTheme::current().scheme().onSurfaceVariant;
     for (SidebarSort sort : {SidebarSort::updated, SidebarSort::created, SidebarSort::title}) {
-        QAction *action = menu_->addAction(label(sort));
-        // The check mark ends the current entry; the others keep its room empty.
-        action->setIcon(sort == sort_ ? AppIcons::icon(sidebar_icons::check, ink, 16) : QIcon());
-        action->setIconVisibleInMenu(true);
-        action->setCheckable(false);
-        connect(action, &QAction::triggered, this, [this, sort] {
+        MenuEntry entry;
+        entry.text = label(sort);
+        // The check mark ends the current entry.
+        entry.checked = sort == sort_;
+        QWidgetAction *action = addMenuEntry(*menu_, entry, [this, sort] {
             setSort(sort);
             emit changed(sort);
         });
+        action->setObjectName(QStringLiteral("sort:") + QString::number(int(sort)));
     }
 }
 

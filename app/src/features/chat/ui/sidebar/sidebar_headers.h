@@ -40,6 +40,7 @@ struct SidebarProjectHeader {
     bool toggles = false;  // can collapse (none while searching)
     bool newChat = false;  // offers a new chat in the folder
     bool modelButton = false;
+    bool modelMenuOpen = false;  // the model button shows selected while its menu is open
 
     static constexpr int kHeight = 41;  // 34, 6 above and 1 below
     bool actionsShown(bool hovered) const { return showActions || hovered; }
@@ -111,6 +112,7 @@ signals:
 
 private:
     void refresh();
+    void fillMenu();
 
     SidebarSort sort_ = SidebarSort::updated;
     IconButton *button_;

@@ -37,5 +37,6 @@ inline constexpr char16_t more = 0xE043;
 inline constexpr char16_t check = 0xE011;
 inline constexpr char16_t search = 0xE05C;
 inline constexpr char16_t close = 0xE018;
+inline constexpr char16_t model = AppIcons::model;
 
 }  // namespace pelto::sidebar_icons

@@ -96,8 +96,8 @@ void paintSidebarItem(QPainter &painter, const SidebarItem &item, const SidebarI
         fill = scheme.surfaceContainerHighest;
     if (fill.isValid())
         AppTheme::paintContinuous(painter, g.shape, 8, fill);
-    if (look.hovered)
-        AppTheme::paintContinuous(painter, g.shape, 8, withAlpha(scheme.onSurface, 0.05));
+    if (const qreal mix = look.hoverMix.value_or(look.hovered ? 1.0 : 0.0); mix > 0)
+        AppTheme::paintContinuous(painter, g.shape, 8, withAlpha(scheme.onSurface, 0.05 * mix));
 
     const int middle = g.shape.top() + SidebarItem::kHeight / 2;
     int x = g.shape.left() + item.indent;

@@ -47,7 +47,8 @@ struct SidebarItemLook {
     bool hovered = false;
     bool menuOpen = false;  // its More or context menu is open
     qreal turn = 0;         // phase of the turning mark
-    qreal hoverMix = 0;     // 0 … 1: how far the hover tint has faded in
+    // 0 … 1: how far the hover tint has faded in or out; none shows it whole while hovered.
+    std::optional<qreal> hoverMix;
 };
 
 // Where a row's parts sit inside `row` (the row's outer rectangle, with its 1 px margins).

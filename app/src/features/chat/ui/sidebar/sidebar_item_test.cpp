@@ -6,13 +6,16 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidgetAction>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
 #include "features/chat/ui/sidebar/chat_activity_mark.h"
 #include "features/chat/ui/sidebar/rename_chat_dialog.h"
+#include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/menu_entry.h"
 
 namespace pelto {
 namespace {
@@ -131,6 +134,34 @@ TEST(ChatActivityMark, KeepsItsWidthAndStandsStillUnderReducedMotion) {
     mark.followMotionSetting();
     EXPECT_TRUE(mark.isTurning());
     EXPECT_GT(TurningMark::phaseAt(400), 0);
+}
+
+TEST(SidebarSortMenu, TheCurrentOrderEndsWithACheckMarkAndAChoiceMovesIt) {
+    SidebarSortMenu sort;
+    sort.setSort(SidebarSort::title);
+    sort.show();
+    EXPECT_TRUE(sort.findChild<QAbstractButton *>()->toolTip().endsWith(SidebarSortMenu::label(SidebarSort::title)));
+    const auto checkedEntries = [&sort] {
+        QStringList checked;
+        for (QAction *action : sort.menu()->actions())
+            if (static_cast<MenuEntryRow *>(static_cast<QWidgetAction *>(action)->defaultWidget())->entry().checked)
+                checked << action->text();
+        return checked;
+    };
+    sort.toggleMenu();
+    ASSERT_TRUE(sort.menu()->isVisible());
+    ASSERT_EQ(sort.menu()->actions().size(), 3);
+    EXPECT_EQ(checkedEntries(), QStringList{SidebarSortMenu::label(SidebarSort::title)}) << "the last entry";
+
+    QSignalSpy changed(&sort, &SidebarSortMenu::changed);
+    auto *row = static_cast<QWidgetAction *>(sort.menu()->actions().at(1))->defaultWidget();
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_FALSE(sort.menu()->isVisible());
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(sort.sort(), SidebarSort::created);
+    sort.toggleMenu();
+    EXPECT_EQ(checkedEntries(), QStringList{SidebarSortMenu::label(SidebarSort::created)});
+    sort.menu()->close();
 }
 
 TEST(RenameChatDialog, SavesTheTitleAsTypedAndNeverABlankOne) {
