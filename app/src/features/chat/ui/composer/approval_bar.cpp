@@ -40,7 +40,11 @@ QColor ApprovalBar::approvalColour(const AppColorScheme &scheme) {
 ApprovalBar::ApprovalBar(Inputs inputs, QWidget *parent) : QWidget(parent), inputs_(std::move(inputs)) {
     const AppLocalizations &texts = AppLocalizations::current();
     const ThemeData &theme = AppTheme::current();
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width (one row, or the buttons under the text); a fixed height would
+    // cap it at the row's.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     title_ = new QLabel(texts.approvalWaiting(), this);
     QFont titleFont = theme.text(TextRole::bodyMedium).font;
     titleFont.setWeight(QFont::Weight(AppTheme::textWeight(QFont::DemiBold, titleFont.pixelSize())));
@@ -77,12 +81,18 @@ ApprovalBar::ApprovalBar(Inputs inputs, QWidget *parent) : QWidget(parent), inpu
     QAccessible::updateAccessibility(&shown);
 }
 
-int ApprovalBar::columnHeight() const {
+int ApprovalBar::textWidthFor(int width) const {
+    const int textLeft = kPadX + kIcon + kIconGap;
+    const int textRight = width >= kRowWidth ? width - kPadX - buttonsWidth() - 16 : width - kPadX;
+    return qMax(0, textRight - textLeft);
+}
+
+int ApprovalBar::columnHeight(int textWidth) const {
     int height = title_->sizeHint().height();
     if (detail_->isVisibleTo(const_cast<ApprovalBar *>(this)))
         height += detail_->sizeHint().height();
     if (riskTag_)
-        height += 4 + riskTag_->sizeHint().height();
+        height += 4 + riskTag_->heightForWidth(textWidth);
     return height;
 }
 
@@ -90,7 +100,7 @@ int ApprovalBar::buttonsWidth() const { return decline_->sizeHint().width() + kB
 
 int ApprovalBar::heightForWidth(int width) const {
     const int buttons = qMax(decline_->sizeHint().height(), allow_->sizeHint().height());
-    const int column = qMax(kIcon, columnHeight());
+    const int column = qMax(kIcon, columnHeight(textWidthFor(width)));
     if (width >= kRowWidth)
         return qMax(column, buttons) + 2 * kPadY;
     return column + 4 + buttons + 2 * kPadY;
@@ -101,7 +111,9 @@ QSize ApprovalBar::sizeHint() const {
     return {width, heightForWidth(qMax(width, kRowWidth))};
 }
 
-QSize ApprovalBar::minimumSizeHint() const { return {kPadX * 2 + buttonsWidth(), heightForWidth(0)}; }
+// The row form is the lowest; a narrower bar asks for its height through heightForWidth, so a
+// height kept for the stacked form would stay as empty room once the bar is wide again.
+QSize ApprovalBar::minimumSizeHint() const { return {kPadX * 2 + buttonsWidth(), heightForWidth(kRowWidth)}; }
 
 void ApprovalBar::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
@@ -113,9 +125,8 @@ void ApprovalBar::place() {
     const int buttonsHeight = qMax(decline_->sizeHint().height(), allow_->sizeHint().height());
     const int buttons = buttonsWidth();
     const int textLeft = kPadX + kIcon + kIconGap;
-    const int textRight = row ? width() - kPadX - buttons - 16 : width() - kPadX;
-    const int textWidth = qMax(0, textRight - textLeft);
-    const int column = columnHeight();
+    const int textWidth = textWidthFor(width());
+    const int column = columnHeight(textWidth);
     const int top = row ? (height() - column) / 2 : kPadY;
     int y = top;
     title_->setGeometry(textLeft, y, textWidth, title_->sizeHint().height());
@@ -129,7 +140,7 @@ void ApprovalBar::place() {
     if (riskTag_) {
         y += 4;
         riskTag_->setGeometry(textLeft, y, qMin(textWidth, riskTag_->sizeHint().width()),
-                              riskTag_->sizeHint().height());
+                              riskTag_->heightForWidth(textWidth));
     }
     const int buttonsTop = row ? (height() - buttonsHeight) / 2 : kPadY + qMax(kIcon, column) + 4;
     int x = width() - kPadX - buttons;

@@ -55,7 +55,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int columnHeight() const;
+    int textWidthFor(int width) const;
+    int columnHeight(int textWidth) const;
     int buttonsWidth() const;
     void place();
 

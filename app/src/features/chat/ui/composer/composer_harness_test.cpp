@@ -230,6 +230,8 @@ TEST(ComposerHarness, AWaitingStepShowsItsRiskAndAnswersFromTheBar) {
             EXPECT_EQ(bar->width(), width);
             EXPECT_EQ(bar->stacked(), width < 480);
             EXPECT_EQ(bar->allowButton()->geometry().top() > bar->riskTag()->geometry().top(), width < 480);
+            // Exactly as tall as its form needs: neither cut off nor with room left over.
+            EXPECT_EQ(bar->height(), bar->heightForWidth(width)) << width;
             shoot(h, QString::fromLatin1(each.name) + QStringLiteral("-%1").arg(width),
                   [&h, width] { h.fitBar(width); });
         }

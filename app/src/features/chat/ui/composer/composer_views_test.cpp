@@ -72,6 +72,15 @@ TEST(ToolRiskTagTest, TheNoteSaysWhatARestoreCanDo) {
         EXPECT_EQ(tag.riskText(), QString::fromUtf8(text));
         EXPECT_EQ(tag.undoText(), QString::fromUtf8(note));
     }
+    // The note wraps under the pill where the row can't hold both, and only there.
+    const ToolRiskPill pill(ToolRisk::changes, ToolUndo::restorable);
+    const int oneLine = pill.size().width();
+    EXPECT_EQ(pill.sizeFor(oneLine), pill.size());
+    EXPECT_FALSE(pill.noteWraps(oneLine));
+    EXPECT_TRUE(pill.noteWraps(oneLine - 1));
+    EXPECT_GT(pill.sizeFor(oneLine - 1).height(), 2 * pill.pillSize().height() - 1);
+    EXPECT_LE(pill.sizeFor(oneLine - 1).width(), oneLine - 1);
+    EXPECT_FALSE(ToolRiskPill(ToolRisk::reads, ToolUndo::nothingToUndo).noteWraps(10)) << "no note, nothing to wrap";
 }
 
 TEST(ApprovalBarTest, WithoutACallItOffersTheDefaultsAndNoDetail) {

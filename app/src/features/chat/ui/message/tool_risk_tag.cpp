@@ -1,6 +1,8 @@
 #include "features/chat/ui/message/tool_risk_tag.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
@@ -15,8 +17,13 @@ namespace {
 
 constexpr int kTagIcon = 12;
 constexpr int kTagGap = 8;
+constexpr int kLineGap = 4;
 
 QFont tagFont() { return AppTheme::current().text(TextRole::labelSmall).font; }
+
+// Whole pixels that hold the text as it is drawn: Chinese glyphs from a fallback font advance by
+// fractions, which a rounded measure can cut by one pixel and so elide the last character.
+int textWidth(const QString &text) { return int(std::ceil(QFontMetricsF(tagFont()).horizontalAdvance(text))) + 1; }
 
 }  // namespace
 
@@ -98,7 +105,7 @@ ToolRiskPill::Colours ToolRiskPill::colours() const {
 
 QSize ToolRiskPill::pillSize() const {
     const QFontMetrics metrics(tagFont());
-    return {6 + kTagIcon + 4 + metrics.horizontalAdvance(riskText()) + 8, metrics.height() + 6};
+    return {6 + kTagIcon + 4 + textWidth(riskText()) + 8, metrics.height() + 6};
 }
 
 QSize ToolRiskPill::size() const {
@@ -106,7 +113,17 @@ QSize ToolRiskPill::size() const {
     const QString note = undoText();
     if (note.isEmpty())
         return pill;
-    return {pill.width() + kTagGap + kTagIcon + 4 + QFontMetrics(tagFont()).horizontalAdvance(note), pill.height()};
+    return {pill.width() + kTagGap + kTagIcon + 4 + textWidth(note), pill.height()};
+}
+
+bool ToolRiskPill::noteWraps(int width) const { return !undoText().isEmpty() && width > 0 && size().width() > width; }
+
+QSize ToolRiskPill::sizeFor(int width) const {
+    if (!noteWraps(width))
+        return size();
+    const QSize pill = pillSize();
+    const int note = kTagIcon + 4 + textWidth(undoText());
+    return {std::min(width, std::max(pill.width(), note)), 2 * pill.height() + kLineGap};
 }
 
 void ToolRiskPill::paint(QPainter &painter, int width) const {
@@ -128,12 +145,15 @@ void ToolRiskPill::paint(QPainter &painter, int width) const {
         return;
     }
     const QColor muted = AppTheme::current().scheme().onSurfaceVariant;
-    const qreal left = pill.width() + kTagGap;
-    AppIcons::paint(painter, QRectF(left, iconTop, kTagIcon, kTagIcon), undoIcon(), muted);
+    // The note follows the pill in the same row, or wraps under it.
+    const bool wraps = noteWraps(width);
+    const qreal left = wraps ? 0 : pill.width() + kTagGap;
+    const qreal top = wraps ? pill.height() + kLineGap : 0;
+    AppIcons::paint(painter, QRectF(left, top + iconTop, kTagIcon, kTagIcon), undoIcon(), muted);
     painter.setPen(muted);
     const qreal textLeft = left + kTagIcon + 4;
     const QString shown = QFontMetrics(font).elidedText(note, Qt::ElideRight, int(qMax<qreal>(0, width - textLeft)));
-    painter.drawText(QRectF(textLeft, 0, width - textLeft, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    painter.drawText(QRectF(textLeft, top, width - textLeft, pill.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     painter.restore();
 }
 

@@ -19,7 +19,11 @@ public:
     // The pill and its note on one line.
     QSize size() const;
     QSize pillSize() const;
-    // Paints at the painter's origin, the note elided to `width`.
+    // In `width`: on one line when both fit, else the note on a line of its own under the pill.
+    bool noteWraps(int width) const;
+    QSize sizeFor(int width) const;
+    // Paints at the painter's origin laid out for `width`, a note too long even for its own line
+    // elided.
     void paint(QPainter &painter, int width) const;
 
 private:
@@ -44,6 +48,8 @@ public:
 
     QSize sizeHint() const override { return pill_.size(); }
     QSize minimumSizeHint() const override { return pill_.pillSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return pill_.sizeFor(width).height(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

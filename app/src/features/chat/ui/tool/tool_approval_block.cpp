@@ -48,7 +48,7 @@ int ToolApprovalBlock::heightForWidth(int width) {
     width_ = width;
     const int inner = std::max(1, width - 2 * kApprovalPad);
     int top = kApprovalPad;
-    top += pill_.size().height() + kApprovalQuestionGap;
+    top += pill_.sizeFor(inner).height() + kApprovalQuestionGap;
     questionTop_ = top;
     top += question_->heightForWidth(inner) + kApprovalButtonsGap;
     // Buttons flow from the end of the line; a line that is full starts the next one.
