@@ -98,8 +98,7 @@ protected:
             // The host paints the editor's place again; the field's paint must draw it there.
             checking_ = true;
             placed_ = false;
-        } else if (watched == line_ && event->type() == QEvent::Paint && std::exchange(checking_, false) &&
-                   !placed_) {
+        } else if (watched == line_ && event->type() == QEvent::Paint && std::exchange(checking_, false) && !placed_) {
             close();
         } else if (watched == line_ && event->type() == QEvent::FocusOut) {
             // A context menu or another window takes the focus only for a while.
@@ -138,7 +137,9 @@ void PaintedLineField::setText(const QString &text) {
     requestRepaint();
 }
 
-QRect PaintedLineField::textRect() const { return box().adjusted(kFieldPadX - kFieldEditorMargin, 1, -(kFieldPadX - kFieldEditorMargin), -1); }
+QRect PaintedLineField::textRect() const {
+    return box().adjusted(kFieldPadX - kFieldEditorMargin, 1, -(kFieldPadX - kFieldEditorMargin), -1);
+}
 
 bool PaintedLineField::startEditing(int caretX) {
     if (editor_)
@@ -177,16 +178,16 @@ void PaintedLineField::paint(QPainter &painter, const QRect &) {
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    AppTheme::paintContinuous(painter, QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5), kFieldRadius, QColor(Qt::transparent),
-                              editor_ ? scheme.primary : scheme.outline);
+    AppTheme::paintContinuous(painter, QRectF(box()).adjusted(0.5, 0.5, -0.5, -0.5), kFieldRadius,
+                              QColor(Qt::transparent), editor_ ? scheme.primary : scheme.outline);
     if (!editor_) {
         const QFont font = fieldFont();
         const QRect text = textRect().adjusted(kFieldEditorMargin, 0, -kFieldEditorMargin, 0);
         painter.setFont(font);
         painter.setPen(text_.isEmpty() ? theme.interaction().placeholder : scheme.onSurface);
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetrics(font).elidedText(text_.isEmpty() ? placeholder_ : text_, Qt::ElideRight,
-                                                       text.width()));
+        painter.drawText(
+            text, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetrics(font).elidedText(text_.isEmpty() ? placeholder_ : text_, Qt::ElideRight, text.width()));
     }
     painter.restore();
 }

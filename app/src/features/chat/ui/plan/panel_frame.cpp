@@ -80,7 +80,8 @@ void PanelHeading::paint(QPainter &painter, const QRect &) {
     painter.setRenderHint(QPainter::Antialiasing);
     const int middle = kFrameHeadingTop + kFrameHeadingLine / 2;
     int x = PanelFrame::kPadX;
-    AppIcons::paint(painter, QRectF(x, middle - kFrameIcon / 2.0, kFrameIcon, kFrameIcon), icon_, scheme.onSurfaceVariant);
+    AppIcons::paint(painter, QRectF(x, middle - kFrameIcon / 2.0, kFrameIcon, kFrameIcon), icon_,
+                    scheme.onSurfaceVariant);
     x += kFrameIcon + kFrameIconGap;
     const int right = width_ - PanelFrame::kPadX;
     const QFont font = headingFont();
@@ -144,7 +145,8 @@ int PanelFooter::heightForWidth(int width) {
         const int hintHeight = hint_->heightForWidth(besideWidth);
         const int line = std::max(hintHeight, size.height());
         hintAt_ = QPoint(PanelFrame::kPadX, top + (line - hintHeight) / 2);
-        button_.setRect(QRect(QPoint(width - PanelFrame::kPadX - size.width(), top + (line - size.height()) / 2), size));
+        button_.setRect(
+            QRect(QPoint(width - PanelFrame::kPadX - size.width(), top + (line - size.height()) / 2), size));
         height_ = top + line + kFrameFooterPadY;
     } else {
         const int hintHeight = hint_->heightForWidth(inner);

@@ -62,7 +62,8 @@ void PinnedTodosHeader::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (hovered_ || isDown()) {
         // The hover fills the line up to the card's rounded top (and bottom, while collapsed).
-        QPainterPath shape = AppTheme::continuous(QRectF(parentWidget()->rect()).adjusted(1, 1, -1, -1), kPinnedRadius - 1);
+        QPainterPath shape =
+            AppTheme::continuous(QRectF(parentWidget()->rect()).adjusted(1, 1, -1, -1), kPinnedRadius - 1);
         painter.setClipPath(shape.translated(-pos()));
         painter.fillRect(rect(), isDown() ? theme.interaction().highlight : theme.interaction().hover);
         painter.setClipping(false);
@@ -87,8 +88,10 @@ void PinnedTodosHeader::paintEvent(QPaintEvent *) {
         painter.drawText(QRect(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          QFontMetrics(taskFont).elidedText(current_, Qt::ElideRight, right - x));
     }
-    AppIcons::paint(painter, QRectF(width() - kPinnedPadX - kPinnedChevron, middle - kPinnedChevron / 2.0, kPinnedChevron, kPinnedChevron),
-                    expanded_ ? AppIcons::chevronDown : AppIcons::chevronUp, scheme.onSurfaceVariant);
+    AppIcons::paint(
+        painter,
+        QRectF(width() - kPinnedPadX - kPinnedChevron, middle - kPinnedChevron / 2.0, kPinnedChevron, kPinnedChevron),
+        expanded_ ? AppIcons::chevronDown : AppIcons::chevronUp, scheme.onSurfaceVariant);
 }
 
 PinnedTodos::PinnedTodos(std::vector<tools::TodoItem> todos, QWidget *parent)

@@ -41,17 +41,17 @@ void PlanCard::build(std::unique_ptr<PaintedElement> plan) {
     const PlanTexts texts = PlanTexts::current();
     parts.add(std::make_unique<PanelHeading>(PlanIcons::plan, texts.plan));
     plan_ = plan.get();
-    parts.add(std::make_unique<ToolCallDetails>(std::move(plan), false, kPadX, 0));
+    parts.add(std::make_unique<ToolCallDetails>(std::move(plan), false, kPadX, 0), 4);
     const bool approvable = bool(onApprovePlan_);
     setWaiting(approvable);
     if (approvable) {
         // The action is read when the button is pressed, so an update that gives a new one needs no
         // new footer.
-        auto footer = std::make_unique<PanelFooter>(texts.changePlanHint, AppIcons::check, texts.approveAndImplement,
-                                                    [this] {
-                                                        if (onApprovePlan_)
-                                                            onApprovePlan_();
-                                                    });
+        auto footer =
+            std::make_unique<PanelFooter>(texts.changePlanHint, AppIcons::check, texts.approveAndImplement, [this] {
+                if (onApprovePlan_)
+                    onApprovePlan_();
+            });
         footer_ = footer.get();
         parts.add(std::move(footer), kPlanCardPlanBottom);
         parts.setBottomSpace(0);

@@ -3,7 +3,9 @@
 // and the pinned list collapsed and open, in both languages and both themes, at the transcript's
 // column width and at a narrow one; and a chat that shows them in the transcript. Runs only when
 // PELTO_PLAN_SHOTS names a folder to write them to (under Xvfb).
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -37,12 +39,13 @@ struct Words {
 };
 
 QString planText(const Words &t) {
-    return t("1. **Read** `parser.cpp` and find where the loop re-reads the file.\n"
-             "2. Keep the file's lines in one buffer and walk it once.\n"
-             "3. Add a test with a 10 MB file.",
-             "1. **閱讀** `parser.cpp`，找出迴圈重新讀取檔案的地方。\n"
-             "2. 把檔案的每一行放進同一個緩衝區，只走訪一次。\n"
-             "3. 加上一個使用 10 MB 檔案的測試。");
+    return t(
+        "1. **Read** `parser.cpp` and find where the loop re-reads the file.\n"
+        "2. Keep the file's lines in one buffer and walk it once.\n"
+        "3. Add a test with a 10 MB file.",
+        "1. **閱讀** `parser.cpp`，找出迴圈重新讀取檔案的地方。\n"
+        "2. 把檔案的每一行放進同一個緩衝區，只走訪一次。\n"
+        "3. 加上一個使用 10 MB 檔案的測試。");
 }
 
 std::vector<TodoItem> todos(const Words &t) {
@@ -70,19 +73,13 @@ std::vector<UserQuestion> questions(const Words &t) {
     return {log, extras};
 }
 
-QWidget *labelled(QWidget *widget, QVBoxLayout *column) {
-    column->addWidget(widget);
-    return widget;
-}
-
 PaintedElementView *viewOf(std::unique_ptr<PaintedElement> element, QVBoxLayout *column) {
     auto *view = new PaintedElementView(std::move(element));
-    labelled(view, column);
+    column->addWidget(view);
     return view;
 }
 
-QuestionCard *questionCard(const Words &t, bool interactive, std::optional<GivenAnswers> answers,
-                           QVBoxLayout *column) {
+QuestionCard *questionCard(const Words &t, bool interactive, std::optional<GivenAnswers> answers, QVBoxLayout *column) {
     QuestionCardInputs inputs;
     inputs.questions = questions(t);
     if (interactive)
@@ -94,39 +91,49 @@ QuestionCard *questionCard(const Words &t, bool interactive, std::optional<Given
     return made;
 }
 
+// A page of the transcript's surface with a column of cards, shown at a width.
+struct Sheet {
+    QWidget page;
+    QVBoxLayout *column;
+
+    Sheet() {
+        page.setObjectName(QStringLiteral("planSheet"));
+        page.setStyleSheet(
+            QStringLiteral("#planSheet { background: %1; }").arg(AppTheme::current().scheme().surface.name()));
+        column = new QVBoxLayout(&page);
+        column->setContentsMargins(16, 8, 16, 16);
+        column->setSpacing(0);
+    }
+    void show(int width) {
+        column->addStretch();
+        page.resize(width + 32, 2000);
+        page.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.resize(width + 32, page.sizeHint().height());
+        QTest::qWait(100);
+    }
+};
+
 // Every card look in one column of the given width.
 void cardSheets(const QString &folder, const QString &name, const Words &t, int width) {
-    QWidget page;
-    page.setObjectName(QStringLiteral("planSheet"));
-    page.setStyleSheet(QStringLiteral("#planSheet { background: %1; }").arg(AppTheme::current().scheme().surface.name()));
-    auto *column = new QVBoxLayout(&page);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(0);
-    viewOf(std::make_unique<PlanCard>(makeReplyTextElement(planText(t)), [] {}), column);
-    viewOf(std::make_unique<PlanCard>(makeReplyTextElement(planText(t)), nullptr), column);
-    viewOf(std::make_unique<TodoListView>(todos(t)), column);
-    questionCard(t, true, std::nullopt, column);
-    column->addStretch();
-    page.resize(width + 32, 1600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.resize(width + 32, page.sizeHint().height());
-    QTest::qWait(100);
-    page.grab().save(folder + QStringLiteral("/cards-%1-%2-plan-tasks-question.png").arg(name).arg(width));
+    Sheet sheet;
+    viewOf(std::make_unique<PlanCard>(makeReplyTextElement(planText(t)), [] {}), sheet.column);
+    viewOf(std::make_unique<PlanCard>(makeReplyTextElement(planText(t)), nullptr), sheet.column);
+    viewOf(std::make_unique<TodoListView>(todos(t)), sheet.column);
+    questionCard(t, true, std::nullopt, sheet.column);
+    sheet.show(width);
+    sheet.page.grab().save(folder + QStringLiteral("/cards-%1-%2-plan-tasks-question.png").arg(name).arg(width));
 }
 
 void questionSheets(const QString &folder, const QString &name, const Words &t, int width) {
-    QWidget page;
-    page.setObjectName(QStringLiteral("planSheet"));
-    page.setStyleSheet(QStringLiteral("#planSheet { background: %1; }").arg(AppTheme::current().scheme().surface.name()));
-    auto *column = new QVBoxLayout(&page);
-    column->setContentsMargins(16, 8, 16, 16);
-    column->setSpacing(0);
+    Sheet sheet;
+    QVBoxLayout *column = sheet.column;
     QuestionCard *picked = questionCard(t, true, std::nullopt, column);
-    questionCard(t, false, GivenAnswers{QStringList{t("A file", "檔案")},
-                                        QStringList{t("Benchmarks", "效能測試"), t("Docs", "文件"),
-                                                    t("a note in the README", "README 裡的說明")}},
-                 column);
+    questionCard(
+        t, false,
+        GivenAnswers{QStringList{t("A file", "檔案")}, QStringList{t("Benchmarks", "效能測試"), t("Docs", "文件"),
+                                                                   t("a note in the README", "README 裡的說明")}},
+        column);
     questionCard(t, false, std::nullopt, column);
     auto *pinned = new PinnedTodos(todos(t));
     column->addSpacing(12);
@@ -138,19 +145,18 @@ void questionSheets(const QString &folder, const QString &name, const Words &t, 
     auto *open = new PinnedTodos(many);
     open->setExpanded(true);
     column->addWidget(open);
-    column->addStretch();
-    page.resize(width + 32, 1900);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.resize(width + 32, page.sizeHint().height());
-    QTest::qWait(100);
+    sheet.show(width);
+    QWidget &page = sheet.page;
     // Picked, then typing in the second question's field.
     QWidget *view = page.findChildren<PaintedElementView *>().front();
     QTest::mouseClick(view, Qt::LeftButton, {}, picked->optionRect(0, 1).center());
     QTest::mouseClick(view, Qt::LeftButton, {}, picked->optionRect(1, 0).center());
     QTest::mouseClick(view, Qt::LeftButton, {}, picked->fieldRect(1).center());
-    if (QLineEdit *editor = picked->field(1)->editor())
-        QTest::keyClicks(editor, t("and the README", "以及 README"));
+    if (QLineEdit *editor = picked->field(1)->editor()) {
+        // As an input method hands over its text: in one key event, which takes any script.
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, t("and the README", "以及 README"));
+        QApplication::sendEvent(editor, &typed);
+    }
     open->list()->verticalScrollBar()->setValue(60);
     QTest::qWait(100);
     page.grab().save(folder + QStringLiteral("/cards-%1-%2-answers-pinned.png").arg(name).arg(width));
@@ -180,7 +186,9 @@ void chatShot(const QString &folder, const QString &name, const Words &t) {
         Json options = Json::array();
         for (const tools::QuestionOption &option : question.options)
             options.push_back(Json{{"label", option.label}, {"description", option.description}});
-        asked.push_back(Json{{"question", question.question}, {"header", question.header}, {"options", options},
+        asked.push_back(Json{{"question", question.question},
+                             {"header", question.header},
+                             {"options", options},
                              {"multiSelect", question.multiSelect}});
     }
     working.toolCalls = {callOf("updateTodos", Json{{"todos", list}}, 0),
@@ -217,7 +225,8 @@ TEST(PlanCardShots, EveryLookInBothLanguagesAndThemes) {
     QDir().mkpath(folder);
     for (const bool zh : {false, true})
         for (const bool dark : {false, true}) {
-            AppLocalizations::setLanguage(zh ? AppLocalizations::Language::chinese : AppLocalizations::Language::english);
+            AppLocalizations::setLanguage(zh ? AppLocalizations::Language::chinese
+                                             : AppLocalizations::Language::english);
             AppTheme::install(dark ? AppTheme::dark() : AppTheme::light());
             const QString name = QStringLiteral("%1-%2").arg(zh ? "zh" : "en", dark ? "dark" : "light");
             const Words t{zh};

@@ -18,9 +18,9 @@
 #include "shared/widgets/painted_element_view.h"
 
 using namespace pelto;
+using testing_calls::callOf;
 using tools::TodoItem;
 using tools::TodoStatus;
-using testing_calls::callOf;
 
 namespace {
 
@@ -39,8 +39,8 @@ std::vector<TodoItem> tasks(std::initializer_list<std::pair<const char *, TodoSt
 TEST(PlanCard, OffersApprovalOnlyWithItsAction) {
     english();
     int approved = 0;
-    auto element = std::make_unique<PlanCard>(makeReplyTextElement("1. Read the parser\n2. Fix the loop"),
-                                              [&] { ++approved; });
+    auto element =
+        std::make_unique<PlanCard>(makeReplyTextElement("1. Read the parser\n2. Fix the loop"), [&] { ++approved; });
     PlanCard *card = element.get();
     PaintedElementView view(std::move(element));
     view.resize(600, view.heightForWidth(600));
@@ -65,10 +65,12 @@ TEST(PlanCard, OffersApprovalOnlyWithItsAction) {
 
 TEST(TodoListView, CountsTheDoneTasksEvenWhenAllAreDone) {
     english();
-    TodoListView list(tasks({{"Read", TodoStatus::completed}, {"Fix", TodoStatus::inProgress}, {"Test", TodoStatus::pending}}));
+    TodoListView list(
+        tasks({{"Read", TodoStatus::completed}, {"Fix", TodoStatus::inProgress}, {"Test", TodoStatus::pending}}));
     EXPECT_EQ(list.heading().title(), "Tasks");
     EXPECT_EQ(list.heading().note(), "1/3 done");
-    list.setTodos(tasks({{"Read", TodoStatus::completed}, {"Fix", TodoStatus::completed}, {"Test", TodoStatus::completed}}));
+    list.setTodos(
+        tasks({{"Read", TodoStatus::completed}, {"Fix", TodoStatus::completed}, {"Test", TodoStatus::completed}}));
     EXPECT_EQ(list.heading().note(), "3/3 done");
     // A long task wraps rather than being cut: the list grows with it and has no scrolling.
     const int short_ = list.heightForWidth(400);
@@ -101,7 +103,8 @@ TEST(PinnedTodos, ShowsTheCurrentTaskCollapsedAndOpensUpward) {
     EXPECT_EQ(pinned.header()->currentTask(), QString()) << "the open list shows every task instead";
     EXPECT_GT(pinned.sizeHint().height(), collapsed);
     // A new list keeps the panel open; without tasks in progress the first pending one is current.
-    pinned.setTodos(tasks({{"Read", TodoStatus::completed}, {"Plan", TodoStatus::pending}, {"Ship", TodoStatus::pending}}));
+    pinned.setTodos(
+        tasks({{"Read", TodoStatus::completed}, {"Plan", TodoStatus::pending}, {"Ship", TodoStatus::pending}}));
     EXPECT_TRUE(pinned.expanded());
     QTest::mouseClick(pinned.header(), Qt::LeftButton);
     EXPECT_EQ(pinned.header()->currentTask(), "Plan");
@@ -132,8 +135,9 @@ TEST(PinnedTodos, AListTallerThan200PixelsScrollsInItsArea) {
 TEST(PlanPanels, EachPlanningCallGetsItsCardAndItsActionOnlyWhenItMayAct) {
     english();
     const Json plan{{"plan", "1. Read\n2. Fix"}};
-    const Json asked{{"questions", Json::array({Json{{"question", "Which one?"}, {"header", "Pick"},
-                                                     {"options", Json::array({"A", "B"})}}})}};
+    const Json asked{
+        {"questions",
+         Json::array({Json{{"question", "Which one?"}, {"header", "Pick"}, {"options", Json::array({"A", "B"})}}})}};
     const Json todos{{"todos", Json::array({Json{{"content", "Read"}, {"status", "in_progress"}}})}};
     enum class Card { none, plan, questions, todos };
     struct Case {
@@ -171,7 +175,8 @@ TEST(PlanPanels, EachPlanningCallGetsItsCardAndItsActionOnlyWhenItMayAct) {
         std::unique_ptr<PaintedElement> panel = planPanelFor(inputs);
         auto *planCard = dynamic_cast<PlanCard *>(panel.get());
         auto *questionCard = dynamic_cast<QuestionCard *>(panel.get());
-        const Card got = planCard ? Card::plan : questionCard ? Card::questions
+        const Card got = planCard                                    ? Card::plan
+                         : questionCard                              ? Card::questions
                          : dynamic_cast<TodoListView *>(panel.get()) ? Card::todos
                                                                      : Card::none;
         EXPECT_EQ(got, c.card) << c.what;
@@ -182,14 +187,15 @@ TEST(PlanPanels, EachPlanningCallGetsItsCardAndItsActionOnlyWhenItMayAct) {
     }
 }
 
-TEST(PlanPanels, AQuestionCardReadsTheAnswersBackAndKeepsItsPicksAcrossRebuilds) {
+TEST(PlanPanels, AQuestionCardIsKeptAcrossRebuildsAndReadsTheAnswersBack) {
     english();
-    const ToolCall call = callOf(
-        "askUserQuestion",
-        Json{{"questions", Json::array({Json{{"question", "Which one?"}, {"header", "Pick"},
-                                             {"options", Json::array({"Alpha", "Beta", "Gamma"})},
-                                             {"multiSelect", true}}})}},
-        Json{{"asked", 1}});
+    const ToolCall call =
+        callOf("askUserQuestion",
+               Json{{"questions", Json::array({Json{{"question", "Which one?"},
+                                                    {"header", "Pick"},
+                                                    {"options", Json::array({"Alpha", "Beta", "Gamma"})},
+                                                    {"multiSelect", true}}})}},
+               Json{{"asked", 1}});
     PlanPanelInputs inputs;
     inputs.call = &call;
     inputs.onAnswerQuestions = [](const QString &) {};
@@ -197,10 +203,7 @@ TEST(PlanPanels, AQuestionCardReadsTheAnswersBackAndKeepsItsPicksAcrossRebuilds)
     auto *card = dynamic_cast<QuestionCard *>(panel.get());
     ASSERT_NE(card, nullptr);
     const QuestionCard *before = card;
-    // A pick, then the row is built again with the same call: the same card, the pick kept.
-    QuestionCardInputs pick;
-    pick.questions = card->state().questions();
-    pick.onAnswerQuestions = inputs.onAnswerQuestions;
+    // The row is built again with the same call: the same card, so its picks and words stay.
     panel = planPanelFor(inputs, std::move(panel));
     ASSERT_EQ(panel.get(), before);
     // The user's answers message follows the reply: read-only, read back from the text.

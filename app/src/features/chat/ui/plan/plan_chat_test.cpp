@@ -65,9 +65,7 @@ struct PlanChat {
             }
         return nullptr;
     }
-    void clickInList(QPoint point) {
-        QTest::mouseClick(transcript->list(), Qt::LeftButton, {}, point);
-    }
+    void clickInList(QPoint point) { QTest::mouseClick(transcript->list(), Qt::LeftButton, {}, point); }
 };
 
 Json questionInput() {
@@ -80,7 +78,8 @@ TEST(PlanChat, APlanIsApprovedOnItsCardAndAQuestionAnsweredOnItsCard) {
     PlanChat test;
     ChatController &chats = *test.chats;
     chats.setSelectedPlanMode(true);
-    test.scope.server.enqueue(anthropicToolUse(1, "proposePlan", Json{{"plan", "1. Read the parser\n2. Fix the loop"}}));
+    test.scope.server.enqueue(
+        anthropicToolUse(1, "proposePlan", Json{{"plan", "1. Read the parser\n2. Fix the loop"}}));
     // The reply stops at its plan, to wait for the user.
     runTask(chats.send(QStringLiteral("Fix the crash in the parser.")));
     ASSERT_TRUE(waitUntil([&] { return test.idle(); }));
@@ -92,21 +91,22 @@ TEST(PlanChat, APlanIsApprovedOnItsCardAndAQuestionAnsweredOnItsCard) {
     ASSERT_NE(plan->footer(), nullptr) << "the idle last reply's plan may be approved";
 
     // The implementation starts with a task list, which is pinned above the message box.
-    test.scope.server.enqueue(anthropicToolUse(
-        2, "updateTodos",
-        Json{{"todos", Json::array({Json{{"content", "Read the parser"}, {"status", "completed"}},
-                                    Json{{"content", "Fix the loop"}, {"status", "in_progress"}}})}}));
+    test.scope.server.enqueue(
+        anthropicToolUse(2, "updateTodos",
+                         Json{{"todos", Json::array({Json{{"content", "Read the parser"}, {"status", "completed"}},
+                                                     Json{{"content", "Fix the loop"}, {"status", "in_progress"}}})}}));
     test.scope.server.enqueue(anthropicAnswer(QStringLiteral("Fixing the loop now.")));
     test.clickInList(origin + plan->approveRect().center());
     ASSERT_TRUE(waitUntil([&] {
         return test.chat()->messages.size() == 4 && test.chat()->messages.back().text == "Fixing the loop now." &&
                test.idle();
-    })) << [&] {
-        std::string all = std::to_string(test.scope.server.requests().size()) + " requests;";
-        for (const ChatMessage &m : test.chat()->messages)
-            all += " [" + m.text.toStdString() + " calls " + std::to_string(m.toolCalls.size()) + "]";
-        return all + (test.chat()->error ? " error " + test.chat()->error->toStdString() : std::string());
-    }();
+    })) <<
+        [&] {
+            std::string all = std::to_string(test.scope.server.requests().size()) + " requests;";
+            for (const ChatMessage &m : test.chat()->messages)
+                all += " [" + m.text.toStdString() + " calls " + std::to_string(m.toolCalls.size()) + "]";
+            return all + (test.chat()->error ? " error " + test.chat()->error->toStdString() : std::string());
+        }();
     EXPECT_FALSE(test.chat()->planMode) << "approving turns plan mode off";
     const ChatMessage &approval = test.chat()->messages[2];
     EXPECT_EQ(approval.text, "Implement the plan.");

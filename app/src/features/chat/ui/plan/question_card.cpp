@@ -43,13 +43,16 @@ public:
     const QString &words() const { return text_->text(); }
 
     int heightForWidth(int width) override {
-        return text_->heightForWidth(std::max(1, width - 2 * PanelFrame::kPadX - kQuestionMark - kQuestionMarkGap)) + 2 * kQuestionTilePadY;
+        return text_->heightForWidth(std::max(1, width - 2 * PanelFrame::kPadX - kQuestionMark - kQuestionMarkGap)) +
+               2 * kQuestionTilePadY;
     }
     void paint(QPainter &painter, const QRect &clip) override {
         const qreal firstLine = QFontMetricsF(AppTheme::current().text(TextRole::bodyMedium).font).height() * 1.4;
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(painter, QRectF(PanelFrame::kPadX, kQuestionTilePadY + (firstLine - kQuestionMark) / 2, kQuestionMark, kQuestionMark),
+        AppIcons::paint(painter,
+                        QRectF(PanelFrame::kPadX, kQuestionTilePadY + (firstLine - kQuestionMark) / 2, kQuestionMark,
+                               kQuestionMark),
                         AppIcons::pencil, AppTheme::current().scheme().primary);
         const QPoint at(PanelFrame::kPadX + kQuestionMark + kQuestionMarkGap, kQuestionTilePadY);
         painter.translate(at);
@@ -87,7 +90,9 @@ public:
         }
     }
 
-    QRect tileRect() const { return {PanelFrame::kPadX - kQuestionTileOut, 0, width_ - 2 * (PanelFrame::kPadX - kQuestionTileOut), height_}; }
+    QRect tileRect() const {
+        return {PanelFrame::kPadX - kQuestionTileOut, 0, width_ - 2 * (PanelFrame::kPadX - kQuestionTileOut), height_};
+    }
     char16_t mark() const {
         if (!chosen_)
             return PlanIcons::openMark;
@@ -123,8 +128,10 @@ public:
             AppTheme::paintContinuous(painter, tileRect(), kQuestionTileRadius,
                                       pressed_ ? theme.interaction().highlight : theme.interaction().hover);
         const qreal firstLine = QFontMetricsF(labelFont()).height() * 1.4;
-        AppIcons::paint(painter, QRectF(PanelFrame::kPadX, kQuestionTilePadY + (firstLine - kQuestionMark) / 2, kQuestionMark, kQuestionMark), mark(),
-                        chosen_ ? scheme.primary : scheme.onSurfaceVariant);
+        AppIcons::paint(painter,
+                        QRectF(PanelFrame::kPadX, kQuestionTilePadY + (firstLine - kQuestionMark) / 2, kQuestionMark,
+                               kQuestionMark),
+                        mark(), chosen_ ? scheme.primary : scheme.onSurfaceVariant);
         const int x = PanelFrame::kPadX + kQuestionMark + kQuestionMarkGap;
         painter.translate(x, kQuestionTilePadY);
         label_->paint(painter, clip.translated(-x, -kQuestionTilePadY));
@@ -255,8 +262,8 @@ void QuestionCard::build() {
         }
         if (live) {
             auto field = std::make_unique<PaintedLineField>(
-                texts.ownWordsHint, PaintedLineField::Actions{[this, i](const QString &text) { typed(i, text); },
-                                                              [this] { submit(); }});
+                texts.ownWordsHint,
+                PaintedLineField::Actions{[this, i](const QString &text) { typed(i, text); }, [this] { submit(); }});
             field->setText(answers_.ownWords(i));
             shown.field = column.count();
             column.add(inset(std::move(field)), 6);
@@ -264,7 +271,8 @@ void QuestionCard::build() {
         parts_.push_back(std::move(shown));
     }
     if (live) {
-        auto footer = std::make_unique<PanelFooter>(texts.replyBelowHint, AppIcons::send, texts.answer, [this] { submit(); });
+        auto footer =
+            std::make_unique<PanelFooter>(texts.replyBelowHint, AppIcons::send, texts.answer, [this] { submit(); });
         footer_ = footer.get();
         column.add(std::move(footer), kQuestionCardBottom + 2);
         column.setBottomSpace(0);
@@ -283,7 +291,8 @@ OptionTile *QuestionCard::tile(size_t question, size_t option) const {
 PaintedLineField *QuestionCard::field(size_t question) const {
     if (question >= parts_.size() || !parts_[question].field)
         return nullptr;
-    return &static_cast<PaintedLineField &>(static_cast<ToolCallDetails *>(column().at(*parts_[question].field))->child());
+    return &static_cast<PaintedLineField &>(
+        static_cast<ToolCallDetails *>(column().at(*parts_[question].field))->child());
 }
 
 void QuestionCard::refresh() {

@@ -10,6 +10,8 @@
 
 #include "features/chat/ui/plan/painted_line_field.h"
 #include "features/chat/ui/plan/plan_marks.h"
+#include "features/chat/ui/tool/tool_call_samples.h"
+#include "features/chat/ui/transcript/transcript.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/painted_element_view.h"
@@ -105,7 +107,8 @@ TEST(QuestionCard, SeveralChoicesToggleTheirMarksAndTheAnswerButtonFollows) {
 }
 
 TEST(QuestionCard, TwoQuestionsNeedAnAnswerEachAndBlankWordsDoNotCount) {
-    ShownCard shown({question("Database", false, {"SQLite", "Postgres"}), question("Hosting", false, {"Cloud", "Own"})});
+    ShownCard shown(
+        {question("Database", false, {"SQLite", "Postgres"}), question("Hosting", false, {"Cloud", "Own"})});
     shown.pick(0, 0);
     EXPECT_TRUE(shown.sent.isEmpty()) << "with two questions one click does not send";
     EXPECT_FALSE(shown.canAnswer());
@@ -142,7 +145,8 @@ TEST(QuestionCard, TypedWordsReplaceASingleChoiceAndALaterPickClearsThem) {
 }
 
 TEST(QuestionCard, TheOwnWordsEditorLivesOnlyWhileTypedInAndTheWordsOutliveIt) {
-    ShownCard shown({question("Database", false, {"SQLite", "Postgres"}), question("Hosting", false, {"Cloud", "Own"})});
+    ShownCard shown(
+        {question("Database", false, {"SQLite", "Postgres"}), question("Hosting", false, {"Cloud", "Own"})});
     EXPECT_EQ(shown.view->findChildren<QLineEdit *>().size(), 0) << "no editor before a click";
     QLineEdit *first = shown.type(0, QStringLiteral("DuckDB"));
     ASSERT_NE(first, nullptr);
@@ -171,8 +175,9 @@ TEST(QuestionCard, TheOwnWordsEditorLivesOnlyWhileTypedInAndTheWordsOutliveIt) {
 }
 
 TEST(QuestionCard, AReadOnlyCardShowsTheGivenAnswers) {
-    ShownCard shown({question("Database", false, {"SQLite", "Postgres", "MySQL"}), question("Extras", true, {"Cache", "Queue"})},
-                    false, GivenAnswers{QStringList{"Postgres"}, QStringList{"Queue", "a search index"}});
+    ShownCard shown(
+        {question("Database", false, {"SQLite", "Postgres", "MySQL"}), question("Extras", true, {"Cache", "Queue"})},
+        false, GivenAnswers{QStringList{"Postgres"}, QStringList{"Queue", "a search index"}});
     EXPECT_EQ(shown.card->footer(), nullptr);
     EXPECT_FALSE(shown.card->waiting());
     EXPECT_EQ(shown.card->field(0), nullptr);
@@ -199,6 +204,98 @@ TEST(QuestionCard, AReadOnlyCardWithoutAnswersShowsPlainOptions) {
     }
     EXPECT_EQ(shown.card->ownWordsShown(0), QString());
     EXPECT_EQ(shown.card->fieldRect(0), QRect());
+}
+
+}  // namespace
+
+namespace {
+
+// A long chat whose last reply asks two questions, in a transcript on screen.
+struct QuestionsInTranscript {
+    Conversation chat;
+    QStringList sent;
+    std::unique_ptr<Transcript> transcript;
+
+    QuestionsInTranscript() {
+        AppLocalizations::setLanguage(AppLocalizations::Language::english);
+        AppTheme::install(AppTheme::light());
+        chat.id = QStringLiteral("1");
+        // Long enough to scroll the last reply away, short enough for its row to be kept off screen.
+        for (int i = 0; i < 16; ++i)
+            chat.messages.push_back(ChatMessage(i % 2 ? ChatRole::model : ChatRole::user,
+                                                QStringLiteral("Message %1\nwith a second line").arg(i)));
+        ChatMessage reply(ChatRole::model, QStringLiteral("Two things first."));
+        Json questions = Json::array();
+        for (const char *header : {"Database", "Hosting"})
+            questions.push_back(Json{{"question", std::string("Which ") + header + "?"},
+                                     {"header", header},
+                                     {"options", Json::array({"One", "Other"})}});
+        reply.toolCalls = {
+            testing_calls::callOf("askUserQuestion", Json{{"questions", questions}}, Json{{"asked", 2}})};
+        chat.messages.push_back(reply);
+        TranscriptActions actions;
+        actions.onAnswerQuestions = [this](const QString &, const QString &answers) { sent.append(answers); };
+        transcript = std::make_unique<Transcript>(nullptr, actions);
+        transcript->resize(900, 700);
+        transcript->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(transcript.get()));
+        ChatState state;
+        state.conversations.push_back(std::make_shared<const Conversation>(chat));
+        state.selectedId = chat.id;
+        transcript->setChatState(state);
+        transcript->list()->layOutNow();
+        QTest::qWait(20);
+    }
+    QuestionCard *card(QPoint *origin) const {
+        const qsizetype last = qsizetype(chat.messages.size()) - 1;
+        MessageRow *row = transcript->messageRow(last);
+        for (std::size_t part = 0; row && part < row->column().count(); ++part)
+            if (auto *found = dynamic_cast<QuestionCard *>(row->column().at(part))) {
+                *origin = transcript->list()->rowRect(last).topLeft() + QPoint(0, row->column().topOf(part));
+                return found;
+            }
+        return nullptr;
+    }
+};
+
+TEST(QuestionCard, InTheTranscriptTheEditorFollowsItsFieldAndGoesWhenScrolledAway) {
+    QuestionsInTranscript shown;
+    TranscriptList *list = shown.transcript->list();
+    QPoint origin;
+    QuestionCard *card = shown.card(&origin);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->interactive());
+    QTest::mouseClick(list, Qt::LeftButton, {}, origin + card->fieldRect(1).center());
+    QLineEdit *editor = card->field(1)->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parentWidget(), list) << "the one editor stands in the list itself";
+    QTest::keyClicks(editor, QStringLiteral("a rented box"));
+    const QRect before = editor->geometry();
+
+    // A little scrolling: the painted field moves and the editor with it.
+    list->jumpTo(list->offset() - 40);
+    QTest::qWait(50);
+    ASSERT_EQ(card->field(1)->editor(), editor);
+    EXPECT_EQ(editor->geometry(), before.translated(0, 40));
+    EXPECT_TRUE(editor->hasFocus());
+
+    // Scrolled so far that the field is no longer drawn, while its row stays built: the editor goes,
+    // the words stay with the card.
+    list->jumpTo(list->offset() - list->height());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return list->findChildren<QLineEdit *>().isEmpty(); }));
+    ASSERT_EQ(shown.card(&origin), card) << "the row is still built";
+    EXPECT_FALSE(card->field(1)->editing());
+    EXPECT_EQ(card->state().ownWords(1), "a rented box");
+    list->jumpTo(list->maxExtent());
+    QTest::qWait(50);
+    card = shown.card(&origin);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->field(1)->text(), "a rented box");
+    // The first question answered with a click, and the answers go out from the card.
+    QTest::mouseClick(list, Qt::LeftButton, {}, origin + card->optionRect(0, 1).center());
+    QTest::mouseClick(list, Qt::LeftButton, {}, origin + card->answerRect().center());
+    EXPECT_TRUE(testing_support::waitUntil([&] { return !shown.sent.isEmpty(); }));
+    EXPECT_EQ(shown.sent, QStringList{"Database: Other\nHosting: a rented box"});
 }
 
 }  // namespace

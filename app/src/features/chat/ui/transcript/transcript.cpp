@@ -119,10 +119,10 @@ void Transcript::showTodos() {
     if (!stack)
         return;
     const Conversation *chat = rows_.slice().conversation.get();
-    const ChatMessage *message = chat && chat->messagesLoaded && lastTodos_ >= 0 &&
-                                         lastTodos_ < qsizetype(chat->messages.size())
-                                     ? &chat->messages[std::size_t(lastTodos_)]
-                                     : nullptr;
+    const ChatMessage *message =
+        chat && chat->messagesLoaded && lastTodos_ >= 0 && lastTodos_ < qsizetype(chat->messages.size())
+            ? &chat->messages[std::size_t(lastTodos_)]
+            : nullptr;
     // A streamed token leaves the message that set the list alone; it is read again only when it changed.
     if (message && message == todosMessage_)
         return;
