@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <span>
 
 namespace pelto::tools {
 
@@ -97,6 +98,14 @@ std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessa
 
 std::optional<std::vector<TodoItem>> unfinishedTodos(const MessageList &messages) {
     return unfinished(latestTodosIn(messages));
+}
+
+std::optional<std::vector<TodoItem>> latestTodos(const ChatMessage &message) {
+    return latestTodosIn(std::span<const ChatMessage>(&message, 1));
+}
+
+std::optional<std::vector<TodoItem>> unfinishedTodos(const ChatMessage &message) {
+    return unfinished(latestTodos(message));
 }
 
 QString todosReminderPrompt(const std::vector<TodoItem> &items) {

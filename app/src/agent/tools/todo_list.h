@@ -43,6 +43,9 @@ std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> 
 std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages);
 // The same read in place, without copying a chat's messages.
 std::optional<std::vector<TodoItem>> unfinishedTodos(const MessageList &messages);
+// The same of one message's calls, for a reader that keeps which message set the latest list.
+std::optional<std::vector<TodoItem>> latestTodos(const ChatMessage &message);
+std::optional<std::vector<TodoItem>> unfinishedTodos(const ChatMessage &message);
 // The system prompt's reminder of a list the model may no longer see in its context.
 QString todosReminderPrompt(const std::vector<TodoItem> &items);
 

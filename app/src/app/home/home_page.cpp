@@ -161,6 +161,7 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     bottom_ = new BottomComposer(composer_, chatPane_);
     bottom_->setObjectName(QStringLiteral("bottomStack"));
     transcript_ = makeTranscript();
+    transcript_->setTodosStack(bottom_);
     content_->addWidget(newChat_);
     content_->addWidget(transcript_);
     column->addWidget(topBar_);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "features/chat/ui/plan/pinned_todos.h"
 #include "shared/theme/app_theme.h"
 
 namespace pelto {
@@ -46,5 +47,19 @@ void BottomComposer::replace(QPointer<QWidget> &slot, QWidget *widget, int index
 void BottomComposer::setComputerUseBanner(QWidget *banner) { replace(banner_, banner, 0); }
 
 void BottomComposer::setPinnedTodos(QWidget *todos) { replace(todos_, todos, banner_ ? 1 : 0); }
+
+void BottomComposer::setTodos(const std::optional<std::vector<tools::TodoItem>> &todos) {
+    if (!todos) {
+        setPinnedTodos(nullptr);
+        return;
+    }
+    if (auto *pinned = qobject_cast<PinnedTodos *>(todos_.data())) {
+        pinned->setTodos(*todos);
+        return;
+    }
+    auto *pinned = new PinnedTodos(*todos);
+    pinned->setObjectName(QStringLiteral("pinnedTodos"));
+    setPinnedTodos(pinned);
+}
 
 }  // namespace pelto

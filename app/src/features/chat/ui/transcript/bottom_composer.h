@@ -6,6 +6,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "agent/tools/todo_list.h"
 
 class QVBoxLayout;
 
@@ -21,6 +25,10 @@ public:
     // Each shows above the composer while given; null removes it. The stack owns what it shows.
     void setComputerUseBanner(QWidget *banner);
     void setPinnedTodos(QWidget *todos);
+    // The chat's unfinished task list, pinned above the composer; none takes it away. The pinned list
+    // stays the same widget while it shows, so it keeps whether it is open.
+    void setTodos(const std::optional<std::vector<tools::TodoItem>> &todos);
+    QWidget *pinnedTodos() const { return todos_; }
     QWidget *composer() const { return composer_; }
 
 private:

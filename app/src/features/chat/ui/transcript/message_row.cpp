@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "features/chat/tool_call_status.h"
+#include "features/chat/ui/plan/plan_panels.h"
 #include "features/chat/ui/tool/read_image_calls.h"
 #include "features/chat/ui/tool/tool_call_images.h"
 #include "features/chat/ui/tool/tool_call_titles.h"
@@ -149,8 +150,10 @@ void MessageRow::update(const MessageRowModel &model, MessageRowActions actions)
     const bool same = model.looksLike(model_);
     actions_ = std::move(actions);
     // A chat-wide flag (the chat became idle) changes which actions apply, not what the row shows:
-    // such a row keeps its parts and its height.
-    if (same) {
+    // such a row keeps its parts and its height. Planning cards show their actions, so a row with
+    // one is built again, keeping its parts.
+    const bool panels = std::any_of(planPanels_.begin(), planPanels_.end(), [](PaintedElement *p) { return p; });
+    if (same && !panels) {
         model_ = model;
         return;
     }
@@ -208,7 +211,8 @@ void MessageRow::setDiffLayout(DiffLayout layout) {
     if (!model_.message)
         return;
     for (std::size_t i = 0; i < toolCards_.size() && i < model_.message->toolCalls.size(); ++i)
-        toolCards_[i]->update(toolCardInputs(model_.message->toolCalls[i], model_.inputs));
+        if (toolCards_[i])
+            toolCards_[i]->update(toolCardInputs(model_.message->toolCalls[i], model_.inputs));
 }
 
 void MessageRow::setReduceMotion(bool reduce) {
@@ -282,7 +286,24 @@ void MessageRow::build(const MessageRowModel &model) {
             add(std::move(text));
         }
         std::vector<ToolCallView *> cards;
+        std::vector<PaintedElement *> panels;
         for (std::size_t i = 0; i < message.toolCalls.size(); ++i) {
+            PlanPanelInputs panelInputs;
+            panelInputs.call = &message.toolCalls[i];
+            panelInputs.generating = model.inputs.generating;
+            panelInputs.answerText = model.inputs.answerText;
+            if (model.inputs.continueReply) {
+                panelInputs.onApprovePlan = actions_.approvePlan;
+                panelInputs.onAnswerQuestions = actions_.answerQuestions;
+            }
+            std::unique_ptr<PaintedElement> panel =
+                planPanelFor(panelInputs, i < planPanels_.size() ? takeKept(old, planPanels_[i]) : nullptr);
+            panels.push_back(panel.get());
+            if (panel) {
+                cards.push_back(nullptr);
+                add(std::move(panel));
+                continue;
+            }
             ToolCallViewInputs inputs = toolCardInputs(message.toolCalls[i], model.inputs);
             std::unique_ptr<PaintedElement> card = i < toolCards_.size() ? takeKept(old, toolCards_[i]) : nullptr;
             if (auto *existing = dynamic_cast<ToolCallView *>(card.get()))
@@ -293,6 +314,7 @@ void MessageRow::build(const MessageRowModel &model) {
             add(std::move(card));
         }
         toolCards_ = std::move(cards);
+        planPanels_ = std::move(panels);
         addReadImages(message, old, add);
     }
 

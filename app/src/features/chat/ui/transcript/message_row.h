@@ -47,6 +47,9 @@ struct MessageRowActions {
     DiffLayout diffLayout = DiffLayout::unified;
     std::function<void(ToolAnswer)> answerToolCall;
     std::function<void(DiffLayout)> setDiffLayout;
+    // For the planning cards, given to them only on the chat's idle last message.
+    std::function<void()> approvePlan;
+    std::function<void(const QString &answers)> answerQuestions;
 };
 
 // What the activity line says for a running reply, from the reply and the chat's retry mark.
@@ -76,7 +79,10 @@ public:
     TypingIndicator *indicator() const { return indicator_; }
     CopyButtonElement *copyButton() const { return copy_; }
     const std::vector<ReasoningView *> &reasoningViews() const { return reasoning_; }
+    // One entry per tool call: its card, or null where the call shows a planning card instead.
     const std::vector<ToolCallView *> &toolCards() const { return toolCards_; }
+    // One entry per tool call: its planning card (plan, questions, task list), or null.
+    const std::vector<PaintedElement *> &planPanels() const { return planPanels_; }
     // Texts of the dividers shown, top to bottom.
     QStringList dividerLabels() const;
 
@@ -112,6 +118,7 @@ private:
     CopyButtonElement *copy_ = nullptr;
     std::vector<ReasoningView *> reasoning_;
     std::vector<ToolCallView *> toolCards_;
+    std::vector<PaintedElement *> planPanels_;
     ToolCallImages *readImages_ = nullptr;
     std::vector<QString> dividers_;
 };

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "agent/tools/todo_list.h"
 #include "features/chat/chat_entry_events.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/context_summary_dialog.h"
@@ -11,6 +12,12 @@
 #include "shared/models/usage_summary.h"
 
 namespace pelto {
+
+namespace {
+
+bool setsTodos(const ChatMessage &message) { return tools::latestTodos(message).has_value(); }
+
+}  // namespace
 
 Transcript::Transcript(QWidget *composer, TranscriptActions actions, QWidget *parent)
     : QWidget(parent), actions_(std::move(actions)) {
@@ -48,12 +55,17 @@ void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModel
     const TranscriptSlice &after = rows_.slice();
     setVisible(after.conversation != nullptr);
     if (!after.conversation) {
+        lastTodos_ = -1;
+        showTodos();
         list_->reset(false);
         return;
     }
     const Conversation &chat = *after.conversation;
     if (!before.conversation || before.conversation->id != chat.id) {
         lastRestorable_ = chat.messagesLoaded ? lastRestorableIndex(chat.messages) : -1;
+        lastTodos_ = chat.messagesLoaded ? lastIndexWith(chat.messages, -1, 0, setsTodos) : -1;
+        todosMessage_ = nullptr;
+        showTodos();
         rows_ = TranscriptRows(after, lastRestorable_);
         list_->setLoading(!chat.messagesLoaded);
         list_->reset(true);
@@ -72,8 +84,11 @@ void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModel
         {[&](const QString &, qsizetype index) { mark(index); }, [&](const QString &, qsizetype index) { mark(index); },
          [&](const QString &, qsizetype first, qsizetype) { mark(first); }});
     const qsizetype restorableBefore = lastRestorable_;
-    if (firstChange != std::numeric_limits<qsizetype>::max() && chat.messagesLoaded)
+    if (firstChange != std::numeric_limits<qsizetype>::max() && chat.messagesLoaded) {
         lastRestorable_ = lastRestorableIndex(chat.messages, lastRestorable_, firstChange);
+        lastTodos_ = lastIndexWith(chat.messages, lastTodos_, firstChange, setsTodos);
+        showTodos();
+    }
     if (restorableBefore != lastRestorable_)
         rows_ = TranscriptRows(after, lastRestorable_);
     list_->setLoading(!chat.messagesLoaded);
@@ -89,6 +104,30 @@ void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModel
                           before.conversation->workingDirectory != chat.workingDirectory;
     if (chatWide)
         list_->refreshBuiltRows();
+}
+
+void Transcript::setTodosStack(BottomComposer *stack) {
+    if (todosStack_ && todosStack_ != stack)
+        todosStack_->setTodos(std::nullopt);
+    todosStack_ = stack;
+    todosMessage_ = nullptr;
+    showTodos();
+}
+
+void Transcript::showTodos() {
+    BottomComposer *stack = todosStack_ ? todosStack_.data() : bottom_;
+    if (!stack)
+        return;
+    const Conversation *chat = rows_.slice().conversation.get();
+    const ChatMessage *message =
+        chat && chat->messagesLoaded && lastTodos_ >= 0 && lastTodos_ < qsizetype(chat->messages.size())
+            ? &chat->messages[std::size_t(lastTodos_)]
+            : nullptr;
+    // A streamed token leaves the message that set the list alone; it is read again only when it changed.
+    if (message && message == todosMessage_)
+        return;
+    todosMessage_ = message;
+    stack->setTodos(message ? tools::unfinishedTodos(*message) : std::nullopt);
 }
 
 void Transcript::setDiffLayout(DiffLayout layout) {
@@ -152,6 +191,12 @@ MessageRowActions Transcript::rowActions(qsizetype index) {
     if (actions_.onSetDiffLayout)
         actions.setDiffLayout = [this](DiffLayout layout) {
             post([this, layout] { actions_.onSetDiffLayout(layout); });
+        };
+    if (actions_.onApprovePlan)
+        actions.approvePlan = [this, id] { post([this, id] { actions_.onApprovePlan(id); }); };
+    if (actions_.onAnswerQuestions)
+        actions.answerQuestions = [this, id](const QString &answers) {
+            post([this, id, answers] { actions_.onAnswerQuestions(id, answers); });
         };
     return actions;
 }

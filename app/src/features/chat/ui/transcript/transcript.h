@@ -5,6 +5,7 @@
 // state and works out from each new snapshot which rows changed, so a streamed token brings only
 // the last row up to date. Every change to the chat goes through an action the home page gives.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     // The scrolling surface the home page drives.
     TranscriptList *list() const { return list_; }
     BottomComposer *bottom() const { return bottom_; }
+    // The stack above which the chat's unfinished task list is pinned, for a page that keeps its own
+    // stack (the transcript's own otherwise).
+    void setTodosStack(BottomComposer *stack);
     const TranscriptRows &rows() const { return rows_; }
     MessageRow *messageRow(qsizetype index) const;
 
@@ -75,6 +79,7 @@ private:
     MessageRowActions rowActions(qsizetype index);
     // Runs an action after the current event, so the rows it rebuilds are not the ones handling it.
     void post(std::function<void()> action);
+    void showTodos();
 
     TranscriptActions actions_;
     TranscriptRows rows_;
@@ -83,6 +88,10 @@ private:
     DiffLayout diffLayout_ = DiffLayout::unified;
     TranscriptList *list_;
     BottomComposer *bottom_ = nullptr;
+    QPointer<BottomComposer> todosStack_;
+    // The newest message with a successful task-list call, kept as lastRestorable_ is.
+    qsizetype lastTodos_ = -1;
+    const ChatMessage *todosMessage_ = nullptr;
 };
 
 }  // namespace pelto

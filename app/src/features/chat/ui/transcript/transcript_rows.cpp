@@ -28,15 +28,20 @@ std::optional<QString> transcriptErrorText(const Conversation &conversation) {
 qsizetype lastRestorableIndex(const MessageList &messages) { return lastRestorableIndex(messages, -1, 0); }
 
 qsizetype lastRestorableIndex(const MessageList &messages, qsizetype before, qsizetype from) {
+    return lastIndexWith(messages, before, from, hasRestorableCall);
+}
+
+qsizetype lastIndexWith(const MessageList &messages, qsizetype before, qsizetype from,
+                        const std::function<bool(const ChatMessage &)> &holds) {
     from = std::clamp<qsizetype>(from, 0, qsizetype(messages.size()));
     for (qsizetype i = qsizetype(messages.size()); i-- > from;)
-        if (hasRestorableCall(messages[std::size_t(i)]))
+        if (holds(messages[std::size_t(i)]))
             return i;
     if (before < from)
         return before;
     // The one found before lay in the changed tail, so the messages above it are read as well.
     for (qsizetype i = from; i-- > 0;)
-        if (hasRestorableCall(messages[std::size_t(i)]))
+        if (holds(messages[std::size_t(i)]))
             return i;
     return -1;
 }

@@ -4,6 +4,7 @@
 // row's actions apply, and the dependencies that decide whether a built row must be built again.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,10 @@ qsizetype lastRestorableIndex(const MessageList &messages);
 // The same after messages from `from` on changed, reusing `before` (found for the old messages)
 // where it lies before `from`: only the changed tail is read.
 qsizetype lastRestorableIndex(const MessageList &messages, qsizetype before, qsizetype from);
+// The highest index of a message that `holds`, or -1, after messages from `from` on changed, reusing
+// `before` as lastRestorableIndex does.
+qsizetype lastIndexWith(const MessageList &messages, qsizetype before, qsizetype from,
+                        const std::function<bool(const ChatMessage &)> &holds);
 
 qsizetype lastModelIndex(const MessageList &messages);
 
