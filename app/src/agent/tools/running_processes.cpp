@@ -75,44 +75,74 @@ Json RunningProcess::toJson() const {
     return json;
 }
 
-std::vector<RunningProcess> parseUnixProcesses(const QString &psText, const QString &commText) {
-    static const QRegularExpression nameLine(QStringLiteral("^\\s*(\\d+)\\s+(.+)$"));
-    static const QRegularExpression processLine(
-        QStringLiteral("^\\s*(\\d+)\\s+(\\d+)\\s+(\\S+)\\s+(\\S+)\\s+([\\d.,]+)\\s+(\\d+)\\s+(\\S+\\s+\\S+\\s+\\d+\\s+["
-                       "\\d:]+\\s+\\d+)\\s*(.*)$"));
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+namespace {
 
+// The next run of non-blank characters after `at`, skipping the blanks before it; `at` ends after it.
+QStringView nextField(QStringView line, qsizetype &at) {
+    while (at < line.size() && line[at].isSpace())
+        ++at;
+    const qsizetype start = at;
+    while (at < line.size() && !line[at].isSpace())
+        ++at;
+    return line.mid(start, at - start);
+}
+
+bool onlyOf(QStringView field, QStringView others = {}) {
+    if (field.isEmpty())
+        return false;
+    for (const QChar c : field)
+        if (!c.isDigit() && !others.contains(c))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// A plain reader of the fields rather than a pattern per line: the picker waits for it, and a pattern
+// with eight captures over a few thousand lines cost as much as a tenth of ps's own run.
+std::vector<RunningProcess> parseUnixProcesses(const QString &psText, const QString &commText) {
     QHash<qint64, QString> names;
-    for (const QString &line : commText.split(u'\n')) {
-        const QRegularExpressionMatch match = nameLine.match(line);
-        if (!match.hasMatch())
-            continue;
+    for (const QStringView line : QStringView(commText).split(u'\n')) {
+        qsizetype at = 0;
+        const QStringView pid = nextField(line, at);
         // Linux's comm is the bare name already; a kernel thread's holds a "/" (kworker/0:1) that
         // is part of the name, so it is taken whole.
-        names.insert(match.capturedView(1).toLongLong(), match.captured(2).trimmed());
+        const QStringView name = line.mid(at).trimmed();
+        if (onlyOf(pid) && !name.isEmpty())
+            names.insert(pid.toLongLong(), name.toString());
     }
 
     std::vector<RunningProcess> processes;
-    for (const QString &line : psText.split(u'\n')) {
-        const QRegularExpressionMatch match = processLine.match(line);
-        if (!match.hasMatch())
+    for (const QStringView line : QStringView(psText).split(u'\n')) {
+        qsizetype at = 0;
+        const QStringView pid = nextField(line, at), parent = nextField(line, at);
+        const QStringView user = nextField(line, at), stat = nextField(line, at);
+        const QStringView cpuField = nextField(line, at), rss = nextField(line, at);
+        QStringView started[5];
+        for (QStringView &field : started)
+            field = nextField(line, at);
+        if (!onlyOf(pid) || !onlyOf(parent) || user.isEmpty() || stat.isEmpty() || !onlyOf(cpuField, u".,") ||
+            !onlyOf(rss) || started[1].isEmpty() || !onlyOf(started[2]) || !onlyOf(started[3], u":") ||
+            !onlyOf(started[4]))
             continue;
         bool pidOk = false, parentOk = false, memoryOk = false, cpuOk = false;
         RunningProcess process;
-        process.pid = match.capturedView(1).toLongLong(&pidOk);
-        process.parentPid = match.capturedView(2).toLongLong(&parentOk);
-        process.user = match.captured(3);
-        process.stat = match.captured(4);
-        const double cpu = match.captured(5).replace(u',', u'.').toDouble(&cpuOk);
-        if (cpuOk && std::isfinite(cpu))
-            process.cpuPercent = cpu;
-        const qint64 kibibytes = match.capturedView(6).toLongLong(&memoryOk);
+        process.pid = pid.toLongLong(&pidOk);
+        process.parentPid = parent.toLongLong(&parentOk);
         if (!pidOk || !parentOk)
             continue;
+        process.user = user.toString();
+        process.stat = stat.toString();
+        const double cpu = cpuField.toString().replace(u',', u'.').toDouble(&cpuOk);
+        if (cpuOk && std::isfinite(cpu))
+            process.cpuPercent = cpu;
+        const qint64 kibibytes = rss.toLongLong(&memoryOk);
         // A resident size past what any computer holds is a misread line, not memory.
         process.memoryBytes = memoryOk && kibibytes < (qint64(1) << 40) ? kibibytes * 1024 : 0;
-        process.started = match.captured(7).replace(blanks, QStringLiteral(" "));
-        const QString commandLine = match.captured(8).trimmed();
+        process.started = started[0].toString();
+        for (int i = 1; i < 5; ++i)
+            process.started += u' ' + started[i].toString();
+        const QString commandLine = line.mid(at).trimmed().toString();
         const QString firstWord = commandLine.section(u' ', 0, 0);
         process.name = names.value(process.pid, firstWord.section(u'/', -1));
         process.command = commandLine.isEmpty() ? process.name : commandLine;
