@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidgetAction>
 
 #include "l10n/app_localizations.h"
@@ -19,6 +20,7 @@
 namespace pelto {
 
 std::optional<InspectorPanel> InspectorBar::pendingFocus;
+std::optional<InspectorPanel> InspectorBar::lastOpen;
 
 namespace {
 
@@ -62,7 +64,22 @@ private:
 
 InspectorTabButton::InspectorTabButton(const PanelItem &item, QWidget *parent)
     : QAbstractButton(parent), glyph_(item.open && item.selectedIcon ? *item.selectedIcon : item.icon),
-      open_(item.open) {
+      open_(item.open), fill_(item.open ? 1 : 0) {
+    // A tab that just opened fills in, and the one that was open empties, over 160 ms.
+    const bool changed = item.id && (item.open ? InspectorBar::lastOpen != item.id : InspectorBar::lastOpen == item.id);
+    if (changed && AppTheme::movement(parent, 160) > 0) {
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(AppTheme::movement(parent, 160));
+        fade_->setEasingCurve(QEasingCurve::OutCubic);
+        fade_->setStartValue(item.open ? 0.0 : 1.0);
+        fade_->setEndValue(item.open ? 1.0 : 0.0);
+        fill_ = fade_->startValue().toReal();
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            fill_ = value.toReal();
+            update();
+        });
+        fade_->start();
+    }
     setObjectName(item.id ? inspectorPanelName(*item.id) : QString());
     setFixedSize(32, 32);
     setToolTip(item.tooltip);
@@ -85,10 +102,11 @@ void InspectorTabButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemeData &theme = AppTheme::current();
     const AppColorScheme &scheme = theme.scheme();
-    QColor fill = open_ ? withAlpha(scheme.primary, 0.12) : QColor(Qt::transparent);
     if (!open_ && (hovered_ || isDown()))
-        fill = isDown() ? theme.interaction().highlight : theme.interaction().hover;
-    AppTheme::paintContinuous(painter, QRectF(rect()), 8, fill);
+        AppTheme::paintContinuous(painter, QRectF(rect()), 8,
+                                  isDown() ? theme.interaction().highlight : theme.interaction().hover);
+    if (fill_ > 0)
+        AppTheme::paintContinuous(painter, QRectF(rect()), 8, withAlpha(scheme.primary, 0.12 * fill_));
     AppIcons::paint(painter, QRectF(7, 7, 18, 18), glyph_, open_ ? scheme.primary : scheme.onSurfaceVariant);
 }
 
@@ -187,6 +205,10 @@ void InspectorBar::rebuildTabs() {
             });
         }
     }
+    lastOpen.reset();
+    for (const PanelItem &item : items_)
+        if (item.open)
+            lastOpen = item.id;
 }
 
 QMenu *InspectorBar::buildMenu() {

@@ -13,6 +13,7 @@
 #include "shared/widgets/window_drag_area.h"
 
 class QMenu;
+class QVariantAnimation;
 class QHBoxLayout;
 
 namespace pelto {
@@ -25,6 +26,8 @@ class InspectorTabButton : public QAbstractButton {
 public:
     InspectorTabButton(const PanelItem &item, QWidget *parent = nullptr);
     bool isOpen() const { return open_; }
+    // How far the open fill has come in: 1 open, 0 closed, between while it fades.
+    qreal fill() const { return fill_; }
     QSize sizeHint() const override { return QSize(32, 32); }
 
 protected:
@@ -36,6 +39,8 @@ private:
     char16_t glyph_;
     bool open_;
     bool hovered_ = false;
+    qreal fill_ = 0;
+    QVariantAnimation *fade_ = nullptr;
 };
 
 class InspectorBar : public WindowDragArea {
@@ -54,6 +59,9 @@ public:
 
     // One panel for the whole app: the tab of the panel an arrow key just opened takes the focus.
     static std::optional<InspectorPanel> pendingFocus;
+    // The panel whose tab was drawn open last. The bar is built anew for every change, so a tab
+    // fades its fill in (or out) when it differs from what the bar before it showed.
+    static std::optional<InspectorPanel> lastOpen;
 
     QSize sizeHint() const override { return QSize(340, kHeight); }
 

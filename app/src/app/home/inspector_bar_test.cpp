@@ -13,6 +13,7 @@
 #include "app/home/inspector_scope.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
+#include "testing/wait.h"
 
 namespace pelto {
 namespace {
@@ -181,6 +182,32 @@ TEST(InspectorTabs, MoreListsTheRestWithTheOpenOneDisabledThenHide) {
     EXPECT_TRUE(open->isChecked());
     EXPECT_TRUE(withOpen->actions().at(1)->isEnabled());
     delete withOpen;
+}
+
+TEST(InspectorTabs, TheNewlyOpenTabFillsInAndThePreviousOneEmpties) {
+    Panels panels;
+    panels.open = P::session;
+    {
+        InspectorBar first(panels.items(), {});
+        first.resize(400, InspectorBar::kHeight);
+        first.show();
+    }
+    panels.open = P::history;
+    InspectorBar second(panels.items(), {});
+    second.resize(400, InspectorBar::kHeight);
+    second.show();
+    InspectorTabButton *history = second.tabFor(P::history), *session = second.tabFor(P::session);
+    ASSERT_TRUE(history && session);
+    EXPECT_LT(history->fill(), 1.0) << "fading in";
+    EXPECT_GT(session->fill(), 0.0) << "fading out";
+    EXPECT_TRUE(testing_support::waitUntil([&] { return history->fill() == 1.0 && session->fill() == 0.0; }, 2000));
+    // Built again for the same panel, nothing moves.
+    InspectorBar third(panels.items(), {});
+    third.resize(400, InspectorBar::kHeight);
+    third.show();
+    ASSERT_TRUE(third.tabFor(P::history) && third.tabFor(P::session));
+    EXPECT_EQ(third.tabFor(P::history)->fill(), 1.0);
+    EXPECT_EQ(third.tabFor(P::session)->fill(), 0.0);
 }
 
 TEST(InspectorFrame, ShowsTheBarAndItsScopeOnlyFromFourPanels) {
