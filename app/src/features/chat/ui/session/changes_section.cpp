@@ -32,10 +32,11 @@ QWidget *fileRow(const GitFileChange &file, std::function<void()> tap, const Ses
     parts.leading = figuresLine({{QString(mark.letter), letter}});
     TextStyle name = sessionTitle(theme);
     name.font.setStrikeOut(file.status == GitFileStatus::deleted);
-    std::vector<TextSpan> title{{pathBaseName(file.path), name}};
-    const QString folder = changeFolderPart(file.path);
-    if (!folder.isEmpty())
-        title.push_back({QStringLiteral("  ") + folder, sessionMuted(theme)});
+    std::vector<TextSpan> title;
+    title.reserve(2);
+    title.push_back(TextSpan{pathBaseName(file.path), name});
+    if (const QString folder = changeFolderPart(file.path); !folder.isEmpty())
+        title.push_back(TextSpan{QStringLiteral("  ") + folder, sessionMuted(theme)});
     parts.title = new SpanLine(std::move(title));
     if (file.additions || file.deletions) {
         std::vector<TextSpan> counts;

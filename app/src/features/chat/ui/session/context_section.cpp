@@ -21,7 +21,9 @@ namespace {
 
 QString tokens(qint64 count) { return formatTokens(intlLocale(AppLocalizations::current()), count); }
 
-QWidget *padded(QWidget *child, int top, int bottom) { return sessionInset(child, QMargins(8, top, 8, bottom)); }
+QWidget *padded(QWidget *child, int top, int bottom, bool fill = true) {
+    return sessionInset(child, QMargins(8, top, 8, bottom), fill);
+}
 
 }  // namespace
 
@@ -46,13 +48,13 @@ SessionSectionContent buildContext(const ContextInputs &inputs, std::function<vo
     if (fill.fraction) {
         auto *meter = new SessionMeter(inputs.compacting ? std::nullopt : fill.fraction, warning);
         meter->setObjectName(QStringLiteral("contextMeter"));
-        content.body << padded(meter, 4, 8);
+        content.body << padded(meter, 6, 8);
     }
     const QString line = fill.fraction ? texts.tokensOf(tokens(inputs.tokens), tokens(inputs.limit))
                                        : texts.contextAbout(tokens(inputs.tokens));
     auto *amount = figuresLine({{line, tinted(sessionFigures(theme), theme.scheme().onSurface)}});
     amount->setObjectName(QStringLiteral("contextAmount"));
-    content.body << padded(amount, 2, 2);
+    content.body << padded(amount, 2, 2, false);
 
     QString explanation;
     if (inputs.agent)

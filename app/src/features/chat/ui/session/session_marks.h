@@ -20,6 +20,7 @@ public:
     using Colour = std::function<QColor(const AppColorScheme &)>;
     explicit SessionDot(Colour colour, QWidget *parent = nullptr);
     QColor colour() const;
+    QSize sizeHint() const override { return {8, 8}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -49,6 +50,7 @@ class SessionGlyph : public QWidget {
 public:
     SessionGlyph(char16_t glyph, int size, SessionDot::Colour colour, QWidget *parent = nullptr);
     char16_t glyph() const { return glyph_; }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

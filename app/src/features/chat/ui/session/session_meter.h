@@ -38,6 +38,7 @@ class SessionMiniMeter : public QWidget {
 public:
     SessionMiniMeter(double fraction, std::optional<QColor> colour, QWidget *parent = nullptr);
     double fraction() const { return fraction_; }
+    QSize sizeHint() const override { return {28, 8}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,6 +5,7 @@
 // tests only.
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "features/chat/ui/session/session_row.h"
 #include "features/chat/ui/session/session_section_view.h"
 #include "features/chat/ui/session/span_line.h"
+#include "testing/git_test_repository.h"
 
 namespace pelto::session_testing {
 
@@ -49,6 +51,49 @@ inline QCoro::Task<Json> runsUntilStopped(runtime::BackgroundAgentRun run) {
         co_await pause;
     }
     co_return Json{{"summary", "stopped"}};
+}
+
+// Turns the scope's project into a repository 2 commits ahead of and 1 behind a local bare origin,
+// with seven uncommitted changes: two modified files, a rename in a subfolder, a deletion, a new
+// binary file, a new staged file and an untracked one.
+inline void makeBusyRepository(ChatScope &scope) {
+    testing_support::GitTestRepository &repo = *scope.repository;
+    const QString origin = scope.env.root() + QStringLiteral("/origin.git");
+    testing_support::GitTestRepository bare(origin, QStringLiteral("main"), true);
+    repo.write("src/parser/old_name.cpp", "int lex();\nint parse();\n");
+    repo.write("src/main.cpp", "int main() {\n    return 0;\n}\n");
+    repo.write("docs/design.md", "# Design\n\nOne parser.\n");
+    repo.write("scripts/watch.sh", "#!/bin/bash\necho watching\nsleep 600\n");
+    repo.write("scripts/check.sh", "#!/bin/bash\necho '3 checks failed'\nexit 1\n");
+    for (const char *script : {"/scripts/watch.sh", "/scripts/check.sh"})
+        QFile::setPermissions(repo.path() + QString::fromUtf8(script),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    repo.commitAll(QStringLiteral("The parser"));
+    repo.git({"remote", "add", "origin", origin});
+    repo.git({"push", "--quiet", "-u", "origin", "main"});
+    // Someone else pushed one commit; this clone has two of its own.
+    const QString other = scope.env.root() + QStringLiteral("/other");
+    testing_support::runGit(scope.env.root(), {"clone", "--quiet", origin, other});
+    testing_support::GitTestRepository elsewhere(other);
+    elsewhere.write("README.md", "Pelto demo\n");
+    elsewhere.commitAll(QStringLiteral("A readme"));
+    elsewhere.git({"push", "--quiet", "origin", "main"});
+    repo.write("src/main.cpp", "int main() {\n    return run();\n}\n");
+    repo.commitAll(QStringLiteral("Run the parser"));
+    repo.write("docs/design.md", "# Design\n\nOne parser, one lexer.\n");
+    repo.commitAll(QStringLiteral("Say what the lexer does"));
+    repo.git({"fetch", "--quiet", "origin"});
+
+    repo.write("notes.txt", "one\ntwo\nthree\nfour\n");
+    repo.write("src/main.cpp", "#include \"lexer.h\"\n\nint main() {\n    return run(lex());\n}\n");
+    repo.git({"mv", "src/parser/old_name.cpp", "src/parser/lexer.cpp"});
+    QFile::remove(repo.path() + QStringLiteral("/docs/design.md"));
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(QByteArray(64, '\0'));
+    repo.write("assets/logo.png", png);
+    repo.write("src/parser/lexer.h", "int lex();\n");
+    repo.git({"add", "assets/logo.png", "src/parser/lexer.h"});
+    repo.write("TODO.md", "- tests\n- docs\n- release\n");
 }
 
 struct PanelScope {

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "features/chat/ui/session/session_icons.h"
 #include "features/chat/ui/session/session_marks.h"
@@ -63,12 +65,25 @@ QWidget *todoRow(const TodoItem &item) {
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, style.color);
     text->setPalette(palette);
-    // The glyph sits on the first line of the text, however many lines follow.
-    const int lineHeight = QFontMetrics(style.font).height();
+    // The glyph is centred on the ink of the text's first line, however many lines follow: on a
+    // capital's middle, or on a Chinese character's, whose face sits lower in a taller line. The line
+    // is measured as laid out, so the fallback face a Chinese line is set in counts.
+    QTextLayout measure(item.content, style.font);
+    measure.beginLayout();
+    QTextLine first = measure.createLine();
+    if (first.isValid())
+        first.setLineWidth(100000);
+    const qreal ascent = first.isValid() ? first.ascent() : QFontMetricsF(style.font).ascent();
+    const int lineHeight = first.isValid() ? int(std::ceil(first.height())) : QFontMetrics(style.font).height();
+    measure.endLayout();
+    const bool ideographic = !item.content.isEmpty() && item.content.front().script() == QChar::Script_Han;
+    const QRectF ink =
+        QFontMetricsF(style.font).tightBoundingRect(ideographic ? QStringLiteral("中") : QStringLiteral("H"));
+    const qreal middle = ascent + ink.center().y();
     auto *markBox = new QWidget;
     markBox->setFixedSize(SessionRow::kBox, std::max(lineHeight, SessionRow::kBox));
     mark->setParent(markBox);
-    mark->move(0, (markBox->height() - SessionRow::kBox) / 2);
+    mark->move(0, std::max(0, int(std::round(middle - SessionRow::kBox / 2.0))));
     layout->addWidget(markBox, 0, Qt::AlignTop);
     layout->addWidget(text, 1, Qt::AlignTop);
     return row;
@@ -102,7 +117,7 @@ SessionSectionContent buildTodos(const TodosInputs &inputs, std::function<void()
         figuresLine({{texts.doneOf(formatCount(done), formatCount(count)), sessionFigures(AppTheme::current())}});
     auto *meter = new SessionMeter(count == 0 ? 0.0 : double(done) / double(count), std::nullopt);
     // The meter lines up with the rows' text, not with the card's edge.
-    content.body << sessionInset(meter, QMargins(8, 4, 8, 6));
+    content.body << sessionInset(meter, QMargins(8, 6, 8, 6));
     if (longList)
         content.body << toggleRow(done, inputs.showDone, std::move(flipShowDone), texts);
     for (const TodoItem &item : items)
