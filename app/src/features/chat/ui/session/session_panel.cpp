@@ -50,12 +50,11 @@ SessionPanel::Selection SessionPanel::Selection::of(const ChatState &state) {
     selection.compacting = state.isCompacting();
     selection.generating = state.isGenerating();
     selection.busy = state.isBusy(state.selectedId);
+    // With no chat selected the settings' own model speaks for the next chat.
     if (const ConversationPtr chat = state.selected()) {
         selection.model = chat->model;
         selection.worktree = chat->worktree;
         selection.messages = chat->messages;
-    } else {
-        selection.model = state.draftModel;
     }
     selection.agents = state.selectedBackgroundAgents();
     return selection;

@@ -5,7 +5,9 @@
 // at the inspector's least width with a row hovered; both languages, both themes. Runs only when
 // PELTO_SESSION_SHOTS names a folder to write them to (under xvfb-run, for real fonts).
 #include <QDir>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -141,6 +143,23 @@ TEST(SessionPanelShots, WritesTheScreens) {
             QTest::mouseMove(folderRow, folderRow->rect().center());
             QTest::qWait(300);
             page.grab().save(folder + QStringLiteral("/session-narrow-hover-%1.png").arg(tag));
+
+            // Tooltips are windows of their own: the screen is grabbed around the page.
+            const auto screenShot = [&](const QString &name) {
+                const QRect area(page.mapToGlobal(QPoint(0, 0)), page.size());
+                QGuiApplication::primaryScreen()
+                    ->grabWindow(0, area.x(), area.y(), area.width() + 200, area.height())
+                    .save(folder + QStringLiteral("/session-tip-%1-%2.png").arg(name, tag));
+            };
+            SessionRow *branchRow =
+                panel->card(SessionSection::environment)->findChild<SessionRow *>(QStringLiteral("branchRow"));
+            QTest::mouseMove(branchRow, QPoint(60, branchRow->height() / 2));
+            QTest::qWait(1300);
+            screenShot(QStringLiteral("branch"));
+            QWidget *header = panel->card(SessionSection::changes)->header();
+            QTest::mouseMove(header, QPoint(40, header->height() / 2));
+            QTest::qWait(1300);
+            screenShot(QStringLiteral("header"));
             page.hide();
         }
         AppTheme::install(AppTheme::light());

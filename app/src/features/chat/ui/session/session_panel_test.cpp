@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "features/chat/ui/session/running_time.h"
@@ -359,6 +361,30 @@ TEST_F(SessionPanelTest, UnderTheInspectorsTabsThePanelLeavesOutItsOwnHeader) {
     panel.hide();
     panel.show();
     EXPECT_TRUE(panel.header()->isVisible()) << "asked again when shown";
+}
+
+TEST_F(SessionPanelTest, ARowsTooltipWaitsLongerThanUsualAndShowsMarkupAsWritten) {
+    PanelScope scope;
+    scope.tabs.runInBackground(QStringLiteral("echo '<b>done</b>'; sleep 30"), scope.chat.project, std::nullopt);
+    scope.open();
+    ASSERT_TRUE(waitUntil([&] { return scope.card(SessionSection::tasks)->isVisible(); }));
+    SessionRow *row = scope.rows(SessionSection::tasks).front();
+    ASSERT_TRUE(waitUntil([&] { return row->height() == row->sizeHint().height(); })) << "laid out";
+    const QPoint at(60, row->height() / 2);
+    QTest::mouseMove(row, at);
+    ASSERT_TRUE(waitUntil([&] { return row->underMouse(); }));
+    // What Qt sends once the pointer rests, as the app's style has it, after 500 ms.
+    QTest::qWait(500);
+    QHelpEvent rest(QEvent::ToolTip, at, row->mapToGlobal(at));
+    QApplication::sendEvent(row, &rest);
+    QTest::qWait(150);
+    EXPECT_FALSE(QToolTip::isVisible()) << "the app's usual wait has passed, the row's has not";
+    ASSERT_TRUE(waitUntil([] { return QToolTip::isVisible(); }, 1500));
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    EXPECT_EQ(shown.toPlainText().replace(QChar::LineSeparator, u'\n'),
+              QStringLiteral("Show in terminal\necho '<b>done</b>'; sleep 30"));
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ bool SlowToolTip::eventFilter(QObject *watched, QEvent *event) {
 
 void SlowToolTip::show() {
     const QString plain = text();
-    if (plain.isEmpty() || !target_->isVisible() || !target_->underMouse())
+    // A pointer that left has stopped the wait already.
+    if (plain.isEmpty() || !target_->isVisible())
         return;
     QToolTip::showText(at_, Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal), target_);
 }
