@@ -363,6 +363,22 @@ TEST_F(SessionPanelTest, UnderTheInspectorsTabsThePanelLeavesOutItsOwnHeader) {
     EXPECT_TRUE(panel.header()->isVisible()) << "asked again when shown";
 }
 
+TEST_F(SessionPanelTest, AnotherThemeBuildsTheCardsAgainInItsColours) {
+    PanelScope scope(oneWorkedChat);
+    scope.select(kChat);
+    SessionPanel &panel = scope.open();
+    const auto summaryColour = [&] {
+        const auto *line = qobject_cast<SpanLine *>(scope.card(SessionSection::todos)->header()->trailing());
+        return line ? line->spans().front().style.color : QColor();
+    };
+    EXPECT_EQ(summaryColour(), AppTheme::light().scheme().onSurfaceVariant);
+    const int builds = panel.cardBuildCount();
+    AppTheme::install(AppTheme::dark());
+    ASSERT_TRUE(waitUntil([&] { return summaryColour() == AppTheme::dark().scheme().onSurfaceVariant; }));
+    EXPECT_GT(panel.cardBuildCount(), builds);
+    AppTheme::install(AppTheme::light());
+}
+
 TEST_F(SessionPanelTest, ARowsTooltipWaitsLongerThanUsualAndShowsMarkupAsWritten) {
     PanelScope scope;
     scope.tabs.runInBackground(QStringLiteral("echo '<b>done</b>'; sleep 30"), scope.chat.project, std::nullopt);
