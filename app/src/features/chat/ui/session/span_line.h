@@ -35,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Calls `draw(span, text, x)` for every piece that shows at `room` pixels.
+    // Calls `draw(span, text, x)` for every stretch that shows at `room` pixels.
     template <typename Draw>
     void layOut(qreal room, Draw draw) const;
     qreal naturalWidth() const;
