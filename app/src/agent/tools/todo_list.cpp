@@ -92,6 +92,8 @@ std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> 
     return latestTodosIn(messages);
 }
 
+std::optional<std::vector<TodoItem>> latestTodos(const MessageList &messages) { return latestTodosIn(messages); }
+
 std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages) {
     return unfinished(latestTodosIn(messages));
 }

@@ -39,6 +39,8 @@ std::vector<TodoItem> parseTodos(const Json &input);
 std::optional<std::vector<TodoItem>> todosOf(const ToolCall &call);
 // The list the last successful `updateTodos` of the messages set.
 std::optional<std::vector<TodoItem>> latestTodos(const std::vector<ChatMessage> &messages);
+// The same read in place, without copying a chat's messages.
+std::optional<std::vector<TodoItem>> latestTodos(const MessageList &messages);
 // The latest list while some task of it is not completed.
 std::optional<std::vector<TodoItem>> unfinishedTodos(const std::vector<ChatMessage> &messages);
 // The same read in place, without copying a chat's messages.

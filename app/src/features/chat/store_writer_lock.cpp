@@ -28,14 +28,16 @@ struct Held {
     int users = 0;
 };
 
+// Never destroyed: a store that some static keeps (a test's, or one a late save still holds) lets go
+// of its lock while the program exits, after statics made later than it are gone.
 std::mutex &registryMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 std::map<FileKey, Held> &registry() {
-    static std::map<FileKey, Held> held;
-    return held;
+    static auto *held = new std::map<FileKey, Held>;
+    return *held;
 }
 
 }  // namespace

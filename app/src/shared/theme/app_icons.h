@@ -62,6 +62,10 @@ public:
     static constexpr char16_t viewOptions = 0xE0D8;
     // The model that answers, as a project's choice.
     static constexpr char16_t model = 0xE0D9;
+    // A task of the agent's list: done, the one it works on, still open.
+    static constexpr char16_t taskDone = 0xE0E0;
+    static constexpr char16_t taskActive = 0xE0E1;
+    static constexpr char16_t taskOpen = 0xE0E2;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

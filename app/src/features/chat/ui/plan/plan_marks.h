@@ -6,15 +6,16 @@
 #include <QRectF>
 
 #include "agent/tools/todo_list.h"
+#include "shared/theme/app_icons.h"
 
 class QPainter;
 
 namespace pelto {
 
 namespace PlanIcons {
-inline constexpr char16_t doneMark = 0xE0E0;
-inline constexpr char16_t activeMark = 0xE0E1;
-inline constexpr char16_t openMark = 0xE0E2;
+inline constexpr char16_t doneMark = AppIcons::taskDone;
+inline constexpr char16_t activeMark = AppIcons::taskActive;
+inline constexpr char16_t openMark = AppIcons::taskOpen;
 inline constexpr char16_t plan = 0xE0E3;
 inline constexpr char16_t taskList = 0xE0E4;
 inline constexpr char16_t question = 0xE0E5;
