@@ -17,6 +17,7 @@
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
 #include "app/home/inspector_frame.h"
+#include "app/home/inspector_scope.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/new_chat_placeholder.h"
 #include "app/home/panel_page.h"
@@ -25,7 +26,9 @@
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "app/shortcuts/shortcuts_dialog.h"
 #include "features/chat/sidebar_grouping_controller.h"
+#include "features/chat/session_sections_controller.h"
 #include "features/chat/sidebar_sort_controller.h"
+#include "features/chat/ui/session/session_panel.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
@@ -394,11 +397,32 @@ void HomePage::answerToolCall(const QString &id, ToolAnswer answer) {
 
 NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
 
-QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close) {
-    Q_UNUSED(close);
+QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close, bool onPage) {
+    if (panel == InspectorPanel::session)
+        return makeSessionPanel(std::move(close), onPage);
     auto *state = new InspectorEmptyState(inspectorPanelGlyph(panel), inspectorPanelLabel(panel), QString());
     state->setObjectName(QStringLiteral("panel:") + inspectorPanelName(panel));
     return state;
+}
+
+QWidget *HomePage::makeSessionPanel(std::function<void()> close, bool onPage) {
+    if (!sessionSections_)
+        sessionSections_ = new SessionSectionsController(scope_.preferences(), this);
+    SessionPanelCallbacks callbacks;
+    callbacks.onClose = close;
+    // On a page of its own, the page goes before the chat's terminal is shown.
+    callbacks.onShowTerminalTab = [this, close, onPage](int id) {
+        if (onPage && close)
+            close();
+        showTerminalTab(id);
+    };
+    // The files and changes panels and the summary come with their own screens.
+    auto *panel = new SessionPanel(chats_, scope_.aiSettings(), scope_.git(), scope_.terminalTabs(), *sessionSections_,
+                                   std::move(callbacks));
+    panel->setObjectName(QStringLiteral("panel:session"));
+    panel->setInsideInspector([](const QWidget *view) { return InspectorScope::of(view); });
+    panel->setCloseShortcutHint(shortcutHint(AppShortcut::toggleSession));
+    return panel;
 }
 
 TerminalPanel *HomePage::makeTerminalPanel(QWidget *parent, std::function<void()> close) {
@@ -463,7 +487,7 @@ void HomePage::togglePanel(InspectorPanel panel) {
         QCoro::Task<void> saving = scope_.inspectorLayout().setPanel(inspectorPanelName(panel));
     }
     if (!wide_) {
-        pushPage([this, panel](std::function<void()> pop) { return makePanel(panel, std::move(pop)); });
+        pushPage([this, panel](std::function<void()> pop) { return makePanel(panel, std::move(pop), true); });
         return;
     }
     const bool hadFocus = slide_->isAncestorOf(QApplication::focusWidget());

@@ -49,6 +49,7 @@ class TerminalPanel;
 class ConversationSidebar;
 class SidebarGroupingController;
 class SidebarSortController;
+class SessionSectionsController;
 class GitStatusContainer;
 struct ProjectModelMenuContext;
 class ResizeHandle;
@@ -140,7 +141,9 @@ private:
     void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
-    QWidget *makePanel(InspectorPanel panel, std::function<void()> close);
+    // `onPage`: the panel fills a page of its own, whose close pops it.
+    QWidget *makePanel(InspectorPanel panel, std::function<void()> close, bool onPage = false);
+    QWidget *makeSessionPanel(std::function<void()> close, bool onPage);
     TerminalPanel *makeTerminalPanel(QWidget *parent, std::function<void()> close);
     void pushPage(std::function<QWidget *(std::function<void()> pop)> build, std::function<void()> onPopped = {});
     std::optional<QString> folder() const;
@@ -177,6 +180,8 @@ private:
     // How the sidebar groups and sorts chats: the user's choices, kept in the preferences.
     SidebarGroupingController *grouping_ = nullptr;
     SidebarSortController *sort_ = nullptr;
+    // Which of the session panel's cards are folded, shared by its inspector and page forms.
+    SessionSectionsController *sessionSections_ = nullptr;
     ConversationSidebar *conversations_ = nullptr;
     HomeViewController &homeView_;
     PageChatState projection_;

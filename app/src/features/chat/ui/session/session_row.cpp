@@ -16,7 +16,7 @@ namespace pelto {
 namespace {
 
 constexpr int kPadding = 8;
-constexpr int kGap = 10;
+constexpr int kRowGap = 10;
 constexpr int kEndGap = 8;
 constexpr qreal kInkRadius = 8;
 
@@ -71,7 +71,7 @@ QSize SessionRow::sizeHint() const {
         height = std::max(height, title_->sizeHint().height() + 2 * kPadding);
     if (trailing_)
         height = std::max(height, trailing_->sizeHint().height() + kPadding);
-    int width = kPadding + kBox + kGap + (title_ ? title_->sizeHint().width() : 0) + kPadding;
+    int width = kPadding + kBox + kRowGap + (title_ ? title_->sizeHint().width() : 0) + kPadding;
     if (const int end = endWidth())
         width += kEndGap + end;
     return {width, height};
@@ -109,7 +109,7 @@ void SessionRow::layOut() {
                               size.height());
     }
     if (title_) {
-        const int left = kPadding + kBox + kGap;
+        const int left = kPadding + kBox + kRowGap;
         const int titleHeight = title_->sizeHint().height();
         title_->setGeometry(left, (h - titleHeight) / 2, std::max(0, right - left), titleHeight);
     }
