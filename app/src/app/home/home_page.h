@@ -130,8 +130,6 @@ private:
     WindowAppBar *makeTopBar();
     Composer *makeComposer();
     ComposerInputs composerInputs();
-    // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
-    void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
     QWidget *makePanel(InspectorPanel panel, std::function<void()> close);
