@@ -134,6 +134,8 @@ struct Walk {
         const QByteArray out = process.readAllStandardOutput();
         const QByteArray err = process.readAllStandardError();
         EXPECT_TRUE(ended) << "the walk did not end in time\n" << err.right(4000).toStdString();
+        if (qEnvironmentVariableIsSet("PELTO_WALK_VERBOSE"))
+            std::fprintf(stderr, "%s\n%s\n", out.constData(), err.constData());
         QJsonObject seen;
         for (const QByteArray &line : out.split('\n'))
             if (line.startsWith('{'))

@@ -28,6 +28,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <qcoro/qcorotimer.h>
+#include <xcb/xcb.h>
 
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_page.h"
@@ -101,6 +102,17 @@ QCoro::Task<void> shot(QString step) {
         .save(folder + u'/' + look + u'-' + step + QStringLiteral(".png"));
 }
 
+// What a window manager does when the user clicks a window: the X server gives it the keyboard.
+// The walk's X server runs no window manager, so the walk does it for the windows it goes to.
+void giveKeyboard(QWidget *window) {
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window)
+        return;
+    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_POINTER_ROOT, xcb_window_t(window->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
+}
+
 template <typename T>
 T *find(QWidget *root, const QString &name = {}) {
     for (T *found : root->window()->findChildren<T *>(name))
@@ -143,6 +155,8 @@ QCoro::Task<void> firstWalk(QPointer<QWidget> root, HomePage *page) {
     QFileDialog *dialog = nullptr;
     co_await until([&] { return (dialog = find<QFileDialog>(page, QStringLiteral("projectFolderDialog"))) != nullptr; },
                    "the folder dialog");
+    giveKeyboard(dialog);
+    co_await until([&] { return dialog->isActiveWindow(); }, "the folder dialog's keyboard");
     co_await shot(QStringLiteral("02-folder-dialog"));
     // The dialog opens at the home folder: into "projects", then the project, then "Choose".
     const QStringList path = qEnvironmentVariable("PELTO_WALK_FOLDER").split(u'/', Qt::SkipEmptyParts);
@@ -155,6 +169,8 @@ QCoro::Task<void> firstWalk(QPointer<QWidget> root, HomePage *page) {
     if (!testing_support::clickChoose(*dialog))
         fail(QStringLiteral("the folder dialog's Choose button"));
     co_await until([&] { return find<pelto::WorkingDirectoryChip>(page) != nullptr; }, "the chosen folder's chip");
+    giveKeyboard(page->window());
+    co_await until([&] { return page->window()->isActiveWindow(); }, "the window's keyboard again");
     co_await shot(QStringLiteral("04-folder-chosen"));
 
     // The prompt; the first send asks for the key.
@@ -227,13 +243,12 @@ QCoro::Task<void> walk(QPointer<QWidget> root) {
     QWidget *window = root->window();
     window->setGeometry(0, 0, 1280, 800);
     walkedWindow() = window;
-    // No window manager gives the window the keyboard; the walk takes it as a click on it would.
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
     HomePage *page = nullptr;
     co_await until([&] { return (page = root->findChild<HomePage *>()) != nullptr && page->isVisible(); },
                    "the home page");
     co_await until([&] { return QTest::qWaitForWindowExposed(window, 10); }, "the window on screen");
+    giveKeyboard(window);
+    co_await until([&] { return window->isActiveWindow(); }, "the window's keyboard");
     if (qEnvironmentVariable("PELTO_WALK") == u"again")
         co_await againWalk(root, page);
     else

@@ -173,5 +173,29 @@ TEST(HomeChatActions, CopyingTheLastReplyPassesOverAnEmptyOne) {
     EXPECT_EQ(toast->findChild<QLabel *>()->text(), "Copied the last reply");
 }
 
+TEST(HomeChatActions, TheCoordinatorIsClearedOnlyOnceTheUserConfirms) {
+    Home home;
+    ChatController &chats = home.scope->chatController();
+    MessageList messages = {ChatMessage(ChatRole::user, "Plan the week"), ChatMessage(ChatRole::model, "Done.")};
+    chats.importConversation(*chatWith("9", QDateTime::currentDateTime(), messages));
+    chats.select(QStringLiteral("9"));
+    for (const char *button : {"cancel", "action"}) {
+        QCoro::Task<bool> clearing = home.page->chatActions().clearAgent();
+        QPushButton *pressed = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QPushButton *each : home.window.findChildren<QPushButton *>(button))
+                if (each->isVisible())
+                    pressed = each;
+            return pressed != nullptr;
+        }));
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), "cancel")
+            << "the focus starts on Cancel";
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        const bool cleared = runTask(std::move(clearing));
+        EXPECT_EQ(cleared, std::string(button) == "action");
+        EXPECT_EQ(chats.state().messages().empty(), cleared);
+    }
+}
+
 }  // namespace
 }  // namespace pelto
