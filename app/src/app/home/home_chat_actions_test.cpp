@@ -84,6 +84,19 @@ TEST(HomeChatActions, AKeyGivenInTheDialogSendsTheMessage) {
     EXPECT_EQ(server.requests().back().headers.value("x-api-key"), "sk-ant-walk");
 }
 
+TEST(HomeChatActions, TheKeyAskedForIsTheOneOfTheProviderTheMessageGoesTo) {
+    testing_support::LoopbackHttpServer server;
+    Home home(&server);  // the settings name Anthropic, whose key the keyring holds
+    home.scope->chatController().setDraftModel(ChatModel{AiProvider::openAI, QStringLiteral("gpt-test")});
+    typeAndSend(home, "Hello");
+    ApiKeyDialog *dialog = keyDialog(home);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel *>("title")->text(), "OpenAI API key");
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !home.page->composer()->state().sending(); }));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST(HomeChatActions, AChatHandedToAnOutsideAgentNeedsNoKey) {
     Home home;
     ChatController &chats = home.scope->chatController();
