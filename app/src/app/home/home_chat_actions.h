@@ -1,38 +1,97 @@
 #pragma once
-// What the home page does for the sidebar's chat actions that need asking first: deleting a chat,
-// the selection or a whole section after the user confirms, removing a chat's worktree, and the
-// list of chats that need the user.
+// What the home page does for the chat's views before it calls the chat controller: submitting and
+// sending the message box's text (with the checks that come first, such as asking for a missing API
+// key), answering a tool approval, copying the last reply, the list of chats that need the user,
+// clearing the coordinator, cycling the mode and moving to the previous or next chat; and, for the
+// sidebar, deleting chats and removing a chat's worktree once the user confirms.
+//
+// The actions that the message box calls answer yes or no: yes when carried out or a dialog was
+// opened, no when refused or cancelled, and the box keeps its text on no.
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "features/chat/chat_state.h"
+#include "features/chat/sidebar_order.h"
+#include "features/chat/ui/tool/tool_approval_prompt.h"
+#include "shared/models/ai_settings.h"
+#include "shared/models/attachment.h"
 
 class QWidget;
 
 namespace pelto {
 
+class AppScope;
 class ChatController;
 class ConversationSidebar;
+class SidebarGroupingController;
+class SidebarSortController;
 
 class HomeChatActions : public QObject {
     Q_OBJECT
 
 public:
-    // `page` shows the dialogs and toasts; the actions end with it.
-    HomeChatActions(QWidget *page, ChatController &chats, ConversationSidebar &sidebar);
+    // `page` shows the dialogs and toasts; the actions end with it. The sidebar's grouping and order
+    // decide which chat is the previous or next one.
+    HomeChatActions(QWidget *page, AppScope &scope, ConversationSidebar &sidebar,
+                    const SidebarGroupingController &grouping, const SidebarSortController &sort);
+
+    // The chats the actions act on, for what the page's views read.
+    ChatController &chats() const { return chats_; }
+
+    // Keeps the transcript at the end of the reply a send starts.
+    std::function<void()> followReply;
+    // Opens the session panel for a new chat's first message in a wide window with no panel open;
+    // absent while the page has no session panel to show.
+    std::function<void()> openSessionPanel;
+    // Whether the page has a side panel open or shows the chat view, for the rule above.
+    std::function<bool()> mayOpenSessionPanel;
+
+    // The message box's text: a send, or with `queue` (a reply runs) the chat's queued message.
+    QCoro::Task<bool> submit(QString text, std::vector<Attachment> attachments, bool queue = false);
+    // Sends after the checks: not while the chat's messages load, and only with an API key for the
+    // provider (the key dialog asks for a missing one). `prompt` goes to the model in place of the
+    // text the chat shows. The reply runs on without this waiting for it.
+    QCoro::Task<bool> send(QString text, std::vector<Attachment> attachments, std::optional<QString> prompt = {});
+    // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
+    void answerToolCall(const QString &chatId, ToolAnswer answer);
+    // The selected chat's last reply with text, on the clipboard.
+    QCoro::Task<void> copyLastReply();
+    // The chats that need the user or still run; the one picked opens.
+    QCoro::Task<void> showAttention();
+    // Empties the selected (coordinator) chat once the user confirms.
+    QCoro::Task<bool> clearAgent();
+    // The mode after the one `state` shows: ask, accept edits, auto-run, plan, and ask again.
+    void cycleMode(const ChatState &state);
+    // The chat `step` places before (-1) or after (+1) the selected one, as the sidebar lists them.
+    void selectAdjacentChat(int step);
 
     QCoro::Task<void> deleteChat(QString chatId);
     QCoro::Task<void> deleteChecked(QStringList chatIds);
     QCoro::Task<void> deleteSection(QStringList chatIds, QString title);
     QCoro::Task<void> removeWorktree(QString chatId);
-    // The chats that need the user or still run; the one picked opens.
-    QCoro::Task<void> showAttention();
 
 private:
+    // The provider the next message of the selected chat (or the new chat) goes to.
+    AiProvider providerOfNextMessage(const AiSettings &settings) const;
+
     QPointer<QWidget> page_;
+    AppScope &scope_;
     ChatController &chats_;
     QPointer<ConversationSidebar> sidebar_;
+    const SidebarGroupingController &grouping_;
+    const SidebarSortController &sort_;
 };
+
+// The chats in the order the sidebar lists them, as the previous- and next-chat keys walk them:
+// neither coordinator chats nor archived ones, except the selected chat when it is archived.
+std::vector<ConversationPtr> chatsInSidebarOrder(const ChatState &state, SidebarGrouping grouping, SidebarSort sort,
+                                                 const QDateTime &now);
 
 }  // namespace pelto

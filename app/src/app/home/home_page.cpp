@@ -244,8 +244,13 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
     transcript_->setToolFolder(before_->workingDirectory().value_or(homeDirectory()));
     transcript_->setChatState(*before_);
 
-    chatActions_ = new HomeChatActions(this, chats_, *conversations_);
+    chatActions_ = new HomeChatActions(this, scope_, *conversations_, *grouping_, *sort_);
+    chatActions_->followReply = [this] { scrolling_->follow(); };
     bindShortcut(AppShortcut::showAttention, [this] { QCoro::Task<void> asking = chatActions_->showAttention(); });
+    bindShortcut(AppShortcut::previousChat, [this] { chatActions_->selectAdjacentChat(-1); });
+    bindShortcut(AppShortcut::nextChat, [this] { chatActions_->selectAdjacentChat(1); });
+    connect(&scope_.recentFolders(), &RecentFoldersController::changed, this,
+            [this] { composer_->setInputs(composerInputs()); });
     lifecycle_ = new HomeLifecycle(this, chats_, scope_.autoArchive());
     lifecycle_->closeTerminals = [this] { return scope_.terminalTabs().closeAll(); };
     lifecycle_->start();
@@ -338,11 +343,21 @@ Composer *HomePage::makeComposer() {
 ComposerInputs HomePage::composerInputs() {
     ComposerInputs inputs = composerInputsOf(chats_);
     inputs.shortcutsKeyLabel = shortcutHint(AppShortcut::showShortcuts);
-    // A message the user sends is followed to the end of its reply.
-    inputs.onSubmit = [this, submit = inputs.onSubmit](QString text, std::vector<Attachment> attachments) {
-        scrolling_->follow();
-        return submit(std::move(text), std::move(attachments));
+    inputs.cycleModeKeyLabel = shortcutHint(AppShortcut::cycleMode);
+    inputs.onSubmit = [this](QString text, std::vector<Attachment> attachments) {
+        return chatActions_->submit(std::move(text), std::move(attachments));
     };
+    inputs.onQueue = [this](QString text, std::vector<Attachment> attachments) {
+        return chatActions_->submit(std::move(text), std::move(attachments), true);
+    };
+    RecentFoldersController &recent = scope_.recentFolders();
+    inputs.recentFolders = recent.value();
+    inputs.onRemoveRecentFolder = [&recent](const QString &folder) {
+        QCoro::Task<void> removing = recent.remove(folder);
+    };
+    GitProviders &git = scope_.git();
+    inputs.git = git.gitClientProvider();
+    inputs.gitStatus = [&git](const QString &folder) { return git.gitStatusProvider(folder); };
     return inputs;
 }
 
@@ -358,7 +373,9 @@ Transcript *HomePage::makeTranscript() {
         QCoro::Task<void> sending = chats_.answerQuestions(id, answers);
     };
     actions.pendingApproval = [this](const QString &id) { return chats_.pendingApproval(id); };
-    actions.onAnswerToolCall = [this](const QString &id, ToolAnswer answer) { answerToolCall(id, answer); };
+    actions.onAnswerToolCall = [this](const QString &id, ToolAnswer answer) {
+        chatActions_->answerToolCall(id, answer);
+    };
     DiffLayoutController &layout = scope_.diffLayout();
     actions.onSetDiffLayout = [&layout](DiffLayout chosen) { QCoro::Task<void> saving = layout.setLayout(chosen); };
     auto *transcript = new Transcript(nullptr, std::move(actions), chatPane_);
@@ -372,28 +389,6 @@ Transcript *HomePage::makeTranscript() {
 }
 
 TranscriptViewport *HomePage::transcript() const { return transcript_->list(); }
-
-void HomePage::answerToolCall(const QString &id, ToolAnswer answer) {
-    switch (answer) {
-    case ToolAnswer::allow:
-        chats_.approveToolCall(true, id);
-        break;
-    case ToolAnswer::decline:
-        chats_.approveToolCall(false, id);
-        break;
-    case ToolAnswer::allowAlways:
-        chats_.allowAllToolCalls(id);
-        break;
-    case ToolAnswer::allowRule: {
-        QCoro::Task<void> writing = chats_.allowToolCallsLikeIt();
-        break;
-    }
-    case ToolAnswer::allowApp: {
-        QCoro::Task<void> writing = chats_.allowComputerApp();
-        break;
-    }
-    }
-}
 
 NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
 

@@ -137,8 +137,6 @@ private:
     void updateTopBar(const std::vector<PanelItem> &items);
     Composer *makeComposer();
     ComposerInputs composerInputs();
-    // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
-    void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
     NewChatPlaceholder *makeNewChatView();
     // `onPage`: the panel fills a page of its own, whose close pops it.

@@ -45,6 +45,9 @@ std::shared_ptr<Preferences> storeIfAny(AppScope &scope) {
     }
 }
 
+// The recent folders are read at once; the chat controller awaits them as it would a slow store.
+QCoro::Task<QStringList> readyFolders(QStringList folders) { co_return folders; }
+
 }  // namespace
 
 LanguageController &AppScope::language() {
@@ -153,6 +156,12 @@ ProjectModelsController &AppScope::projectModels() {
     return *projectModels_;
 }
 
+RecentFoldersController &AppScope::recentFolders() {
+    if (!recentFolders_)
+        recentFolders_ = std::make_unique<RecentFoldersController>(storeIfAny(*this));
+    return *recentFolders_;
+}
+
 FileConversationStore &AppScope::conversationStore() {
     if (!conversationStore_)
         conversationStore_ = std::make_shared<FileConversationStore>(defaultConversationsFolder());
@@ -172,6 +181,9 @@ ChatController &AppScope::chatController() {
         services.projectModels = &projectModels();
         services.clock = chatClock();
         services.preferences = storeIfAny(*this);
+        RecentFoldersController &recent = recentFolders();
+        services.recentFolders = [&recent] { return readyFolders(recent.value()); };
+        services.addRecentFolder = [&recent](const QString &folder) { QCoro::Task<void> adding = recent.add(folder); };
         chatController_ = std::make_unique<ChatController>(std::move(services));
     }
     return *chatController_;

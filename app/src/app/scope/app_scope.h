@@ -26,6 +26,7 @@
 #include "features/git/git_writers.h"
 #include "features/git/merge_request_prompts_controller.h"
 #include "features/project/project_models.h"
+#include "features/project/recent_folders_controller.h"
 #include "features/settings/language_controller.h"
 #include "features/settings/switch_preference_controller.h"
 #include "features/settings/theme_mode_controller.h"
@@ -64,6 +65,8 @@ public:
     // home folder.
     hooks::AgentHooks &agentHooks();
     ProjectModelsController &projectModels();
+    // The last project folders chosen, newest first; the chat controller adds each one.
+    RecentFoldersController &recentFolders();
     // The chats kept in "<app data folder>/conversations"; this process writes them unless another
     // one already does.
     FileConversationStore &conversationStore();
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<llm::ToolContainers> toolContainers_;
     std::unique_ptr<hooks::AgentHooks> agentHooks_;
     std::unique_ptr<ProjectModelsController> projectModels_;
+    std::unique_ptr<RecentFoldersController> recentFolders_;
     std::shared_ptr<FileConversationStore> conversationStore_;
     std::shared_ptr<ChatClock> chatClock_;
     std::shared_ptr<ComposerDrafts> composerDrafts_;

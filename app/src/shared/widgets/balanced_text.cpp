@@ -54,6 +54,10 @@ Level levelFor(const QString &paragraph, const QFont &font, qreal width) {
 
 }  // namespace
 
+QString BalancedText::wrappable(const QString &paragraph, const QFont &font, qreal width) {
+    return CjkLineBreaks::glued(paragraph, levelFor(paragraph, font, width));
+}
+
 BalancedText::BalancedText(const QString &text, const QFont &font, const QColor &color, qreal lineHeight,
                            QWidget *parent)
     : QWidget(parent), text_(text), font_(font), color_(color), lineHeight_(lineHeight) {

@@ -28,6 +28,9 @@ public:
     static int lineCount(const QString &paragraph, const QFont &font, qreal width);
     // The lines one paragraph shows in as much as `available` width, as they are drawn.
     static QStringList lines(const QString &paragraph, const QFont &font, qreal available);
+    // The paragraph glued for a plain wrap at `width`, as this view would break it: Chinese at
+    // punctuation where every phrase fits, else between words. For labels that wrap by themselves.
+    static QString wrappable(const QString &paragraph, const QFont &font, qreal width);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

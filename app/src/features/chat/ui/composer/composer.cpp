@@ -16,10 +16,12 @@
 #include <cmath>
 
 #include "agent/llm/orchestration/model_config.h"
+#include "features/chat/chat_folders.h"
 #include "features/chat/ui/composer/approval_bar.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/chat/ui/composer/composer_chrome.h"
 #include "features/chat/ui/composer/composer_keys.h"
+#include "features/chat/ui/composer/composer_menus.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
 #include "features/chat/ui/message/tool_approval_verbs.h"
 #include "l10n/app_localizations.h"
@@ -165,20 +167,17 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
 
     bottomRow_ = new QHBoxLayout();
     bottomRow_->setSpacing(8);
-    ComposerChip::Look add;
-    add.icon = AppIcons::attach;
-    add.semanticLabel = QStringLiteral("+");
-    addChip_ = new ComposerChip(add, box_);
-    connect(addChip_, &ComposerChip::clicked, this, &Composer::attachRequested);
-    bottomRow_->addWidget(addChip_);
+    AddMenu::Inputs add;
+    add.onAttach = [this] { emit attachRequested(); };
+    addMenu_ = new AddMenu(std::move(add), box_);
+    bottomRow_->addWidget(addMenu_);
     bottomRow_->addStretch(1);
     modeGroup_ = new QWidget(box_);
     auto *modeRow = new QHBoxLayout(modeGroup_);
     modeRow->setContentsMargins(0, 0, 0, 0);
     modeRow->setSpacing(0);
-    modeChip_ = new ComposerChip({}, modeGroup_);
-    connect(modeChip_, &ComposerChip::clicked, this, &Composer::showModeMenu);
-    modeRow->addWidget(modeChip_);
+    modeMenu_ = new ModeMenu({}, modeGroup_);
+    modeRow->addWidget(modeMenu_);
     modeDivider_ = new QWidget(modeGroup_);
     modeDivider_->setFixedSize(1, 16);
     modeDivider_->setAutoFillBackground(true);
@@ -402,22 +401,29 @@ void Composer::refresh() {
     edit_->setPlaceholderText(inputs.placeholder.value_or(AppLocalizations::current().composerPlaceholder()));
     action_->set(state_->action(), state_->canSend(), state_->sendsQueued(), state_->sending());
 
-    const ComposerMode mode = state_->shownMode();
-    const bool compact = bottomRow_->geometry().width() > 0 && bottomRow_->geometry().width() < 360;
-    ComposerChip::Look look;
-    look.icon = mode == ComposerMode::ask    ? AppIcons::askFirst
-                : mode == ComposerMode::plan ? AppIcons::search
-                                             : AppIcons::pencil;
-    if (mode == ComposerMode::autoRun)
-        look.icon = AppIcons::terminal;
-    if (!compact)
-        look.label = label(mode);
-    look.semanticLabel = label(mode);
-    look.tint = color(mode, scheme);
-    look.trailingIcon = AppIcons::arrowDown;
-    modeChip_->setLook(look);
-    modeChip_->setToolTip(description(mode));
-    modeChip_->setVisible(inputs.showsModes);
+    ModeMenu::Inputs mode;
+    mode.mode = state_->shownMode();
+    mode.modes.assign(kComposerModes.begin(), kComposerModes.end());
+    mode.onSelected = [this](ComposerMode chosen) { state_->setMode(chosen); };
+    mode.compact = bottomRow_->geometry().width() > 0 && bottomRow_->geometry().width() < 360;
+    mode.cycleKey = inputs.cycleModeKeyLabel;
+    modeMenu_->setInputs(std::move(mode));
+    modeMenu_->setVisible(inputs.showsModes);
+    AddMenu::Inputs add = addMenu_->inputs();
+    add.folder = inputs.workingDirectory;
+    add.startFolder = inputs.homeDirectory;
+    add.onChooseFolder = {};
+    if (inputs.onWorkingDirectoryChanged)
+        add.onChooseFolder = [this](const std::optional<QString> &folder) {
+            if (const auto call = state_->inputs().onWorkingDirectoryChanged)
+                call(folder);
+        };
+    add.recentFolders = inputs.recentFolders;
+    add.onRemoveRecentFolder = [this](const QString &folder) {
+        if (const auto call = state_->inputs().onRemoveRecentFolder)
+            call(folder);
+    };
+    addMenu_->setInputs(std::move(add));
     modeDivider_->setVisible(inputs.showsModes && modelPicker_);
     QPalette dividerPalette = modeDivider_->palette();
     dividerPalette.setColor(QPalette::Window, scheme.outlineVariant);
@@ -432,7 +438,24 @@ void Composer::refresh() {
 
 void Composer::rebuildChips() {
     const ComposerInputs &inputs = state_->inputs();
+    // A streamed reply sets new inputs many times a second; the chips are made again only when
+    // what they show changed, so a menu opened from one of them stays open.
+    const QStringList key = {
+        inputs.onWorkingDirectoryChanged ? QStringLiteral("folders") : QString(),
+        inputs.workingDirectory.value_or(QStringLiteral("-")),
+        inputs.recentFolders.join(u'\n'),
+        inputs.worktree ? inputs.worktree->branch + u'\n' + inputs.worktree->path : QString(),
+        inputs.onUseWorktreeChanged ? QStringLiteral("new") : QString(),
+        inputs.useWorktree ? QStringLiteral("worktree") : QString(),
+        inputs.onWorktreeBaseChanged ? inputs.worktreeBase.value_or(QStringLiteral("-")) : QString(),
+        inputs.folder.value_or(QString()),
+    };
+    const QString shown = key.join(QChar(0x1f));
+    if (chipsShown_ == shown)
+        return;
+    chipsShown_ = shown;
     std::vector<QWidget *> chips;
+    rebuildFolderChips(chips);
     if (inputs.worktree)
         chips.push_back(makeWorktreeChip(inputs.worktree->branch, inputs.worktree->path, hints_));
     else if (inputs.onUseWorktreeChanged) {
@@ -442,8 +465,45 @@ void Composer::rebuildChips() {
                 call(on);
         });
         chips.push_back(box);
+        if (inputs.useWorktree && inputs.onWorktreeBaseChanged && inputs.folder) {
+            WorktreeBaseChip::Inputs base;
+            base.folder = *inputs.folder;
+            base.base = inputs.worktreeBase;
+            base.onBaseChanged = [this](std::optional<QString> branch) {
+                if (const auto call = state_->inputs().onWorktreeBaseChanged)
+                    call(std::move(branch));
+            };
+            base.onNoWorktree = [this] {
+                if (const auto call = state_->inputs().onUseWorktreeChanged)
+                    call(false);
+            };
+            base.git = inputs.git;
+            if (inputs.gitStatus)
+                base.status = inputs.gitStatus(*inputs.folder);
+            chips.push_back(new WorktreeBaseChip(std::move(base), hints_));
+        }
     }
     hints_->setLeading(std::move(chips));
+}
+
+void Composer::rebuildFolderChips(std::vector<QWidget *> &chips) {
+    const ComposerInputs &inputs = state_->inputs();
+    if (!inputs.onWorkingDirectoryChanged)
+        return;
+    const auto choose = [this](const std::optional<QString> &folder) {
+        if (const auto call = state_->inputs().onWorkingDirectoryChanged)
+            call(folder);
+    };
+    const auto remove = [this](const QString &folder) {
+        if (const auto call = state_->inputs().onRemoveRecentFolder)
+            call(folder);
+    };
+    if (inputs.workingDirectory && !isChatFolder(inputs.workingDirectory)) {
+        chips.push_back(
+            new WorkingDirectoryChip({*inputs.workingDirectory, choose, inputs.recentFolders, remove}, hints_));
+        return;
+    }
+    chips.push_back(new ChooseFolderChip({inputs.homeDirectory, choose, inputs.recentFolders, remove}, hints_));
 }
 
 void Composer::rebuildBars() {
@@ -550,19 +610,6 @@ void Composer::rebuildAttachments() {
     previews_ = std::move(next);
     attachmentsRow_->setVisible(!previews_.empty());
     section_->setVisible(approvalBar_ || queuedBar_ || !previews_.empty());
-}
-
-void Composer::showModeMenu() {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const ComposerMode mode : kComposerModes) {
-        QAction *action = menu->addAction(label(mode), this, [this, mode] { state_->setMode(mode); });
-        action->setToolTip(description(mode));
-        action->setCheckable(true);
-        action->setChecked(mode == state_->mode());
-    }
-    menu->setToolTipsVisible(true);
-    menu->popup(modeChip_->mapToGlobal(QPoint(0, modeChip_->height())));
 }
 
 }  // namespace pelto

@@ -20,6 +20,7 @@ class QVariantAnimation;
 
 namespace pelto {
 
+class AddMenu;
 class ApprovalBar;
 class ComposerActionButton;
 class ComposerBox;
@@ -27,6 +28,7 @@ class ComposerChip;
 class ComposerEntrance;
 class ComposerKeys;
 class IconButton;
+class ModeMenu;
 class QueuedMessageBar;
 
 class Composer : public QWidget {
@@ -57,6 +59,8 @@ public:
     QueuedMessageBar *queuedBar() const { return queuedBar_; }
     ComposerHints *hints() const { return hints_; }
     IconButton *expandButton() const { return expand_; }
+    AddMenu *addMenu() const { return addMenu_; }
+    ModeMenu *modeMenu() const { return modeMenu_; }
     // The colour the box's border is drawn in now.
     QColor borderColour() const;
     // The key hints the line shows now.
@@ -81,7 +85,7 @@ private:
     void updateTextHeight();
     void focusForApproval();
     void announce(const QString &message);
-    void showModeMenu();
+    void rebuildFolderChips(std::vector<QWidget *> &chips);
     std::optional<QString> statusNote() const;
 
     ComposerState *state_;
@@ -98,9 +102,9 @@ private:
     IconButton *expand_;
     QWidget *expandGap_;
     QHBoxLayout *bottomRow_;
-    ComposerChip *addChip_;
+    AddMenu *addMenu_;
     QWidget *modeGroup_;
-    ComposerChip *modeChip_;
+    ModeMenu *modeMenu_;
     QWidget *modeDivider_;
     QWidget *modelPicker_ = nullptr;
     ComposerActionButton *action_;
@@ -111,6 +115,8 @@ private:
     // and a bar is built again only when what it shows changed.
     std::optional<std::tuple<std::optional<QString>, std::optional<QString>, QString>> approvalShown_;
     std::optional<std::pair<QueuedMessage, bool>> queuedShown_;
+    // What the chips under the box were last built from; a streamed reply must not remake them.
+    std::optional<QString> chipsShown_;
 };
 
 }  // namespace pelto

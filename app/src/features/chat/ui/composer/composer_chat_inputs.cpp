@@ -74,11 +74,18 @@ ComposerInputs composerInputsOf(ChatController &chats) {
     inputs.workingDirectory = state.workingDirectory();
     inputs.folder = inputs.workingDirectory;
     inputs.homeDirectory = homeDirectory();
-    inputs.onWorkingDirectoryChanged = [held](const QString &folder) { held->setWorkingDirectory(folder); };
+    inputs.onWorkingDirectoryChanged = [held](const std::optional<QString> &folder) {
+        held->setWorkingDirectory(folder);
+    };
     inputs.worktree = state.worktree();
-    if (!id)
+    if (!id) {
         inputs.onUseWorktreeChanged = [held](bool on) { held->setDraftUseWorktree(on); };
+        inputs.onWorktreeBaseChanged = [held](std::optional<QString> branch) {
+            held->setDraftWorktreeBase(std::move(branch));
+        };
+    }
     inputs.useWorktree = state.draftUseWorktree;
+    inputs.worktreeBase = state.draftWorktreeBase;
     inputs.placeholder =
         id ? std::optional(AppLocalizations::current().composerReplyTo(QStringLiteral("Pelto"))) : std::nullopt;
     return inputs;

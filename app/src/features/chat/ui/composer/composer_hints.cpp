@@ -185,8 +185,12 @@ void ComposerHints::setLeading(std::vector<QWidget *> leading) {
         if (std::find(leading.begin(), leading.end(), old) == leading.end())
             old->deleteLater();
     leading_ = std::move(leading);
+    // The chips keep their own widths at the line's start, also while the hints leave it empty.
+    while (QLayoutItem *item = leadingRow_->takeAt(0))
+        delete item;
     for (QWidget *each : leading_)
         leadingRow_->addWidget(each);
+    leadingRow_->addStretch(1);
     leadingBox_->setVisible(!leading_.empty());
     line_->setAlignEnd(!leading_.empty());
     setHints(line_->hints(), qFuzzyCompare(target_, 1.0), line_->note(), keepHeight_);

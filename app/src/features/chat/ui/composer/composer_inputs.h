@@ -4,7 +4,9 @@
 // an absent one: the feature behind it is off.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "shared/models/tool_call.h"
 
 namespace pelto {
+
+class GitClient;
+class GitStatusContainer;
 
 struct ComposerInputs {
     // True when the message was taken.
@@ -42,14 +47,25 @@ struct ComposerInputs {
 
     std::optional<QString> workingDirectory;
     QString homeDirectory;
-    std::function<void(const QString &)> onWorkingDirectoryChanged;
+    // A folder, or none for no folder; absent: the folder menus and chips are not shown.
+    std::function<void(const std::optional<QString> &)> onWorkingDirectoryChanged;
+    QStringList recentFolders;  // newest first
+    std::function<void(const QString &)> onRemoveRecentFolder;
     bool useWorktree = false;
     std::function<void(bool)> onUseWorktreeChanged;
     std::optional<ChatWorktree> worktree;
     std::optional<QString> folder;
+    // The branch a new chat's worktree starts from; none: the folder's current branch.
+    std::optional<QString> worktreeBase;
+    std::function<void(std::optional<QString>)> onWorktreeBaseChanged;
+    // Reads the worktree's branches, and the folder's shared git status (absent: read by the chip).
+    std::shared_ptr<const GitClient> git;
+    std::function<std::shared_ptr<GitStatusContainer>(const QString &folder)> gitStatus;
 
     // The key of the app's list of every key, shown in the empty box's hints; empty: not shown.
     QString shortcutsKeyLabel;
+    // The keys that cycle the mode, in the mode chip's tooltip and menu; empty: not shown.
+    QString cycleModeKeyLabel;
     bool autofocus = true;
     std::optional<QString> placeholder;
     std::optional<QString> chatId;  // none for a new chat
