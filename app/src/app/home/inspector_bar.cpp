@@ -15,7 +15,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
-#include "shared/widgets/menu_entry.h"
+#include "shared/widgets/menu_rows.h"
 
 namespace pelto {
 
@@ -216,24 +216,24 @@ QMenu *InspectorBar::buildMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (int index : fit_.more) {
         const PanelItem &item = items_[std::size_t(index)];
-        MenuEntry entry;
-        entry.glyph = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
-        entry.text = item.label;
+        MenuRowLook look;
+        look.icon = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
+        look.title = item.label;
         // The open panel is marked at the end and cannot be chosen again.
-        entry.checked = item.open;
-        entry.enabled = !item.open;
-        QWidgetAction *action = addMenuEntry(*menu, entry, item.open ? std::function<void()>() : item.onToggle);
+        look.checked = item.open;
+        look.choosable = !item.open;
+        QWidgetAction *action = addMenuRow(*menu, look, item.open ? std::function<void()>() : item.onToggle);
         action->setObjectName(item.id ? inspectorPanelName(*item.id) : QString());
     }
     if (!fit_.more.empty())
         menu->addSeparator();
-    MenuEntry hideEntry;
-    hideEntry.glyph = AppIcons::close;
-    hideEntry.text = AppLocalizations::current().hideInspector();
+    MenuRowLook hideLook;
+    hideLook.icon = AppIcons::close;
+    hideLook.title = AppLocalizations::current().hideInspector();
     const std::vector<ShortcutKeys> keys = keysFor(AppShortcut::toggleInspector);
     const QKeySequence shortcut = keys.empty() ? QKeySequence() : QKeySequence(keys.front().combination());
-    hideEntry.trailingText = shortcut.toString(QKeySequence::NativeText);
-    QWidgetAction *hide = addMenuEntry(*menu, hideEntry, onClose_);
+    hideLook.trailingText = shortcut.toString(QKeySequence::NativeText);
+    QWidgetAction *hide = addMenuRow(*menu, hideLook, onClose_);
     hide->setObjectName(QStringLiteral("hideInspector"));
     hide->setShortcut(shortcut);
     return menu;

@@ -16,7 +16,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/bar_icon_buttons.h"
 #include "shared/widgets/icon_button.h"
-#include "shared/widgets/menu_entry.h"
+#include "shared/widgets/menu_rows.h"
 
 namespace pelto {
 
@@ -106,14 +106,14 @@ void connectPanelButton(IconButton &button, std::function<std::optional<PanelIte
     });
 }
 
-MenuEntry menuEntryOf(const PanelItem &item) {
-    MenuEntry entry;
-    entry.glyph = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
-    entry.glyphFlipped = flippedGlyph(entry.glyph);
-    entry.text = item.label;
+MenuRowLook menuRowOf(const PanelItem &item) {
+    MenuRowLook look;
+    look.icon = item.open && item.selectedIcon ? *item.selectedIcon : item.icon;
+    look.iconFlipped = flippedGlyph(look.icon);
+    look.title = item.label;
     // The inspector toggle's label already says whether the inspector shows.
-    entry.checked = item.open && item.icon != AppIcons::panelLeft;
-    return entry;
+    look.checked = item.open && item.icon != AppIcons::panelLeft;
+    return look;
 }
 
 }  // namespace
@@ -284,14 +284,16 @@ QMenu *TopBar::buildMenu() {
         const QLocale locale = intlLocale(texts);
         const AiSettings *settings = inputs_.settings ? inputs_.settings() : nullptr;
         if (const std::optional<UsageSummary> usage = usageSummary(texts, locale, messages, settings))
-            addMenuNote(*menu, usage->label)->setObjectName(QStringLiteral("usage"));
-        MenuEntry summarize;
-        summarize.glyph = kSummarizeGlyph;
-        summarize.text = inputs_.compacting ? texts.summarizingEarlierMessages() : texts.summarizeEarlierMessages();
+            addMenuFigures(*menu, usage->label)->setObjectName(QStringLiteral("usage"));
+        MenuRowLook summarize;
+        summarize.icon = kSummarizeGlyph;
+        summarize.title = inputs_.compacting ? texts.summarizingEarlierMessages() : texts.summarizeEarlierMessages();
         summarize.trailingText = formatTokens(locale, runtime::contextTokensOf(messages));
-        summarize.enabled =
+        summarize.choosable =
             !inputs_.compacting && inputs_.summarize && runtime::compactionBoundary(messages).has_value();
-        addMenuEntry(*menu, summarize, inputs_.summarize)->setObjectName(QStringLiteral("summarize"));
+        QWidgetAction *action = addMenuRow(*menu, summarize, inputs_.summarize);
+        action->setObjectName(QStringLiteral("summarize"));
+        action->defaultWidget()->setEnabled(summarize.choosable);
         head = true;
     }
     std::vector<PanelItem> entries;
@@ -305,7 +307,7 @@ QMenu *TopBar::buildMenu() {
     if (head && !entries.empty())
         menu->addSeparator();
     for (const PanelItem &item : entries) {
-        QWidgetAction *action = addMenuEntry(*menu, menuEntryOf(item), item.onToggle);
+        QWidgetAction *action = addMenuRow(*menu, menuRowOf(item), item.onToggle);
         action->setObjectName(item.id ? inspectorPanelName(*item.id) : item.label);
     }
     return menu;

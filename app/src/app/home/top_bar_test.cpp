@@ -14,7 +14,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
-#include "shared/widgets/menu_entry.h"
+#include "shared/widgets/menu_rows.h"
 #include "testing/usage_replies.h"
 #include "testing/wait.h"
 
@@ -153,20 +153,20 @@ TEST(TopBar, AnOpenInspectorsToggleStaysOnTheBarAndSaysItHides) {
     std::unique_ptr<QMenu> menu(bar.bar.buildMenu());
     for (QAction *action : menu->actions())
         if (action->text() == "Hide inspector") {
-            auto *row = qobject_cast<MenuEntryRow *>(static_cast<QWidgetAction *>(action)->defaultWidget());
+            auto *row = qobject_cast<MenuRow *>(static_cast<QWidgetAction *>(action)->defaultWidget());
             ASSERT_NE(row, nullptr);
-            EXPECT_FALSE(row->entry().checked);
-            EXPECT_TRUE(row->entry().glyphFlipped);
+            EXPECT_FALSE(row->look().checked);
+            EXPECT_TRUE(row->look().iconFlipped);
         }
 }
 
 TEST(TopBar, SummarizingIsOfferedOnlyWhenASummaryCanBeMade) {
     Bar bar;
     bar.bar.resize(100, TopBar::kHeight);
-    const auto summarizeEntry = [&bar](QMenu &menu) -> const MenuEntry * {
+    const auto summarizeEntry = [](QMenu &menu) -> const MenuRowLook * {
         for (QAction *action : menu.actions())
             if (action->objectName() == "summarize")
-                return &qobject_cast<MenuEntryRow *>(static_cast<QWidgetAction *>(action)->defaultWidget())->entry();
+                return &qobject_cast<MenuRow *>(static_cast<QWidgetAction *>(action)->defaultWidget())->look();
         return nullptr;
     };
     struct Case {
@@ -196,11 +196,12 @@ TEST(TopBar, SummarizingIsOfferedOnlyWhenASummaryCanBeMade) {
             bar.inputs.summarize = [&bar] { ++bar.summarized; };
         bar.update();
         std::unique_ptr<QMenu> menu(bar.bar.buildMenu());
-        const MenuEntry *entry = summarizeEntry(*menu);
+        const MenuRowLook *entry = summarizeEntry(*menu);
         ASSERT_NE(entry, nullptr) << c.name;
-        EXPECT_EQ(entry->enabled, c.enabled) << c.name;
-        EXPECT_EQ(entry->text, c.label) << c.name;
-        EXPECT_FALSE(entry->trailingText.isEmpty()) << c.name << ": the context size at the end";
+        EXPECT_EQ(entry->choosable, c.enabled) << c.name;
+        EXPECT_EQ(entry->title, c.label) << c.name;
+        EXPECT_TRUE(entry->trailingText && !entry->trailingText->isEmpty())
+            << c.name << ": the context size at the end";
     }
     // Without messages there is nothing to summarize and no usage: the menu holds the panels alone.
     bar.inputs.chat = chatWith({});

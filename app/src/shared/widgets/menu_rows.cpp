@@ -16,6 +16,8 @@
 
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/tabular_text.h"
+#include "shared/theme/usage_label_style.h"
 #include "shared/widgets/balanced_text.h"
 
 namespace pelto {
@@ -84,7 +86,7 @@ int MenuRow::iconRoom() const { return look_.icon ? kIcon + kIconGap : 0; }
 int MenuRow::endRoom() const {
     int room = 0;
     if (look_.trailingText)
-        room += kEndGap + textWidth(tagFont(), *look_.trailingText);
+        room += kEndGap + int(std::ceil(TabularText(usageLabelStyle(AppTheme::current())).width(*look_.trailingText)));
     if (look_.checked)
         room += kEndGap + kCheck;
     if (look_.trailingButton)
@@ -136,7 +138,8 @@ void MenuRow::paintEvent(QPaintEvent *) {
     const qreal iconTop = look_.subtitle ? titleTop + (titleHeight - kIcon) / 2.0 : (height() - kIcon) / 2.0;
     if (look_.icon)
         AppIcons::paint(painter, placed(QRectF(kSide, iconTop, kIcon, kIcon)), look_.icon,
-                        look_.iconColour.value_or(scheme.onSurfaceVariant), rtl && look_.iconFollowsDirection);
+                        look_.iconColour.value_or(scheme.onSurfaceVariant),
+                        look_.iconFlipped != (rtl && look_.iconFollowsDirection));
 
     qreal end = w - kSide;
     if (look_.trailingButton) {
@@ -152,11 +155,15 @@ void MenuRow::paintEvent(QPaintEvent *) {
         end = check.left() - kEndGap;
     }
     if (look_.trailingText) {
-        painter.setFont(tagFont());
-        painter.setPen(scheme.onSurfaceVariant);
-        const qreal textW = textWidth(tagFont(), *look_.trailingText);
-        painter.drawText(placed(QRectF(end - textW, titleTop, textW, titleHeight)), Qt::AlignVCenter | Qt::AlignLeft,
-                         *look_.trailingText);
+        TextStyle style = usageLabelStyle(theme);
+        if (!isEnabled())
+            style.color = theme.interaction().disabledText;
+        const TabularText line(style);
+        const qreal textW = line.width(*look_.trailingText);
+        const QFontMetricsF metrics(line.font());
+        const QRectF box = placed(QRectF(end - textW, titleTop, textW, titleHeight));
+        line.draw(painter, QPointF(box.left(), box.center().y() + (metrics.ascent() - metrics.descent()) / 2.0),
+                  *look_.trailingText);
         end -= textW + kEndGap;
     }
 
@@ -273,8 +280,14 @@ QWidgetAction *addMenuRow(QMenu &menu, MenuRowLook look, std::function<void()> o
     auto *row = new MenuRow(std::move(look), &menu);
     action->setDefaultWidget(row);
     action->setText(row->look().title);
+    action->setEnabled(row->look().choosable);
+    // Readers of the menu's actions see the mark too.
+    action->setCheckable(row->look().checked);
+    action->setChecked(row->look().checked);
     QMenu *owner = &menu;
-    QObject::connect(row, &MenuRow::picked, &menu, [owner, closes, run = std::move(onPicked)] {
+    // A click, a key or the action's own trigger all choose the row the same way.
+    QObject::connect(row, &MenuRow::picked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::triggered, &menu, [owner, closes, run = std::move(onPicked)] {
         // The menu closes first, so that what the choice opens (a dialog, another menu) comes after it.
         if (closes)
             closeMenus(owner);
@@ -325,6 +338,41 @@ void MenuHeading::paintEvent(QPaintEvent *) {
 QWidgetAction *addMenuHeading(QMenu &menu, const QString &text) { return addMenuView(menu, new MenuHeading(text)); }
 
 QWidgetAction *addMenuNote(QMenu &menu, const QString &text) { return addNoteLabel(menu, text); }
+
+namespace {
+
+// Padded 12 at the sides, 8 above and 6 below.
+class MenuFigures : public QWidget {
+public:
+    MenuFigures(const QString &text, QWidget *parent) : QWidget(parent), text_(text) {
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(text);
+    }
+
+    QSize sizeHint() const override {
+        const TabularText line(usageLabelStyle(AppTheme::current()));
+        return {int(std::ceil(line.width(text_))) + 24, int(std::ceil(QFontMetricsF(line.font()).height())) + 8 + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const TabularText line(usageLabelStyle(AppTheme::current()));
+        line.draw(painter, QPointF(12, 8 + QFontMetricsF(line.font()).ascent()), line.elided(text_, width() - 24));
+    }
+
+private:
+    QString text_;
+};
+
+}  // namespace
+
+QWidgetAction *addMenuFigures(QMenu &menu, const QString &text) {
+    QWidgetAction *action = addMenuView(menu, new MenuFigures(text, &menu));
+    action->setText(text);
+    action->setEnabled(false);
+    return action;
+}
 
 QWidgetAction *addMenuView(QMenu &menu, QWidget *view) {
     auto *action = new QWidgetAction(&menu);

@@ -22,14 +22,15 @@ struct MenuRowLook {
     char16_t icon = 0;  // 0: none, and no room kept for one
     std::optional<QColor> iconColour;
     bool iconFollowsDirection = false;  // mirrored in a right-to-left menu, as a chevron is
+    bool iconFlipped = false;           // turned left to right in every direction: a picture used the other way
     QString title;
     int titleMaxWidth = 260;  // the title is one line, cut with an ellipsis here
     std::optional<QString> subtitle;
-    int subtitleMaxWidth = 260;  // the small line wraps within this width
-    std::optional<QString> tag;  // a small pill after the title
-    std::optional<QString> trailingText;
-    bool checked = false;         // a check mark at the end
-    char16_t trailingButton = 0;  // a small button at the end; 0: none
+    int subtitleMaxWidth = 260;           // the small line wraps within this width
+    std::optional<QString> tag;           // a small pill after the title
+    std::optional<QString> trailingText;  // muted, in tabular figures: a count or a key
+    bool checked = false;                 // a check mark at the end
+    char16_t trailingButton = 0;          // a small button at the end; 0: none
     QString trailingButtonTooltip;
     QString tooltip;
     bool choosable = true;  // false: drawn without highlight, skipped by the keys, deaf to clicks
@@ -87,13 +88,17 @@ private:
     QString text_;
 };
 
-// A row that runs `onPicked` when chosen; `closes` false keeps the menu open, as for a header that
-// folds a group. The trailing button runs `onTrailing` and closes the menu.
+// A row that runs `onPicked` when chosen (also when its action is triggered); `closes` false keeps
+// the menu open, as for a header that folds a group. The trailing button runs `onTrailing` and
+// closes the menu. A row that is not `choosable` has its action disabled.
 QWidgetAction *addMenuRow(QMenu &menu, MenuRowLook look, std::function<void()> onPicked, bool closes = true,
                           std::function<void()> onTrailing = {});
 QWidgetAction *addMenuHeading(QMenu &menu, const QString &text);
 // A muted line of text, such as a note that nothing matched.
 QWidgetAction *addMenuNote(QMenu &menu, const QString &text);
+// A muted line of figures that cannot be chosen, such as a usage summary: in tabular figures, so a
+// count that grows keeps the line's shape.
+QWidgetAction *addMenuFigures(QMenu &menu, const QString &text);
 // Any other view, such as a filter field, as one line of the menu; the menu takes it.
 QWidgetAction *addMenuView(QMenu &menu, QWidget *view);
 

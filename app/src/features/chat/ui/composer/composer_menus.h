@@ -16,6 +16,7 @@
 
 #include "features/chat/ui/composer/composer_chrome.h"
 #include "features/chat/ui/composer/composer_mode.h"
+#include "features/git/branch_menu.h"
 
 #include <QMenu>
 

@@ -12,7 +12,7 @@
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
-#include "shared/widgets/menu_entry.h"
+#include "shared/widgets/menu_rows.h"
 
 namespace pelto {
 
@@ -238,11 +238,11 @@ void SidebarSortMenu::fillMenu() {
     // Filled as it opens, never while one of its entries is being chosen.
     menu_->clear();
     for (SidebarSort sort : {SidebarSort::updated, SidebarSort::created, SidebarSort::title}) {
-        MenuEntry entry;
-        entry.text = label(sort);
+        MenuRowLook look;
+        look.title = label(sort);
         // The check mark ends the current entry.
-        entry.checked = sort == sort_;
-        QWidgetAction *action = addMenuEntry(*menu_, entry, [this, sort] {
+        look.checked = sort == sort_;
+        QWidgetAction *action = addMenuRow(*menu_, look, [this, sort] {
             setSort(sort);
             emit changed(sort);
         });

@@ -15,7 +15,7 @@
 #include "features/chat/ui/sidebar/rename_chat_dialog.h"
 #include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "shared/theme/app_theme.h"
-#include "shared/widgets/menu_entry.h"
+#include "shared/widgets/menu_rows.h"
 
 namespace pelto {
 namespace {
@@ -144,7 +144,7 @@ TEST(SidebarSortMenu, TheCurrentOrderEndsWithACheckMarkAndAChoiceMovesIt) {
     const auto checkedEntries = [&sort] {
         QStringList checked;
         for (QAction *action : sort.menu()->actions())
-            if (static_cast<MenuEntryRow *>(static_cast<QWidgetAction *>(action)->defaultWidget())->entry().checked)
+            if (static_cast<MenuRow *>(static_cast<QWidgetAction *>(action)->defaultWidget())->look().checked)
                 checked << action->text();
         return checked;
     };
