@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/home/appearance_choices.h"
 #include "app/home/error_toast_text.h"
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_lifecycle.h"
@@ -17,7 +18,6 @@
 #include "app/home/inspector_empty_state.h"
 #include "app/home/inspector_frame.h"
 #include "app/home/inspector_slide.h"
-#include "app/home/new_chat_placeholder.h"
 #include "app/home/panel_page.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
@@ -26,6 +26,8 @@
 #include "features/chat/sidebar_sort_controller.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
+#include "features/chat/ui/model_picker.h"
+#include "features/chat/ui/new_chat_view.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
@@ -116,6 +118,18 @@ protected:
 private:
     std::function<void()> close_;
 };
+
+// What the model picker and the new-chat view read. The API-key dialog, the folder chooser, the
+// settings window and the outside agents found on this computer come with their own screens.
+ChatSetupSources chatSetupSourcesOf(AppScope &scope, ChatController &chats) {
+    ChatSetupSources sources;
+    sources.chats = &chats;
+    sources.settings = &scope.aiSettings();
+    sources.keys = &scope.apiKeys();
+    sources.projectModels = &scope.projectModels();
+    sources.git = &scope.git();
+    return sources;
+}
 
 }  // namespace
 
@@ -258,6 +272,9 @@ QWidget *HomePage::makeSidebar() {
     conversations_->setShortcutHints({.toggleSidebar = shortcutHint(AppShortcut::toggleSidebar)});
     connect(conversations_, &ConversationSidebar::navigated, this, &HomePage::closeDrawer);
     connect(conversations_, &ConversationSidebar::hideRequested, this, &HomePage::toggleSidebar);
+    // The theme and language choices, until the settings window takes this row.
+    connect(conversations_, &ConversationSidebar::settingsRequested, this,
+            [this] { showAppearanceDialog(this, scope_); });
     return conversations_;
 }
 
@@ -279,6 +296,10 @@ Composer *HomePage::makeComposer() {
     auto *composer = new Composer(
         composerInputs(), [drafts = scope_.composerDrafts()] { return drafts; }, scope_.chatClock());
     composer->setObjectName(QStringLiteral("composer"));
+    auto *modelMenu = new ModelPickerMenuController(this);
+    composer->setModelPicker(
+        new ModelPicker(chatSetupSourcesOf(scope_, chats_), modelMenu, shortcutHint(AppShortcut::chooseModel)));
+    bindShortcut(AppShortcut::chooseModel, [modelMenu] { modelMenu->toggle(); });
     return composer;
 }
 
@@ -342,7 +363,12 @@ void HomePage::answerToolCall(const QString &id, ToolAnswer answer) {
     }
 }
 
-NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
+NewChatView *HomePage::makeNewChatView() {
+    // The review command comes with the slash commands; until then its chip does nothing.
+    return new NewChatView(
+        chatSetupSourcesOf(scope_, chats_), [this] { return static_cast<QWidget *>(bottom_); },
+        [this](const QString &text) { composer_->fill(text); }, {}, {}, chatPane_);
+}
 
 QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close) {
     Q_UNUSED(close);

@@ -44,7 +44,7 @@ class HomeLifecycle;
 class HomeScrolling;
 class IconButton;
 class InspectorSlide;
-class NewChatPlaceholder;
+class NewChatView;
 class TerminalPanel;
 class ConversationSidebar;
 class SidebarGroupingController;
@@ -133,7 +133,7 @@ private:
     // A card's answer to the chat's waiting step, with the wider answers that also keep a rule.
     void answerToolCall(const QString &id, ToolAnswer answer);
     Transcript *makeTranscript();
-    NewChatPlaceholder *makeNewChatView();
+    NewChatView *makeNewChatView();
     QWidget *makePanel(InspectorPanel panel, std::function<void()> close);
     TerminalPanel *makeTerminalPanel(QWidget *parent, std::function<void()> close);
     void pushPage(std::function<QWidget *(std::function<void()> pop)> build, std::function<void()> onPopped = {});
@@ -202,7 +202,7 @@ private:
     IconButton *chatsButton_;
     IconButton *showSidebarButton_;
     QStackedWidget *content_;
-    NewChatPlaceholder *newChat_;
+    NewChatView *newChat_;
     Transcript *transcript_;
     Composer *composer_;
     BottomComposer *bottom_;
