@@ -65,8 +65,8 @@ void wait(QCoro::Task<void> task) {
 void git(const QString &folder, const QStringList &arguments) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"), QStringList{"-c", "user.name=Gallery", "-c", "user.email=g@example.com"} +
-                                             arguments);
+    process.start(QStringLiteral("git"),
+                  QStringList{"-c", "user.name=Gallery", "-c", "user.email=g@example.com"} + arguments);
     process.waitForFinished(10000);
 }
 

@@ -65,9 +65,9 @@ QString ChatSetupTexts::moreModels() const { return pick("More models…", "更�
 QString ChatSetupTexts::chooseModel() const { return pick("Choose a model", "選擇模型"); }
 
 QString ChatSetupTexts::agentOwnAccount(const QString &label) const {
-    return chinese_ ? label + QStringLiteral(" 使用自己的模型與帳號，請在 ") + label + QStringLiteral(" 中設定。")
-                    : label + QStringLiteral(" uses its own model and account, set up in ") + label +
-                          QStringLiteral(".");
+    return chinese_
+               ? label + QStringLiteral(" 使用自己的模型與帳號，請在 ") + label + QStringLiteral(" 中設定。")
+               : label + QStringLiteral(" uses its own model and account, set up in ") + label + QStringLiteral(".");
 }
 
 QString ChatSetupTexts::contextAbout(const QString &tokens) const {
@@ -145,9 +145,10 @@ QString ChatSetupTexts::getStarted() const { return pick("Get started", "開始�
 QString ChatSetupTexts::chooseFolderTitle() const { return pick("Choose a project folder", "選擇專案資料夾"); }
 
 QString ChatSetupTexts::chooseFolderDetail() const {
-    return pick("The model reads, edits and runs what's in it, each change waiting for you. You can also skip this "
-                "and just chat.",
-                "模型會讀取、修改並執行裡面的內容，每項變更都會等你核准。也可以略過，直接對話。");
+    return pick(
+        "The model reads, edits and runs what's in it, each change waiting for you. You can also skip this "
+        "and just chat.",
+        "模型會讀取、修改並執行裡面的內容，每項變更都會等你核准。也可以略過，直接對話。");
 }
 
 QString ChatSetupTexts::change() const { return pick("Change", "更改"); }
@@ -157,15 +158,17 @@ QString ChatSetupTexts::choose() const { return pick("Choose…", "選擇…"); 
 QString ChatSetupTexts::describeTaskTitle() const { return pick("Describe your first task", "說出第一個任務"); }
 
 QString ChatSetupTexts::describeTaskDetail() const {
-    return pick("Type it below, in your own words, or start from one of these.", "在下方用自己的話描述，或從這些開始。");
+    return pick("Type it below, in your own words, or start from one of these.",
+                "在下方用自己的話描述，或從這些開始。");
 }
 
 QString ChatSetupTexts::planNewProject() const { return pick("Help me plan a new project", "幫我規劃一個新專案"); }
 
 QString ChatSetupTexts::readyForSession() const {
-    return pick("Ready to use until Pelto quits: the system keyring couldn't keep the key, so it's entered again next "
-                "time.",
-                "可使用到結束 Pelto 為止：系統鑰匙圈無法保存金鑰，下次開啟時需要重新輸入。");
+    return pick(
+        "Ready to use until Pelto quits: the system keyring couldn't keep the key, so it's entered again next "
+        "time.",
+        "可使用到結束 Pelto 為止：系統鑰匙圈無法保存金鑰，下次開啟時需要重新輸入。");
 }
 
 QString ChatSetupTexts::keylessReady() const {
@@ -183,9 +186,10 @@ QString ChatSetupTexts::keyKept() const {
 }
 
 QString ChatSetupTexts::keyAskedLater() const {
-    return pick("You'll be asked for it when you send your first task. It's kept in the system's secure storage on "
-                "this device.",
-                "送出第一個任務時會請你輸入。金鑰保存在這台裝置系統的安全儲存區。");
+    return pick(
+        "You'll be asked for it when you send your first task. It's kept in the system's secure storage on "
+        "this device.",
+        "送出第一個任務時會請你輸入。金鑰保存在這台裝置系統的安全儲存區。");
 }
 
 QString ChatSetupTexts::handToAgent() const {

@@ -41,7 +41,8 @@ protected:
     // A click on the sidebar's Settings row, which holds the choices until the settings window does.
     void openSettings() {
         // A narrow window keeps the sidebar in a drawer.
-        if (auto *chats = window_->findChild<QAbstractButton *>(QStringLiteral("chatsButton")); chats && chats->isVisible())
+        if (auto *chats = window_->findChild<QAbstractButton *>(QStringLiteral("chatsButton"));
+            chats && chats->isVisible())
             QTest::mouseClick(chats, Qt::LeftButton);
         for (SidebarFixedRow *row : window_->findChildren<SidebarFixedRow *>())
             if (row->isVisible() && row->item().title == AppLocalizations::current().sidebarSettings()) {

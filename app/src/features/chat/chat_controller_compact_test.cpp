@@ -97,8 +97,8 @@ TEST(ChatControllerCompact, AMessageQueuedWhileSummarizingGoesOutAfterIt) {
     chats.queue(QStringLiteral("And document it."));
     runTask(std::move(compacting));
 
-    ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 2 && chats.state().generatingIds.empty(); },
-                          30000));
+    ASSERT_TRUE(
+        waitUntil([&] { return scope.server.requests().size() == 2 && chats.state().generatingIds.empty(); }, 30000));
     const Conversation stored = onDisk(scope);
     ASSERT_EQ(stored.messages.size(), 6u);
     EXPECT_EQ(stored.messages[4].text, QStringLiteral("And document it."));
@@ -143,8 +143,8 @@ TEST(ChatControllerCompact, AMissingKeyIsReportedAndTheChatIsNeverMarked) {
 
 TEST(ChatControllerCompact, AFailedSummaryBecomesTheErrorAndKeepsTheMessages) {
     ChatScope scope;
-    scope.server.enqueue(
-        ScriptedResponse::json(R"({"type":"error","error":{"type":"invalid_request_error","message":"too long"}})", 400));
+    scope.server.enqueue(ScriptedResponse::json(
+        R"({"type":"error","error":{"type":"invalid_request_error","message":"too long"}})", 400));
     ChatController &chats = startWith(scope, twoExchanges(scope));
     const MessageList before = chats.state().messages();
     chats.queue(QStringLiteral("Waiting."));
@@ -177,8 +177,8 @@ TEST(ChatControllerCompact, ABusyChatOrOneWithNothingToSummarizeSendsNothing) {
     // A single exchange has nothing before its question.
     ChatScope single;
     Conversation chat = single.chatOf(kChat);
-    chat.messages = MessageList({ChatMessage(ChatRole::user, QStringLiteral("Hi.")),
-                                 ChatMessage(ChatRole::model, QStringLiteral("Hello."))});
+    chat.messages = MessageList(
+        {ChatMessage(ChatRole::user, QStringLiteral("Hi.")), ChatMessage(ChatRole::model, QStringLiteral("Hello."))});
     ChatController &one = startWith(single, chat);
     runTask(one.compact());
     EXPECT_TRUE(single.server.requests().isEmpty());

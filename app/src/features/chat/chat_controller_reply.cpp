@@ -51,7 +51,8 @@ QCoro::Task<ChatController::ModelSetup> ChatController::modelSetup(std::optional
     setup.settings = current.usingModel(model);
     setup.instance = services_.genkit->genkit();
     const AiProvider provider = setup.settings.provider;
-    setup.model = model ? llm::modelRefFor(provider, setup.settings.modelFor(provider)) : services_.genkit->activeModel();
+    setup.model =
+        model ? llm::modelRefFor(provider, setup.settings.modelFor(provider)) : services_.genkit->activeModel();
     setup.usable = setup.instance && !setup.model.name.isEmpty() && keys.contains(provider);
     co_return setup;
 }

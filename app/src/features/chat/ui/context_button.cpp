@@ -149,18 +149,6 @@ void ContextButton::changeEvent(QEvent *event) {
     QAbstractButton::changeEvent(event);
 }
 
-void ContextButton::enterEvent(QEnterEvent *event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ContextButton::leaveEvent(QEvent *event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ContextButton::paintEvent(QPaintEvent *) {
     if (inputs_.messages.empty())
         return;
@@ -169,7 +157,7 @@ void ContextButton::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF shape(rect());
-    if (isEnabled() && (hovered_ || isDown()))
+    if (isEnabled() && (underMouse() || isDown()))
         AppTheme::paintContinuous(p, shape, 8, isDown() ? theme.interaction().highlight : theme.interaction().hover);
     if (hasFocus())
         AppTheme::paintContinuous(p, shape, 8, theme.interaction().focus);

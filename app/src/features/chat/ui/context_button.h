@@ -76,8 +76,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void rebuild();
@@ -92,7 +90,6 @@ private:
     ContextMeter meter_;
     QStringList lines_;
     QVariantAnimation *turn_;
-    bool hovered_ = false;
 };
 
 }  // namespace pelto

@@ -58,19 +58,39 @@ TEST(ContextButton, TheLimitComesFromTheThresholdTheModelsWindowOrTheAgentsReply
     };
     const Case cases[] = {
         // No model of these providers has a window of 200,000; grok-4 reads 256,000.
-        {"four fifths of the window under the threshold", withThreshold(400000, AiProvider::xAI, "grok-4"), {}, {},
-         reported(1000), 204800},
-        {"the threshold under four fifths", withThreshold(100000, AiProvider::xAI, "grok-4"), {}, {}, reported(1000),
+        {"four fifths of the window under the threshold",
+         withThreshold(400000, AiProvider::xAI, "grok-4"),
+         {},
+         {},
+         reported(1000),
+         204800},
+        {"the threshold under four fifths",
+         withThreshold(100000, AiProvider::xAI, "grok-4"),
+         {},
+         {},
+         reported(1000),
          100000},
         {"a model without a known window", withThreshold(400000), {}, {}, reported(1000), 400000},
-        {"the chat's own model decides", withThreshold(400000), ChatModel{AiProvider::deepSeek, "deepseek-chat"}, {},
-         reported(1000), 104857},
+        {"the chat's own model decides",
+         withThreshold(400000),
+         ChatModel{AiProvider::deepSeek, "deepseek-chat"},
+         {},
+         reported(1000),
+         104857},
         {"summarizing off", withThreshold(0), {}, {}, reported(1000), 0},
         {"settings loading", std::nullopt, {}, {}, reported(1000), 0},
-        {"an outside agent's recorded window", withThreshold(400000), {}, QStringLiteral("codex"),
-         reported(1000, 272000), 272000},
+        {"an outside agent's recorded window",
+         withThreshold(400000),
+         {},
+         QStringLiteral("codex"),
+         reported(1000, 272000),
+         272000},
         {"an outside agent that recorded none", withThreshold(400000), {}, QStringLiteral("codex"), reported(1000), 0},
-        {"an unknown agent id is the own agent", withThreshold(400000), {}, QStringLiteral("nobody"), reported(1000),
+        {"an unknown agent id is the own agent",
+         withThreshold(400000),
+         {},
+         QStringLiteral("nobody"),
+         reported(1000),
          400000},
     };
     for (const Case &c : cases) {
@@ -90,8 +110,7 @@ TEST(ContextButton, TheRingTurnsOrangeAtFourFifthsAndRedAtNineteenTwentieths) {
         const AppColorScheme &scheme = theme->scheme();
         const QColor orange = scheme.dark ? QColor("#F0883E") : QColor("#B24C00");
         const std::pair<qint64, QColor> cases[] = {
-            {79999, scheme.primary}, {80000, orange},       {94999, orange},
-            {95000, scheme.error},   {250000, scheme.error}};
+            {79999, scheme.primary}, {80000, orange}, {94999, orange}, {95000, scheme.error}, {250000, scheme.error}};
         for (const auto &[tokens, colour] : cases) {
             SCOPED_TRACE(tokens);
             const ContextMeter meter = contextMeterOf(reported(tokens), {}, {}, settings);
@@ -162,8 +181,8 @@ TEST(ContextButton, TheTooltipExplainsTheFiguresForEachAgent) {
         EXPECT_EQ(contextMeterLines(texts, english(), c.meter, c.usage, c.compacting), c.lines);
     }
     EXPECT_EQ(contextMeterLines(ChatSetupTexts(true), english(), own(160000, true), {}, false),
-              QStringList({"上下文：約 12K 個 token", "達到 160K 時會自動摘要較早的訊息。",
-                           "點一下即可立即摘要較早的訊息。"}));
+              QStringList(
+                  {"上下文：約 12K 個 token", "達到 160K 時會自動摘要較早的訊息。", "點一下即可立即摘要較早的訊息。"}));
 }
 
 TEST(ContextButton, AClickSummarizesOnlyWhenThereIsSomethingToSummarizeAndTheBarOffersIt) {

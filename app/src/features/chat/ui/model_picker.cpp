@@ -109,8 +109,8 @@ void ModelPickerLabel::paintEvent(QPaintEvent *) {
     const AppColorScheme &scheme = AppTheme::current().scheme();
     const QFontMetricsF metrics(pickerFont());
     const qreal detailWidth = metrics.horizontalAdvance(detailText());
-    const QString main =
-        QFontMetrics(pickerFont()).elidedText(mainText(), Qt::ElideRight, int(std::max<qreal>(0, width() - detailWidth)));
+    const QString main = QFontMetrics(pickerFont())
+                             .elidedText(mainText(), Qt::ElideRight, int(std::max<qreal>(0, width() - detailWidth)));
     const qreal mainWidth = metrics.horizontalAdvance(main);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     p.setPen(isEnabled() ? scheme.onSurface : AppTheme::current().interaction().disabledText);
@@ -295,9 +295,9 @@ void ModelPicker::fillMenu() {
     actions.chooseProjectModel = [self](std::optional<ModelChoice> choice) {
         if (!self || !self->sources_.projectModels || !self->view_)
             return;
-        QCoro::Task<void> saving = logged(
-            self->sources_.projectModels->setChoice(self->view_->projectKey, std::move(choice)),
-            QStringLiteral("the project's model"));
+        QCoro::Task<void> saving =
+            logged(self->sources_.projectModels->setChoice(self->view_->projectKey, std::move(choice)),
+                   QStringLiteral("the project's model"));
     };
     actions.moreModels = [self] {
         if (self && self->sources_.openSettings)
@@ -336,8 +336,8 @@ QCoro::Task<void> ModelPicker::pick(AiProvider provider, QString modelId) {
     else
         chats->setDraftModel(model);
     if (projects) {
-        QCoro::Task<void> recording =
-            logged(projects->recordUsed(view->projectKey, ModelChoice::ofModel(model)), QStringLiteral("the project's model"));
+        QCoro::Task<void> recording = logged(projects->recordUsed(view->projectKey, ModelChoice::ofModel(model)),
+                                             QStringLiteral("the project's model"));
         co_await recording;
     }
 }
@@ -398,18 +398,6 @@ void ModelPicker::changeEvent(QEvent *event) {
     QAbstractButton::changeEvent(event);
 }
 
-void ModelPicker::enterEvent(QEnterEvent *event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ModelPicker::leaveEvent(QEvent *event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ModelPicker::paintEvent(QPaintEvent *) {
     if (!view_)
         return;
@@ -420,7 +408,7 @@ void ModelPicker::paintEvent(QPaintEvent *) {
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (menuOpen())
         AppTheme::paintContinuous(p, shape, 999, scheme.surfaceContainerHighest);
-    else if (hovered_ || isDown())
+    else if (underMouse() || isDown())
         AppTheme::paintContinuous(p, shape, 999, isDown() ? theme.interaction().highlight : theme.interaction().hover);
     if (hasFocus())
         AppTheme::paintContinuous(p, shape, 999, theme.interaction().focus);
@@ -428,7 +416,8 @@ void ModelPicker::paintEvent(QPaintEvent *) {
     const auto at = [this, rtl](qreal left, qreal size) { return rtl ? width() - left - size : left; };
     const QColor ink = scheme.onSurfaceVariant;
     if (icon_)
-        AppIcons::paint(p, QRectF(at(kPickerSides, kPickerIcon), (height() - kPickerIcon) / 2.0, kPickerIcon, kPickerIcon),
+        AppIcons::paint(p,
+                        QRectF(at(kPickerSides, kPickerIcon), (height() - kPickerIcon) / 2.0, kPickerIcon, kPickerIcon),
                         icon_, ink);
     const qreal arrowLeft = width() - (kPickerSides - 2) - kPickerArrow;
     AppIcons::paint(p, QRectF(at(arrowLeft, kPickerArrow), (height() - kPickerArrow) / 2.0, kPickerArrow, kPickerArrow),

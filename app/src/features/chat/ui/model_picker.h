@@ -124,8 +124,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void rebuild();
@@ -140,7 +138,6 @@ private:
     ModelPickerLabel *label_;
     char16_t icon_ = 0;
     QPointer<ModelPickerMenu> menu_;
-    bool hovered_ = false;
 };
 
 }  // namespace pelto

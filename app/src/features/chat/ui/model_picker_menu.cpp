@@ -1,8 +1,8 @@
 #include "features/chat/ui/model_picker_menu.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <cmath>
@@ -64,9 +64,7 @@ QString roomFor(const QFont &font, qreal width) {
 // A section's name: small semibold muted text, not an entry.
 class PickerMenuHeader : public QWidget {
 public:
-    PickerMenuHeader(const QString &text, QWidget *parent) : QWidget(parent), text_(text) {
-        setAccessibleName(text);
-    }
+    PickerMenuHeader(const QString &text, QWidget *parent) : QWidget(parent), text_(text) { setAccessibleName(text); }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
         return {metrics.horizontalAdvance(text_) + kPickerTextStart + kPickerItemPadding, metrics.height() + 12};
@@ -116,9 +114,8 @@ std::vector<ModelPickerEntry> modelPickerEntries(const ChatSetupTexts &texts, co
     const AiSettings &settings = view.settingsInUse;
 
     // A. Who answers.
-    const bool agentInstalled =
-        view.agentInUse && std::find(view.installed.begin(), view.installed.end(), *view.agentInUse) !=
-                               view.installed.end();
+    const bool agentInstalled = view.agentInUse && std::find(view.installed.begin(), view.installed.end(),
+                                                             *view.agentInUse) != view.installed.end();
     if (!view.installed.empty() || view.agentInUse) {
         entries.push_back(header(texts.agentHeader()));
         std::vector<std::optional<ExternalAgent>> agents{std::nullopt};
@@ -242,11 +239,11 @@ std::vector<ModelPickerEntry> modelPickerEntries(const ChatSetupTexts &texts, co
         entries.push_back(std::move(project));
     }
 
-    ModelPickerEntry more = item(QStringLiteral("model-picker-more"), texts.moreModels(), icons::more,
-                                 [open = actions.moreModels] {
-                                     if (open)
-                                         open();
-                                 });
+    ModelPickerEntry more =
+        item(QStringLiteral("model-picker-more"), texts.moreModels(), icons::more, [open = actions.moreModels] {
+            if (open)
+                open();
+        });
     entries.push_back(std::move(more));
     return entries;
 }
@@ -313,8 +310,8 @@ void ModelPickerMenu::add(QMenu &menu, const ModelPickerEntry &entry) {
         break;
     }
     if (!entry.detail.isEmpty())
-        text += u'\n' + (entry.maxWidth > 0 ? metrics.elidedText(entry.detail, Qt::ElideRight, entry.maxWidth)
-                                            : entry.detail);
+        text += u'\n' +
+                (entry.maxWidth > 0 ? metrics.elidedText(entry.detail, Qt::ElideRight, entry.maxWidth) : entry.detail);
     auto *action = new QAction(text + u'\t' + roomFor(menu.font(), kPickerCheck), &menu);
     action->setObjectName(entry.key);
     if (entry.icon)

@@ -44,8 +44,7 @@ struct ModelPickerActions {
 // The menu, top to bottom: the agent section, then the own agent's providers, thinking, project
 // model and more models, or an outside agent's note.
 std::vector<ModelPickerEntry> modelPickerEntries(const ChatSetupTexts &texts, const ModelPickerView &view,
-                                                 const ProjectModels &projectModels,
-                                                 const ModelPickerActions &actions);
+                                                 const ProjectModels &projectModels, const ModelPickerActions &actions);
 
 class ModelPickerMenu : public QMenu {
     Q_OBJECT

@@ -179,8 +179,7 @@ TEST(ModelPicker, EachKeyedProviderHasAGroupAndOnlyItsChosenModelIsChecked) {
     ASSERT_TRUE(thinking);
     EXPECT_EQ(thinking->toolTip(),
               QStringLiteral("How hard replies think before answering. Claude and Gemini show what they thought."));
-    EXPECT_EQ(menuLines(thinking->menu()),
-              QStringList({"Off", "Low", "Medium ✓", "High", "Extra high", "Max"}));
+    EXPECT_EQ(menuLines(thinking->menu()), QStringList({"Off", "Low", "Medium ✓", "High", "Extra high", "Max"}));
 
     // The submenu opens from the keyboard, and a click on "High" chooses it.
     shown.open()->setActiveAction(thinking);
@@ -207,7 +206,8 @@ TEST(ModelPicker, WhileAChatRepliesOnlyItsOwnAgentCanBeChosen) {
                   QStringLiteral("The agent can be switched once this reply ends."));
         // The entry in use explains nothing (an action's tooltip falls back to its own text).
         const QString own = shown.open()->entry(QStringLiteral("agent-picker-pelto"))->toolTip();
-        EXPECT_FALSE(own.contains(QStringLiteral("switched")) || own.contains(QStringLiteral("answers"))) << own.toStdString();
+        EXPECT_FALSE(own.contains(QStringLiteral("switched")) || own.contains(QStringLiteral("answers")))
+            << own.toStdString();
     }
     chats.stop();
     runTask(std::move(replying));

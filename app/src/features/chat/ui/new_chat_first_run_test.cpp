@@ -121,8 +121,8 @@ struct FirstRun {
         window.resize(1200, 860);
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
-        composer = new Composer(composerInputsOf(*chats), [] { return std::shared_ptr<ComposerDrafts>(); },
-                                std::make_shared<ChatClock>());
+        composer = new Composer(
+            composerInputsOf(*chats), [] { return std::shared_ptr<ComposerDrafts>(); }, std::make_shared<ChatClock>());
         auto *frame = new BottomComposer(composer, &window);
         QObject::connect(chats.get(), &ChatController::changed, composer,
                          [this] { composer->setInputs(composerInputsOf(*chats)); });
@@ -199,7 +199,7 @@ TEST(NewChatFirstRun, Walk) {
     if (qEnvironmentVariable("PELTO_SHOTS_LANG") == QLatin1String("zh"))
         AppLocalizations::setLanguage(AppLocalizations::Language::chinese);
     AppTheme::install(qEnvironmentVariable("PELTO_SHOTS_THEME") == QLatin1String("dark") ? AppTheme::dark()
-                                                                                        : AppTheme::light());
+                                                                                         : AppTheme::light());
     // The English texts unless the shots ask for the other language.
     const ChatSetupTexts texts = ChatSetupTexts::current();
     FirstRun run;
@@ -231,8 +231,9 @@ TEST(NewChatFirstRun, Walk) {
         EXPECT_TRUE(run.keys.isSessionOnly(AiProvider::anthropic));
         EXPECT_EQ(detail, texts.readyForSession());
         if (!texts.chinese())
-            EXPECT_EQ(detail, QStringLiteral("Ready to use until Pelto quits: the system keyring couldn't keep the key, "
-                                             "so it's entered again next time."));
+            EXPECT_EQ(detail,
+                      QStringLiteral("Ready to use until Pelto quits: the system keyring couldn't keep the key, "
+                                     "so it's entered again next time."));
     } else {
         EXPECT_FALSE(run.keys.isSessionOnly(AiProvider::anthropic)) << run.keys.state().keyringProblem->toStdString();
         EXPECT_EQ(detail, texts.keyKept());
@@ -287,8 +288,9 @@ TEST(NewChatFirstRun, AProviderThatRunsWithoutAKeyShowsItsSetUpTexts) {
     EXPECT_FALSE(third->look().button->primary);
     runTask(keys.save(AiProvider::openAICompatible, QString()));
     EXPECT_TRUE(third->look().done);
-    EXPECT_EQ(*third->look().detail,
-              QStringLiteral("Ready to use. A key, if it needs one, is kept in the system's secure storage on this device."));
+    EXPECT_EQ(
+        *third->look().detail,
+        QStringLiteral("Ready to use. A key, if it needs one, is kept in the system's secure storage on this device."));
     AppLocalizations::setLanguage(AppLocalizations::Language::chinese);
     QEvent change(QEvent::LanguageChange);
     QApplication::sendEvent(&steps, &change);

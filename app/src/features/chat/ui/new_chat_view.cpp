@@ -281,6 +281,10 @@ void NewChatView::showNotice(const QString &text) {
 bool NewChatView::holdsComposer() const { return frame_ && frame_->parentWidget() == composerSlot_; }
 
 void NewChatView::rebuild() {
+    // Hidden behind a chat that streams, it waits: showing it builds it again.
+    if (built_ && !isVisible())
+        return;
+    built_ = true;
     const ChatSetupTexts texts = ChatSetupTexts::current();
     greeting_->setText(greetingAt(clock_().time()));
     const bool wantsSetup = !sources_.chats || SetupSteps::wanted(sources_.chats->state());

@@ -71,8 +71,9 @@ public:
     // `composerFrame` gives the frame the composer sits in under an open chat; the view borrows it
     // while wide and shown, and puts it back where it was otherwise. `suggest` receives a text for
     // the composer, `review` runs the review command. `clock` tells the local time of the greeting.
-    NewChatView(ChatSetupSources sources, std::function<QWidget *()> composerFrame, std::function<void(QString)> suggest,
-                std::function<void()> review, Clock clock = {}, QWidget *parent = nullptr);
+    NewChatView(ChatSetupSources sources, std::function<QWidget *()> composerFrame,
+                std::function<void(QString)> suggest, std::function<void()> review, Clock clock = {},
+                QWidget *parent = nullptr);
     ~NewChatView() override;
 
     // The greeting for a local time.
@@ -111,6 +112,7 @@ private:
 
     bool wide_ = true;
     bool needsKey_ = false;
+    bool built_ = false;
     QPointer<QWidget> watchedWindow_;
     // Where the borrowed frame came from, to put it back in the same place.
     QPointer<QWidget> frame_;

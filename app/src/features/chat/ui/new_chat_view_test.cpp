@@ -31,8 +31,9 @@ struct Page {
         frame = new QWidget(&window);
         frame->setObjectName(QStringLiteral("frame"));
         frame->setMinimumHeight(60);
-        view = new NewChatView(std::move(sources), [this] { return frame; }, [this](QString text) { suggested = text; },
-                               [this] { ++reviews; }, std::move(clock), &window);
+        view = new NewChatView(
+            std::move(sources), [this] { return frame; }, [this](QString text) { suggested = text; },
+            [this] { ++reviews; }, std::move(clock), &window);
         column->addWidget(view, 1);
         column->addWidget(frame);
         window.show();
@@ -84,7 +85,7 @@ TEST(NewChatView, TheGreetingFollowsTheHour) {
     QDateTime now;
     Page page(scope.sources(), {1200, 800}, [&now] { return now; });
     const std::pair<QTime, const char *> cases[] = {
-        {QTime(4, 59), "Hello, night owl"}, {QTime(5, 0), "Good morning"},    {QTime(11, 59), "Good morning"},
+        {QTime(4, 59), "Hello, night owl"}, {QTime(5, 0), "Good morning"},     {QTime(11, 59), "Good morning"},
         {QTime(12, 0), "Good afternoon"},   {QTime(17, 59), "Good afternoon"}, {QTime(18, 0), "Good evening"},
         {QTime(0, 0), "Hello, night owl"},  {QTime(23, 59), "Good evening"}};
     for (const auto &[time, greeting] : cases) {
@@ -103,8 +104,8 @@ TEST(NewChatView, TheSetupCardShowsUntilTheFirstOrdinaryChatAndHidesThePromptAnd
     EXPECT_TRUE(page.view->needsKey());
     EXPECT_FALSE(page.view->keyPrompt()->isVisible()) << "step 3 covers the missing key";
     EXPECT_FALSE(page.view->quickStarts()->isVisible());
-    EXPECT_EQ(page.stepTitles(), QStringList({"Choose a project folder", "Describe your first task",
-                                              "Add your Anthropic API key"}));
+    EXPECT_EQ(page.stepTitles(),
+              QStringList({"Choose a project folder", "Describe your first task", "Add your Anthropic API key"}));
 
     chats.select(chats.coordinator(QStringLiteral("Agent")));
     chats.select(std::nullopt);
@@ -285,7 +286,8 @@ TEST(SetupSteps, AFolderMarksTheFirstStepDoneAndAChatFolderDoesNot) {
 
 TEST(SetupSteps, FoundAgentsAreOfferedThreeAtMostUntilAKeyExistsAndChoosingOneDropsTheStep) {
     SetupScope scope(enabling({"opencode"}), false);
-    scope.agents.setFound({ExternalAgent::fx, ExternalAgent::opencode, ExternalAgent::codex, ExternalAgent::claudeCode});
+    scope.agents.setFound(
+        {ExternalAgent::fx, ExternalAgent::opencode, ExternalAgent::codex, ExternalAgent::claudeCode});
     ChatController &chats = scope.start();
     int started = 0;
     ChatSetupSources sources = scope.sources();

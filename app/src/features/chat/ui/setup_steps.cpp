@@ -37,7 +37,9 @@ constexpr std::size_t kStepsAgentsOffered = 3;
 constexpr int kStepsChipHeight = 32;
 constexpr int kStepsChipIcon = 16;
 
-QColor stepsSuccessColour(const AppColorScheme &scheme) { return scheme.dark ? QColor(0x3F, 0xB9, 0x50) : QColor(0x1A, 0x7F, 0x37); }
+QColor stepsSuccessColour(const AppColorScheme &scheme) {
+    return scheme.dark ? QColor(0x3F, 0xB9, 0x50) : QColor(0x1A, 0x7F, 0x37);
+}
 
 QFont stepsChipFont() { return AppTheme::current().text(TextRole::labelLarge).font; }
 
@@ -74,9 +76,9 @@ void SuggestionChip::paintEvent(QPaintEvent *) {
     QColor fill = Qt::transparent;
     if (isDown())
         fill = theme.interaction().highlight;
-    else if (hovered_)
+    else if (underMouse())
         fill = theme.interaction().hover;
-    AppTheme::paintContinuous(p, shape, 999, fill, hovered_ ? scheme.outline : scheme.outlineVariant);
+    AppTheme::paintContinuous(p, shape, 999, fill, underMouse() ? scheme.outline : scheme.outlineVariant);
     if (hasFocus())
         AppTheme::paintContinuous(p, shape, 999, theme.interaction().focus);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -91,18 +93,6 @@ void SuggestionChip::paintEvent(QPaintEvent *) {
     p.setPen(scheme.onSurface);
     const QRectF textRect = rtl ? QRectF(0, 0, width() - x, height()) : QRectF(x, 0, width() - x, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading, text());
-}
-
-void SuggestionChip::enterEvent(QEnterEvent *event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SuggestionChip::leaveEvent(QEvent *event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 QWidget *suggestionChipRow(const std::vector<SuggestionChip *> &chips, QWidget *parent) {
@@ -452,7 +442,8 @@ QWidget *SetupSteps::foundAgentsBlock(const std::vector<ExternalAgent> &agents) 
         const ExternalAgent agent = agents[i];
         auto *chip = new SuggestionChip(
             ChatSetupTexts::current().useAgent(externalAgentLabel(agent)),
-            [this, agent] { QCoro::Task<void> using_ = useFoundExternalAgent(sources_, agent, this); }, AppIcons::agent);
+            [this, agent] { QCoro::Task<void> using_ = useFoundExternalAgent(sources_, agent, this); },
+            AppIcons::agent);
         chip->setObjectName(QStringLiteral("setup-use-agent-") + externalAgentId(agent));
         chips.push_back(chip);
     }
@@ -525,8 +516,7 @@ void SetupSteps::rebuild() {
                                                  }
                                              }};
         provider_->setLook(std::move(third));
-        const std::vector<ExternalAgent> agents =
-            ready ? std::vector<ExternalAgent>{} : foundAgents(sources_);
+        const std::vector<ExternalAgent> agents = ready ? std::vector<ExternalAgent>{} : foundAgents(sources_);
         if (agentsShown_ != agents) {
             agentsShown_ = agents;
             provider_->setExtra(agents.empty() ? nullptr : foundAgentsBlock(agents));

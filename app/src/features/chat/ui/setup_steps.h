@@ -36,12 +36,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     char16_t icon_;
-    bool hovered_ = false;
 };
 
 // Chips wrapped in centred rows.
