@@ -144,8 +144,23 @@ TEST(ModelPicker, WithoutAKeyTheMenuOffersTheKeyAndFoundAgentsOnlyForANewChat) {
         Picker shown(scope);
         EXPECT_EQ(shown.lines(), QStringList({"Add your Anthropic API key", "Use Claude Code", "Use Codex", "—",
                                               "Thinking ▸ Medium", "Project model ▸ Automatic", "More models…"}));
-        ASSERT_TRUE(shown.open()->entry(QStringLiteral("model-picker-add-key")));
         ASSERT_TRUE(shown.open()->entry(QStringLiteral("model-picker-use-codex")));
+    }
+    {
+        std::vector<AiProvider> asked;
+        ChatSetupSources sources = scope.sources();
+        sources.showApiKeyDialog = [&asked](QWidget *, AiProvider provider) -> QCoro::Task<bool> {
+            asked.push_back(provider);
+            co_return true;
+        };
+        ModelPickerMenuController controller;
+        ModelPicker picker(sources, &controller);
+        picker.show();
+        controller.open();
+        ASSERT_TRUE(picker.menu());
+        clickEntry(picker.menu(), picker.menu()->entry(QStringLiteral("model-picker-add-key")));
+        EXPECT_EQ(asked, std::vector<AiProvider>{AiProvider::anthropic});
+        EXPECT_FALSE(picker.menuOpen());
     }
     chats.setWorkingDirectory(std::nullopt);
     scope.agents.setFound({});

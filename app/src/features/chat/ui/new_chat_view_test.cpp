@@ -99,7 +99,13 @@ TEST(NewChatView, TheGreetingFollowsTheHour) {
 TEST(NewChatView, TheSetupCardShowsUntilTheFirstOrdinaryChatAndHidesThePromptAndQuickStarts) {
     SetupScope scope({}, false);
     ChatController &chats = scope.start();
-    Page page(scope.sources());
+    std::vector<AiProvider> asked;
+    ChatSetupSources sources = scope.sources();
+    sources.showApiKeyDialog = [&asked](QWidget *, AiProvider provider) -> QCoro::Task<bool> {
+        asked.push_back(provider);
+        co_return false;
+    };
+    Page page(sources);
     ASSERT_TRUE(page.view->setupSteps());
     EXPECT_TRUE(page.view->needsKey());
     EXPECT_FALSE(page.view->keyPrompt()->isVisible()) << "step 3 covers the missing key";
@@ -120,6 +126,8 @@ TEST(NewChatView, TheSetupCardShowsUntilTheFirstOrdinaryChatAndHidesThePromptAnd
               QStringLiteral("Add your Anthropic API key to start chatting."));
     EXPECT_EQ(page.view->keyButton()->text(), QStringLiteral("Add API key"));
     EXPECT_FALSE(page.view->quickStarts()->isVisible());
+    QTest::mouseClick(page.view->keyButton(), Qt::LeftButton);
+    EXPECT_EQ(asked, std::vector<AiProvider>{AiProvider::anthropic});
 
     // An outside agent brings its own account: no prompt, and the quick starts instead.
     chats.setDraftAgent(QStringLiteral("codex"));
