@@ -14,6 +14,7 @@
 
 #include "agent/llm/keys/api_keys.h"
 #include "agent/llm/keys/secret_store.h"
+#include "app/home/appearance_choices.h"
 #include "app/home/home_page.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
@@ -125,6 +126,8 @@ public:
         }
         auto *page = new HomePage(*scope_);
         layout->addWidget(new AppShortcutScope(page));
+        if (state == QLatin1String("settings"))
+            QTimer::singleShot(600, page, [this, page] { showAppearanceDialog(page, *scope_); });
     }
     ~Page() override {
         delete layout();

@@ -46,7 +46,15 @@ void showAppearanceDialog(QWidget *context, AppScope &scope) {
     auto *dialog = new ModalDialog(context);
     dialog->setObjectName(QStringLiteral("appearanceDialog"));
     dialog->setPreferredCardWidth(AppearanceChoices::kWidth + 48);
-    dialog->content()->addWidget(new AppearanceChoices(scope, dialog->card()));
+    auto *body = new QWidget(dialog->card());
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 22, 24, 24);
+    column->setSpacing(16);
+    auto *title = new QLabel(AppLocalizations::current().sidebarSettings(), body);
+    title->setFont(AppTheme::current().text(TextRole::titleMedium).font);
+    column->addWidget(title);
+    column->addWidget(new AppearanceChoices(scope, body));
+    dialog->content()->addWidget(body);
     QObject::connect(dialog, &ModalDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
 }
