@@ -6,6 +6,7 @@
 // With --shot the window is grabbed to FILE.png once everything has settled, and the gallery quits.
 #include "gallery_window.h"
 #include "home_preview.h"
+#include "new_chat_page.h"
 #include "reply_page.h"
 #include "terminal_page.h"
 
@@ -45,8 +46,10 @@ int main(int argc, char **argv) {
     QCommandLineOption reduce(QStringLiteral("reduce-motion"), QStringLiteral("behave as under reduce motion"));
     QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("press Tab N times, to show the keyboard focus"),
                            QStringLiteral("N"));
-    QCommandLineOption page(QStringLiteral("page"), QStringLiteral("show a page of its own instead: reply or terminal"),
-                            QStringLiteral("name"));
+    QCommandLineOption page(
+        QStringLiteral("page"),
+        QStringLiteral("show a page of its own instead: reply, terminal or new-chat:setup|key|starts|menu|ring"),
+        QStringLiteral("name"));
     QCommandLineOption home(
         QStringLiteral("home"),
         QStringLiteral("show the home workspace with a sample chat and this inspector panel (or none)"),
@@ -91,6 +94,14 @@ int main(int argc, char **argv) {
         appearance.start();
         followed = ThemeChoice::light;
     }
+    if (parser.value(page).startsWith(QLatin1String("new-chat")))
+        return pelto::gallery::runNewChatPage(
+            parser.value(page).section(u':', 1), choice == ThemeChoice::dark,
+            [&] {
+                const QStringList wh = parser.value(size).split(u'x');
+                return QSize(wh.value(0).toInt(), wh.value(1).toInt());
+            }(),
+            parser.value(shot));
     if (parser.value(page) == QLatin1String("terminal")) {
         pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
         QWidget *terminalPage = pelto::gallery::makeTerminalPage();

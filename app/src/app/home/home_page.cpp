@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "app/home/appearance_choices.h"
 #include "app/home/error_toast_text.h"
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_lifecycle.h"
@@ -19,7 +20,6 @@
 #include "app/home/inspector_frame.h"
 #include "app/home/inspector_scope.h"
 #include "app/home/inspector_slide.h"
-#include "app/home/new_chat_placeholder.h"
 #include "app/home/panel_page.h"
 #include "app/home/top_bar.h"
 #include "app/scope/app_scope.h"
@@ -30,7 +30,10 @@
 #include "features/chat/sidebar_sort_controller.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
+#include "features/chat/ui/composer/composer_menus.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
+#include "features/chat/ui/model_picker.h"
+#include "features/chat/ui/new_chat_view.h"
 #include "features/chat/ui/session/session_panel.h"
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
@@ -43,6 +46,7 @@
 #include "features/project/project_model_menu.h"
 #include "features/project/project_models.h"
 #include "features/project/ui/project_model_button.h"
+#include "features/settings/api_key_dialog.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
@@ -123,6 +127,28 @@ protected:
 private:
     std::function<void()> close_;
 };
+
+// What the model picker and the new-chat view read. The API-key dialog, the folder chooser, the
+// settings window and the outside agents found on this computer come with their own screens.
+ChatSetupSources chatSetupSourcesOf(AppScope &scope, ChatController &chats) {
+    ChatSetupSources sources;
+    sources.chats = &chats;
+    sources.settings = &scope.aiSettings();
+    sources.keys = &scope.apiKeys();
+    sources.projectModels = &scope.projectModels();
+    sources.git = &scope.git();
+    // Plain forwarding functions, not coroutines: the tasks they return own their arguments.
+    sources.showApiKeyDialog = [&scope](QWidget *context, AiProvider provider) {
+        return showApiKeyDialog(context, provider, scope.apiKeys(), scope.aiSettings());
+    };
+    sources.chooseProjectFolder = [](QWidget *context, QString initial, std::function<void(QString)> chosen) {
+        std::optional<QString> start;
+        if (!initial.isEmpty())
+            start = initial;
+        return chooseProjectFolder(context, std::move(start), [chosen](const QString &folder) { chosen(folder); });
+    };
+    return sources;
+}
 
 }  // namespace
 
@@ -286,6 +312,9 @@ QWidget *HomePage::makeSidebar() {
         });
     connect(conversations_, &ConversationSidebar::navigated, this, &HomePage::closeDrawer);
     connect(conversations_, &ConversationSidebar::hideRequested, this, &HomePage::toggleSidebar);
+    // The theme and language choices, until the settings window takes this row.
+    connect(conversations_, &ConversationSidebar::settingsRequested, this,
+            [this] { showAppearanceDialog(this, scope_); });
     return conversations_;
 }
 
@@ -337,6 +366,10 @@ Composer *HomePage::makeComposer() {
     auto *composer = new Composer(
         composerInputs(), [drafts = scope_.composerDrafts()] { return drafts; }, scope_.chatClock());
     composer->setObjectName(QStringLiteral("composer"));
+    auto *modelMenu = new ModelPickerMenuController(this);
+    composer->setModelPicker(
+        new ModelPicker(chatSetupSourcesOf(scope_, chats_), modelMenu, shortcutHint(AppShortcut::chooseModel)));
+    bindShortcut(AppShortcut::chooseModel, [modelMenu] { modelMenu->toggle(); });
     return composer;
 }
 
@@ -390,7 +423,12 @@ Transcript *HomePage::makeTranscript() {
 
 TranscriptViewport *HomePage::transcript() const { return transcript_->list(); }
 
-NewChatPlaceholder *HomePage::makeNewChatView() { return new NewChatPlaceholder(scope_, chatPane_); }
+NewChatView *HomePage::makeNewChatView() {
+    // The review command comes with the slash commands; until then its chip does nothing.
+    return new NewChatView(
+        chatSetupSourcesOf(scope_, chats_), [this] { return static_cast<QWidget *>(bottom_); },
+        [this](const QString &text) { composer_->fill(text); }, {}, {}, chatPane_);
+}
 
 QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close, bool onPage) {
     if (panel == InspectorPanel::session)

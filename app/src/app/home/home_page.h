@@ -44,7 +44,7 @@ class HomeLifecycle;
 class HomeScrolling;
 class IconButton;
 class InspectorSlide;
-class NewChatPlaceholder;
+class NewChatView;
 class TerminalPanel;
 class ConversationSidebar;
 class SidebarGroupingController;
@@ -138,7 +138,7 @@ private:
     Composer *makeComposer();
     ComposerInputs composerInputs();
     Transcript *makeTranscript();
-    NewChatPlaceholder *makeNewChatView();
+    NewChatView *makeNewChatView();
     // `onPage`: the panel fills a page of its own, whose close pops it.
     QWidget *makePanel(InspectorPanel panel, std::function<void()> close, bool onPage = false);
     QWidget *makeSessionPanel(std::function<void()> close, bool onPage);
@@ -221,7 +221,7 @@ private:
     QWidget *chatPane_;
     TopBar *topBar_;
     QStackedWidget *content_;
-    NewChatPlaceholder *newChat_;
+    NewChatView *newChat_;
     Transcript *transcript_;
     Composer *composer_;
     BottomComposer *bottom_;

@@ -1,11 +1,13 @@
 #include "app/shortcuts/app_shortcut_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/shortcuts/shortcut_keys.h"
+#include "shared/widgets/editable_text.h"
 #include "shared/widgets/toast.h"
 
 namespace pelto {
@@ -35,6 +37,7 @@ AppShortcutScope::AppShortcutScope(QWidget *child, QWidget *parent) : QWidget(pa
     layout->addWidget(child);
     node_->move(0, 0);
     connect(qApp, &QApplication::focusChanged, this, &AppShortcutScope::focusChanged);
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             focusChanged();
@@ -69,6 +72,28 @@ bool AppShortcutScope::dispatch(QKeyEvent &event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat())
         return false;
     return kUndoKeys.accepts(event) && undoFromToast();
+}
+
+bool AppShortcutScope::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *target = qobject_cast<QWidget *>(watched);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers chord = Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier;
+    if (!target || !(key->modifiers() & chord) || !isAncestorOf(target))
+        return QWidget::eventFilter(watched, event);
+    // Text fields and controls that take typed input (the terminal) keep every key that reaches
+    // them, as the keys they are typed with are theirs. Any other focused control, and a scroll
+    // area that a key rose to from inside, would take it only to move or scroll.
+    const bool typing = isEditableText(target) || target->testAttribute(Qt::WA_InputMethodEnabled);
+    const bool focused = target == QApplication::focusWidget();
+    const bool risenToScrollArea = !focused && qobject_cast<QAbstractScrollArea *>(target);
+    if (typing || (!focused && !risenToScrollArea))
+        return QWidget::eventFilter(watched, event);
+    if (!dispatch(*key))
+        return false;
+    key->accept();
+    return true;
 }
 
 void AppShortcutScope::keyPressEvent(QKeyEvent *event) {

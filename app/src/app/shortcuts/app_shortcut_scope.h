@@ -2,7 +2,9 @@
 // The wrapper around every screen that answers the app's shortcuts wherever the focus is. Pages and
 // panels add a key handler while they are shown; a key press that no focused control took rises to
 // here and is offered to the handlers, newest first. A press of Ctrl+Z that none of them takes
-// undoes the toast on screen. When the focus is lost (the focused field was closed and nothing
+// undoes the toast on screen. Buttons and scroll areas take the arrow keys also with Alt or Ctrl held,
+// which would keep such chords from ever rising here: a chord pressed on a control that is not for
+// typing is offered to the handlers first. When the focus is lost (the focused field was closed and nothing
 // took its place) the scope takes it back after the frame, so shortcuts keep working.
 
 #include <QPointer>
@@ -39,6 +41,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:

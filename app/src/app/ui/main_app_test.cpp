@@ -1,16 +1,19 @@
-// The app's root as the user meets it: the theme and language choices change the open window at
-// once, and a choice that cannot be kept says so once.
+// The app's root as the user meets it: the theme and language choices, which the sidebar's Settings
+// row opens, change the open window at once, and a choice that cannot be kept says so once.
 
 #include "app/ui/main_app.h"
 
 #include "app/home/appearance_card.h"
+#include "app/home/appearance_choices.h"
 #include "app/scope/app_scope.h"
+#include "features/chat/ui/sidebar/sidebar_item.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/toast.h"
 #include "testing/test_environment.h"
 #include "testing/wait.h"
 
+#include <QAbstractButton>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QPointer>
@@ -34,6 +37,19 @@ protected:
         window_->show();
         QApplication::setActiveWindow(window_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+    // A click on the sidebar's Settings row, which holds the choices until the settings window does.
+    void openSettings() {
+        // A narrow window keeps the sidebar in a drawer.
+        if (auto *chats = window_->findChild<QAbstractButton *>(QStringLiteral("chatsButton"));
+            chats && chats->isVisible())
+            QTest::mouseClick(chats, Qt::LeftButton);
+        for (SidebarFixedRow *row : window_->findChildren<SidebarFixedRow *>())
+            if (row->isVisible() && row->item().title == AppLocalizations::current().sidebarSettings()) {
+                QTest::mouseClick(row, Qt::LeftButton);
+                break;
+            }
+        ASSERT_TRUE(waitUntil([this] { return segment(AppLocalizations::current().appearanceDark()) != nullptr; }));
     }
     void TearDown() override {
         if (QWidget *toast = currentToast(window_.get()))
@@ -72,6 +88,7 @@ protected:
 
 TEST_F(MainAppTest, ThemeAndLanguageChangeTheOpenWindowAtOnceAndAreKept) {
     start(file());
+    openSettings();
     EXPECT_EQ(&AppTheme::current(), &AppTheme::light());
     ASSERT_NE(segment(QStringLiteral("Dark")), nullptr);
     EXPECT_TRUE(segment(QStringLiteral("System"))->isChecked());
@@ -104,6 +121,7 @@ TEST_F(MainAppTest, AChoiceThatCannotBeSavedSaysSoOnceAndStaysForThisRun) {
     // The store's folder is a file, so no write can succeed.
     environment_.writeFile(QStringLiteral("blocked"), "a file");
     start(environment_.root() + QStringLiteral("/blocked/preferences.json"));
+    openSettings();
     QTest::mouseClick(segment(QStringLiteral("Dark")), Qt::LeftButton);
     EXPECT_EQ(&AppTheme::current(), &AppTheme::dark());
 
@@ -121,6 +139,7 @@ TEST_F(MainAppTest, AChoiceThatCannotBeSavedSaysSoOnceAndStaysForThisRun) {
 // Each row of choices is one Tab stop; the arrow keys move the choice, and the ring goes with it.
 TEST_F(MainAppTest, TheKeyboardMovesTheChoiceAndTheRingFollows) {
     start(file());
+    openSettings();
     QTest::mouseClick(segment(QStringLiteral("Light")), Qt::LeftButton);
     EXPECT_EQ(ringed(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -142,6 +161,7 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
     start(file());
     window_->resize(480, 440);
     app_->resize(window_->size());
+    openSettings();
     const std::pair<QString, QString> languages[] = {{QStringLiteral("繁體中文"), QStringLiteral("主題")},
                                                      {QStringLiteral("English"), QStringLiteral("Theme")}};
     for (const auto &[choice, themeLabel] : languages) {
@@ -150,7 +170,7 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
         // The new texts are laid out by posted events; a busy machine may need more than a moment.
         waitUntil(
             [&] {
-                for (QWidget *part : window_->findChildren<QWidget *>())
+                for (QWidget *part : window_->findChild<AppearanceChoices *>()->findChildren<QWidget *>())
                     if (part->isVisible() && (qobject_cast<QPushButton *>(part) || qobject_cast<QLabel *>(part)) &&
                         !window_->rect().contains(QRect(part->mapTo(window_.get(), QPoint(0, 0)), part->size())))
                         return false;
@@ -158,7 +178,7 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
             },
             2000);
         int seen = 0;
-        for (QWidget *part : window_->findChildren<QWidget *>()) {
+        for (QWidget *part : window_->findChild<AppearanceChoices *>()->findChildren<QWidget *>()) {
             if (!part->isVisible() || (!qobject_cast<QPushButton *>(part) && !qobject_cast<QLabel *>(part)))
                 continue;
             ++seen;
@@ -167,7 +187,7 @@ TEST_F(MainAppTest, TheSmallestWindowShowsEveryChoiceWhole) {
                 << choice.toStdString() << ": " << part->metaObject()->className() << " at x " << inWindow.x() << " to "
                 << inWindow.right();
         }
-        EXPECT_GE(seen, 9) << "two labels and six choices besides the title";
+        EXPECT_GE(seen, 9) << "two labels, six choices and the line under them";
     }
 }
 
@@ -175,10 +195,11 @@ TEST_F(MainAppTest, AWideWindowCentresTheChoicesUnderTheTitle) {
     start(file());
     window_->resize(1280, 800);
     app_->resize(window_->size());
+    openSettings();
     QTest::qWait(50);
     const auto *card = window_->findChild<AppearanceCard *>();
     ASSERT_NE(card, nullptr);
-    // Centred in the pane it sits in, beside the sidebar a wide window shows.
+    // Centred in the dialog it sits in.
     const QWidget *pane = card->parentWidget();
     const int cardCentre = card->mapTo(window_.get(), card->rect().center()).x();
     EXPECT_NEAR(cardCentre, pane->mapTo(window_.get(), pane->rect().center()).x(), 1);

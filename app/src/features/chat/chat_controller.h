@@ -18,7 +18,8 @@
 // chat_controller_extras.cpp (titles, summaries, cost, stop hooks, a new chat's worktree),
 // chat_controller_chats.cpp (making, choosing and removing chats), chat_controller_answers.cpp
 // (answers to the agent, generated-UI errors, search), chat_controller_worktrees.cpp (removing
-// worktrees), chat_controller_approvals.cpp, chat_controller_background_agents.cpp and
+// worktrees), chat_controller_compact.cpp (summarizing on the user's request),
+// chat_controller_approvals.cpp, chat_controller_background_agents.cpp and
 // chat_controller_settings.cpp (how a chat and the next new chat are set up).
 
 #include <QObject>
@@ -194,6 +195,11 @@ public:
     // Archives the chats idle for `idle` that nothing holds open; returns their ids.
     QCoro::Task<QSet<QString>> archiveIdle(std::chrono::milliseconds idle, QSet<QString> leaveAlone = {});
 
+    // Summarizes the chat's earlier messages now (none: the selected chat), marked as compacting
+    // meanwhile; `stop` ends it like a reply. A chat that is busy is left alone, a missing key and a
+    // failed summary become the state's error, and a message queued meanwhile goes out once it ends.
+    QCoro::Task<void> compact(std::optional<QString> chatId = std::nullopt);
+
     // Quitting and carrying on at the next start.
     // The chats generating, compacting or awaiting an approval, in list order.
     std::vector<ConversationPtr> runningChats() const;
@@ -231,6 +237,7 @@ signals:
 private:
     struct Run;
     struct Reply;
+    struct ModelSetup;
     using Lifetime = std::shared_ptr<bool>;
     using MessageBuilder = std::function<MessageList(const QString &chatId, const MessageList &messages,
                                                      const std::vector<Skill> &skills)>;
@@ -272,6 +279,14 @@ private:
     std::optional<QString> withUiErrors(const QString &id, std::optional<QString> prompt);
 
     // Writing a reply
+    // The settings, framework and model a request of the chat's own agent goes with, once the
+    // settings and keys have loaded; `model` is the chat's own, none for the app's.
+    QCoro::Task<ModelSetup> modelSetup(std::optional<ChatModel> model);
+    // The hooks a request of the chat runs, from the project's allowed hooks.
+    std::shared_ptr<hooks::ReplyHooks> replyHooksFor(const QString &id, QList<hooks::AgentHook> allowed,
+                                                     std::optional<QString> projectFolder,
+                                                     std::shared_ptr<genkit::Genkit> instance,
+                                                     const AiSettings &settings);
     QCoro::Task<void> generate(MessageBuilder build, GenerateOptions options);
     QCoro::Task<void> runReply(std::shared_ptr<Reply> reply);
     QCoro::Task<bool> prepareReply(std::shared_ptr<Reply> reply);

@@ -17,8 +17,6 @@
 
 namespace pelto {
 
-namespace {
-
 // Failures of what is read beside the reply count only once they are awaited; these never fail.
 QCoro::Task<QList<hooks::AgentHook>> allowedHooks(hooks::AgentHooks *agentHooks, QString folder) {
     try {
@@ -30,6 +28,8 @@ QCoro::Task<QList<hooks::AgentHook>> allowedHooks(hooks::AgentHooks *agentHooks,
     }
 }
 
+namespace {
+
 QCoro::Task<std::optional<QString>> branchOf(std::shared_ptr<const GitClient> git, QString folder) {
     try {
         QCoro::Task<std::optional<QString>> reading = git->currentBranch(folder);
@@ -40,6 +40,22 @@ QCoro::Task<std::optional<QString>> branchOf(std::shared_ptr<const GitClient> gi
 }
 
 }  // namespace
+
+QCoro::Task<ChatController::ModelSetup> ChatController::modelSetup(std::optional<ChatModel> model) {
+    QCoro::Task<AiSettings> readingSettings = services_.aiSettings->loaded();
+    const AiSettings current = co_await readingSettings;
+    QCoro::Task<llm::ApiKeys> readingKeys = services_.apiKeys->loaded();
+    const llm::ApiKeys keys = co_await readingKeys;
+    ModelSetup setup;
+    setup.current = current;
+    setup.settings = current.usingModel(model);
+    setup.instance = services_.genkit->genkit();
+    const AiProvider provider = setup.settings.provider;
+    setup.model =
+        model ? llm::modelRefFor(provider, setup.settings.modelFor(provider)) : services_.genkit->activeModel();
+    setup.usable = setup.instance && !setup.model.name.isEmpty() && keys.contains(provider);
+    co_return setup;
+}
 
 QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions options) {
     const Lifetime alive = alive_;
@@ -67,18 +83,16 @@ QCoro::Task<void> ChatController::generate(MessageBuilder build, GenerateOptions
     if (!chat && !model && services_.projectModels)
         model = services_.projectModels->value().modelFor(projectFolderOf(folder));
 
-    QCoro::Task<AiSettings> readingSettings = services_.aiSettings->loaded();
-    const AiSettings current = co_await readingSettings;
-    QCoro::Task<llm::ApiKeys> readingKeys = services_.apiKeys->loaded();
-    const llm::ApiKeys keys = co_await readingKeys;
+    QCoro::Task<ModelSetup> reading = modelSetup(model);
+    ModelSetup setup = co_await reading;
     if (!*alive)
         co_return;
-    reply->settings = current.usingModel(model);
-    reply->instance = services_.genkit->genkit();
+    const AiSettings current = setup.current;
+    reply->settings = std::move(setup.settings);
+    reply->instance = std::move(setup.instance);
+    reply->model = std::move(setup.model);
     const AiProvider provider = reply->settings.provider;
-    reply->model =
-        model ? llm::modelRefFor(provider, reply->settings.modelFor(provider)) : services_.genkit->activeModel();
-    if (!reply->instance || reply->model.name.isEmpty() || !keys.contains(provider)) {
+    if (!setup.usable) {
         ChatState next = *state_;
         next.error = std::make_shared<llm::MissingApiKeyError>(provider);
         setState(std::move(next));

@@ -46,6 +46,23 @@ void ChatController::updateQuestion(const std::shared_ptr<Reply> &reply,
     });
 }
 
+std::shared_ptr<hooks::ReplyHooks> ChatController::replyHooksFor(const QString &id, QList<hooks::AgentHook> allowed,
+                                                                 std::optional<QString> projectFolder,
+                                                                 std::shared_ptr<genkit::Genkit> instance,
+                                                                 const AiSettings &settings) {
+    auto replyHooks = std::make_shared<hooks::ReplyHooks>();
+    replyHooks->hooks = std::move(allowed);
+    replyHooks->cwd = std::move(projectFolder);
+    replyHooks->sessionId = id;
+    replyHooks->askModel = replyHookAsker(*services_.aiSettings, std::move(instance), settings);
+    replyHooks->permissionMode = [this, alive = alive_, id]() -> std::optional<QString> {
+        if (!*alive)
+            return std::nullopt;
+        return hookPermissionMode(id);
+    };
+    return replyHooks;
+}
+
 QCoro::Task<void> ChatController::runReply(std::shared_ptr<Reply> reply) {
     const Lifetime alive = alive_;
     // Once the controller is gone only the draft is ours to let go of.
@@ -99,17 +116,7 @@ QCoro::Task<bool> ChatController::prepareReply(std::shared_ptr<Reply> reply) {
         QList<hooks::AgentHook> allowed = co_await loading;
         if (!active())
             co_return false;
-        auto replyHooks = std::make_shared<hooks::ReplyHooks>();
-        replyHooks->hooks = std::move(allowed);
-        replyHooks->cwd = reply->projectFolder;
-        replyHooks->sessionId = id;
-        replyHooks->askModel = replyHookAsker(*services_.aiSettings, reply->instance, reply->settings);
-        replyHooks->permissionMode = [this, alive, id]() -> std::optional<QString> {
-            if (!*alive)
-                return std::nullopt;
-            return hookPermissionMode(id);
-        };
-        reply->hooks = replyHooks;
+        reply->hooks = replyHooksFor(id, std::move(allowed), reply->projectFolder, reply->instance, reply->settings);
     }
     if (!active())
         co_return false;

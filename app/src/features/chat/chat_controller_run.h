@@ -17,6 +17,18 @@
 
 namespace pelto {
 
+struct ChatController::ModelSetup {
+    AiSettings current;   // the app's settings as they are
+    AiSettings settings;  // as the chat's model changes them
+    genkit::ModelReference model;
+    std::shared_ptr<genkit::Genkit> instance;
+    // There is a framework, a model and a key (or a keyless entry) for the settings' provider.
+    bool usable = false;
+};
+
+// The project's hooks that may run; a failure to read them is logged and counts as none.
+QCoro::Task<QList<hooks::AgentHook>> allowedHooks(hooks::AgentHooks *agentHooks, QString folder);
+
 struct ChatController::Run {
     std::shared_ptr<llm::CancelToken> cancel = std::make_shared<llm::CancelToken>();
 };
