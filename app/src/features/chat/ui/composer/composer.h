@@ -27,6 +27,7 @@ class ComposerChip;
 class ComposerEntrance;
 class ComposerKeys;
 class IconButton;
+class PromptStashController;
 class QueuedMessageBar;
 
 class Composer : public QWidget {
@@ -40,6 +41,8 @@ public:
     ComposerState &state() { return *state_; }
     // The chat's model picker, placed beside the mode; the composer takes it.
     void setModelPicker(QWidget *picker);
+    // The prompts set aside for later, shared by every composer; none turns the stash off.
+    void setPromptStash(PromptStashController *stash);
 
     // Operations of the page.
     void focus();

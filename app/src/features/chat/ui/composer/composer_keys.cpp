@@ -90,6 +90,8 @@ bool ComposerKeys::handleCommandKey(const QKeyEvent &event) {
         state_.editQueued();
         return true;
     }
+    if (event.key() == Qt::Key_S && control && !shift && !alt)
+        return state_.stashKey(repeat);
     // Shift+Enter is left to the field, which breaks the line.
     if (isEnter(event) && shift)
         return false;
