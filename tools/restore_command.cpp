@@ -60,8 +60,10 @@ int restoreFiles(const QStringList &arguments) {
     if (!loaded || !loaded->messagesLoaded)
         throw AppError(QStringLiteral("The messages of chat %1 could not be read.").arg(chatId));
     if (std::size_t(index) >= loaded->messages.size())
-        throw AppError(
-            QStringLiteral("Chat %1 has %2 messages; there is no message %3.").arg(chatId).arg(loaded->messages.size()).arg(index));
+        throw AppError(QStringLiteral("Chat %1 has %2 messages; there is no message %3.")
+                           .arg(chatId)
+                           .arg(loaded->messages.size())
+                           .arg(index));
     const std::vector<FileSnapshot> written = finish(chats.restoreFiles(chatId, index, {}, round));
     QByteArray lines;
     for (const FileSnapshot &snapshot : written)

@@ -55,9 +55,7 @@ QString RestoreTexts::restoreBeforeReplyTip() const {
 
 QString RestoreTexts::newFile() const { return pick("New", "新檔案"); }
 
-QString RestoreTexts::showMoreFiles(int n) const {
-    return pick("Show %1 more files", "顯示其餘 %1 個檔案").arg(n);
-}
+QString RestoreTexts::showMoreFiles(int n) const { return pick("Show %1 more files", "顯示其餘 %1 個檔案").arg(n); }
 
 QString RestoreTexts::showLess() const { return pick("Show less", "顯示較少"); }
 

@@ -147,7 +147,8 @@ TEST(ReplyBranches, EditingOnlyTakesAUserMessage) {
 
 TEST(ReplyBranches, SwitchingToTheVersionShownOrToNoneChangesNothing) {
     ChatMessage question = said(ChatRole::user, QStringLiteral("Q"));
-    const std::vector<ChatMessage> first{said(ChatRole::user, QStringLiteral("Q")), said(ChatRole::model, QStringLiteral("A1"))};
+    const std::vector<ChatMessage> first{said(ChatRole::user, QStringLiteral("Q")),
+                                         said(ChatRole::model, QStringLiteral("A1"))};
     Seeded s({question.withBranches({first}, 1), said(ChatRole::model, QStringLiteral("A2"))});
     const std::shared_ptr<const ChatState> before = s.chats->snapshot();
     for (const auto &[index, branch] : std::vector<std::pair<qsizetype, qint64>>{{0, 1}, {0, 2}, {0, -1}, {5, 0}}) {
@@ -162,7 +163,8 @@ TEST(ReplyBranches, SwitchingToTheVersionShownOrToNoneChangesNothing) {
 
 TEST(ReplyBranches, AForkAtTheLastMessageHoldsTheCurrentLineWithoutVersionsAndIsSelected) {
     ChatMessage question = said(ChatRole::user, QStringLiteral("Q"));
-    const std::vector<ChatMessage> old{said(ChatRole::user, QStringLiteral("Q")), said(ChatRole::model, QStringLiteral("Old"))};
+    const std::vector<ChatMessage> old{said(ChatRole::user, QStringLiteral("Q")),
+                                       said(ChatRole::model, QStringLiteral("Old"))};
     Seeded s({question.withBranches({old}, 1), said(ChatRole::model, QStringLiteral("New"))}, [](Conversation &chat) {
         chat.acceptEdits = true;
         chat.pinned = true;
@@ -223,10 +225,7 @@ TEST(ReplyBranches, ContinuingCarriesOnOnlyAReplyThatStoppedAtALimit) {
 
 TEST(ReplyBranches, NothingChangesVersionsWhileTheChatIsBusy) {
     Seeded s(exchange());
-    ScriptedResponse stalled =
-        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("..."))});
-    stalled.hangAfterChunks = true;
-    s.scope.server.enqueue(stalled);
+    s.scope.server.enqueue(hangingAnswer(QStringLiteral("...")));
     QCoro::Task<void> running = s.chats->retry(s.id);
     ASSERT_TRUE(waitUntil([&] { return s.scope.server.requests().size() == 1; }, 30000));
     const MessageList during = s.messages();

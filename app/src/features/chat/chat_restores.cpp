@@ -36,8 +36,7 @@ QSet<QString> changedSinceKnown(const MessageList &messages, const QStringList &
 
 }  // namespace
 
-std::vector<FileSnapshot> ChatController::filesChangedFrom(const QString &chatId, qsizetype index,
-                                                           qint64 round) const {
+std::vector<FileSnapshot> ChatController::filesChangedFrom(const QString &chatId, qsizetype index, qint64 round) const {
     const ConversationPtr chat = conversation(chatId);
     if (!chat)
         return {};
@@ -82,11 +81,10 @@ QCoro::Task<std::vector<FileSnapshot>> ChatController::restoreFiles(QString chat
 }
 
 QCoro::Task<QSet<QString>> ChatController::filesFromGitHistory(QString chatId, qsizetype index,
-                                                                std::vector<FileSnapshot> snapshots,
-                                                                QSet<QString> paths) {
+                                                               std::vector<FileSnapshot> snapshots,
+                                                               QSet<QString> paths) {
     const ConversationPtr chat = conversation(chatId);
-    if (!chat || !chat->workingDirectory || paths.isEmpty() || index < 0 ||
-        std::size_t(index) >= chat->messages.size())
+    if (!chat || !chat->workingDirectory || paths.isEmpty() || index < 0 || std::size_t(index) >= chat->messages.size())
         co_return {};
     std::optional<QString> commit;
     for (qsizetype i = index; i >= 0 && !commit; --i) {

@@ -59,7 +59,8 @@ struct RecordedReply {
             anthropicToolUse(3, "readFile", Json{{"path", "old.txt"}}),
             anthropicToolUse(4, "editFile", Json{{"path", "notes.txt"}, {"oldString", "two"}, {"newString", "2"}}),
             anthropicToolUse(5, "readFile", Json{{"path", "made.txt"}}),
-            anthropicToolUse(6, "applyPatch", Json{{"patch", "*** Begin Patch\n*** Delete File: old.txt\n*** End Patch"}}),
+            anthropicToolUse(6, "applyPatch",
+                             Json{{"patch", "*** Begin Patch\n*** Delete File: old.txt\n*** End Patch"}}),
             anthropicAnswer(QStringLiteral("Done in five rounds.")),
         };
         int asked = 0;
@@ -141,8 +142,8 @@ TEST(ChatRestores, FilesGitBroughtInAreKeptAndFilesChangedByHandAreWarnedAbout) 
     scope.repository->write("other.txt", "first\n");
     scope.repository->commitAll(QStringLiteral("two files"));
     const QString origin = scope.env.root() + QStringLiteral("/origin.git");
-    runGit(scope.env.root(), {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--bare"), scope.project,
-                              origin});
+    runGit(scope.env.root(),
+           {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--bare"), scope.project, origin});
     runGit(scope.project, {QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), origin});
     runGit(scope.project, {QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("origin")});
     runGit(scope.project,
@@ -168,8 +169,8 @@ TEST(ChatRestores, FilesGitBroughtInAreKeptAndFilesChangedByHandAreWarnedAbout) 
     // real pull brings the teammate's version in. other.txt is edited by hand and left uncommitted.
     runGit(scope.project, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
                            QStringLiteral("the chat's notes"), QStringLiteral("--"), QStringLiteral("notes.txt")});
-    runGit(scope.project, {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"),
-                           QStringLiteral("main")});
+    runGit(scope.project,
+           {QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("main")});
     GitTestRepository teammate(scope.env.root() + QStringLiteral("/teammate"));
     runGit(teammate.path(), {QStringLiteral("pull"), QStringLiteral("-q"), origin, QStringLiteral("main")});
     teammate.write("notes.txt", "one\n2\nthree\n");
@@ -225,15 +226,11 @@ TEST(ChatRestores, ARestoreThatOtherRunningChatsWouldRaceWritesNothing) {
         running.title = QStringLiteral("Busy elsewhere");
         running.workingDirectory = scope.env.root() + u'/' + each.other;
         scope.seed({restoring, running});
-        ScriptedResponse stalled =
-            ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(QStringLiteral("..."))});
-        stalled.hangAfterChunks = true;
-        scope.server.enqueue(stalled);
+        scope.server.enqueue(hangingAnswer(QStringLiteral("...")));
         ChatController &chats = scope.start();
         runTask(chats.loadMessages(restoring.id));
         runTask(chats.loadMessages(running.id));
-        QCoro::Task<void> reply =
-            chats.send(QStringLiteral("Keep going."), SendOptions{{}, running.id, {}, {}});
+        QCoro::Task<void> reply = chats.send(QStringLiteral("Keep going."), SendOptions{{}, running.id, {}, {}});
         ASSERT_TRUE(waitUntil([&] { return scope.server.requests().size() == 1; }, 30000));
 
         const std::vector<ConversationPtr> sharing =
@@ -281,7 +278,9 @@ TEST(ChatRestores, FilesAreAsInReadsTheDiskAsTheSnapshotsSayAndNothingMore) {
     const QString root = env.root();
     const QString text = env.writeFile(QStringLiteral("text.txt"), "héllo\n");
     const QString bom = env.writeFile(QStringLiteral("bom.txt"), "\xEF\xBB\xBFwith a mark\n");
-    const QString invalid = env.writeFile(QStringLiteral("invalid.txt"), "a\xFF" "b");
+    const QString invalid = env.writeFile(QStringLiteral("invalid.txt"),
+                                          "a\xFF"
+                                          "b");
     QDir().mkpath(root + QStringLiteral("/folder"));
     const QString fifo = root + QStringLiteral("/pipe");
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
@@ -332,10 +331,10 @@ TEST(ChatRestores, RunningChatsSharingFilesFollowsTheRules) {
         return std::make_shared<const Conversation>(chat);
     };
     const std::vector<ConversationPtr> chats{
-        chatIn("self", QStringLiteral("/w/p")),         chatIn("idle", QStringLiteral("/w/p")),
-        chatIn("parent", QStringLiteral("/w/")),        chatIn("child", QStringLiteral("/w/p/sub/../sub")),
-        chatIn("sibling", QStringLiteral("/w/q")),      chatIn("files", QStringLiteral("/x")),
-        chatIn("no folder", std::nullopt),              chatIn("prefix only", QStringLiteral("/w/pp")),
+        chatIn("self", QStringLiteral("/w/p")),    chatIn("idle", QStringLiteral("/w/p")),
+        chatIn("parent", QStringLiteral("/w/")),   chatIn("child", QStringLiteral("/w/p/sub/../sub")),
+        chatIn("sibling", QStringLiteral("/w/q")), chatIn("files", QStringLiteral("/x")),
+        chatIn("no folder", std::nullopt),         chatIn("prefix only", QStringLiteral("/w/pp")),
     };
     const auto running = [](const QString &id) { return id != QStringLiteral("idle"); };
     const auto ids = [](const std::vector<ConversationPtr> &found) {

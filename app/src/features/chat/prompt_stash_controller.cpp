@@ -93,7 +93,7 @@ QCoro::Task<bool> PromptStashController::apply(Change change) {
 }
 
 QCoro::Task<AddedPrompt> PromptStashController::add(QString text, std::vector<Attachment> attachments,
-                                                      std::optional<QString> folder) {
+                                                    std::optional<QString> folder) {
     StashedPrompt prompt;
     // The counter keeps two prompts of one microsecond apart; the time keeps runs apart.
     prompt.id = QString::number(clock_->nowMicroseconds()) + u'-' + QString::number(counter_++);

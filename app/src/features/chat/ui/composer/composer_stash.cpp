@@ -110,7 +110,8 @@ QCoro::Task<void> ComposerState::unstash() {
         emit toastRequested(texts.stashedPromptRestored());
 }
 
-void ComposerState::restoreStash(const StashedPrompt &prompt) {
+void ComposerState::restoreStash(StashedPrompt prompt) {
+    // Held by value: the removal can change the list a reference into it would point to.
     if (stash_) {
         QCoro::Task<void> removing = stash_->remove(prompt.id);
         Q_UNUSED(removing);

@@ -122,7 +122,7 @@ public:
     QCoro::Task<void> stashDraft();
     QCoro::Task<void> unstash();
     // Takes the prompt out of the stash and puts it in front of what the box holds.
-    void restoreStash(const StashedPrompt &prompt);
+    void restoreStash(StashedPrompt prompt);
     std::vector<StashMenuEntry> stashMenuEntries();
 
 signals:

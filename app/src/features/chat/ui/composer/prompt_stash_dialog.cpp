@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "features/chat/prompt_stash_controller.h"
@@ -94,9 +95,7 @@ public:
                 emit dataChanged(index(row), index(row));
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override {
-        return parent.isValid() ? 0 : int(matches_.size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(matches_.size()); }
     QVariant data(const QModelIndex &index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
@@ -115,8 +114,8 @@ private:
 namespace {
 
 QRect deleteButtonIn(const QRect &row) {
-    return QRect(row.right() - kStashRowPadX - kStashDeleteSide + 4, row.top() + (row.height() - kStashDeleteSide) / 2, kStashDeleteSide,
-                 kStashDeleteSide);
+    return QRect(row.right() - kStashRowPadX - kStashDeleteSide + 4, row.top() + (row.height() - kStashDeleteSide) / 2,
+                 kStashDeleteSide, kStashDeleteSide);
 }
 
 // One stashed prompt: its title, the line under it, and the delete button at its end.
@@ -146,11 +145,13 @@ public:
         const TextStyle &detail = theme.text(TextRole::bodySmall);
         painter->setFont(title.font);
         painter->setPen(scheme.onSurface);
-        painter->drawText(QRect(row.left() + kStashRowPadX, row.top() + 10, textWidth, 22), Qt::AlignVCenter | Qt::AlignLeft,
+        painter->drawText(QRect(row.left() + kStashRowPadX, row.top() + 10, textWidth, 22),
+                          Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(title.font).elidedText(prompt.title(), Qt::ElideRight, textWidth));
         painter->setFont(detail.font);
         painter->setPen(scheme.onSurfaceVariant);
-        painter->drawText(QRect(row.left() + kStashRowPadX, row.top() + 32, textWidth, 18), Qt::AlignVCenter | Qt::AlignLeft,
+        painter->drawText(QRect(row.left() + kStashRowPadX, row.top() + 32, textWidth, 18),
+                          Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(detail.font).elidedText(stashDetailLine(prompt), Qt::ElideRight, textWidth));
         if (hoveredDelete_ == index.row())
             AppTheme::paintContinuous(*painter, button, 6, theme.interaction().hover);
@@ -175,10 +176,15 @@ public:
             return false;
         if (!button.contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
             return false;
-        if (event->type() == QEvent::MouseButtonRelease && index.row() < model_.rowCount())
+        if (event->type() == QEvent::MouseButtonRelease && index.row() < model_.rowCount()) {
+            deleteClicked_ = true;
             onDelete_(model_.matches()[std::size_t(index.row())].id);
+        }
         return true;
     }
+
+    // Whether the click the view reports was on a delete button, which picks nothing.
+    bool takeDeleteClick() { return std::exchange(deleteClicked_, false); }
 
     // The delete button's place in a row of the view.
     static QRect deleteRect(const QRect &rowRect) { return deleteButtonIn(rowRect.adjusted(4, 2, -4, -2)); }
@@ -187,6 +193,7 @@ private:
     StashListModel &model_;
     std::function<void(const QString &)> onDelete_;
     mutable int hoveredDelete_ = -1;
+    bool deleteClicked_ = false;
 };
 
 }  // namespace
@@ -226,15 +233,22 @@ PromptStashDialog::PromptStashDialog(QWidget *context, PromptStashController &st
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setItemDelegate(new StashRowDelegate(
+    // The list changes after the click that deletes, not under the view that handles it.
+    auto *rows = new StashRowDelegate(
         *model_,
         [this](const QString &id) {
-            QCoro::Task<void> removing = stash_.remove(id);
-            Q_UNUSED(removing);
+            QTimer::singleShot(0, this, [this, id] {
+                QCoro::Task<void> removing = stash_.remove(id);
+                Q_UNUSED(removing);
+            });
         },
-        list_));
+        list_);
+    list_->setItemDelegate(rows);
     column->addWidget(list_);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { pick(index.row()); });
+    connect(list_, &QListView::clicked, this, [this, rows](const QModelIndex &index) {
+        if (!rows->takeDeleteClick())
+            pick(index.row());
+    });
 
     empty_ = new QLabel(frame);
     empty_->setObjectName(QStringLiteral("promptStashEmpty"));

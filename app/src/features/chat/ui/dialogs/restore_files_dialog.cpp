@@ -1,16 +1,15 @@
 #include "features/chat/ui/dialogs/restore_files_dialog.h"
 
 #include <QCoro/QCoroSignal>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "agent/tools/project_listing.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/ui/dialogs/confirmation_frame.h"
 #include "features/chat/ui/tool/tool_call_titles.h"
 #include "l10n/app_localizations.h"
 #include "l10n/restore_texts.h"
@@ -19,8 +18,6 @@
 namespace pelto {
 
 namespace {
-
-constexpr int kRestoreDialogInset = 24;
 
 QLabel *paragraph(const QString &text, const QColor &colour, QWidget *parent, const char *name) {
     const TextStyle &body = AppTheme::current().text(TextRole::bodyMedium);
@@ -63,26 +60,9 @@ RestoreFilesDialog::RestoreFilesDialog(QWidget *context, RestoreFilesDialogField
     const AppLocalizations &l10n = AppLocalizations::current();
     const RestoreTexts texts = RestoreTexts::current();
 
-    auto *frame = new QWidget(card());
-    auto *outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(0, 22, 0, kRestoreDialogInset);
-    outer->setSpacing(0);
-    auto *heading = new QLabel(texts.restoreFilesTitle(), frame);
-    heading->setFont(theme.text(TextRole::titleMedium).font);
-    heading->setContentsMargins(kRestoreDialogInset, 0, kRestoreDialogInset, 0);
-    outer->addWidget(heading);
-    outer->addSpacing(12);
-
-    auto *scroll = new QScrollArea(frame);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(kRestoreDialogInset, 0, kRestoreDialogInset, 0);
-    column->setSpacing(0);
+    ConfirmationFrame frame(*this, texts.restoreFilesTitle(), 12);
+    QWidget *inner = frame.body();
+    QVBoxLayout *column = frame.column();
     const int restored = restoredCount();
     if (restored > 0) {
         const QString text = fields_.andSend      ? l10n.rewindFilesMessage(restored)
@@ -127,30 +107,11 @@ RestoreFilesDialog::RestoreFilesDialog(QWidget *context, RestoreFilesDialogField
         files_.append(label);
     }
     column->addStretch();
-    scroll->setWidget(inner);
-    const int contentHeight =
-        column->hasHeightForWidth() ? column->totalHeightForWidth(kContentWidth) : inner->sizeHint().height();
-    scroll->setMinimumHeight(std::min(contentHeight, kMostBodyHeight));
-    scroll->setMaximumHeight(kMostBodyHeight);
-    outer->addWidget(scroll, 1);
-    outer->addSpacing(22);
-
-    auto *buttons = new QHBoxLayout();
-    buttons->setContentsMargins(kRestoreDialogInset, 0, kRestoreDialogInset, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    cancel_ = new QPushButton(l10n.cancel(), frame);
-    cancel_->setObjectName(QStringLiteral("cancel"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    confirm_ = new QPushButton(fields_.andSend ? texts.restoreAndSend() : texts.restoreFilesAction(), frame);
+    frame.finish(l10n.cancel(), fields_.andSend ? texts.restoreAndSend() : texts.restoreFilesAction(), kContentWidth,
+                 kMostBodyHeight);
+    cancel_ = frame.decline();
+    confirm_ = frame.confirm();
     confirm_->setObjectName(QStringLiteral("confirm"));
-    confirm_->setProperty("variant", QStringLiteral("filled"));
-    buttons->addWidget(cancel_);
-    buttons->addWidget(confirm_);
-    outer->addLayout(buttons);
-    content()->addWidget(frame);
-    setPreferredCardWidth(kContentWidth);
-    setMaximumCardSize(QSize(kContentWidth, 16777215));
     showBlocked();
 
     connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -195,9 +156,10 @@ void RestoreFilesDialog::setBlockedBy(const QStringList &titles) {
 
 void RestoreFilesDialog::showBlocked() {
     const QStringList &titles = fields_.blockedBy;
-    blocked_->setText(titles.isEmpty() ? QString()
-                                       : AppLocalizations::current().restoreFilesBlocked(
-                                             int(titles.size()), titles.join(RestoreTexts::current().chatTitleSeparator())));
+    blocked_->setText(titles.isEmpty()
+                          ? QString()
+                          : AppLocalizations::current().restoreFilesBlocked(
+                                int(titles.size()), titles.join(RestoreTexts::current().chatTitleSeparator())));
     blocked_->setVisible(!titles.isEmpty());
     confirm_->setEnabled(canConfirm());
 }

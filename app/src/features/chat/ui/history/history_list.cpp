@@ -51,7 +51,7 @@ PaintedButton pointRestoreButton(const RestorePoint &point, bool enabled) {
 }
 
 QCoro::Task<void> readPointFiles(std::shared_ptr<bool> alive, std::vector<FileSnapshot> snapshots,
-                           std::function<void(bool)> apply) {
+                                 std::function<void(bool)> apply) {
     QCoro::Task<bool> checking = filesAreAsIn(std::move(snapshots));
     const bool answer = co_await checking;
     if (*alive)
@@ -172,8 +172,8 @@ QRect HistoryList::restoreRect(qsizetype row) const {
     if (restored)
         return {};
     const QSize size = pointRestoreButton(point(row), true).naturalSize();
-    return QRect(viewport()->width() - kHistoryPadRight - size.width() + 6, rowTop(row) + (kHead - kHistoryButtonHeight) / 2,
-                 size.width(), kHistoryButtonHeight);
+    return QRect(viewport()->width() - kHistoryPadRight - size.width() + 6,
+                 rowTop(row) + (kHead - kHistoryButtonHeight) / 2, size.width(), kHistoryButtonHeight);
 }
 
 QRect HistoryList::toggleRect(qsizetype row) const {
@@ -183,7 +183,8 @@ QRect HistoryList::toggleRect(qsizetype row) const {
     if (const QRect restore = restoreRect(row); !restore.isEmpty())
         textRight = restore.left() - kHistoryGap;
     else
-        textRight -= QFontMetrics(pointTitleFont()).horizontalAdvance(RestoreTexts::current().restored()) + 22 + kHistoryGap;
+        textRight -=
+            QFontMetrics(pointTitleFont()).horizontalAdvance(RestoreTexts::current().restored()) + 22 + kHistoryGap;
     const int room = textRight - kRail - diffCountsWidth(shown.totals) - kHistoryToggle - 2 * kHistoryGap;
     const int detail = std::min(QFontMetrics(font).horizontalAdvance(detailOf(row)), std::max(24, room));
     const int left = kRail + detail + kHistoryGap + diffCountsWidth(shown.totals) + 4;
@@ -210,8 +211,8 @@ const std::vector<FileSnapshot> &HistoryList::snapshotsOf(qsizetype row) {
     Row &shown = rows_[std::size_t(row)];
     if (!shown.snapshots) {
         const RestorePoint &at = point(row);
-        shown.snapshots = busy_ ? std::vector<FileSnapshot>()
-                                : FileSnapshot::since(messages_, at.messageIndex, at.round);
+        shown.snapshots =
+            busy_ ? std::vector<FileSnapshot>() : FileSnapshot::since(messages_, at.messageIndex, at.round);
         ++snapshotsMade_;
     }
     return *shown.snapshots;
@@ -227,6 +228,7 @@ void HistoryList::ensureChecked(qsizetype row) {
     kept.checked = snapshots;
     ++checksStarted_;
     QCoro::Task<void> reading = readPointFiles(alive_, snapshots, [this, key, snapshots](bool restored) {
+        ++checksAnswered_;
         const auto found = kept_.find(key);
         // An answer about snapshots the row no longer has is dropped; the newer check answers.
         if (found == kept_.end() || !found->checked || !sameSnapshots(*found->checked, snapshots) ||
@@ -308,8 +310,8 @@ void HistoryList::paintPoint(QPainter &painter, qsizetype row, int top) {
         painter.setPen(scheme.onSurfaceVariant);
         painter.drawText(QRect(textRight - textWidth, top, textWidth, kHead), Qt::AlignVCenter | Qt::AlignRight,
                          texts.restored());
-        AppIcons::paint(painter, QRectF(textRight - textWidth - 22, top + (kHead - 16) / 2.0, 16, 16),
-                        AppIcons::check, scheme.onSurfaceVariant);
+        AppIcons::paint(painter, QRectF(textRight - textWidth - 22, top + (kHead - 16) / 2.0, 16, 16), AppIcons::check,
+                        scheme.onSurfaceVariant);
         textRight -= textWidth + 22 + kHistoryGap;
     } else {
         PaintedButton button = pointRestoreButton(at, canRestore());
@@ -391,9 +393,7 @@ void HistoryList::mouseMoveEvent(QMouseEvent *event) {
     const qsizetype row = rowAtY(at.y());
     Part part = Part::none;
     if (row >= 0)
-        part = restoreRect(row).contains(at)  ? Part::restore
-               : toggleRect(row).contains(at) ? Part::toggle
-                                              : Part::row;
+        part = restoreRect(row).contains(at) ? Part::restore : toggleRect(row).contains(at) ? Part::toggle : Part::row;
     if (row != hovered_ || part != hoveredPart_) {
         hovered_ = row;
         hoveredPart_ = part;

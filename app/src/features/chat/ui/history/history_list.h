@@ -54,6 +54,7 @@ public:
     // The rail's span through a row, from its top: where the line starts and ends.
     std::pair<qreal, qreal> railSpan(qsizetype row) const;
     int checksStarted() const { return checksStarted_; }
+    int checksAnswered() const { return checksAnswered_; }
     // Rows whose snapshots were made: only those shown so far.
     int snapshotsMade() const { return snapshotsMade_; }
     // Lays out and reads the disk for the rows on screen now, as a paint would.
@@ -80,7 +81,7 @@ private:
     struct Row {
         QString key;
         std::optional<std::vector<FileSnapshot>> snapshots;  // made when the row is first shown
-        std::vector<tools::DiffCounts> counts;  // per file
+        std::vector<tools::DiffCounts> counts;               // per file
         tools::DiffCounts totals;
     };
 
@@ -113,6 +114,7 @@ private:
     QTimer toolTipTimer_;
     QPoint toolTipAt_;
     int checksStarted_ = 0;
+    int checksAnswered_ = 0;
     int snapshotsMade_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

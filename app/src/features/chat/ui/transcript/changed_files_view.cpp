@@ -38,7 +38,7 @@ QFont filesTitleFont() { return AppTheme::current().text(TextRole::labelLarge).f
 QFont filesSmallFont() { return AppTheme::current().text(TextRole::labelSmall).font; }
 
 QCoro::Task<void> checkFilesOnDisk(QPointer<QObject> context, std::vector<FileSnapshot> snapshots,
-                             std::function<void(bool)> apply) {
+                                   std::function<void(bool)> apply) {
     QCoro::Task<bool> checking = filesAreAsIn(std::move(snapshots));
     const bool answer = co_await checking;
     if (context)
@@ -111,7 +111,10 @@ void ChangedFilesView::checkRestored() {
     }
     ++checksStarted_;
     QCoro::Task<void> checking =
-        checkFilesOnDisk(QPointer<QObject>(&context_), inputs_.snapshots, [this](bool restored) { setRestored(restored); });
+        checkFilesOnDisk(QPointer<QObject>(&context_), inputs_.snapshots, [this](bool restored) {
+            ++checksAnswered_;
+            setRestored(restored);
+        });
     Q_UNUSED(checking);
 }
 
@@ -218,8 +221,8 @@ int ChangedFilesView::heightForWidth(int width) {
     restore_.setRect(QRect());
     if (trailing() == Trailing::restoreButton) {
         const QSize natural = restore_.naturalSize();
-        restore_.setRect(QRect(right + 6 - natural.width(), kFilesMargin + 1 + (kFilesHeader - kFilesTrailing) / 2, natural.width(),
-                               kFilesTrailing));
+        restore_.setRect(QRect(right + 6 - natural.width(), kFilesMargin + 1 + (kFilesHeader - kFilesTrailing) / 2,
+                               natural.width(), kFilesTrailing));
     }
     int y = kFilesMargin + 1 + kFilesHeader;
     rows_.assign(std::size_t(shownRows()), Row());
@@ -236,8 +239,9 @@ int ChangedFilesView::heightForWidth(int width) {
             const DiffLayout next = inputs_.diffLayout == DiffLayout::split ? DiffLayout::unified : DiffLayout::split;
             const std::function<void(DiffLayout)> set = inputs_.setDiffLayout;
             row.layout = diffLayoutToggle(inputs_.diffLayout, [this, set, next] { later([set, next] { set(next); }); });
-            row.layout.setRect(QRect(right - kFilesChevron - kFilesGap - kFilesLayoutButton, row.top + (kFilesRow - kFilesLayoutButton) / 2,
-                                     kFilesLayoutButton, kFilesLayoutButton));
+            row.layout.setRect(QRect(right - kFilesChevron - kFilesGap - kFilesLayoutButton,
+                                     row.top + (kFilesRow - kFilesLayoutButton) / 2, kFilesLayoutButton,
+                                     kFilesLayoutButton));
         }
         int content = 0;
         for (const std::unique_ptr<DiffView> &view : diffsOf(file))
@@ -277,9 +281,8 @@ QRect ChangedFilesView::scrollThumb(qsizetype index) const {
     const int scroll = found == scrolled_.end() ? 0 : found->second;
     const int length = std::max(24, row.diffHeight * row.diffHeight / row.contentHeight);
     const int travel = row.diffHeight - length;
-    const int top = row.diffTop + (row.contentHeight > row.diffHeight
-                                       ? travel * scroll / (row.contentHeight - row.diffHeight)
-                                       : 0);
+    const int top =
+        row.diffTop + (row.contentHeight > row.diffHeight ? travel * scroll / (row.contentHeight - row.diffHeight) : 0);
     return QRect(width_ - 1 - kFilesDiffInset + (kFilesDiffInset - kFilesScrollBar) / 2, top, kFilesScrollBar, length);
 }
 
@@ -315,8 +318,10 @@ void ChangedFilesView::paint(QPainter &painter, const QRect &clip) {
         painter.setPen(scheme.onSurfaceVariant);
         painter.drawText(QRect(right - textWidth, headerMiddle - 12, textWidth, 24), Qt::AlignVCenter | Qt::AlignRight,
                          texts.restored());
-        AppIcons::paint(painter, QRectF(right - textWidth - 6 - kFilesIcon, headerMiddle - kFilesIcon / 2.0, kFilesIcon, kFilesIcon),
-                        AppIcons::check, scheme.onSurfaceVariant);
+        AppIcons::paint(
+            painter,
+            QRectF(right - textWidth - 6 - kFilesIcon, headerMiddle - kFilesIcon / 2.0, kFilesIcon, kFilesIcon),
+            AppIcons::check, scheme.onSurfaceVariant);
     }
 
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -333,9 +338,10 @@ void ChangedFilesView::paint(QPainter &painter, const QRect &clip) {
         painter.setPen(scheme.onSurfaceVariant);
         painter.drawText(QRect(left, footerTop_, textWidth + 1, kFilesFooter), Qt::AlignVCenter | Qt::AlignLeft, text);
         painter.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(painter,
-                        QRectF(left + textWidth + 4, footerTop_ + (kFilesFooter - kFilesIcon) / 2.0, kFilesIcon, kFilesIcon),
-                        showAll_ ? AppIcons::chevronUp : AppIcons::chevronDown, scheme.onSurfaceVariant);
+        AppIcons::paint(
+            painter,
+            QRectF(left + textWidth + 4, footerTop_ + (kFilesFooter - kFilesIcon) / 2.0, kFilesIcon, kFilesIcon),
+            showAll_ ? AppIcons::chevronUp : AppIcons::chevronDown, scheme.onSurfaceVariant);
     }
     painter.restore();
 }
@@ -352,7 +358,8 @@ void ChangedFilesView::paintRow(QPainter &painter, qsizetype index, const QRect 
     const int middle = row.top + kFilesRow / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    AppIcons::paint(painter, QRectF(kFilesPadX, middle - kFilesIcon / 2.0, kFilesIcon, kFilesIcon), AppIcons::file, scheme.onSurfaceVariant);
+    AppIcons::paint(painter, QRectF(kFilesPadX, middle - kFilesIcon / 2.0, kFilesIcon, kFilesIcon), AppIcons::file,
+                    scheme.onSurfaceVariant);
     const QFont mono = toolCallMonoFont(13);
     const int pathLeft = kFilesPadX + kFilesIcon + kFilesGap;
     const int pathWidth = shownPathWidth(index);

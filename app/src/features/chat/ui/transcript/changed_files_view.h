@@ -30,7 +30,7 @@ struct ChangedFilesViewInputs {
     // The files as they were before the reply; empty without a restore action.
     std::vector<FileSnapshot> snapshots;
     std::optional<QString> workingFolder;
-    std::function<void()> onRestoreFiles;  // absent: the card only lists
+    std::function<void()> onRestoreFiles;    // absent: the card only lists
     FilesRestored *filesRestored = nullptr;  // the app-wide count of restores; outlives the card
     DiffLayout diffLayout = DiffLayout::unified;
     std::function<void(DiffLayout)> setDiffLayout;  // absent: no layout switch on open rows
@@ -58,6 +58,7 @@ public:
     // What a test reads and clicks.
     bool restored() const { return restored_; }
     int checksStarted() const { return checksStarted_; }
+    int checksAnswered() const { return checksAnswered_; }
     QString headerText() const;
     tools::DiffCounts totals() const;
     Trailing trailing() const;
@@ -116,13 +117,14 @@ private:
     bool showAll_ = false;
     bool restored_ = false;
     int checksStarted_ = 0;
+    int checksAnswered_ = 0;
     int width_ = -1;
     int height_ = 0;
     int footerTop_ = -1;
     qsizetype pressedRow_ = -1;
     bool pressedFooter_ = false;
     std::optional<std::pair<qsizetype, int>> dragging_;  // row and the pointer's offset on its thumb
-    QObject context_;  // ends the card's pending checks with the card
+    QObject context_;                                    // ends the card's pending checks with the card
 };
 
 }  // namespace pelto
