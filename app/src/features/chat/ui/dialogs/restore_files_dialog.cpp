@@ -79,7 +79,8 @@ RestoreFilesDialog::RestoreFilesDialog(QWidget *context, RestoreFilesDialogField
         column->addWidget(historyNote_);
     }
     blocked_ = paragraph(QString(), scheme.error, inner, "blocked");
-    column->addSpacing(8);
+    // Its space above goes with it while no chat is in the way.
+    blocked_->setContentsMargins(0, 8, 0, 0);
     column->addWidget(blocked_);
     if (const int warned = warnedCount(); warned > 0) {
         column->addSpacing(8);
@@ -103,6 +104,7 @@ RestoreFilesDialog::RestoreFilesDialog(QWidget *context, RestoreFilesDialogField
         label->setFont(mono);
         label->setWordWrap(true);
         label->setToolTip(file.path);
+        label->setContentsMargins(0, 1, 0, 1);
         column->addWidget(label);
         files_.append(label);
     }

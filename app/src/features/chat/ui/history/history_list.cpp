@@ -186,7 +186,8 @@ QRect HistoryList::toggleRect(qsizetype row) const {
         textRight -=
             QFontMetrics(pointTitleFont()).horizontalAdvance(RestoreTexts::current().restored()) + 22 + kHistoryGap;
     const int room = textRight - kRail - diffCountsWidth(shown.totals) - kHistoryToggle - 2 * kHistoryGap;
-    const int detail = std::min(QFontMetrics(font).horizontalAdvance(detailOf(row)), std::max(24, room));
+    // A pixel or two of slack: the advance is rounded, and eliding to the exact width cuts the text.
+    const int detail = std::min(QFontMetrics(font).horizontalAdvance(detailOf(row)) + 2, std::max(24, room));
     const int left = kRail + detail + kHistoryGap + diffCountsWidth(shown.totals) + 4;
     return QRect(left, rowTop(row) + 30 + (20 - kHistoryToggle) / 2, kHistoryToggle, kHistoryToggle);
 }
