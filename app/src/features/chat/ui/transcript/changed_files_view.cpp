@@ -84,7 +84,6 @@ ChangedFilesView::~ChangedFilesView() = default;
 void ChangedFilesView::update(ChangedFilesViewInputs inputs) {
     const bool recheck = !sameSnapshots(inputs.snapshots, inputs_.snapshots) ||
                          bool(inputs.onRestoreFiles) != bool(inputs_.onRestoreFiles);
-    FilesRestored *const counted = inputs_.filesRestored;
     inputs_ = std::move(inputs);
     counts_.clear();
     for (const ChangedFile &file : inputs_.files)
@@ -92,9 +91,10 @@ void ChangedFilesView::update(ChangedFilesViewInputs inputs) {
     for (auto &[path, views] : diffs_)
         for (const std::unique_ptr<DiffView> &view : views)
             view->setLayout(inputs_.diffLayout);
-    if (counted != inputs_.filesRestored) {
-        if (counted)
-            QObject::disconnect(counted, nullptr, &context_, nullptr);
+    if (watched_ != inputs_.filesRestored) {
+        if (watched_)
+            QObject::disconnect(watched_, nullptr, &context_, nullptr);
+        watched_ = inputs_.filesRestored;
         if (inputs_.filesRestored)
             QObject::connect(inputs_.filesRestored, &FilesRestored::changed, &context_, [this] { checkRestored(); });
     }

@@ -6,6 +6,7 @@
 // anywhere in the app, and shows "Restored" while the disk holds the reply's before-state.
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 #include <map>
@@ -124,6 +125,7 @@ private:
     qsizetype pressedRow_ = -1;
     bool pressedFooter_ = false;
     std::optional<std::pair<qsizetype, int>> dragging_;  // row and the pointer's offset on its thumb
+    QPointer<FilesRestored> watched_;                    // the count the card listens to now
     QObject context_;                                    // ends the card's pending checks with the card
 };
 
