@@ -12,6 +12,8 @@
 #include "features/chat/chat_controller_test_support.h"
 #include "features/chat/restore_point.h"
 #include "features/chat/restore_test_support.h"
+#include "features/chat/ui/dialogs/restore_files_dialog.h"
+#include "l10n/app_localizations.h"
 
 using namespace pelto;
 using namespace pelto::chat_testing;
@@ -188,6 +190,19 @@ TEST(ChatRestores, FilesGitBroughtInAreKeptAndFilesChangedByHandAreWarnedAbout) 
     EXPECT_EQ(namesOf(fromHistory), QSet<QString>{"notes.txt"}) << "other.txt has uncommitted changes";
     EXPECT_TRUE(runTask(chats.filesFromGitHistory(chat.id, 0, files, {})).isEmpty());
     EXPECT_TRUE(runTask(chats.filesFromGitHistory(chat.id, 7, files, edited)).isEmpty());
+
+    // What the dialog shows of it: git's version kept, the file changed by hand warned about, the
+    // file the chat made to be deleted.
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    QWidget window;
+    window.resize(800, 600);
+    RestoreFilesDialogFields fields{files, false, edited, fromHistory, {}, false, scope.project};
+    RestoreFilesDialog dialog(&window, fields);
+    EXPECT_EQ(dialog.fileLines(),
+              (QStringList{"notes.txt  (kept: from Git history)", "other.txt  (changed outside the chat)",
+                           "made.txt  (deleted: created by AI)"}));
+    EXPECT_TRUE(dialog.warningText().startsWith(QStringLiteral("1 file was changed outside this chat")));
+    EXPECT_TRUE(dialog.messageText().startsWith(QStringLiteral("These 2 files go back")));
 
     const std::vector<FileSnapshot> written = runTask(chats.restoreFiles(chat.id, 0, fromHistory));
     EXPECT_EQ(pathsOf(written), (QStringList{"other.txt", "made.txt"}));
