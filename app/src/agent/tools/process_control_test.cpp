@@ -71,10 +71,11 @@ TEST(RunningProcesses, ReadsTheSameShortNamesAsPs) {
     };
     const QHash<qint64, QString> mine = namesIn(*read);
     const QHash<qint64, QString> theirs = namesIn(QString::fromUtf8(ps.readAllStandardOutput()));
-    // Processes come and go between the two readings; those in both carry the same name.
+    // Processes come and go between the two readings; those in both carry the same name. A kernel
+    // worker's name says which queue it serves at the moment, which changes between readings.
     int compared = 0;
     for (auto it = theirs.begin(); it != theirs.end(); ++it) {
-        if (!mine.contains(it.key()))
+        if (!mine.contains(it.key()) || it.value().startsWith(QStringLiteral("kworker/")))
             continue;
         EXPECT_EQ(mine.value(it.key()), it.value()) << it.key();
         ++compared;

@@ -202,6 +202,13 @@ std::shared_ptr<ComposerDrafts> AppScope::composerDrafts() {
     return composerDrafts_;
 }
 
+PromptStashController *AppScope::promptStash() {
+    if (!promptStash_)
+        if (std::optional<FilePromptStashStore> store = FilePromptStashStore::inAppData())
+            promptStash_ = std::make_unique<PromptStashController>(std::move(*store), chatClock());
+    return promptStash_.get();
+}
+
 HomeViewController &AppScope::homeView() {
     if (!homeView_)
         homeView_ = std::make_unique<HomeViewController>();

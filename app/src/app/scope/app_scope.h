@@ -21,6 +21,7 @@
 #include "features/chat/chat_controller.h"
 #include "features/chat/composer_drafts.h"
 #include "features/chat/file_conversation_store.h"
+#include "features/chat/prompt_stash_controller.h"
 #include "features/git/git_providers.h"
 #include "features/git/git_view_layouts.h"
 #include "features/git/git_writers.h"
@@ -76,6 +77,9 @@ public:
     std::shared_ptr<ChatClock> chatClock();
     // The unsent texts of the message box, per chat; none without a preferences store.
     std::shared_ptr<ComposerDrafts> composerDrafts();
+    // The prompts set aside for later, in "<app data folder>/prompt_stash.json"; none without a data
+    // folder.
+    PromptStashController *promptStash();
 
     // The one git client and the repository state the git screens share, with the writers that ask
     // the side model for commit messages and merge requests.
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<FileConversationStore> conversationStore_;
     std::shared_ptr<ChatClock> chatClock_;
     std::shared_ptr<ComposerDrafts> composerDrafts_;
+    std::unique_ptr<PromptStashController> promptStash_;
     std::unique_ptr<ChatController> chatController_;
     std::unique_ptr<GitProviders> git_;
     std::unique_ptr<MergeRequestPromptsController> mergeRequestPrompts_;

@@ -20,7 +20,9 @@
 // (answers to the agent, generated-UI errors, search), chat_controller_worktrees.cpp (removing
 // worktrees), chat_controller_compact.cpp (summarizing on the user's request),
 // chat_controller_approvals.cpp, chat_controller_background_agents.cpp and
-// chat_controller_settings.cpp (how a chat and the next new chat are set up).
+// chat_controller_settings.cpp (how a chat and the next new chat are set up), chat_reply_branches.cpp
+// (retrying, continuing, editing and forking replies, and switching between their versions) and
+// chat_restores.cpp (putting files back to an earlier point of a chat).
 
 #include <QObject>
 #include <QSet>
@@ -40,6 +42,7 @@
 #include "features/chat/chat_services.h"
 #include "features/chat/chat_state.h"
 #include "features/chat/conversation_save_queue.h"
+#include "features/chat/file_restores.h"
 #include "features/chat/tool_approvals.h"
 #include "features/chat/tool_call_status.h"
 #include "features/git/chat_worktrees.h"
@@ -217,6 +220,40 @@ public:
     QCoro::Task<void> resumeInterrupted(QString chatId, QString visibleText);
     QCoro::Task<void> endAllHookSessions();
 
+    // Versions of a reply. Each does nothing while the chat is busy; indexes count in the chat's
+    // current messages.
+    // Shows another stored version of the conversation from the message at `index` on.
+    void switchBranch(const QString &chatId, qsizetype index, qint64 branch);
+    // Carries on a reply that stopped at the tool-turn limit or the spend limit, in the same message.
+    QCoro::Task<void> continueReply(QString chatId);
+    // Writes the last reply again, the old one kept as another version; a trailing question is
+    // simply answered.
+    QCoro::Task<void> retry(QString chatId);
+    // A new chat, selected, with the current line of messages up to and including `index`.
+    std::optional<QString> fork(const QString &chatId, qsizetype index, const QString &title);
+    // Sends `text` in place of the user message at `index`; what followed stays as another version.
+    QCoro::Task<void> editMessage(QString chatId, qsizetype index, QString text);
+
+    // Putting files back. A point is a message index and a tool round inside it (0: the whole
+    // message).
+    // The files changed from the point on, each as it was just before its first change since.
+    std::vector<FileSnapshot> filesChangedFrom(const QString &chatId, qsizetype index, qint64 round = 0) const;
+    // Writes those files back but for `leaveAlone`; answers what was written. Empty, writing
+    // nothing, while the chat is busy or another running chat shares the files. A failure to write
+    // reaches the caller, after the restore count was raised all the same.
+    QCoro::Task<std::vector<FileSnapshot>> restoreFiles(QString chatId, qsizetype index, QSet<QString> leaveAlone,
+                                                        qint64 round = 0);
+    std::vector<ConversationPtr> runningChatsSharing(const QString &chatId,
+                                                     const std::vector<FileSnapshot> &snapshots) const;
+    // Of `paths` among the snapshots', those git history brought a newer version of since the point
+    // and that have no uncommitted changes now; empty when git can't say.
+    QCoro::Task<QSet<QString>> filesFromGitHistory(QString chatId, qsizetype index, std::vector<FileSnapshot> snapshots,
+                                                   QSet<QString> paths);
+    // The snapshots' paths whose files changed outside the chat since it last read or wrote them.
+    QCoro::Task<QSet<QString>> filesEditedOutside(QString chatId, std::vector<FileSnapshot> snapshots);
+    // Raised by every restore of files.
+    FilesRestored &filesRestored() { return *filesRestored_; }
+
     // What a streamed reply's every redraw does: the draft takes the place of the chat's last message.
     void drawReply(const QString &chatId, runtime::ReplyDraft &draft);
     // What a finished tool round does: a redraw still waiting is shown, and the chat is saved.
@@ -299,6 +336,12 @@ private:
     // Replaces the user's question (second to last) in the chat and in what the reply sends.
     void updateQuestion(const std::shared_ptr<Reply> &reply, const std::function<void(ChatMessage &)> &change);
 
+    // Replies and restores
+    // Drops the chat's outside agent's session, which holds a line of messages that is no longer the
+    // current one; the next reply starts a new session.
+    static void forgetAgentSession(Conversation &chat);
+    void forgetAgentSession(const QString &id);
+
     // Titles, summaries, cost, stop hooks and worktrees
     QCoro::Task<void> nameConversation(QString id, QString title, std::optional<AiSettings> settings);
     QCoro::Task<bool> summarize(QString id, std::shared_ptr<genkit::Genkit> instance,
@@ -358,6 +401,7 @@ private:
     std::optional<QString> lastRecentFolder_;
     bool draftFolderChosen_ = false;
     bool draftAgentChosen_ = false;
+    FilesRestored *filesRestored_ = new FilesRestored(this);
 
     // Outlives the controller while a save it started still runs.
     ConversationSaveQueue *saves_;

@@ -144,8 +144,7 @@ void ChatController::clearMessages(const QString &chatId) {
         chat.messages = MessageList();
         chat.error.reset();
         // An outside agent starts a fresh session next time.
-        chat.agentSessionId.reset();
-        chat.agentSessionCost.reset();
+        forgetAgentSession(chat);
         return chat;
     });
     ChatState next = *state_;

@@ -17,14 +17,6 @@ namespace {
 
 Json readNotes() { return Json{{"path", "notes.txt"}}; }
 
-// A stream that sends `text` and then neither more nor its end, so the reply stays open.
-ScriptedResponse stalledAnswer(const QString &text) {
-    ScriptedResponse stalled =
-        ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text)});
-    stalled.hangAfterChunks = true;
-    return stalled;
-}
-
 // An answer whose events come `delayMs` apart, so the reply is still open for a while.
 ScriptedResponse slowAnswer(const QString &text, int delayMs) {
     return ScriptedResponse::sse({anthropicStart(), anthropicTextStart(), anthropicTextDelta(text),
@@ -142,7 +134,7 @@ TEST(ChatController, StoppingBeforeAnyOutputDropsTheEmptyReplyAndAfterItMarksThe
         SCOPED_TRACE(withOutput ? "after output" : "before output");
         ChatScope scope;
         if (withOutput) {
-            scope.server.enqueue(stalledAnswer(QStringLiteral("Halfway")));
+            scope.server.enqueue(hangingAnswer(QStringLiteral("Halfway")));
         } else {
             ScriptedResponse silent;
             silent.hangBeforeHeaders = true;
@@ -181,7 +173,7 @@ TEST(ChatController, AQueuedMessageGoesOutAfterAReplyThatEndsButStaysAfterAStop)
         SCOPED_TRACE(stopped ? "stopped" : "ended alone");
         ChatScope scope;
         if (stopped)
-            scope.server.enqueue(stalledAnswer(QStringLiteral("Thinking")));
+            scope.server.enqueue(hangingAnswer(QStringLiteral("Thinking")));
         else
             scope.server.enqueue(slowAnswer(QStringLiteral("First."), 300));
         scope.server.enqueue(anthropicAnswer(QStringLiteral("Second.")));

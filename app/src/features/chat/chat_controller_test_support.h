@@ -23,6 +23,15 @@
 
 namespace pelto::chat_testing {
 
+// A stream that sends `text` and then neither more nor its end, so the reply stays open.
+inline testing_support::ScriptedResponse hangingAnswer(const QString &text) {
+    testing_support::ScriptedResponse stalled = testing_support::ScriptedResponse::sse(
+        {testing_support::anthropicStart(), testing_support::anthropicTextStart(),
+         testing_support::anthropicTextDelta(text)});
+    stalled.hangAfterChunks = true;
+    return stalled;
+}
+
 // Commands that keep running belong to the app's terminal tabs, which tests have not.
 inline QCoro::Task<Json> foregroundOnly(QString, std::optional<QString>, std::optional<CommandSandbox>) {
     co_return Json{{"error", "Run it in the foreground."}};

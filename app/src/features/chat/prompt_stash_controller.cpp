@@ -69,7 +69,7 @@ QCoro::Task<std::vector<StashedPrompt>> PromptStashController::loaded() {
     co_return *alive &&prompts_ ? *prompts_ : std::vector<StashedPrompt>();
 }
 
-QCoro::Task<void> PromptStashController::apply(Change change) {
+QCoro::Task<bool> PromptStashController::apply(Change change) {
     startLoading();
     auto step = std::make_shared<StashStepFinish>();
     step->step.reportStarted();
@@ -78,20 +78,22 @@ QCoro::Task<void> PromptStashController::apply(Change change) {
     const std::shared_ptr<bool> alive = alive_;
     co_await previous;
     if (!*alive)
-        co_return;
+        co_return false;
     try {
         std::vector<StashedPrompt> next = change(prompts_.value_or(std::vector<StashedPrompt>()));
         prompts_ = next;
         emit changed();
         QCoro::Task<void> saving = store_.save(std::move(next));
         co_await saving;
+        co_return true;
     } catch (const std::exception &error) {
         appLog(QStringLiteral("Failed to save the stashed prompts: ") + QString::fromUtf8(error.what()));
     }
+    co_return false;
 }
 
-QCoro::Task<StashedPrompt> PromptStashController::add(QString text, std::vector<Attachment> attachments,
-                                                      std::optional<QString> folder) {
+QCoro::Task<AddedPrompt> PromptStashController::add(QString text, std::vector<Attachment> attachments,
+                                                    std::optional<QString> folder) {
     StashedPrompt prompt;
     // The counter keeps two prompts of one microsecond apart; the time keeps runs apart.
     prompt.id = QString::number(clock_->nowMicroseconds()) + u'-' + QString::number(counter_++);
@@ -106,9 +108,9 @@ QCoro::Task<StashedPrompt> PromptStashController::add(QString text, std::vector<
             prompts.resize(kLimit);
         return prompts;
     };
-    QCoro::Task<void> applying = apply(std::move(change));
-    co_await applying;
-    co_return prompt;
+    QCoro::Task<bool> applying = apply(std::move(change));
+    const bool saved = co_await applying;
+    co_return AddedPrompt{prompt, saved};
 }
 
 QCoro::Task<void> PromptStashController::remove(QString id) {
@@ -116,7 +118,7 @@ QCoro::Task<void> PromptStashController::remove(QString id) {
         std::erase_if(prompts, [&id](const StashedPrompt &each) { return each.id == id; });
         return prompts;
     };
-    QCoro::Task<void> applying = apply(std::move(change));
+    QCoro::Task<bool> applying = apply(std::move(change));
     co_await applying;
 }
 

@@ -16,6 +16,13 @@
 
 namespace pelto {
 
+// A prompt the stash took, and whether its file was written: a prompt that was not is lost at the
+// next start, so the one who stashed it should keep it.
+struct AddedPrompt {
+    StashedPrompt prompt;
+    bool saved = false;
+};
+
 class PromptStashController : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +36,8 @@ public:
     // Completes with the list once it is read.
     QCoro::Task<std::vector<StashedPrompt>> loaded();
 
-    // Completes with the new prompt once its save has ended (a failed save is logged, not thrown).
-    QCoro::Task<StashedPrompt> add(QString text, std::vector<Attachment> attachments, std::optional<QString> folder);
+    // Completes with the new prompt once its save has ended; a failed save is logged and told.
+    QCoro::Task<AddedPrompt> add(QString text, std::vector<Attachment> attachments, std::optional<QString> folder);
     QCoro::Task<void> remove(QString id);
 
 signals:
@@ -38,7 +45,8 @@ signals:
 
 private:
     using Change = std::function<std::vector<StashedPrompt>(std::vector<StashedPrompt>)>;
-    QCoro::Task<void> apply(Change change);
+    // True when the file was written.
+    QCoro::Task<bool> apply(Change change);
     void startLoading();
     QCoro::Task<void> readFile(std::shared_ptr<void> finish);
 

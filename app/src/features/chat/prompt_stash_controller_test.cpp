@@ -37,7 +37,7 @@ TEST(PromptStashTest, KeepsTheTwentyNewestWithDistinctIds) {
     auto stash = f.make();
     std::vector<StashedPrompt> added;
     for (int i = 1; i <= 21; ++i) {
-        added.push_back(runTask(stash->add(QStringLiteral("p%1").arg(i), {}, std::nullopt)));
+        added.push_back(runTask(stash->add(QStringLiteral("p%1").arg(i), {}, std::nullopt)).prompt);
         if (i % 2 == 0)
             f.clock->advance(std::chrono::milliseconds(1));
     }

@@ -31,9 +31,8 @@ QString DiffCountsBadge::removedText() const {
 }
 
 QFont DiffCountsBadge::font() const {
-    QFont font = monospaceFont(0);
     const QFont label = AppTheme::current().text(TextRole::labelMedium).font;
-    font.setPixelSize(label.pixelSize() > 0 ? label.pixelSize() : 12);
+    QFont font = monospaceFont(label.pixelSize() > 0 ? label.pixelSize() : 12);
     font.setWeight(label.weight());
     return font;
 }

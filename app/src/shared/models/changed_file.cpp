@@ -1,6 +1,7 @@
 #include "shared/models/changed_file.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace pelto {
 
@@ -23,6 +24,15 @@ bool changedAFile(const ToolCall &call) {
 }  // namespace
 
 std::vector<ChangedFile> ChangedFile::inCalls(const std::vector<ToolCall> &calls) {
+    return inCalls(calls, [](const ToolCall &) { return true; });
+}
+
+bool ChangedFile::changedBy(const ToolCall &call) {
+    return changedAFile(call) || std::any_of(call.subagentChanges.begin(), call.subagentChanges.end(), changedAFile);
+}
+
+std::vector<ChangedFile> ChangedFile::inCalls(const std::vector<ToolCall> &calls,
+                                              const std::function<bool(const ToolCall &)> &which) {
     std::vector<ChangedFile> files;
     QHash<QString, size_t> indexOfPath;
     const auto add = [&](const ToolCall &call) {
@@ -36,6 +46,8 @@ std::vector<ChangedFile> ChangedFile::inCalls(const std::vector<ToolCall> &calls
         files[*it].diffs.append(*call.diff);
     };
     for (const ToolCall &call : calls) {
+        if (!which(call))
+            continue;
         add(call);
         for (const ToolCall &change : call.subagentChanges)
             add(change);

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "shared/models/tool_call.h"
@@ -17,6 +18,11 @@ struct ChangedFile {
     // Every file the calls (and one level of their subagents' calls) changed successfully, in order
     // of first change.
     static std::vector<ChangedFile> inCalls(const std::vector<ToolCall> &calls);
+    // The same for the calls `which` picks, without copying them.
+    static std::vector<ChangedFile> inCalls(const std::vector<ToolCall> &calls,
+                                            const std::function<bool(const ToolCall &)> &which);
+    // Whether the call (or one of its subagents' calls) changed a file successfully.
+    static bool changedBy(const ToolCall &call);
 
     bool operator==(const ChangedFile &) const = default;
 };

@@ -63,7 +63,7 @@ std::vector<qint64> ChatMessage::checkpointRounds() const {
     std::vector<qint64> rounds;
     for (const ToolCall &call : toolCalls)
         if (call.round && std::find(rounds.begin(), rounds.end(), *call.round) == rounds.end() &&
-            !ChangedFile::inCalls({call}).empty())
+            ChangedFile::changedBy(call))
             rounds.push_back(*call.round);
     std::sort(rounds.begin(), rounds.end());
     if (!rounds.empty())

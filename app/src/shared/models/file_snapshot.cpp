@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "shared/models/chat_message.h"
+#include "shared/models/message_list.h"
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
 
@@ -25,8 +26,8 @@ namespace {
 
 // The first snapshot of each path, walking the calls of messages [first, last) and one level of
 // their subagents' calls; calls of the first message before `firstRound` are left out.
-std::vector<FileSnapshot> firstSnapshots(std::vector<ChatMessage>::const_iterator first,
-                                         std::vector<ChatMessage>::const_iterator last, qint64 firstRound) {
+template <typename Iterator>
+std::vector<FileSnapshot> firstSnapshots(Iterator first, Iterator last, qint64 firstRound) {
     std::vector<FileSnapshot> snapshots;
     QSet<QString> recorded;
     const auto record = [&](const ToolCall &call) {
@@ -49,6 +50,12 @@ std::vector<FileSnapshot> firstSnapshots(std::vector<ChatMessage>::const_iterato
 }  // namespace
 
 std::vector<FileSnapshot> FileSnapshot::since(const std::vector<ChatMessage> &messages, qsizetype index, qint64 round) {
+    if (index < 0 || index >= static_cast<qsizetype>(messages.size()))
+        return {};
+    return firstSnapshots(messages.begin() + index, messages.end(), round);
+}
+
+std::vector<FileSnapshot> FileSnapshot::since(const MessageList &messages, qsizetype index, qint64 round) {
     if (index < 0 || index >= static_cast<qsizetype>(messages.size()))
         return {};
     return firstSnapshots(messages.begin() + index, messages.end(), round);

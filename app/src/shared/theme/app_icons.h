@@ -50,6 +50,9 @@ public:
     static constexpr char16_t attach = 0xE0B6;
     static constexpr char16_t askFirst = 0xE0B7;
     static constexpr char16_t pencil = 0xE0B8;
+    // Putting a prompt aside, and taking one back.
+    static constexpr char16_t stash = 0xE0C6;
+    static constexpr char16_t unstash = 0xE0C7;
     // Tool calls and diffs.
     static constexpr char16_t agent = 0xE0D0;
     static constexpr char16_t phone = 0xE0D1;

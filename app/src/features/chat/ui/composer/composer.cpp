@@ -22,9 +22,11 @@
 #include "features/chat/ui/composer/composer_chrome.h"
 #include "features/chat/ui/composer/composer_keys.h"
 #include "features/chat/ui/composer/composer_menus.h"
+#include "features/chat/ui/composer/prompt_stash_dialog.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
 #include "features/chat/ui/message/tool_approval_verbs.h"
 #include "l10n/app_localizations.h"
+#include "l10n/restore_texts.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/editable_text.h"
@@ -227,6 +229,20 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
 }
 
 Composer::~Composer() = default;
+
+void Composer::setPromptStash(PromptStashController *stash) {
+    StashPresenter presenter;
+    presenter.undoToast = [this](const QString &message, std::function<void()> undo) {
+        ToastOptions options;
+        options.actionLabel = RestoreTexts::current().undo();
+        options.onAction = std::move(undo);
+        options.undo = true;
+        showToast(this, message, options);
+    };
+    if (stash)
+        presenter.pick = [this, stash] { return showPromptStashDialog(this, *stash); };
+    state_->setPromptStash(stash, std::move(presenter));
+}
 
 void Composer::setInputs(ComposerInputs inputs) {
     state_->setInputs(std::move(inputs));

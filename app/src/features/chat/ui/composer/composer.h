@@ -29,6 +29,7 @@ class ComposerEntrance;
 class ComposerKeys;
 class IconButton;
 class ModeMenu;
+class PromptStashController;
 class QueuedMessageBar;
 
 class Composer : public QWidget {
@@ -42,6 +43,8 @@ public:
     ComposerState &state() { return *state_; }
     // The chat's model picker, placed beside the mode; the composer takes it.
     void setModelPicker(QWidget *picker);
+    // The prompts set aside for later, shared by every composer; none turns the stash off.
+    void setPromptStash(PromptStashController *stash);
 
     // Operations of the page.
     void focus();

@@ -3,11 +3,13 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "features/chat/ui/composer/composer_state.h"
+#include "shared/widgets/toast.h"
 
 namespace pelto {
 
@@ -90,6 +92,13 @@ bool ComposerKeys::handleCommandKey(const QKeyEvent &event) {
         state_.editQueued();
         return true;
     }
+    if (event.key() == Qt::Key_S && control && !shift && !alt)
+        return state_.stashKey(repeat);
+    // The box takes the undo key for its own edits; with none to undo (a stash just emptied it), the
+    // key undoes what the toast on screen offers to.
+    if (event.matches(QKeySequence::Undo) && !repeat && field_ && !field_->document()->isUndoAvailable() &&
+        undoFromToast())
+        return true;
     // Shift+Enter is left to the field, which breaks the line.
     if (isEnter(event) && shift)
         return false;

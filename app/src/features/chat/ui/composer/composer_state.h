@@ -17,11 +17,28 @@
 
 #include "features/chat/chat_clock.h"
 #include "features/chat/composer_drafts.h"
+#include "features/chat/stashed_prompt.h"
 #include "features/chat/ui/composer/composer_inputs.h"
 #include "features/chat/ui/composer/composer_mode.h"
 #include "shared/widgets/typed_ahead.h"
 
 namespace pelto {
+
+class PromptStashController;
+
+// What the view lends the prompt stash: a toast whose action the undo key also runs, and the
+// dialog that picks one of several stashed prompts (none when closed without a pick).
+struct StashPresenter {
+    std::function<void(const QString &message, std::function<void()> undo)> undoToast;
+    std::function<QCoro::Task<std::optional<StashedPrompt>>()> pick;
+};
+
+// One entry of the add menu that the stash offers.
+struct StashMenuEntry {
+    char16_t icon = 0;
+    QString label;
+    std::function<void()> onPressed;
+};
 
 // The text of the box with its selection; the caret is the selection's end.
 struct ComposerValue {
@@ -96,6 +113,18 @@ public:
     void quote(const QString &quoted);
     QCoro::Task<void> attachImage(QByteArray bytes, QString name);
 
+    // The prompt stash (composer_stash.cpp); absent until the page gives one.
+    void setPromptStash(PromptStashController *stash, StashPresenter presenter);
+    int stashCount() const;
+    // Ctrl+S: the box is stashed when it holds something, else a stashed prompt comes back; nothing
+    // while a send is in progress. False (the key is not taken) without a stash.
+    bool stashKey(bool repeated = false);
+    QCoro::Task<void> stashDraft();
+    QCoro::Task<void> unstash();
+    // Takes the prompt out of the stash and puts it in front of what the box holds.
+    void restoreStash(StashedPrompt prompt);
+    std::vector<StashMenuEntry> stashMenuEntries();
+
 signals:
     // The value changed other than by the user's typing; the view shows it.
     void valueReplaced();
@@ -140,6 +169,8 @@ private:
     std::shared_ptr<void> draftTimer_;
     std::optional<PendingDraft> pendingDraft_;
     QString keptText_;
+    PromptStashController *stash_ = nullptr;
+    StashPresenter stashPresenter_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

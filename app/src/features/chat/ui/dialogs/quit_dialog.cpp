@@ -3,13 +3,12 @@
 #include <QCheckBox>
 #include <QCoro/QCoroSignal>
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "features/chat/ui/dialogs/confirmation_frame.h"
 #include "l10n/app_localizations.h"
 #include "l10n/chat_management_texts.h"
 #include "shared/theme/app_theme.h"
@@ -19,7 +18,7 @@ namespace pelto {
 
 namespace {
 
-constexpr int kInset = 24;
+constexpr int kInset = ConfirmationFrame::kInset;
 constexpr int kMostContentHeight = 360;
 
 // A title on one line; one too long for the column ends in an ellipsis, whole in its tooltip.
@@ -43,27 +42,9 @@ QuitDialog::QuitDialog(QWidget *context, const QStringList &titles) : ModalDialo
     const ChatManagementTexts texts = ChatManagementTexts::current();
     const TextStyle &body = theme.text(TextRole::bodyMedium);
 
-    auto *frame = new QWidget(card());
-    auto *outer = new QVBoxLayout(frame);
-    outer->setContentsMargins(0, 22, 0, kInset);
-    outer->setSpacing(0);
-    auto *heading = new QLabel(texts.quitTitle(), frame);
-    heading->setFont(theme.text(TextRole::titleMedium).font);
-    heading->setContentsMargins(kInset, 0, kInset, 0);
-    outer->addWidget(heading);
-    outer->addSpacing(10);
-
-    auto *scroll = new QScrollArea(frame);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(inner);
-    column->setContentsMargins(kInset, 0, kInset, 0);
-    column->setSpacing(0);
+    ConfirmationFrame frame(*this, texts.quitTitle(), 10);
+    QWidget *inner = frame.body();
+    QVBoxLayout *column = frame.column();
     auto *message = new BalancedText(l10n.quitWhileRunningMessage(int(titles.size())), body.font,
                                      theme.scheme().onSurfaceVariant, body.lineHeight, inner);
     message->setObjectName(QStringLiteral("message"));
@@ -84,30 +65,10 @@ QuitDialog::QuitDialog(QWidget *context, const QStringList &titles) : ModalDialo
     resume_->setObjectName(QStringLiteral("resume"));
     resume_->setFont(body.font);
     column->addWidget(resume_);
-    scroll->setWidget(inner);
-    // As tall as the content up to a bound; beyond it the content scrolls.
-    const int contentHeight =
-        column->hasHeightForWidth() ? column->totalHeightForWidth(kContentWidth) : inner->sizeHint().height();
-    scroll->setMinimumHeight(std::min(contentHeight, kMostContentHeight));
-    outer->addWidget(scroll, 1);
-    outer->addSpacing(22);
-
-    auto *buttons = new QHBoxLayout();
-    buttons->setContentsMargins(kInset, 0, kInset, 0);
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    cancel_ = new QPushButton(l10n.cancel(), frame);
-    cancel_->setObjectName(QStringLiteral("cancel"));
-    cancel_->setProperty("variant", QStringLiteral("text"));
-    quit_ = new QPushButton(texts.quitAction(), frame);
+    frame.finish(l10n.cancel(), texts.quitAction(), kContentWidth, kMostContentHeight);
+    cancel_ = frame.decline();
+    quit_ = frame.confirm();
     quit_->setObjectName(QStringLiteral("quit"));
-    quit_->setProperty("variant", QStringLiteral("filled"));
-    buttons->addWidget(cancel_);
-    buttons->addWidget(quit_);
-    outer->addLayout(buttons);
-    content()->addWidget(frame);
-    setPreferredCardWidth(kContentWidth);
-    setMaximumCardSize(QSize(kContentWidth, 16777215));
 
     connect(cancel_, &QPushButton::clicked, this, [this] {
         result_ = QuitChoice{};

@@ -4,7 +4,6 @@
 #include <QPainter>
 
 #include "features/chat/ui/tool/tool_call_titles.h"
-#include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 
@@ -30,15 +29,8 @@ ToolCallHeader::ToolCallHeader(ToolCallHeaderInputs inputs) : inputs_(std::move(
     const AppColorScheme &scheme = AppTheme::current().scheme();
     title_ = std::make_unique<TextBlockElement>(
         TextBlockStyle{toolCallMonoFont(13), scheme.onSurface, 1.5, inputs_.wrapTitle ? 0 : 2, false}, inputs_.title);
-    if (inputs_.toggleDiffLayout) {
-        const AppLocalizations &texts = AppLocalizations::current();
-        const bool split = inputs_.diffLayout == DiffLayout::split;
-        layoutButton_.glyph = split ? AppIcons::unified : AppIcons::sideBySide;
-        layoutButton_.iconSize = 18;
-        layoutButton_.color = scheme.onSurfaceVariant;
-        layoutButton_.toolTip = split ? texts.diffShowUnified() : texts.diffShowSideBySide();
-        layoutButton_.action = inputs_.toggleDiffLayout;
-    }
+    if (inputs_.toggleDiffLayout)
+        layoutButton_ = diffLayoutToggle(inputs_.diffLayout, inputs_.toggleDiffLayout);
 }
 
 int ToolCallHeader::statusWidth() const {

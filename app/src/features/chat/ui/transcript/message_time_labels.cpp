@@ -11,14 +11,17 @@ namespace {
 // standard date-format data gives them: weekday and month abbreviated, the day without padding.
 struct DatePatterns {
     QString monthDay;
+    QString shortMonthDay;
     QString yearMonthDay;
     QString time;
 };
 
 DatePatterns patternsFor(const AppLocalizations &texts) {
     if (texts.isChinese())
-        return {QStringLiteral("M月d日 ddd"), QStringLiteral("yyyy年M月d日 ddd"), QStringLiteral("aph:mm")};
-    return {QStringLiteral("ddd, MMM d"), QStringLiteral("ddd, MMM d, yyyy"), QStringLiteral("h:mm AP")};
+        return {QStringLiteral("M月d日 ddd"), QStringLiteral("M月d日"), QStringLiteral("yyyy年M月d日 ddd"),
+                QStringLiteral("aph:mm")};
+    return {QStringLiteral("ddd, MMM d"), QStringLiteral("MMM d"), QStringLiteral("ddd, MMM d, yyyy"),
+            QStringLiteral("h:mm AP")};
 }
 
 QString formattedInLocale(const AppLocalizations &texts, const QDateTime &time, const QString &pattern) {
@@ -47,6 +50,11 @@ QString messageTimeLabel(const AppLocalizations &texts, const QDateTime &time) {
 }
 
 QString messageTimeLabel(const QDateTime &time) { return messageTimeLabel(AppLocalizations::current(), time); }
+
+QString monthDayTimeLabel(const QDateTime &time) {
+    const AppLocalizations &texts = AppLocalizations::current();
+    return formattedInLocale(texts, time, patternsFor(texts).shortMonthDay) + u' ' + messageTimeLabel(texts, time);
+}
 
 QString messageFullTime(const AppLocalizations &texts, const QDateTime &time) {
     return formattedInLocale(texts, time, patternsFor(texts).yearMonthDay) + u' ' + messageTimeLabel(texts, time);

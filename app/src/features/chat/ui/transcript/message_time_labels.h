@@ -16,6 +16,8 @@ QString messageDayLabel(const AppLocalizations &texts, const QDateTime &time, co
 // Hour and minute, with the day period where the language uses a 12-hour clock.
 QString messageTimeLabel(const QDateTime &time);
 QString messageTimeLabel(const AppLocalizations &texts, const QDateTime &time);
+// The abbreviated month and the day, then the time: when a prompt was put aside.
+QString monthDayTimeLabel(const QDateTime &time);
 // The day with its year, then the time.
 QString messageFullTime(const QDateTime &time);
 QString messageFullTime(const AppLocalizations &texts, const QDateTime &time);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 
@@ -52,6 +53,18 @@ void PaintedButton::paint(QPainter &painter) const {
                          label);
     }
     painter.restore();
+}
+
+PaintedButton diffLayoutToggle(DiffLayout shown, std::function<void()> toggle) {
+    const AppLocalizations &texts = AppLocalizations::current();
+    const bool split = shown == DiffLayout::split;
+    PaintedButton button;
+    button.glyph = split ? AppIcons::unified : AppIcons::sideBySide;
+    button.iconSize = 18;
+    button.color = AppTheme::current().scheme().onSurfaceVariant;
+    button.toolTip = split ? texts.diffShowUnified() : texts.diffShowSideBySide();
+    button.action = std::move(toggle);
+    return button;
 }
 
 bool PaintedButton::hover(QPoint point) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+#include "features/git/git_view_layouts.h"
+
 class QPainter;
 
 namespace pelto {
@@ -44,5 +46,9 @@ private:
     bool hovered_ = false;
     bool pressed_ = false;
 };
+
+// The switch between unified and side-by-side diffs, for the layout `shown` now: its glyph and
+// tooltip name the other layout.
+PaintedButton diffLayoutToggle(DiffLayout shown, std::function<void()> toggle);
 
 }  // namespace pelto
