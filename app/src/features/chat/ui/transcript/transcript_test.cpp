@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include "features/chat/ui/message/inline_row.h"
+#include "features/chat/ui/message/model_message.h"
 #include "features/chat/ui/message/reply_markdown.h"
 #include "features/chat/ui/transcript/branch_switcher_element.h"
 #include "features/chat/ui/transcript/copy_button.h"
@@ -177,16 +179,20 @@ TEST(Transcript, AStreamedTokenMeasuresOnlyTheLastRow) {
     EXPECT_EQ(list.builtCount(), builtBefore) << "the row is updated in place";
     MessageRow *row = shown.transcript->messageRow(1001);
     ASSERT_TRUE(row);
-    auto *reply = dynamic_cast<ReplyMarkdown *>(row->replyText());
+    ModelMessage *message = row->modelMessage();
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->pieces().size(), 1u);
+    auto *reply = dynamic_cast<ReplyMarkdown *>(message->viewOf(message->pieces().front()));
     ASSERT_TRUE(reply);
     // Each token builds only the reply's last block again, never the blocks before it.
     EXPECT_LE(reply->builtBlocks(), 50 + 1);
-    EXPECT_TRUE(row->indicator()) << "the activity line shows while generating";
-    EXPECT_FALSE(row->copyButton());
+    EXPECT_TRUE(message->indicator()) << "the activity line shows while generating";
+    EXPECT_FALSE(message->statusRow());
 
     shown.show(stateOf(chat, false));
-    EXPECT_FALSE(row->indicator());
-    EXPECT_TRUE(row->copyButton());
+    EXPECT_FALSE(message->indicator());
+    ASSERT_TRUE(message->statusRow());
+    EXPECT_TRUE(dynamic_cast<CopyButtonElement *>(message->statusRow()->at(0)));
 }
 
 TEST(Transcript, TheErrorRowRetriesWhenClicked) {
