@@ -3,8 +3,8 @@
 // sentences) and one with 3 calls in one run, each then streaming tokens into its last paragraph.
 // Each update hands the view a new copy of the message, as the chat state does; the copy is made
 // outside the timed part, which covers the view's update, its layout at the column's width and a
-// paint of its visible end. The view must keep every earlier piece, so the long reply's update
-// should cost at most twice the short one's.
+// paint of its visible end (the same long answer in both). The view must keep every earlier piece,
+// so the long reply's update should cost at most twice the short one's.
 // Lays out text: runs under a GUI application.
 
 #include <QElapsedTimer>
@@ -41,7 +41,11 @@ ChatMessage replyWith(int runs, int perRun) {
                                                  : callOf("grep", Json{{"pattern", path}}, reply.text.size(), run + 1));
         }
     }
-    reply.text += QStringLiteral("So the answer is this: ");
+    // The answer being written is long enough to fill the screen, so both replies paint the same.
+    for (int line = 0; line < 40; ++line)
+        reply.text +=
+            QStringLiteral("The answer goes on with its point %1, a sentence long enough to wrap once or so.\n\n")
+                .arg(line + 1);
     return reply;
 }
 
@@ -56,7 +60,7 @@ void StreamedUpdate(benchmark::State &state) {
     constexpr int kWidth = 720;
     QImage frame(kWidth, 900, QImage::Format_ARGB32_Premultiplied);
     int height = view.heightForWidth(kWidth);
-    std::vector<double> updates;
+    std::vector<double> updates, laidOut, painted;
     int token = 0;
     for (auto _ : state) {
         ChatMessage next = reply;
@@ -66,7 +70,9 @@ void StreamedUpdate(benchmark::State &state) {
         std::swap(reply, next);
         inputs.message = &reply;
         view.update(inputs);
+        const qint64 updated = clock.nsecsElapsed();
         height = view.heightForWidth(kWidth);
+        const qint64 measured = clock.nsecsElapsed();
         {
             QPainter painter(&frame);
             const QRect visible(0, std::max(0, height - 900), kWidth, 900);
@@ -75,13 +81,20 @@ void StreamedUpdate(benchmark::State &state) {
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
-        updates.push_back(seconds * 1e6);
+        updates.push_back(double(updated) / 1e3);
+        laidOut.push_back(double(measured - updated) / 1e3);
+        painted.push_back(seconds * 1e6 - double(measured) / 1e3);
     }
-    std::sort(updates.begin(), updates.end());
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
     state.counters["calls"] = double(reply.toolCalls.size());
     state.counters["pieces"] = double(view.pieces().size());
-    state.counters["median_us"] = updates.empty() ? 0 : updates[updates.size() / 2];
-    state.counters["p99_us"] = updates.empty() ? 0 : updates[std::min(updates.size() - 1, updates.size() * 99 / 100)];
+    // Where the time goes: handing the view the new message, measuring it, painting its end.
+    state.counters["update_us"] = median(updates);
+    state.counters["layout_us"] = median(laidOut);
+    state.counters["paint_us"] = median(painted);
 }
 BENCHMARK(StreamedUpdate)
     ->Args({1, 3})

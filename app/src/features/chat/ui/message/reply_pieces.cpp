@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string_view>
 
 #include "agent/tools/plan_input_error.h"
 #include "agent/tools/plan_tools.h"
@@ -151,7 +152,7 @@ private:
     std::set<qsizetype> imageReadsNotShown() const {
         std::vector<const ToolCall *> reads;
         for (const ToolCall &call : message_.toolCalls)
-            if (readsImageFile(call))
+            if (requestedName(call) == "readFile" && readsImageFile(call))
                 reads.push_back(&call);
         std::set<qsizetype> apart;
         if (reads.empty())
@@ -201,14 +202,26 @@ private:
 
 }  // namespace
 
+std::string_view requestedName(const ToolCall &call) {
+    const auto request = call.request.find("toolRequest");
+    if (request == call.request.end() || !request->is_object())
+        return {};
+    const auto name = request->find("name");
+    return name != request->end() && name->is_string() ? std::string_view(name->get_ref<const std::string &>())
+                                                       : std::string_view();
+}
+
 ReplyPanel panelFor(const ToolCall &call) {
-    if (outputHasErrorKey(call) || !call.hasName())
+    if (outputHasErrorKey(call))
         return ReplyPanel::none;
-    if (const std::optional<QString> plan = tools::planOf(call); plan && !isBlank(*plan))
-        return ReplyPanel::plan;
-    if (tools::questionsOf(call))
-        return ReplyPanel::questions;
-    if (call.name() == QLatin1String(tools::kUpdateTodosName)) {
+    const std::string_view name = requestedName(call);
+    if (name == tools::kProposePlanName) {
+        const std::optional<QString> plan = tools::planOf(call);
+        return plan && !isBlank(*plan) ? ReplyPanel::plan : ReplyPanel::none;
+    }
+    if (name == tools::kAskUserQuestionName)
+        return tools::questionsOf(call) ? ReplyPanel::questions : ReplyPanel::none;
+    if (name == tools::kUpdateTodosName) {
         try {
             if (!tools::parseTodos(call.input()).empty())
                 return ReplyPanel::todos;

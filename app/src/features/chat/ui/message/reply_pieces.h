@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,11 @@ namespace pelto {
 enum class ReplyPanel { none, plan, questions, todos };
 
 ReplyPanel panelFor(const ToolCall &call);
+
+// The tool's name as the call's request holds it (empty when it has none), read without making a
+// text of it: the pieces are worked out again for every streamed token, and most calls are read
+// only to find that they are none of the few that matter.
+std::string_view requestedName(const ToolCall &call);
 
 // A thought stands before a call made later in the text, or at the same place in the same or a
 // later round; a call without a round counts as round -1, so a thought beside it comes after it.

@@ -8,7 +8,6 @@
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/context_summary_dialog.h"
 #include "features/chat/ui/transcript/message_error_element.h"
-#include "features/chat/ui/transcript/reply_text_element.h"
 #include "shared/models/app_language.h"
 #include "shared/models/usage_summary.h"
 
