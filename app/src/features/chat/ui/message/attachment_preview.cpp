@@ -120,7 +120,8 @@ AttachmentPreview::AttachmentPreview(Attachment attachment, std::vector<Attachme
         const QFontMetrics name(chipNameFont());
         const QFontMetrics count(chipCountFont());
         const int text = std::max(name.horizontalAdvance(attachment_.name()), count.horizontalAdvance(countLine()));
-        body = QSize(std::min(kChipMaxWidth, 2 * kPreviewChipPad + kPreviewChipIcon + kPreviewChipIconGap + text),
+        // Two pixels of slack: advances are rounded, and a name that just fits must not be cut.
+        body = QSize(std::min(kChipMaxWidth, 2 * kPreviewChipPad + kPreviewChipIcon + kPreviewChipIconGap + text + 2),
                      kChipHeight);
     }
     size_ = body + (onRemove_ ? QSize(kPreviewOverhang, kPreviewOverhang) : QSize(0, 0));

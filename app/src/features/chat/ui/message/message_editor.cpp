@@ -42,7 +42,10 @@ MessageEditor::MessageEditor(const QString &text, bool canSend, std::optional<bo
     field_->setObjectName(QStringLiteral("messageEditorField"));
     field_->setFont(editorFont());
     field_->setFrameShape(QFrame::NoFrame);
-    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; padding: 0; background: transparent; }"));
+    // The app's sheet gives fields a frame and its own text size; this one is the bubble's text.
+    field_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; padding: 0; background: transparent; "
+                                         "font-size: %1px; }")
+                              .arg(editorFont().pixelSize()));
     field_->document()->setDocumentMargin(0);
     field_->setPlainText(text);
     field_->moveCursor(QTextCursor::End);
@@ -82,7 +85,7 @@ int MessageEditor::heightFor(const QString &text, int width) {
     // The field wraps a little narrower than its box: its cursor takes a pixel at the end.
     measure.heightForWidth(std::max(1, width - 2 * kEditorPadX - 4));
     const int lines = std::clamp(measure.lineCount(), 1, kMaxLines);
-    return kEditorPadY + lines * fieldLineHeight() + 4 + kEditorRowGap + kEditorButtonHeight + kEditorPadY;
+    return kEditorPadY + lines * fieldLineHeight() + 8 + kEditorRowGap + kEditorButtonHeight + kEditorPadY;
 }
 
 QString MessageEditor::text() const { return field_->toPlainText(); }

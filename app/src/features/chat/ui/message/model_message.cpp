@@ -25,6 +25,7 @@ namespace pelto {
 namespace {
 
 constexpr int kPieceGap = 4;
+constexpr int kThoughtGap = 10;
 constexpr int kSourcesGap = 12;
 constexpr int kNoticeGap = 8;
 constexpr int kReadImagesHeight = 280;
@@ -141,12 +142,14 @@ std::vector<ModelMessage::Wanted> ModelMessage::wantedParts() const {
     const ChatMessage &message = *inputs_.message;
     std::vector<Wanted> wanted;
     const auto gap = [&](int space) { return wanted.empty() ? 0 : space; };
+    bool afterThought = false;  // or a checkpoint line: both stand apart from what follows
     for (const ReplyPiece &piece : pieces_) {
         // A blank slice of text draws nothing, so it takes no place either.
         if (piece.kind == ReplyPieceKind::text &&
             QStringView(message.text).sliced(piece.from, piece.to - piece.from).trimmed().isEmpty())
             continue;
-        wanted.push_back({piece.identity, &piece, gap(kPieceGap)});
+        wanted.push_back({piece.identity, &piece, gap(afterThought ? kThoughtGap : kPieceGap)});
+        afterThought = piece.kind == ReplyPieceKind::thought || piece.kind == ReplyPieceKind::checkpoint;
     }
     if (!WebSource::shown(message.sources).empty())
         wanted.push_back({kSourcesKey, nullptr, gap(kSourcesGap)});

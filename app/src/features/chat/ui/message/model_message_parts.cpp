@@ -173,7 +173,8 @@ int SourcesView::heightForWidth(int width) {
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         const int number = chip.horizontalAdvance(QString::number(i + 1));
         const int label = std::min(kChipTextWidth, chip.horizontalAdvance(sources_[i].label()));
-        const int w = std::min(width, 2 * kChipPadX + number + kChipNumberGap + label);
+        // Two pixels of slack: advances are rounded, and a label that just fits must not be cut.
+        const int w = std::min(width, 2 * kChipPadX + number + kChipNumberGap + label + 2);
         if (x > 0 && x + w > width) {
             x = 0;
             y += chipHeight + kChipGap;

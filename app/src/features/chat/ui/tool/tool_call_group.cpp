@@ -35,9 +35,12 @@ constexpr int kGroupCheck = 16;
 QFont groupSummaryFont() { return AppTheme::current().text(TextRole::bodyMedium).font; }
 QFont groupStatusFont() { return AppTheme::current().text(TextRole::labelMedium).font; }
 
+// As tall as a call card's header line, so that a closed run and a single card stand alike.
+constexpr int kGroupLine = 28;
+
 int groupLineHeight() {
     return std::max(
-        {kGroupIcon, QFontMetrics(groupSummaryFont()).height(), QFontMetrics(toolCallMonoFont(12)).height()});
+        {kGroupLine, QFontMetrics(groupSummaryFont()).height(), QFontMetrics(toolCallMonoFont(12)).height()});
 }
 
 int statusWidthOf(const ToolGroupStatus &status) {
@@ -376,7 +379,8 @@ void ToolCallGroup::build() {
                 kept->update(reasoning, false);
             else
                 kept = std::make_unique<ReasoningView>(reasoning, false);
-            rows().add(std::make_unique<ToolGroupRow>(std::move(kept)));
+            // Inset so that its mark lines up with the cards' icons.
+            rows().add(std::make_unique<ToolGroupRow>(std::move(kept), 8, 4));
             rowKeys_.push_back(key);
         }
         std::unique_ptr<ToolCallView> &kept = keptCards_[i];

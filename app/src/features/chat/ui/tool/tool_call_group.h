@@ -40,7 +40,8 @@ struct ToolGroupStatus {
 // A row of the open card: its content under a rule.
 class ToolGroupRow : public ToolCallDetails {
 public:
-    explicit ToolGroupRow(std::unique_ptr<PaintedElement> child) : ToolCallDetails(std::move(child), true, 0, 0) {}
+    explicit ToolGroupRow(std::unique_ptr<PaintedElement> child, int padX = 0, int padY = 0)
+        : ToolCallDetails(std::move(child), true, padX, padY) {}
 };
 
 class ToolGroupCard : public PaintedElement, private PaintedElementHost {
