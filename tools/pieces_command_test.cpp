@@ -224,6 +224,7 @@ TEST(PiecesCommand, StoredRepliesForEachQuestionOfOrder) {
         for (const QString &line : c.pieces)
             expected.append(QStringLiteral("  ") + line);
         const QStringList pieces = piecesOf(chats, c.id, c.generating);
-        EXPECT_EQ(pieces, expected) << c.id << (c.generating ? " generating\n" : "\n") << pieces.join(u'\n').toStdString();
+        EXPECT_EQ(pieces, expected) << c.id << (c.generating ? " generating\n" : "\n")
+                                    << pieces.join(u'\n').toStdString();
     }
 }
