@@ -163,12 +163,12 @@ Conversation userChat(const Lang &l) {
     for (int i = 1; i <= 16; ++i)
         lines.append(
             l.t("Step %1: check the build output and note what changed.", "第 %1 步：檢查建置輸出並記下變更。").arg(i));
-    first.text = l.t("Here is the screenshot, the log and the spec. What do you make of this?\n\n",
-                     "這是截圖、記錄和規格。你怎麼看？\n\n") +
+    first.text = l.t("Here is the screenshot, the log and the design. What do you make of this?\n\n",
+                     "這是截圖、記錄和設計稿。你怎麼看？\n\n") +
                  lines.join(u'\n');
     first.attachments = {testing_attachments::pngOf(640, 400, "screenshot.png"),
                          Attachment("build.log", "text/plain", "line 1\nline 2\nline 3\n"),
-                         Attachment::fromBytes("spec.pdf", "%PDF-1.4\n<< /Type /Page >> << /Type /Page >>"),
+                         Attachment::fromBytes("design.pdf", "%PDF-1.4\n<< /Type /Page >> << /Type /Page >>"),
                          Attachment("$ make test", "text/x-command-output", "$ make test\nok\n")};
     chat.messages.push_back(first);
     chat.messages.push_back(
