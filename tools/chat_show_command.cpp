@@ -23,13 +23,7 @@ int showChat(const QStringList &arguments) {
     if (arguments.size() != 2)
         throw UsageError(QStringLiteral("chat-show takes a store folder and a chat id."));
     FileConversationStore store(QDir(arguments[0]).absolutePath(), StoreAccess::read);
-    ConversationPtr chat;
-    for (const ConversationPtr &listed : loadChatList(store))
-        if (listed->id == arguments[1])
-            chat = listed;
-    if (!chat)
-        throw AppError(QStringLiteral("There is no chat %1.").arg(arguments[1]));
-    const ConversationPtr loaded = finish(store.loadMessages(chat));
+    const ConversationPtr loaded = loadChatWithMessages(store, arguments[1]);
     QStringList lines{QStringLiteral("chat ") + oneLine(loaded->title)};
     for (const ChatMessage &message : loaded->messages) {
         lines.append(QStringLiteral("message ") + chatRoleName(message.role) + interruptionOf(message));

@@ -17,4 +17,11 @@ std::vector<ConversationPtr> loadChatList(FileConversationStore &store) {
     return chats;
 }
 
+ConversationPtr loadChatWithMessages(FileConversationStore &store, const QString &id) {
+    for (const ConversationPtr &listed : loadChatList(store))
+        if (listed->id == id)
+            return finish(store.loadMessages(listed));
+    throw AppError(QStringLiteral("There is no chat %1.").arg(id));
+}
+
 }  // namespace pelto::tools_program

@@ -17,4 +17,7 @@ QCoro::Task<bool> saved(FileConversationStore &store, std::vector<ConversationPt
 // The chats of the store, newest first, as the chat list shows them.
 std::vector<ConversationPtr> loadChatList(FileConversationStore &store);
 
+// Chat `id` of the store with its messages; throws AppError when the store has no such chat.
+ConversationPtr loadChatWithMessages(FileConversationStore &store, const QString &id);
+
 }  // namespace pelto::tools_program

@@ -101,7 +101,7 @@ std::optional<QString> computerAppOf(const Json &input) {
     if (action == QLatin1String("list_apps") || action == QLatin1String("wait"))
         return std::nullopt;
     QString app = llm::textAt(input, "app").value_or(QString()).trimmed();
-    if (app.endsWith(QLatin1String(".app")))
+    if (app.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
         app.chop(4);
     if (app.isEmpty())
         return std::nullopt;

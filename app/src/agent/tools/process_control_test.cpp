@@ -73,14 +73,17 @@ TEST(RunningProcesses, ReadsTheSameShortNamesAsPs) {
     const QHash<qint64, QString> theirs = namesIn(QString::fromUtf8(ps.readAllStandardOutput()));
     // Processes come and go between the two readings; those in both carry the same name. A kernel
     // worker's name says which queue it serves at the moment, which changes between readings.
-    int compared = 0;
+    int compared = 0, steady = 0;
     for (auto it = theirs.begin(); it != theirs.end(); ++it) {
-        if (!mine.contains(it.key()) || it.value().startsWith(QStringLiteral("kworker/")))
+        if (it.value().startsWith(QStringLiteral("kworker/")))
+            continue;
+        ++steady;
+        if (!mine.contains(it.key()))
             continue;
         EXPECT_EQ(mine.value(it.key()), it.value()) << it.key();
         ++compared;
     }
-    EXPECT_GT(compared, int(theirs.size()) / 2);
+    EXPECT_GT(compared, steady / 2);
     EXPECT_EQ(mine.value(QCoreApplication::applicationPid()), QStringLiteral("agent_tools_tes"));
     EXPECT_FALSE(readProcessNames(QStringLiteral("/nonexistent-proc")));
 }

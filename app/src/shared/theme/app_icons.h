@@ -63,8 +63,8 @@ public:
     static constexpr char16_t sideBySide = 0xE0D6;
     static constexpr char16_t unified = 0xE0D7;
     static constexpr char16_t viewOptions = 0xE0D8;
-    // The model that answers, as a project's choice.
-    static constexpr char16_t model = 0xE0D9;
+    // The model that answers: the picker's, a project's choice.
+    static constexpr char16_t model = 0xE0B9;
     // A task of the agent's list: done, the one it works on, still open.
     static constexpr char16_t taskDone = 0xE0E0;
     static constexpr char16_t taskActive = 0xE0E1;

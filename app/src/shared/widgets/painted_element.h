@@ -8,6 +8,7 @@
 
 class QMouseEvent;
 class QPainter;
+class QWidget;
 
 namespace pelto {
 
@@ -53,6 +54,11 @@ public:
     virtual std::optional<Qt::CursorShape> cursorAt(QPoint) const { return std::nullopt; }
     // The tooltip over a point, or nothing.
     virtual QString toolTipAt(QPoint) const { return {}; }
+
+    // Places the few real widgets an element may show for a while (the text field of a message being
+    // edited) over it: `surface` is the widget it is painted on, `origin` its top-left corner there.
+    // The host calls it after every layout and scroll; an element that has none ignores it.
+    virtual void placeWidgets(QWidget *, QPoint) {}
 
     // The selected text, as copied; empty when nothing is selected.
     virtual QString selectedText() const { return {}; }

@@ -40,6 +40,7 @@ void PaintedElementView::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (element_->heightForWidth(width()) != height())
         updateGeometry();
+    element_->placeWidgets(this, QPoint(0, 0));
 }
 
 void PaintedElementView::mousePressEvent(QMouseEvent *event) {
@@ -99,6 +100,14 @@ void PaintedElementView::elementNeedsRepaint(PaintedElement &) { update(); }
 void PaintedElementView::elementNeedsLayout(PaintedElement &) {
     updateGeometry();
     update();
+    // After the layout this asks for, so the widgets sit where the element now draws.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            element_->heightForWidth(width());
+            element_->placeWidgets(this, QPoint(0, 0));
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace pelto

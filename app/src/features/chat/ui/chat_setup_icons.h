@@ -5,7 +5,7 @@
 
 namespace pelto::chat_setup_icons {
 
-inline constexpr char16_t model = 0xE0B9;
+inline constexpr char16_t model = AppIcons::model;
 inline constexpr char16_t key = 0xE0BA;
 inline constexpr char16_t review = 0xE0BD;
 inline constexpr char16_t agent = AppIcons::agent;

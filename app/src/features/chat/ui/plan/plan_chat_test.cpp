@@ -8,6 +8,7 @@
 #include "features/chat/chat_controller_test_support.h"
 #include "features/chat/ui/plan/pinned_todos.h"
 #include "features/chat/ui/plan/plan_card.h"
+#include "features/chat/ui/plan/plan_card_finder.h"
 #include "features/chat/ui/plan/question_card.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/transcript.h"
@@ -57,13 +58,7 @@ struct PlanChat {
         MessageRow *row = transcript->messageRow(index);
         if (!row)
             return nullptr;
-        for (std::size_t part = 0; part < row->column().count(); ++part)
-            if (auto *found = dynamic_cast<Card *>(row->column().at(part))) {
-                if (origin)
-                    *origin = transcript->list()->rowRect(index).topLeft() + QPoint(0, row->column().topOf(part));
-                return found;
-            }
-        return nullptr;
+        return plan_testing::findCard<Card>(row->column(), transcript->list()->rowRect(index).topLeft(), origin);
     }
     void clickInList(QPoint point) { QTest::mouseClick(transcript->list(), Qt::LeftButton, {}, point); }
 };

@@ -29,19 +29,19 @@ std::optional<std::vector<tools::TodoItem>> todosIn(const ToolCall &call) {
 
 }  // namespace
 
-std::unique_ptr<PaintedElement> planPanelFor(const PlanPanelInputs &inputs, std::unique_ptr<PaintedElement> previous) {
+PlanPanel planPanelFor(const PlanPanelInputs &inputs, PaintedElement *previous) {
     const ToolCall &call = *inputs.call;
     if (failed(call))
-        return nullptr;
+        return {};
     if (const std::optional<QString> plan = tools::planOf(call); plan && !plan->trimmed().isEmpty()) {
         std::function<void()> approve;
         if (tools::isProposedPlan(call) && !inputs.generating)
             approve = inputs.onApprovePlan;
-        if (auto *card = dynamic_cast<PlanCard *>(previous.get())) {
+        if (auto *card = dynamic_cast<PlanCard *>(previous)) {
             card->update(makeReplyTextElement(*plan, card->takePlan()), std::move(approve));
-            return previous;
+            return {true, nullptr};
         }
-        return std::make_unique<PlanCard>(makeReplyTextElement(*plan), std::move(approve));
+        return {true, std::make_unique<PlanCard>(makeReplyTextElement(*plan), std::move(approve))};
     }
     if (std::optional<std::vector<tools::UserQuestion>> questions = tools::questionsOf(call)) {
         QuestionCardInputs card;
@@ -50,20 +50,27 @@ std::unique_ptr<PaintedElement> planPanelFor(const PlanPanelInputs &inputs, std:
         card.questions = std::move(*questions);
         if (tools::isAskedQuestion(call) && !inputs.generating)
             card.onAnswerQuestions = inputs.onAnswerQuestions;
-        if (auto *shown = dynamic_cast<QuestionCard *>(previous.get())) {
+        if (auto *shown = dynamic_cast<QuestionCard *>(previous)) {
             shown->update(std::move(card));
-            return previous;
+            return {true, nullptr};
         }
-        return std::make_unique<QuestionCard>(std::move(card));
+        return {true, std::make_unique<QuestionCard>(std::move(card))};
     }
     if (std::optional<std::vector<tools::TodoItem>> todos = todosIn(call)) {
-        if (auto *list = dynamic_cast<TodoListView *>(previous.get())) {
+        if (auto *list = dynamic_cast<TodoListView *>(previous)) {
             list->setTodos(std::move(*todos));
-            return previous;
+            return {true, nullptr};
         }
-        return std::make_unique<TodoListView>(std::move(*todos));
+        return {true, std::make_unique<TodoListView>(std::move(*todos))};
     }
-    return nullptr;
+    return {};
+}
+
+std::unique_ptr<PaintedElement> planPanelFor(const PlanPanelInputs &inputs, std::unique_ptr<PaintedElement> previous) {
+    PlanPanel panel = planPanelFor(inputs, previous.get());
+    if (!panel.shows)
+        return nullptr;
+    return panel.made ? std::move(panel.made) : std::move(previous);
 }
 
 }  // namespace pelto

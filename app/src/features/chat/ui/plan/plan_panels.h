@@ -23,9 +23,15 @@ struct PlanPanelInputs {
     std::function<void(const QString &answers)> onAnswerQuestions;
 };
 
-// The card for the call, or null when the call shows as a tool card. Given the card made for the same
-// call before, it brings that one up to date instead, so a question card keeps its picks and typed
-// words and a plan its laid-out text.
+// Whether the call shows a planning card, and the card when a new one is made. Given the card shown for
+// the same call before, it brings that one up to date instead (and makes none), so a question card
+// keeps its picks and typed words and a plan its laid-out text.
+struct PlanPanel {
+    bool shows = false;
+    std::unique_ptr<PaintedElement> made;
+};
+PlanPanel planPanelFor(const PlanPanelInputs &inputs, PaintedElement *previous);
+// The card for the call, or null when the call shows as a tool card; `previous` as above.
 std::unique_ptr<PaintedElement> planPanelFor(const PlanPanelInputs &inputs,
                                              std::unique_ptr<PaintedElement> previous = nullptr);
 

@@ -3,6 +3,7 @@
 // button follows the completeness rules, typed words and picks clear each other, Enter sends, and a
 // read-only card shows the answers it is given. The own-words editor exists only while typed in.
 #include "features/chat/ui/plan/question_card.h"
+#include "features/chat/ui/plan/plan_card_finder.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -249,12 +250,9 @@ struct QuestionsInTranscript {
     QuestionCard *card(QPoint *origin) const {
         const qsizetype last = qsizetype(chat.messages.size()) - 1;
         MessageRow *row = transcript->messageRow(last);
-        for (std::size_t part = 0; row && part < row->column().count(); ++part)
-            if (auto *found = dynamic_cast<QuestionCard *>(row->column().at(part))) {
-                *origin = transcript->list()->rowRect(last).topLeft() + QPoint(0, row->column().topOf(part));
-                return found;
-            }
-        return nullptr;
+        if (!row)
+            return nullptr;
+        return plan_testing::findCard<QuestionCard>(row->column(), transcript->list()->rowRect(last).topLeft(), origin);
     }
 };
 

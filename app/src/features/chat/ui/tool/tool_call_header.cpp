@@ -25,6 +25,16 @@ QFont headerStatusFont() { return AppTheme::current().text(TextRole::labelMedium
 
 }  // namespace
 
+void paintToolSpinner(QPainter &painter, const QRectF &rect, const QColor &color) {
+    painter.save();
+    QPen pen(color, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(rect.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
+    painter.restore();
+}
+
 ToolCallHeader::ToolCallHeader(ToolCallHeaderInputs inputs) : inputs_(std::move(inputs)) {
     const AppColorScheme &scheme = AppTheme::current().scheme();
     title_ = std::make_unique<TextBlockElement>(
@@ -101,13 +111,8 @@ void ToolCallHeader::paint(QPainter &painter, const QRect &clip) {
         right -= textWidth;
         if (status.busy) {
             right -= kHeaderGap + kHeaderSpinner;
-            QPen pen(scheme.primary, 1.5);
-            pen.setCapStyle(Qt::RoundCap);
-            painter.setPen(pen);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawArc(
-                QRectF(right + 1, lineMiddle - kHeaderSpinner / 2.0 + 1, kHeaderSpinner - 2, kHeaderSpinner - 2),
-                90 * 16, 270 * 16);
+            paintToolSpinner(painter, QRectF(right, lineMiddle - kHeaderSpinner / 2.0, kHeaderSpinner, kHeaderSpinner),
+                             scheme.primary);
         }
     }
     right -= kHeaderGap;

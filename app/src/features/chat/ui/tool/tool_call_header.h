@@ -14,6 +14,9 @@
 
 namespace pelto {
 
+// The small busy mark of a running call or run: an open ring of `rect`'s size.
+void paintToolSpinner(QPainter &painter, const QRectF &rect, const QColor &color);
+
 struct ToolCallHeaderInputs {
     char16_t icon = 0;
     QString title;

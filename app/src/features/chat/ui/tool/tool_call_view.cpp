@@ -66,9 +66,26 @@ ToolCallView::ToolCallView(ToolCallViewInputs inputs) : inputs_(std::move(inputs
 
 ToolCallView::~ToolCallView() = default;
 
+bool ToolCallView::showsTheSame(const ToolCallViewInputs &inputs) const {
+    return shown_ && *inputs.call == *shown_ && inputs.status == inputs_.status && inputs.flat == inputs_.flat &&
+           inputs.projectFolder == inputs_.projectFolder && inputs.titleFolder == inputs_.titleFolder &&
+           inputs.diffLayout == inputs_.diffLayout && bool(inputs.setDiffLayout) == bool(inputs_.setDiffLayout);
+}
+
 void ToolCallView::update(ToolCallViewInputs inputs) {
+    const bool same = showsTheSame(inputs);
     inputs_ = std::move(inputs);
-    build();
+    if (!same) {
+        build();
+        return;
+    }
+    // The nested card reads the new copy's live sub-call.
+    if (sub_ && inputs_.call->subCall) {
+        ToolCallViewInputs sub = inputs_;
+        sub.call = inputs_.call->subCall.get();
+        sub.flat = false;
+        sub_->update(std::move(sub));
+    }
 }
 
 bool ToolCallView::openable() const {
@@ -87,6 +104,7 @@ void ToolCallView::later(std::function<void()> work) { QTimer::singleShot(0, &co
 
 void ToolCallView::build() {
     const ToolCall &call = *inputs_.call;
+    shown_ = call;
     const QString name = call.hasName() ? call.name() : QString();
     const bool waiting = inputs_.status.kind == Kind::waitingForConfirmation;
     const QString title = titleOf(call, inputs_.titleFolder);

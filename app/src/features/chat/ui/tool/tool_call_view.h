@@ -38,6 +38,8 @@ public:
     explicit ToolCallView(ToolCallViewInputs inputs);
     ~ToolCallView() override;
 
+    // Builds the card again only when the call or what it shows changed: the same call in a new copy
+    // of its message keeps every part and its layout.
     void update(ToolCallViewInputs inputs);
     bool expanded() const { return expanded_; }
     // Opens or closes the card as a tap on its header does; nothing for a card that does not open.
@@ -80,7 +82,10 @@ private:
     void later(std::function<void()> work);
     QPoint inner() const;
 
+    bool showsTheSame(const ToolCallViewInputs &inputs) const;
+
     ToolCallViewInputs inputs_;
+    std::optional<ToolCall> shown_;  // the call as the card was last built from it
     ElementColumn column_;
     QObject context_;  // ends the card's pending work with the card
     bool expanded_ = false;

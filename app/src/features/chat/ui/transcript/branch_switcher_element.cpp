@@ -31,6 +31,12 @@ BranchSwitcherElement::BranchSwitcherElement(qint64 index, qint64 count, std::fu
 
 QString BranchSwitcherElement::label() const { return QStringLiteral("%1/%2").arg(index_ + 1).arg(count_); }
 
+int BranchSwitcherElement::naturalWidth() const {
+    TextStyle style = AppTheme::current().text(TextRole::labelSmall);
+    style.tabularFigures = true;
+    return 2 * previous_.naturalSize().width() + int(std::ceil(TabularText(style).width(label()))) + 8;
+}
+
 int BranchSwitcherElement::heightForWidth(int) {
     const QSize button = previous_.naturalSize();
     TextStyle style = AppTheme::current().text(TextRole::labelSmall);

@@ -15,6 +15,8 @@ public:
     QString label() const;
     bool previousEnabled() const { return previous_.usable(); }
     bool nextEnabled() const { return next_.usable(); }
+    // Both buttons and the label between them.
+    int naturalWidth() const;
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;

@@ -62,6 +62,7 @@ public:
     void setText(QString text) { text_ = std::move(text); }
     bool copied() const { return feedback_.copied(); }
     void press() { feedback_.copy(text_); }
+    int naturalWidth() const { return button_.naturalSize().width(); }
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;

@@ -66,6 +66,11 @@ void ElementColumn::paint(QPainter &painter, const QRect &clip) {
     }
 }
 
+void ElementColumn::placeWidgets(QWidget *surface, QPoint origin) {
+    for (Part &part : parts_)
+        part.element->placeWidgets(surface, origin + QPoint(part.indent, part.top));
+}
+
 void ElementColumn::unloadHeavyPart() {
     for (Part &part : parts_)
         part.element->unloadHeavyPart();

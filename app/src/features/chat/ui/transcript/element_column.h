@@ -20,10 +20,13 @@ public:
     // Puts `element` in place of the part at `index` (the same place, indent and space).
     void replace(std::size_t index, std::unique_ptr<PaintedElement> element);
     std::unique_ptr<PaintedElement> take(std::size_t index);
+    // A part that changed without asking for it is measured again, as if it had asked.
+    void invalidate(PaintedElement &element) { elementNeedsLayout(element); }
     std::size_t count() const { return parts_.size(); }
     PaintedElement *at(std::size_t index) const { return parts_[index].element.get(); }
     // The part's top in the column's coordinates, as of the last measuring.
     int topOf(std::size_t index) const { return parts_[index].top; }
+    int indentOf(std::size_t index) const { return parts_[index].indent; }
     void setBottomSpace(int space) { bottomSpace_ = space; }
 
     int heightForWidth(int width) override;
@@ -35,6 +38,7 @@ public:
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+    void placeWidgets(QWidget *surface, QPoint origin) override;
     QString toolTipAt(QPoint point) const override;
     QString selectedText() const override;
     void clearSelection() override;

@@ -1,42 +1,43 @@
 #pragma once
-// One message row of the transcript: the dividers above the message (day, model, summary), the
-// branch switcher, and the message itself. Until the message views of their own arrive, a user
-// message is its text in a bubble and a reply is its reasoning, text, one line per tool call, the
-// activity line while it runs and a copy button. A row is updated in place, so a streamed token
-// lays out only the reply's changed paragraph and the activity line keeps counting.
+// One message row of the transcript: the dividers above the message (day, model, summary), then the
+// message itself: a user's message (below the reports of background agents it hands on) or a model's
+// reply. A row is updated in place: the message views keep their parts across updates, so a
+// streamed token lays out only the reply's last piece and the activity line keeps counting.
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <functional>
 #include <memory>
 
 #include "features/chat/tool_approval.h"
+#include "features/chat/ui/message/reply_link_opener.h"
 #include "features/chat/ui/tool/tool_approval_prompt.h"
-#include "features/chat/ui/transcript/activity_mark.h"
 #include "features/chat/ui/transcript/element_column.h"
 #include "features/chat/ui/transcript/transcript_rows.h"
 #include "features/git/git_view_layouts.h"
+#include "shared/models/usage_summary.h"
 
 namespace pelto {
 
-class CopyButtonElement;
-class ReasoningView;
-class ToolCallView;
-class ToolCallImages;
-struct ToolCallViewInputs;
-class TypingIndicator;
+class FilesRestored;
+
+class AgentReportsView;
+class ModelMessage;
+class UserMessage;
 
 struct MessageRowModel {
     const ChatMessage *message = nullptr;
     MessageRowInputs inputs;
     std::optional<QDateTime> day;
     std::optional<QString> modelLabel;  // the switched-to model's label, when the model changed
-
-    // Whether the two draw the same parts; actions that only change what a press does don't count.
-    bool looksLike(const MessageRowModel &other) const;
+    std::optional<UsageSummary> usage;  // a reply's usage label
 };
 
+// What the row's controls do. Each is offered only when the row's inputs say it applies and the
+// action is set.
 struct MessageRowActions {
-    std::function<void(qint64 branch)> switchBranch;  // unset while the chat runs
+    std::function<void(qint64 branch)> switchBranch;
+    FilesRestored *filesRestored = nullptr;
     std::function<void(const ContextSummary &)> openSummary;
     // For the tool calls' cards: the chat's waiting question (read while the row may approve), the
     // folder a command runs in and the one titles show paths relative to, the diff layout, and
@@ -47,18 +48,20 @@ struct MessageRowActions {
     DiffLayout diffLayout = DiffLayout::unified;
     std::function<void(ToolAnswer)> answerToolCall;
     std::function<void(DiffLayout)> setDiffLayout;
-    // For the planning cards, given to them only on the chat's idle last message.
+    std::function<void()> regenerate;
+    std::function<void()> continueReply;
+    std::function<void()> resume;
+    std::function<void()> branch;
     std::function<void()> approvePlan;
     std::function<void(const QString &answers)> answerQuestions;
+    // Restores files to before this message, or to before a round of it.
+    std::function<void(std::optional<qint64> round)> restoreFiles;
+    // A reply's restore of the files its user message led to.
+    std::function<void()> restoreBeforePrevious;
+    std::function<QCoro::Task<bool>(QString text, bool restoreFiles)> editMessage;
+    std::function<void()> remove;
+    LinkOpener linkOpener;
 };
-
-// What the activity line says for a running reply, from the reply and the chat's retry mark.
-struct ActivityLine {
-    QString label;
-    QString detail;
-    AgentActivity activity = AgentActivity::thinking;
-};
-ActivityLine activityLineFor(const ChatMessage &reply, const MessageRowInputs &inputs);
 
 class MessageRow : public PaintedElement, private PaintedElementHost {
 public:
@@ -74,17 +77,14 @@ public:
     void setDependencies(MessageRowDependencies dependencies) { dependencies_ = std::move(dependencies); }
 
     const ElementColumn &column() const { return column_; }
-    // The parts tests and the host reach for; null when the row has none.
-    PaintedElement *replyText() const { return replyText_; }
-    TypingIndicator *indicator() const { return indicator_; }
-    CopyButtonElement *copyButton() const { return copy_; }
-    const std::vector<ReasoningView *> &reasoningViews() const { return reasoning_; }
-    // One entry per tool call: its card, or null where the call shows a planning card instead.
-    const std::vector<ToolCallView *> &toolCards() const { return toolCards_; }
-    // One entry per tool call: its planning card (plan, questions, task list), or null.
-    const std::vector<PaintedElement *> &planPanels() const { return planPanels_; }
+    // The message's view; null for the other kind.
+    ModelMessage *modelMessage() const { return modelView_; }
+    UserMessage *userMessage() const { return userView_; }
+    AgentReportsView *agentReports() const { return reportsView_; }
     // Texts of the dividers shown, top to bottom.
     QStringList dividerLabels() const;
+    // The top of the checkpoint line of `round` in the row; none without one.
+    std::optional<int> checkpointTop(qint64 round) const;
 
     int heightForWidth(int width) override { return column_.heightForWidth(width); }
     void paint(QPainter &painter, const QRect &clip) override { column_.paint(painter, clip); }
@@ -98,29 +98,23 @@ public:
     QString toolTipAt(QPoint point) const override { return column_.toolTipAt(point); }
     QString selectedText() const override { return column_.selectedText(); }
     void clearSelection() override { column_.clearSelection(); }
+    void placeWidgets(QWidget *surface, QPoint origin) override { column_.placeWidgets(surface, origin); }
 
 private:
     void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }
     void elementNeedsLayout(PaintedElement &) override { requestLayout(); }
     void build(const MessageRowModel &model);
-    ToolCallViewInputs toolCardInputs(const ToolCall &call, const MessageRowInputs &inputs) const;
-    // The images that the reply's file reads gave and its text doesn't show, under the calls.
-    void addReadImages(const ChatMessage &message, std::vector<std::unique_ptr<PaintedElement>> &old,
-                       const std::function<void(std::unique_ptr<PaintedElement>)> &add);
 
     ElementColumn column_;
     MessageRowActions actions_;
     MessageRowModel model_;
     MessageRowDependencies dependencies_;
-    std::vector<std::unique_ptr<PaintedElement>> kept_;  // parts carried from one build to the next
-    PaintedElement *replyText_ = nullptr;
-    TypingIndicator *indicator_ = nullptr;
-    CopyButtonElement *copy_ = nullptr;
-    std::vector<ReasoningView *> reasoning_;
-    std::vector<ToolCallView *> toolCards_;
-    std::vector<PaintedElement *> planPanels_;
-    ToolCallImages *readImages_ = nullptr;
+    ModelMessage *modelView_ = nullptr;
+    UserMessage *userView_ = nullptr;
+    AgentReportsView *reportsView_ = nullptr;
     std::vector<QString> dividers_;
+    std::size_t firstMessagePart_ = 0;
+    bool reduceMotion_ = false;
 };
 
 }  // namespace pelto

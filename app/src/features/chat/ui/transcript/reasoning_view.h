@@ -24,6 +24,8 @@ public:
 
     // The same record grown or ended; keeps whether it is open.
     void update(const Reasoning &reasoning, bool streaming);
+    const Reasoning &reasoning() const { return reasoning_; }
+    bool streaming() const { return streaming_; }
     bool expanded() const { return expanded_; }
     void setExpanded(bool expanded);
     QString headerLabel() const;

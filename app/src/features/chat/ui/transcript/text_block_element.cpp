@@ -79,6 +79,15 @@ qreal TextBlockElement::lineStep() const {
     return std::max(metrics.height(), QFontInfo(style_.font).pixelSize() * style_.lineHeight);
 }
 
+int TextBlockElement::lineCount() const {
+    int lines = 0;
+    for (const Paragraph &paragraph : paragraphs_)
+        lines += paragraph.lines;
+    return lines;
+}
+
+int TextBlockElement::heightOfLines(int lines) const { return int(std::ceil(lines * lineStep())); }
+
 void TextBlockElement::layOut(Paragraph &paragraph, int linesLeft) {
     auto layout = std::make_unique<QTextLayout>(paragraph.text, style_.font);
     QTextOption option;

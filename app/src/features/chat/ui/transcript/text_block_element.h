@@ -38,6 +38,9 @@ public:
     int layoutsMade() const { return layoutsMade_; }
     // Whether the limit of lines cut the text.
     bool elided() const { return elided_; }
+    // The lines laid out at the last width, and the height that `lines` of them take.
+    int lineCount() const;
+    int heightOfLines(int lines) const;
 
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;

@@ -5,10 +5,11 @@
 
 #include "agent/tools/todo_list.h"
 #include "features/chat/chat_entry_events.h"
+#include "features/chat/ui/message/agent_reports_view.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/context_summary_dialog.h"
 #include "features/chat/ui/transcript/message_error_element.h"
-#include "features/chat/ui/transcript/reply_text_element.h"
+#include "shared/models/app_language.h"
 #include "shared/models/usage_summary.h"
 
 namespace pelto {
@@ -155,6 +156,12 @@ MessageRowModel Transcript::rowModel(qsizetype index, const MessageRowDependenci
     if (dependencies.modelSwitch)
         model.modelLabel = actions_.modelLabel ? actions_.modelLabel(*dependencies.modelSwitch)
                                                : replyModelLabel(nullptr, *dependencies.modelSwitch);
+    // Shown once the reply has ended, so a streamed token never prices the reply again.
+    if (dependencies.message->role == ChatRole::model && !model.inputs.generating) {
+        const AppLocalizations &texts = AppLocalizations::current();
+        model.usage = replyUsageSummary(texts, intlLocale(texts), {*dependencies.message},
+                                        actions_.aiSettings ? actions_.aiSettings() : nullptr);
+    }
     return model;
 }
 
@@ -192,11 +199,37 @@ MessageRowActions Transcript::rowActions(qsizetype index) {
         actions.setDiffLayout = [this](DiffLayout layout) {
             post([this, layout] { actions_.onSetDiffLayout(layout); });
         };
-    if (actions_.onApprovePlan)
-        actions.approvePlan = [this, id] { post([this, id] { actions_.onApprovePlan(id); }); };
+    // Each runs after the event that pressed it, since it may rebuild the row that handles it.
+    const auto forChat = [this, id](std::function<void(const QString &)> TranscriptActions::*member) {
+        return actions_.*member
+                   ? std::function<void()>([this, id, member] { post([this, id, member] { (actions_.*member)(id); }); })
+                   : std::function<void()>();
+    };
+    actions.regenerate = forChat(&TranscriptActions::onRetry);
+    actions.continueReply = forChat(&TranscriptActions::onContinue);
+    actions.resume = forChat(&TranscriptActions::onResume);
+    actions.approvePlan = forChat(&TranscriptActions::onApprovePlan);
     if (actions_.onAnswerQuestions)
         actions.answerQuestions = [this, id](const QString &answers) {
             post([this, id, answers] { actions_.onAnswerQuestions(id, answers); });
+        };
+    if (actions_.onBranch)
+        actions.branch = [this, id, index] { post([this, id, index] { actions_.onBranch(id, index); }); };
+    if (actions_.onRemoveExchange)
+        actions.remove = [this, id, index] { post([this, id, index] { actions_.onRemoveExchange(id, index); }); };
+    actions.filesRestored = actions_.filesRestored;
+    if (actions_.onRestoreFiles) {
+        actions.restoreFiles = [this, id, index](std::optional<qint64> round) {
+            post([this, id, index, round] { actions_.onRestoreFiles(id, index, round); });
+        };
+        if (index > 0)
+            actions.restoreBeforePrevious = [this, id, index] {
+                post([this, id, index] { actions_.onRestoreFiles(id, index - 1, std::nullopt); });
+            };
+    }
+    if (actions_.onEditMessage)
+        actions.editMessage = [this, id, index](QString text, bool restoreFiles) {
+            return actions_.onEditMessage(id, index, std::move(text), restoreFiles);
         };
     return actions;
 }
@@ -209,9 +242,15 @@ std::unique_ptr<PaintedElement> Transcript::buildRow(qsizetype row) {
         element->setDependencies(std::move(dependencies));
         return element;
     }
-    case TranscriptRowKind::backgroundApproval:
-        // The background agent's approval card takes this place; until then, what the agent is.
-        return makeReplyTextElement(rows_.slice().backgroundAwaiting->description);
+    case TranscriptRowKind::backgroundApproval: {
+        const QString id = rows_.slice().conversation->id;
+        const std::optional<QString> folder =
+            !toolFolder_.isEmpty() ? std::optional(toolFolder_) : rows_.slice().conversation->workingDirectory;
+        MessageRowActions answering = rowActions(row);
+        return std::make_unique<BackgroundApprovalCard>(
+            *rows_.slice().backgroundAwaiting, answering.answerToolCall, folder,
+            actions_.pendingApproval ? actions_.pendingApproval(id) : nullptr);
+    }
     case TranscriptRowKind::error: {
         const QString id = rows_.slice().conversation->id;
         return std::make_unique<MessageErrorElement>(*rows_.errorText(), [this, id] {
@@ -246,6 +285,15 @@ std::unique_ptr<PaintedElement> Transcript::refreshRow(qsizetype row, PaintedEle
         break;
     }
     return buildRow(row);
+}
+
+std::optional<qreal> Transcript::roundOffset(qsizetype row, PaintedElement *element, int round) const {
+    if (rows_.kind(row) != TranscriptRowKind::message)
+        return std::nullopt;
+    if (auto *message = dynamic_cast<MessageRow *>(element))
+        if (const std::optional<int> top = message->checkpointTop(round))
+            return *top;
+    return std::nullopt;
 }
 
 }  // namespace pelto

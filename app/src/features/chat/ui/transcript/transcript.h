@@ -5,6 +5,7 @@
 // state and works out from each new snapshot which rows changed, so a streamed token brings only
 // the last row up to date. Every change to the chat goes through an action the home page gives.
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -17,7 +18,10 @@
 
 namespace pelto {
 
+class FilesRestored;
+
 class BottomComposer;
+struct AiSettings;
 
 // The chat actions the home page wires into the transcript. Each receives the selected chat's id,
 // which the transcript supplies; an unset action hides or disables its control.
@@ -29,8 +33,15 @@ struct TranscriptActions {
     std::function<void(const QString &id, const QString &answers)> onAnswerQuestions;
     std::function<void(const QString &id, qsizetype index, qint64 branch)> onSwitchBranch;
     std::function<void(const QString &id, qsizetype index, std::optional<qint64> round)> onRestoreFiles;
+    // The app-wide count of file restores, which the changed-files views watch; may be null.
+    FilesRestored *filesRestored = nullptr;
     std::function<void(const QString &id, qsizetype index)> onBranch;
     std::function<void(const QString &id, qsizetype index)> onRemoveExchange;  // the agent page's only
+    // Sends `text` in place of the user's message at `index`, restoring the files changed from it on
+    // first when asked; answers true when the edit went through. Unset, messages offer no "Edit".
+    std::function<QCoro::Task<bool>(const QString &id, qsizetype index, QString text, bool restoreFiles)> onEditMessage;
+    // The AI settings that price a reply's usage; unset, only costs the replies report are shown.
+    std::function<const AiSettings *()> aiSettings;
     // A tool call's card answered the chat's waiting question. Unset, "allow" and "decline" still
     // answer the question itself and the wider answers are not offered a way through.
     std::function<void(const QString &id, ToolAnswer answer)> onAnswerToolCall;
@@ -73,6 +84,7 @@ private:
     qreal estimatedHeight(qsizetype row) const override;
     std::unique_ptr<PaintedElement> buildRow(qsizetype row) override;
     std::unique_ptr<PaintedElement> refreshRow(qsizetype row, PaintedElement &element) override;
+    std::optional<qreal> roundOffset(qsizetype row, PaintedElement *element, int round) const override;
 
     void applyChanges(const TranscriptSlice &before, qsizetype lastModelBefore);
     MessageRowModel rowModel(qsizetype index, const MessageRowDependencies &dependencies) const;

@@ -374,7 +374,18 @@ void TranscriptList::layOutWindow() {
         else
             release(row);
     }
+    placeRowWidgets();
     syncBar();
+}
+
+void TranscriptList::placeRowWidgets() {
+    for (const auto &[element, row] : rowOf_)
+        rows_[std::size_t(row)].element->placeWidgets(this, rowRect(row).topLeft());
+    // The fades, the jump button and the scroll bar stay above them.
+    topFade_->raise();
+    bottomFade_->raise();
+    jump_->raise();
+    bar_->raise();
 }
 
 void TranscriptList::openAtEnd() {

@@ -134,6 +134,8 @@ private:
     void afterMetricsChange(qreal offsetBefore, qreal extentBefore);
     qsizetype rowAtPoint(QPoint point, QPoint *inRow = nullptr) const;
     void placeOverlays();
+    // Puts the built rows' own widgets where their rows now stand.
+    void placeRowWidgets();
     void syncBar();
 
     TranscriptRowSource *source_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "features/chat/ui/message/model_message.h"
 #include "features/chat/ui/transcript/message_row.h"
 #include "features/chat/ui/transcript/reasoning_view.h"
 #include "features/chat/ui/transcript/transcript.h"
@@ -122,8 +123,8 @@ TEST(TranscriptShots, SampleChats) {
                     transcript.setChatState(stateOf(chat, true));
                     transcript.list()->layOutNow();
                     if (MessageRow *row = transcript.messageRow(qsizetype(chat.messages.size()) - 3))
-                        if (!row->reasoningViews().empty())
-                            row->reasoningViews().front()->setExpanded(true);
+                        if (row->modelMessage() && !row->modelMessage()->thoughts().empty())
+                            row->modelMessage()->thoughts().front()->setExpanded(true);
                     QTest::qWait(400);
                     transcript.list()->layOutNow();
                     transcript.list()->jumpTo(transcript.list()->maxExtent());

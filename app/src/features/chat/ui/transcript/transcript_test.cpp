@@ -9,7 +9,14 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+
+#include "features/chat/ui/message/inline_row.h"
+#include "features/chat/ui/message/message_editor.h"
+#include "features/chat/ui/message/model_message.h"
+#include "features/chat/ui/message/model_message_parts.h"
 #include "features/chat/ui/message/reply_markdown.h"
+#include "features/chat/ui/message/user_message.h"
 #include "features/chat/ui/transcript/branch_switcher_element.h"
 #include "features/chat/ui/transcript/copy_button.h"
 #include "features/chat/ui/transcript/jump_to_latest_button.h"
@@ -177,16 +184,20 @@ TEST(Transcript, AStreamedTokenMeasuresOnlyTheLastRow) {
     EXPECT_EQ(list.builtCount(), builtBefore) << "the row is updated in place";
     MessageRow *row = shown.transcript->messageRow(1001);
     ASSERT_TRUE(row);
-    auto *reply = dynamic_cast<ReplyMarkdown *>(row->replyText());
+    ModelMessage *message = row->modelMessage();
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->pieces().size(), 1u);
+    auto *reply = dynamic_cast<ReplyMarkdown *>(message->viewOf(message->pieces().front()));
     ASSERT_TRUE(reply);
     // Each token builds only the reply's last block again, never the blocks before it.
     EXPECT_LE(reply->builtBlocks(), 50 + 1);
-    EXPECT_TRUE(row->indicator()) << "the activity line shows while generating";
-    EXPECT_FALSE(row->copyButton());
+    EXPECT_TRUE(message->indicator()) << "the activity line shows while generating";
+    EXPECT_FALSE(message->statusRow());
 
     shown.show(stateOf(chat, false));
-    EXPECT_FALSE(row->indicator());
-    EXPECT_TRUE(row->copyButton());
+    EXPECT_FALSE(message->indicator());
+    ASSERT_TRUE(message->statusRow());
+    EXPECT_TRUE(dynamic_cast<CopyButtonElement *>(message->statusRow()->at(0)));
 }
 
 TEST(Transcript, TheErrorRowRetriesWhenClicked) {
@@ -394,4 +405,65 @@ TEST(CopyButton, ARemovedButtonIgnoresTheEndOfItsWait) {
     feedback.reset();
     QTest::qWait(CopyFeedback::kCopiedMs + 200);
     EXPECT_FALSE(heard);
+}
+
+TEST(Transcript, TheMessageActionsReachTheChatWithTheirMessage) {
+    Conversation chat;
+    chat.id = QStringLiteral("7");
+    chat.messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("Fix the typo.")));
+    ChatMessage reply(ChatRole::model, QStringLiteral("One. Two."));
+    for (const auto &[round, offset] : {std::pair<qint64, qint64>{1, 4}, {2, 9}}) {
+        ToolCall edit;
+        edit.request =
+            Json{{"toolRequest",
+                  {{"ref", "e" + std::to_string(round)}, {"name", "editFile"}, {"input", {{"path", "a.txt"}}}}}};
+        edit.output = Json{{"ok", true}};
+        edit.offset = offset;
+        edit.round = round;
+        edit.diff = QStringLiteral("@@ -1 +1 @@\n-a\n+b\n");
+        edit.snapshot = FileSnapshot{QStringLiteral("a.txt"), QStringLiteral("a\n")};
+        reply.toolCalls.push_back(edit);
+    }
+    chat.messages.push_back(reply);
+
+    std::vector<std::tuple<QString, qsizetype, QString, bool>> edits;
+    std::vector<std::tuple<QString, qsizetype, std::optional<qint64>>> restores;
+    TranscriptActions actions;
+    actions.onEditMessage = [&](const QString &id, qsizetype index, QString text, bool restore) -> QCoro::Task<bool> {
+        edits.emplace_back(id, index, text, restore);
+        co_return true;
+    };
+    actions.onRestoreFiles = [&](const QString &id, qsizetype index, std::optional<qint64> round) {
+        restores.emplace_back(id, index, round);
+    };
+    Transcript transcript(nullptr, actions);
+    transcript.resize(900, 700);
+    transcript.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&transcript));
+    transcript.setChatState(stateOf(chat));
+    transcript.list()->layOutNow();
+
+    // The checkpoint of round 2 restores to that round of message 1, and the list finds its line.
+    MessageRow *replyRow = transcript.messageRow(1);
+    ASSERT_TRUE(replyRow && replyRow->modelMessage());
+    const std::optional<int> line = replyRow->checkpointTop(2);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*transcript.list()->rowOffset(1, 2), *transcript.list()->rowOffset(1) + *line);
+    auto *checkpoint = dynamic_cast<CheckpointLine *>(replyRow->modelMessage()->column().at(2));
+    ASSERT_TRUE(checkpoint);
+    checkpoint->restoreButton().action();
+    EXPECT_TRUE(waitUntil([&] { return !restores.empty(); }));
+    EXPECT_EQ(restores.front(), std::make_tuple(QString("7"), qsizetype(1), std::optional<qint64>(2)));
+
+    // The user's message edits in place and hands the text on with its index.
+    UserMessage *message = transcript.messageRow(0)->userMessage();
+    ASSERT_TRUE(message);
+    message->startEditing();
+    transcript.list()->layOutNow();
+    ASSERT_TRUE(message->editor());
+    ASSERT_TRUE(message->editor()->restoreBox()) << "files changed after this message";
+    message->editor()->field()->setPlainText(QStringLiteral("Fix both typos."));
+    QTest::keyClick(message->editor()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !edits.empty(); }));
+    EXPECT_EQ(edits.front(), std::make_tuple(QString("7"), qsizetype(0), QString("Fix both typos."), true));
 }

@@ -3,7 +3,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "features/chat/ui/message/model_message.h"
 #include "features/chat/ui/tool/tool_approval_block.h"
+#include "features/chat/ui/tool/tool_call_group.h"
 #include "features/chat/ui/tool/tool_call_header.h"
 #include "features/chat/ui/tool/tool_call_samples.h"
 #include "features/chat/ui/tool/tool_call_view.h"
@@ -44,10 +46,16 @@ TEST(TranscriptToolCards, TheWaitingCallAsksOnItsCardAndTheAnswerReachesTheChat)
 
     MessageRow *row = transcript.messageRow(1);
     ASSERT_NE(row, nullptr);
-    ASSERT_EQ(row->toolCards().size(), 2u);
-    EXPECT_EQ(row->toolCards()[0]->header()->inputs().title, "a.txt");  // relative to the chat's folder
-    EXPECT_EQ(row->toolCards()[0]->approval(), nullptr);
-    const ToolApprovalBlock *block = row->toolCards()[1]->approval();
+    // Nothing is written between the two calls: one run, open while its edit waits.
+    ASSERT_TRUE(row->modelMessage());
+    ASSERT_EQ(row->modelMessage()->groups().size(), 1u);
+    const ToolCallGroup &group = *row->modelMessage()->groups().front();
+    EXPECT_EQ(group.summary(), "Read 1 file, edited 1 file");
+    const std::vector<const ToolCallView *> cards = group.cards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0]->header()->inputs().title, "a.txt");  // relative to the chat's folder
+    EXPECT_EQ(cards[0]->approval(), nullptr);
+    const ToolApprovalBlock *block = cards[1]->approval();
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->question(), "Make this change to a.txt?");
     block->buttons().back().action();
