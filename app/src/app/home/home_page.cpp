@@ -13,6 +13,7 @@
 
 #include "app/home/error_toast_text.h"
 #include "app/home/home_chat_actions.h"
+#include "app/home/home_composer_lines.h"
 #include "app/home/home_lifecycle.h"
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
@@ -28,6 +29,7 @@
 #include "features/chat/sidebar_sort_controller.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
+#include "features/chat/ui/composer/composer_sources.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/sidebar/conversation_sidebar.h"
 #include "features/chat/ui/transcript/bottom_composer.h"
@@ -40,6 +42,7 @@
 #include "features/project/project_model_menu.h"
 #include "features/project/project_models.h"
 #include "features/project/ui/project_model_button.h"
+#include "features/skills/prompt_commands.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
@@ -329,12 +332,15 @@ Composer *HomePage::makeComposer() {
     auto *composer = new Composer(
         composerInputs(), [drafts = scope_.composerDrafts()] { return drafts; }, scope_.chatClock());
     composer->setObjectName(QStringLiteral("composer"));
+    composer->setSources(std::make_shared<LiveComposerSources>(scope_.git(), scope_.terminalTabs()));
     return composer;
 }
 
 ComposerInputs HomePage::composerInputs() {
     ComposerInputs inputs = composerInputsOf(chats_);
     inputs.shortcutsKeyLabel = shortcutHint(AppShortcut::showShortcuts);
+    inputs.commands = withBuiltInCommands({});
+    HomeComposerLines::give(inputs, this, chats_, scope_.aiSettings(), [this] { refreshGit(); });
     // A message the user sends is followed to the end of its reply.
     inputs.onSubmit = [this, submit = inputs.onSubmit](QString text, std::vector<Attachment> attachments) {
         scrolling_->follow();

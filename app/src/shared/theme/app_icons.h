@@ -62,6 +62,10 @@ public:
     static constexpr char16_t viewOptions = 0xE0D8;
     // The model that answers, as a project's choice.
     static constexpr char16_t model = 0xE0D9;
+    // Uncommitted changes, a process of the computer, and a skill or command of the project.
+    static constexpr char16_t changes = 0xE022;
+    static constexpr char16_t process = 0xE0F8;
+    static constexpr char16_t skill = 0xE0F9;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.
