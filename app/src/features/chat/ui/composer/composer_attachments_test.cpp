@@ -323,6 +323,9 @@ TEST(ComposerAttachments, TheExpandedEditorEditsTheBoxsOwnText) {
     const QPointer<ExpandedEditor> editor = box.window.findChild<ExpandedEditor *>();
     ASSERT_TRUE(editor);
     EXPECT_LE(editor->card()->width(), ExpandedEditor::kMaxWidth + 2 * 28);
+    // The card holds the whole editor and its button: nothing of them is cut off.
+    EXPECT_GE(editor->card()->height(), editor->card()->sizeHint().height());
+    EXPECT_GE(editor->card()->height(), int(box.window.height() * ExpandedEditor::kHeightShare));
     EXPECT_TRUE(editor->editor()->hasFocus());
     editor->editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor->editor(), QStringLiteral(" five"));

@@ -47,7 +47,7 @@ ExpandedEditor::ExpandedEditor(QWidget *context, QPlainTextEdit *field, const QS
     setPreferredCardWidth(kMaxWidth);
     connect(editor_, &QPlainTextEdit::textChanged, this, &ExpandedEditor::copyToField);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &ExpandedEditor::copyToField);
-    sizeToWindow();
+    fitToWindow();
 }
 
 void ExpandedEditor::copyToField() {
@@ -61,7 +61,7 @@ void ExpandedEditor::copyToField() {
     field_->setTextCursor(caret);
 }
 
-void ExpandedEditor::sizeToWindow() {
+void ExpandedEditor::fitToWindow() {
     const QWidget *host = parentWidget();
     if (!host)
         return;
@@ -73,11 +73,13 @@ void ExpandedEditor::sizeToWindow() {
     relayOut();
 }
 
-void ExpandedEditor::hostResized() { sizeToWindow(); }
+void ExpandedEditor::hostResized() { fitToWindow(); }
 
 QCoro::Task<void> showExpandedEditor(QWidget *context, QPlainTextEdit *field, QString hint) {
     QPointer<ExpandedEditor> dialog = new ExpandedEditor(context, field, hint);
     dialog->open();
+    // Sized again once shown: a hidden card keeps the size hints it had before the field grew.
+    dialog->fitToWindow();
     dialog->editor()->setFocus();
     auto finishing = qCoro(dialog.data(), &ModalDialog::finished);
     co_await finishing;

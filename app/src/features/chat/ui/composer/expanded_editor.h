@@ -24,12 +24,13 @@ public:
 
     QPlainTextEdit *editor() const { return editor_; }
     QPushButton *doneButton() const { return done_; }
+    // The card as tall as the window allows.
+    void fitToWindow();
 
 protected:
     void hostResized() override;
 
 private:
-    void sizeToWindow();
     void copyToField();
 
     QPointer<QPlainTextEdit> field_;
