@@ -21,6 +21,7 @@
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/toast.h"
+#include "shared/widgets/window_overlay.h"
 
 namespace pelto {
 
@@ -122,8 +123,13 @@ void Composer::placeSuggestions() {
     const int height = suggestions_->heightWithin(limit);
     suggestions_->setGeometry(topLeft.x() - shadow.left(), bottom + shadow.bottom() - height,
                               shape.width() + shadow.left() + shadow.right(), height);
-    suggestions_->show();
-    suggestions_->raise();
+    if (!suggestions_->isVisible()) {
+        suggestions_->show();
+        // Above the page, and under the dialogs and toasts already over it.
+        suggestions_->raise();
+        for (WindowOverlay *overlay : host->findChildren<WindowOverlay *>(Qt::FindDirectChildrenOnly))
+            overlay->raise();
+    }
 }
 
 void Composer::showPrefix() {

@@ -255,6 +255,32 @@ TEST(ComposerKeys, TheArrowsWalkTheHistoryAndCtrlRSearchesIt) {
     EXPECT_EQ(box.field()->textCursor().position(), 11);
 }
 
+TEST(ComposerKeys, ALoneSlashReloadsTheSkillsAndAPrefixIsAnnounced) {
+    int reloads = 0;
+    InputBox box([&reloads](ComposerInputs &inputs) {
+        inputs.onSlashTyped = [&reloads] { ++reloads; };
+        inputs.onShellCommand = [](QString) -> QCoro::Task<std::optional<Attachment>> { co_return std::nullopt; };
+        inputs.onAddNote = [](QString) -> QCoro::Task<bool> { co_return false; };
+    });
+    QSignalSpy announced(&box.state(), &ComposerState::announced);
+    box.type(QStringLiteral("/x"));
+    EXPECT_EQ(reloads, 1);
+    box.setText(QStringLiteral("!ls"));
+    box.type(QStringLiteral(" -a"));
+    box.setText(QString());
+    box.setText(QStringLiteral("# keep it"));
+    ASSERT_EQ(announced.size(), 2) << "a new prefix once, and no word when it goes";
+    EXPECT_EQ(announced[0][0].toString(), QStringLiteral("shell command"));
+    EXPECT_EQ(announced[1][0].toString(), QStringLiteral("Memory"));
+    EXPECT_EQ(box.composer->prefixToken() != nullptr, true);
+    // A failed command keeps the text, for the user to change it and try again.
+    box.setText(QStringLiteral("!false"));
+    box.press(Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(box.field()->toPlainText(), QStringLiteral("!false"));
+    EXPECT_TRUE(box.sent.isEmpty());
+}
+
 TEST(ComposerKeys, ShiftEnterGoesOnWithAListAndBreaksOtherLines) {
     InputBox box;
     box.type(QStringLiteral("Plan:"));
