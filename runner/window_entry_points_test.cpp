@@ -3,6 +3,7 @@
 
 #include "testing/runner_process.h"
 #include "testing/test_environment.h"
+#include "testing/x_clipboard.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -65,40 +66,7 @@ TEST(WindowEntryPoints, AWindowNobodyAsksForShowsAfterThreeSeconds) {
     EXPECT_FALSE(window[QStringLiteral("shownAt2500ms")].toBool()) << run.out.toStdString();
 }
 
-// The clipboard of a real X server, filled by other programs as a user's copy fills it.
-class Clipboard : public testing::Test {
-protected:
-    void SetUp() override {
-        if (x_.display().isEmpty())
-            GTEST_SKIP() << "no X server (Xvfb) to hold a clipboard";
-    }
-
-    QProcessEnvironment onDisplay() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), x_.display());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return environment;
-    }
-
-    // Waits until the clipboard offers `target`, as asked of it by another program.
-    bool offers(const QString &target) const {
-        for (int i = 0; i < 100; ++i) {
-            QProcess targets;
-            targets.setProcessEnvironment(onDisplay());
-            targets.start(QStringLiteral("xclip"),
-                          {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                           QStringLiteral("-t"), QStringLiteral("TARGETS")});
-            targets.waitForFinished(5000);
-            if (targets.readAllStandardOutput().contains(target.toUtf8()))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-    testing_support::TestEnvironment environment_;
-    XServer x_;
-};
+using runner_testing::Clipboard;
 
 TEST_F(Clipboard, FilesCopiedWithAnImageArriveAsTheirPathsOnly) {
     const QString first = environment_.writeFile(QStringLiteral("notes/plan.md"), "plan");

@@ -1,6 +1,7 @@
 // Puts file addresses and an image on the clipboard together, as a file manager does when it copies
-// a picture, and keeps them there until it is ended. Prints "ready" once it owns the clipboard.
-//   clipboard_owner FILE... [--image PNG]
+// a picture, or an image with a text, as a spreadsheet does, and keeps them there until it is
+// ended. Prints "ready" once it owns the clipboard.
+//   clipboard_owner FILE... [--image PNG] [--text TEXT]
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,10 +18,13 @@ int main(int argc, char **argv) {
     for (int i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--image") && i + 1 < arguments.size())
             data->setImageData(QImage(arguments[++i]));
+        else if (arguments[i] == QLatin1String("--text") && i + 1 < arguments.size())
+            data->setText(arguments[++i]);
         else
             urls.append(QUrl::fromLocalFile(arguments[i]));
     }
-    data->setUrls(urls);
+    if (!urls.isEmpty())
+        data->setUrls(urls);
     QGuiApplication::clipboard()->setMimeData(data);
     std::puts("ready");
     std::fflush(stdout);

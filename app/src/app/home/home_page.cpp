@@ -14,6 +14,7 @@
 #include "app/home/appearance_choices.h"
 #include "app/home/error_toast_text.h"
 #include "app/home/home_chat_actions.h"
+#include "app/home/home_composer_lines.h"
 #include "app/home/home_lifecycle.h"
 #include "app/home/home_scrolling.h"
 #include "app/home/inspector_empty_state.h"
@@ -31,6 +32,7 @@
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_chat_inputs.h"
 #include "features/chat/ui/composer/composer_menus.h"
+#include "features/chat/ui/composer/composer_sources.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/model_picker.h"
 #include "features/chat/ui/new_chat_view.h"
@@ -47,6 +49,7 @@
 #include "features/project/project_models.h"
 #include "features/project/ui/project_model_button.h"
 #include "features/settings/api_key_dialog.h"
+#include "features/skills/prompt_commands.h"
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
@@ -370,6 +373,7 @@ Composer *HomePage::makeComposer() {
     composer->setModelPicker(
         new ModelPicker(chatSetupSourcesOf(scope_, chats_), modelMenu, shortcutHint(AppShortcut::chooseModel)));
     bindShortcut(AppShortcut::chooseModel, [modelMenu] { modelMenu->toggle(); });
+    composer->setSources(std::make_shared<LiveComposerSources>(scope_.git(), scope_.terminalTabs()));
     return composer;
 }
 
@@ -377,6 +381,8 @@ ComposerInputs HomePage::composerInputs() {
     ComposerInputs inputs = composerInputsOf(chats_);
     inputs.shortcutsKeyLabel = shortcutHint(AppShortcut::showShortcuts);
     inputs.cycleModeKeyLabel = shortcutHint(AppShortcut::cycleMode);
+    inputs.commands = withBuiltInCommands({});
+    HomeComposerLines::give(inputs, this, chats_, scope_.aiSettings(), [this] { refreshGit(); });
     inputs.onSubmit = [this](QString text, std::vector<Attachment> attachments) {
         return chatActions_->submit(std::move(text), std::move(attachments));
     };

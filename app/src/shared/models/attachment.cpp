@@ -28,6 +28,11 @@ std::optional<QString> imageTypeOf(const QString &extension) {
     return std::nullopt;
 }
 
+QString attachmentExtensionOf(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
 // Strict: any malformed sequence, overlong form or encoded surrogate makes the text unusable.
 std::optional<QString> decodeUtf8Strictly(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8,
@@ -67,9 +72,17 @@ int countPageObjects(const QByteArray &pdf) {
 Attachment::Attachment(QString name, QString mimeType, QString data)
     : name_(std::move(name)), mimeType_(std::move(mimeType)), data_(std::move(data)) {}
 
+qint64 Attachment::limitFor(const QString &name, const QByteArray &head) {
+    const QString extension = attachmentExtensionOf(name);
+    if (imageTypeOf(extension))
+        return imageLimit;
+    if (extension == u"pdf" || head.startsWith("%PDF-"))
+        return pdfLimit;
+    return textLimit;
+}
+
 Attachment Attachment::fromBytes(const QString &name, const QByteArray &bytes) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    const QString extension = attachmentExtensionOf(name);
     // The name decides before the content: a file named as an image is taken as that image.
     if (auto imageType = imageTypeOf(extension)) {
         if (bytes.size() > imageLimit)

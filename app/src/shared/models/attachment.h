@@ -23,6 +23,9 @@ public:
 
     // The attachment for a file's content; throws AttachmentTooLargeError or AttachmentUnsupportedError.
     static Attachment fromBytes(const QString &name, const QByteArray &bytes);
+    // The most bytes fromBytes takes for a content of this name, told from its first five bytes: a
+    // file can be sized against it before it is read.
+    static qint64 limitFor(const QString &name, const QByteArray &head);
     // The attachment for a command the user ran; `result` is the terminal tool's result object.
     static Attachment commandOutput(const QString &command, const Json &result);
 

@@ -69,6 +69,10 @@ public:
     static constexpr char16_t taskDone = 0xE0E0;
     static constexpr char16_t taskActive = 0xE0E1;
     static constexpr char16_t taskOpen = 0xE0E2;
+    // Uncommitted changes, a process of the computer, and a skill or command of the project.
+    static constexpr char16_t changes = 0xE022;
+    static constexpr char16_t process = 0xE0F8;
+    static constexpr char16_t skill = 0xE0F9;
 
     static bool has(char16_t codePoint);
     // Every code point that has a picture, ascending.

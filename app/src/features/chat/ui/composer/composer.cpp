@@ -20,12 +20,15 @@
 #include "features/chat/ui/composer/approval_bar.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/chat/ui/composer/composer_chrome.h"
+#include "features/chat/ui/composer/composer_input.h"
 #include "features/chat/ui/composer/composer_keys.h"
 #include "features/chat/ui/composer/composer_menus.h"
 #include "features/chat/ui/composer/prompt_stash_dialog.h"
 #include "features/chat/ui/composer/queued_message_bar.h"
+#include "features/chat/ui/composer/suggestion_list.h"
 #include "features/chat/ui/message/tool_approval_verbs.h"
 #include "l10n/app_localizations.h"
+#include "l10n/composer_input_texts.h"
 #include "l10n/restore_texts.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
@@ -145,7 +148,8 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
 
     auto *inputRow = new QHBoxLayout();
     inputRow->setSpacing(4);
-    edit_ = new QPlainTextEdit(box_);
+    inputRow_ = inputRow;
+    edit_ = new ComposerTextField(box_);
     edit_->setFrameShape(QFrame::NoFrame);
     edit_->setTabChangesFocus(true);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -220,6 +224,7 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
         // Once the frame with the bar is drawn.
         QTimer::singleShot(0, this, &Composer::focusForApproval);
     });
+    setUpInput();
     showValue();
     rebuildBars();
     rebuildChips();
@@ -228,7 +233,12 @@ Composer::Composer(ComposerInputs inputs, ComposerState::DraftStoreLookup drafts
         QTimer::singleShot(0, this, &Composer::focus);
 }
 
-Composer::~Composer() = default;
+QWidget *Composer::boxWidget() const { return box_; }
+
+Composer::~Composer() {
+    // The list lives in the window, which outlives the box.
+    delete suggestions_.data();
+}
 
 void Composer::setPromptStash(PromptStashController *stash) {
     StashPresenter presenter;
@@ -330,9 +340,13 @@ void Composer::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     updateTextHeight();
     refresh();
+    placeSuggestions();
 }
 
 bool Composer::eventFilter(QObject *watched, QEvent *event) {
+    // The list hangs in the window: it follows the box when the window changes size.
+    if (suggestions_ && watched == suggestions_->parentWidget() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &Composer::placeSuggestions);
     if (watched == edit_) {
         if (event->type() == QEvent::KeyPress && keys_->handle(*static_cast<QKeyEvent *>(event)))
             return true;
@@ -344,6 +358,9 @@ bool Composer::eventFilter(QObject *watched, QEvent *event) {
 
 QColor Composer::borderColour() const {
     const AppColorScheme &scheme = AppTheme::current().scheme();
+    // The drop overlay draws its own outline.
+    if (dragging_)
+        return Qt::transparent;
     std::optional<QColor> marking = color(state_->shownMode(), scheme);
     if (!marking && state_->prefix() == ComposerPrefix::shell)
         marking = AppTheme::warning(scheme);
@@ -389,7 +406,19 @@ std::vector<KeyHint> Composer::keyHints() const {
     if (state_->hasInput())
         return {{enter, texts.composerKeySend()}, {enterKeyLabel(true), texts.composerKeyNewLine()}};
     std::vector<KeyHint> hints;
-    hints.push_back({enter, state_->sendsQueued() ? texts.composerSendNow() : texts.composerKeySend()});
+    if (state_->sendsQueued())
+        hints.push_back({enter, texts.composerSendNow()});
+    else if (!inputs.commands.empty())
+        hints.push_back({QStringLiteral("/"), texts.composerKeyCommands()});
+    else
+        hints.push_back({enter, texts.composerKeySend()});
+    if (const int count = state_->stashCount(); count > 0) {
+        const ComposerInputTexts input = ComposerInputTexts::current();
+        if (count == 1)
+            hints.push_back({stashKeyLabel(), input.stashedPrompt});
+        else if (count > 1)
+            hints.push_back({stashKeyLabel(), input.stashedPrompts(count)});
+    }
     if (!inputs.shortcutsKeyLabel.isEmpty())
         hints.push_back({inputs.shortcutsKeyLabel, texts.composerKeyAllKeys()});
     return hints;
@@ -411,6 +440,14 @@ std::optional<QString> Composer::statusNote() const {
 }
 
 void Composer::refresh() {
+    // A source that answers at once would build the suggestions again inside this build.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    state_->buildSuggestions();
+    showPrefix();
     const ComposerInputs &inputs = state_->inputs();
     const AppColorScheme &scheme = AppTheme::current().scheme();
     box_->setLook(borderColour(), edit_->hasFocus());
@@ -449,7 +486,11 @@ void Composer::refresh() {
     const bool active = edit_->hasFocus() || inputs.onApprove || inputs.busy;
     hints_->setHints(keyHints(), active, statusNote(), true);
     rebuildAttachments();
+    showSuggestions();
     update();
+    refreshing_ = false;
+    if (std::exchange(refreshAgain_, false))
+        QTimer::singleShot(0, this, &Composer::refresh);
 }
 
 void Composer::rebuildChips() {

@@ -4,6 +4,7 @@
 // the line of chips and key hints. What it holds and does lives in ComposerState; this view draws
 // it and turns clicks and edits into the state's operations.
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <tuple>
@@ -11,6 +12,7 @@
 
 #include "features/chat/ui/composer/composer_hints.h"
 #include "features/chat/ui/composer/composer_state.h"
+#include "features/chat/ui/composer/suggestion_list.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -25,8 +27,11 @@ class ApprovalBar;
 class ComposerActionButton;
 class ComposerBox;
 class ComposerChip;
+class ComposerDropOverlay;
 class ComposerEntrance;
 class ComposerKeys;
+class ComposerPrefixToken;
+class ComposerSources;
 class IconButton;
 class ModeMenu;
 class PromptStashController;
@@ -54,6 +59,10 @@ public:
     QCoro::Task<void> attachImage(QByteArray bytes, QString name) {
         return state_->attachImage(std::move(bytes), std::move(name));
     }
+    void startCommand(const QString &name) { state_->startCommand(name); }
+    void mentionFile(const QString &path) { state_->mentionFile(path); }
+    // What the "@" suggestions read: the folder's files and status, terminals and processes.
+    void setSources(std::shared_ptr<ComposerSources> sources);
 
     // Parts for tests and the gallery.
     QPlainTextEdit *textField() const { return edit_; }
@@ -64,6 +73,11 @@ public:
     IconButton *expandButton() const { return expand_; }
     AddMenu *addMenu() const { return addMenu_; }
     ModeMenu *modeMenu() const { return modeMenu_; }
+    // The list above the box; null until it first had entries.
+    SuggestionList *suggestionList() const { return suggestions_; }
+    ComposerDropOverlay *dropOverlay() const { return dropOverlay_; }
+    ComposerPrefixToken *prefixToken() const { return prefixToken_; }
+    bool dragging() const { return dragging_; }
     // The colour the box's border is drawn in now.
     QColor borderColour() const;
     // The key hints the line shows now.
@@ -77,6 +91,11 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void showValue();
@@ -90,6 +109,16 @@ private:
     void announce(const QString &message);
     void rebuildFolderChips(std::vector<QWidget *> &chips);
     std::optional<QString> statusNote() const;
+    // The keys' and the attachments' parts of the view (composer_input_view.cpp).
+    void setUpInput();
+    // The box as a plain widget, for the parts of the view kept apart from its definition.
+    QWidget *boxWidget() const;
+    void showSuggestions();
+    void placeSuggestions();
+    void showPrefix();
+    void setDragging(bool dragging);
+    void dropFiles(const QStringList &paths);
+    QCoro::Task<void> openExpandedEditor();
 
     ComposerState *state_;
     ComposerKeys *keys_;
@@ -114,6 +143,14 @@ private:
     ComposerHints *hints_;
     QLabel *announcer_;
     bool showingValue_ = false;
+    QPointer<SuggestionList> suggestions_;
+    ComposerDropOverlay *dropOverlay_ = nullptr;
+    ComposerPrefixToken *prefixToken_ = nullptr;
+    QHBoxLayout *inputRow_ = nullptr;
+    ComposerPrefix shownPrefix_ = ComposerPrefix::none;
+    bool dragging_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
     // What the bars were last built from: a streamed reply changes the inputs many times a second,
     // and a bar is built again only when what it shows changed.
     std::optional<std::tuple<std::optional<QString>, std::optional<QString>, QString>> approvalShown_;

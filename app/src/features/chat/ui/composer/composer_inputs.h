@@ -14,6 +14,7 @@
 #include "features/chat/chat_state.h"
 #include "shared/models/attachment.h"
 #include "shared/models/chat_worktree.h"
+#include "shared/models/skill.h"
 #include "shared/models/tool_call.h"
 
 namespace pelto {
@@ -29,6 +30,12 @@ struct ComposerInputs {
     std::function<void()> onStop;
     bool busy = false;  // generating a reply or compacting
     Submit onQueue;     // queues behind the running reply
+    // Runs a "!" line in the chat's folder and answers with what it printed, or none when it did
+    // not run (the page told the user); absent where commands cannot run.
+    std::function<QCoro::Task<std::optional<Attachment>>(QString command)> onShellCommand;
+    // Appends a "#" note to the folder's instructions; false when it was not written (the page told
+    // the user). Absent while the chat has no folder.
+    std::function<QCoro::Task<bool>(QString note)> onAddNote;
     std::optional<QueuedMessage> queuedMessage;
     std::function<std::optional<QueuedMessage>()> onTakeQueued;
     std::function<void()> onSendQueuedNow;  // absent while busy
@@ -61,6 +68,10 @@ struct ComposerInputs {
     // Reads the worktree's branches, and the folder's shared git status (absent: read by the chip).
     std::shared_ptr<const GitClient> git;
     std::function<std::shared_ptr<GitStatusContainer>(const QString &folder)> gitStatus;
+    // The slash commands and skills offered after "/", and what reloads the folder's skills when a
+    // lone "/" is typed (absent without a folder).
+    std::vector<Skill> commands;
+    std::function<void()> onSlashTyped;
 
     // The key of the app's list of every key, shown in the empty box's hints; empty: not shown.
     QString shortcutsKeyLabel;

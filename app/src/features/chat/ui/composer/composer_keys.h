@@ -1,9 +1,12 @@
 #pragma once
 // What the special keys mean in the message box. Every key event of the box's text field passes
-// here before the field sees it: Enter sends (after the keys typed ahead of it have arrived),
-// Shift+Enter breaks the line, Ctrl+Enter and Escape answer a waiting step, and Up in an empty box
-// takes the queued message back. Keys it does not take go on to the field and then to the app's
-// shortcuts; an input method that is composing gets every key.
+// here before the field sees it, through twelve rules tried in order: while the suggestion list
+// shows, the arrows move its highlight, Enter and Tab pick and Escape hides it; Ctrl+Enter and
+// Escape answer a waiting step; Ctrl+R searches what was sent and Ctrl+S goes to the prompt stash;
+// Up in an empty box takes the queued message back, and the arrows walk the history; Shift+Enter
+// goes on with a Markdown list; Enter sends once the keys typed ahead of it have arrived. Keys it
+// does not take go on to the field and then to the app's shortcuts (Escape stops a reply there);
+// an input method that is composing gets every key, and Ctrl+Alt+Enter is never taken.
 
 #include <QObject>
 #include <QPointer>

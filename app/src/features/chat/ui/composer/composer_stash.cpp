@@ -54,6 +54,9 @@ QCoro::Task<void> ComposerState::stashDraft() {
     std::vector<Attachment> attachments = std::exchange(attachments_, {});
     keptText_ = QString();
     replaceValue(ComposerValue{});
+    // A stashed draft is no step of the history and leaves no dismissed suggestions behind.
+    history_.reset();
+    clearDismissedText();
     emit changed();
     const std::optional<QString> folder = inputs_.workingDirectory ? inputs_.workingDirectory : inputs_.folder;
     const std::shared_ptr<bool> alive = alive_;

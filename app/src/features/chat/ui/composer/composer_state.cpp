@@ -72,15 +72,31 @@ ComposerMode ComposerState::mode() const {
 }
 
 ComposerPrefix ComposerState::prefix() const {
-    // "!" commands and "#" notes are read by the key handling; until it reads them every text is
-    // a message.
+    if (shellCommand())
+        return ComposerPrefix::shell;
+    if (note())
+        return ComposerPrefix::note;
     return ComposerPrefix::none;
 }
 
 void ComposerState::setValue(const ComposerValue &value) {
     if (value == value_)
         return;
+    const bool edited = value.text != value_.text;
     value_ = value;
+    if (edited)
+        onChanged();
+    valueChanged();
+}
+
+void ComposerState::typeValue(const ComposerValue &value) {
+    if (value == value_)
+        return;
+    const bool edited = value.text != value_.text;
+    value_ = value;
+    emit valueReplaced();
+    if (edited)
+        onChanged();
     valueChanged();
 }
 
@@ -117,6 +133,8 @@ void ComposerState::setInputs(ComposerInputs inputs) {
             unsentByChat_.erase(found);
         keptText_ = unsent.value.text;
         attachments_ = std::move(unsent.attachments);
+        history_.reset();
+        dismissedText_.reset();
         replaceValue(unsent.value);
         if (!known) {
             QCoro::Task<void> restoring = restoreDraft();
@@ -203,6 +221,26 @@ QCoro::Task<void> ComposerState::send() {
     const QString id = draftId();
     sending_ = true;
     emit changed();
+    // A "!" command runs and a "#" note is written at once, also while a reply runs.
+    const std::optional<QString> command = shellCommand();
+    const std::optional<QString> noted = command ? std::nullopt : note();
+    if (command || noted) {
+        try {
+            QCoro::Task<void> running = command ? runShellCommand(text, *command) : addNote(text, *noted);
+            co_await running;
+        } catch (...) {
+            if (*alive) {
+                sending_ = false;
+                emit changed();
+            }
+            throw;
+        }
+        if (*alive) {
+            sending_ = false;
+            emit changed();
+        }
+        co_return;
+    }
     const ComposerInputs::Submit submit = inputs_.busy ? inputs_.onQueue : inputs_.onSubmit;
     bool taken = false;
     try {
@@ -220,6 +258,7 @@ QCoro::Task<void> ComposerState::send() {
     if (!*alive)
         co_return;
     if (taken) {
+        history_.add(text);
         // Text typed while the send ran stays, and so does its draft.
         if (value_.text == text) {
             keptText_ = QString();
@@ -308,16 +347,10 @@ void ComposerState::quote(const QString &quoted) {
 }
 
 QCoro::Task<void> ComposerState::attachImage(QByteArray bytes, QString name) {
-    std::vector<std::pair<QString, QByteArray>> files;
-    files.emplace_back(uniqueAttachmentName(name, attachments_), std::move(bytes));
-    QCoro::Task<void> adding = addFiles(std::move(files));
+    std::vector<ComposerFileItem> files;
+    files.push_back(ComposerFileItem{name, std::move(bytes)});
+    QCoro::Task<void> adding = addFiles(std::move(files), QStringList{uniqueAttachmentName(name, attachments_)});
     co_await adding;
-}
-
-QCoro::Task<void> ComposerState::addFiles(std::vector<std::pair<QString, QByteArray>> files) {
-    // Reading, checking and refusing files is the attachment code's; it takes these names as they are.
-    Q_UNUSED(files);
-    co_return;
 }
 
 }  // namespace pelto

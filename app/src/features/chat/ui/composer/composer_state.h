@@ -20,6 +20,10 @@
 #include "features/chat/stashed_prompt.h"
 #include "features/chat/ui/composer/composer_inputs.h"
 #include "features/chat/ui/composer/composer_mode.h"
+#include "features/chat/ui/composer/context_mentions.h"
+#include "features/chat/ui/composer/input_history.h"
+#include "features/chat/ui/composer/mention_rules.h"
+#include "features/chat/ui/composer/suggestion_entry.h"
 #include "shared/widgets/typed_ahead.h"
 
 namespace pelto {
@@ -39,6 +43,10 @@ struct StashMenuEntry {
     QString label;
     std::function<void()> onPressed;
 };
+class ComposerSources;
+namespace tools {
+struct RunningProcess;
+}
 
 // The text of the box with its selection; the caret is the selection's end.
 struct ComposerValue {
@@ -61,6 +69,26 @@ QString uniqueAttachmentName(const QString &name, const std::vector<Attachment> 
 // "{round}:{offset}:{ref}" of a call, none without one: a new approval is a new key.
 std::optional<QString> callKey(const std::optional<ToolCall> &call);
 
+// A file handed to the box by the file dialog, a drop or the clipboard: its path, or for a pasted
+// image its bytes.
+struct ComposerFileItem {
+    QString path;
+    std::optional<QByteArray> bytes;
+};
+
+// What the clipboard holds besides text: files, or else an image as PNG.
+struct ClipboardAttachments {
+    QStringList paths;
+    QByteArray png;
+    bool holdsFiles() const { return !paths.isEmpty(); }
+};
+using ClipboardReader = std::function<QCoro::Task<std::optional<ClipboardAttachments>>()>;
+// The runner's clipboard: files first, else a PNG image; none when it holds neither or the call
+// failed.
+QCoro::Task<std::optional<ClipboardAttachments>> readClipboardAttachments();
+// More than 4,000 characters, or 80 line breaks or more: pasted as an attachment instead.
+bool isLongPaste(const QString &text);
+
 class ComposerState : public QObject {
     Q_OBJECT
 public:
@@ -80,6 +108,9 @@ public:
     const ComposerValue &value() const { return value_; }
     // Every edit of the user in the box.
     void setValue(const ComposerValue &value);
+    // A change a key makes for the user, as the continued list of Shift+Enter: the field shows it,
+    // and it counts as the user's edit.
+    void typeValue(const ComposerValue &value);
     const std::vector<Attachment> &attachments() const { return attachments_; }
     void setAttachments(std::vector<Attachment> attachments);
     TypedAhead &typedAhead() { return typedAhead_; }
@@ -112,6 +143,50 @@ public:
     // `quoted` is the text already formatted as a quote; nothing happens when it is empty.
     void quote(const QString &quoted);
     QCoro::Task<void> attachImage(QByteArray bytes, QString name);
+    // "/{name} " with the caret at its end and the first suggestion highlighted.
+    void startCommand(const QString &name);
+    // Inserts "@" at the caret and takes the file as if picked there; only with a folder.
+    void mentionFile(const QString &path);
+
+    // ---- What is typed: the "!" and "#" lines, the suggestions and the history
+    // (composer_suggestions.cpp).
+    std::optional<QString> shellCommand() const;
+    std::optional<QString> note() const;
+    // The "@" mention at the caret; none without a folder, with a selection, or while the text is
+    // the one Escape hid the suggestions at.
+    std::optional<Mention> mention() const;
+    std::vector<Skill> matchingCommands() const;
+    void setSources(std::shared_ptr<ComposerSources> sources);
+    ComposerSources *sources() const { return sources_.get(); }
+    // Works the suggestion list out afresh from the text, the caret and the sources.
+    void buildSuggestions();
+    const std::vector<SuggestionEntry> &suggestions() const { return suggestions_; }
+    const QString &suggestionTitle() const { return suggestionTitle_; }
+    int highlighted() const { return highlighted_; }
+    // Makes the entry at `index` highlighted and, unless the pointer chose it, has the list scroll
+    // just enough to show it.
+    void highlight(int index, bool reveal = true);
+    // Escape: the suggestions stay hidden while the text is the one of now.
+    void dismissSuggestions();
+    void clearDismissedText() { dismissedText_.reset(); }
+    InputHistory &history() { return history_; }
+    // Up (-1) and Down (+1) through the history; false leaves the key to the field.
+    bool stepHistory(int delta);
+    QCoro::Task<void> searchHistory();
+
+    // ---- Attachments, mentions picked and pasting (composer_attachments.cpp).
+    // Adds what it can, in order, and reports the rest in one toast; `names` name the items.
+    QCoro::Task<void> addFiles(std::vector<ComposerFileItem> items, std::optional<QStringList> names = std::nullopt);
+    void pickFile(int start, const QString &relativePath);
+    void pickProcess(int start, const tools::RunningProcess &process);
+    QCoro::Task<void> pickContext(int start, ContextMention kind);
+    void startProcessMention(int start);
+    void insertText(const QString &text);
+    // True when the clipboard's files or image were attached.
+    QCoro::Task<bool> pasteClipboardAttachments(bool hasText);
+    // True when a long text was attached as a file instead of pasted.
+    bool pasteAsAttachment(const QString &text);
+    void setClipboardReader(ClipboardReader reader) { clipboard_ = std::move(reader); }
 
     // The prompt stash (composer_stash.cpp); absent until the page gives one.
     void setPromptStash(PromptStashController *stash, StashPresenter presenter);
@@ -135,6 +210,9 @@ signals:
     void approvalFocusRequested();
     void announced(const QString &message);
     void toastRequested(const QString &message);
+    void toastWithActionRequested(const QString &message, const QString &actionLabel, std::function<void()> action);
+    // The list should scroll just enough to show the highlighted row.
+    void highlightRevealRequested(int index);
 
 private:
     struct Unsent {
@@ -154,8 +232,12 @@ private:
     void forgetDraft(const QString &id);
     QCoro::Task<void> restoreDraft();
     QCoro::Task<void> writeDraft(std::shared_ptr<ComposerDrafts> drafts, QString id, QString text);
-    // Adds files as attachments; the adding itself belongs to the attachment code.
-    QCoro::Task<void> addFiles(std::vector<std::pair<QString, QByteArray>> files);
+    // The text changed by the user's typing.
+    void onChanged();
+    QCoro::Task<void> runShellCommand(QString text, QString command);
+    QCoro::Task<void> addNote(QString text, QString note);
+    void insertMention(int start, const QString &token);
+    void announcePrefix();
 
     ComposerInputs inputs_;
     DraftStoreLookup lookupDrafts_;
@@ -171,6 +253,17 @@ private:
     QString keptText_;
     PromptStashController *stash_ = nullptr;
     StashPresenter stashPresenter_;
+    InputHistory history_;
+    std::optional<ComposerPrefix> lastPrefix_;
+    std::optional<QString> dismissedText_;
+    int highlighted_ = 0;
+    std::vector<SuggestionEntry> suggestions_;
+    QString suggestionTitle_;
+    FileRanking fileRanking_;
+    std::shared_ptr<ComposerSources> sources_;
+    bool mentionActive_ = false;
+    bool processesListed_ = false;
+    ClipboardReader clipboard_ = readClipboardAttachments;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
