@@ -27,4 +27,21 @@ QString ChatActionTexts::clearCoordinatorMessage() const {
 
 QString ChatActionTexts::clear() const { return pick("Clear", "清除"); }
 
+QString ChatActionTexts::restoreBlocked() const {
+    return pick("Another chat started working on these files, so nothing was restored",
+                "另一個對話已開始處理這些檔案，因此沒有還原任何檔案");
+}
+
+QString ChatActionTexts::restoredFiles(int count) const {
+    if (chinese_)
+        return QStringLiteral("已還原 %1 個檔案").arg(count);
+    return count == 1 ? QStringLiteral("Restored 1 file") : QStringLiteral("Restored %1 files").arg(count);
+}
+
+QString ChatActionTexts::forkedTitle(const QString &title) const { return title + pick(" (branch)", "（分支）"); }
+
+QString ChatActionTexts::restoreFailed(const QString &message) const {
+    return pick("Couldn't restore files: ", "無法還原檔案：") + message;
+}
+
 }  // namespace pelto

@@ -15,6 +15,12 @@ public:
     QString clearCoordinatorTitle() const;
     QString clearCoordinatorMessage() const;
     QString clear() const;
+    // Restoring the files replies changed.
+    QString restoreBlocked() const;
+    QString restoredFiles(int count) const;
+    QString restoreFailed(const QString &message) const;
+    // The title of a chat forked from another.
+    QString forkedTitle(const QString &title) const;
 
 private:
     QString pick(const char *english, const char *chinese) const;

@@ -47,6 +47,8 @@ public:
 
     // Keeps the transcript at the end of the reply a send starts.
     std::function<void()> followReply;
+    // Reads the folder's git status and file lists again, after files were put back.
+    std::function<void()> refreshGit;
     // Opens the session panel for a new chat's first message in a wide window with no panel open;
     // absent while the page has no session panel to show.
     std::function<void()> openSessionPanel;
@@ -63,6 +65,12 @@ public:
     void answerToolCall(const QString &chatId, ToolAnswer answer);
     // The selected chat's last reply with text, on the clipboard.
     QCoro::Task<void> copyLastReply();
+    // Puts back the files the chat changed from the message at `index` (from the round `round` of
+    // it; 0: the whole message), after the user confirmed in the restore dialog.
+    QCoro::Task<void> restoreFiles(QString chatId, qsizetype index, qint64 round = 0);
+    // Sends `text` in place of the user message at `index`, first putting back the files changed
+    // from it when `restore` is set (after the dialog); true when the edit went through.
+    QCoro::Task<bool> editMessage(QString chatId, qsizetype index, QString text, bool restore);
     // The chats that need the user or still run; the one picked opens.
     QCoro::Task<void> showAttention();
     // Empties the selected (coordinator) chat once the user confirms.
@@ -80,6 +88,13 @@ public:
 private:
     // The provider the next message of the selected chat (or the new chat) goes to.
     AiProvider providerOfNextMessage(const AiSettings &settings) const;
+    // The dialog over the files going back, listing while it is open the running chats that share
+    // them; true when the user confirmed with the page still shown.
+    QCoro::Task<bool> confirmRestore(QString chatId, qsizetype index, std::vector<FileSnapshot> files, bool checkpoint,
+                                     bool andSend, QSet<QString> *fromGitHistory);
+    // True (after saying so) when another running chat started on the files since the dialog.
+    bool restoreBlocked(const QString &chatId, const std::vector<FileSnapshot> &files);
+    void restoreFailed(const std::exception &failure);
 
     QPointer<QWidget> page_;
     AppScope &scope_;

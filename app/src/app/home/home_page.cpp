@@ -33,6 +33,8 @@
 #include "features/chat/ui/composer/composer_chat_inputs.h"
 #include "features/chat/ui/composer/composer_menus.h"
 #include "features/chat/ui/composer/composer_sources.h"
+#include "features/chat/ui/context_button.h"
+#include "features/chat/ui/history/history_panel.h"
 #include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/model_picker.h"
 #include "features/chat/ui/new_chat_view.h"
@@ -53,7 +55,11 @@
 #include "features/terminal/terminal_panel.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/chat_action_texts.h"
+#include "l10n/chat_management_texts.h"
 #include "shared/core/file_paths.h"
+#include "shared/models/app_language.h"
+#include "shared/models/usage_summary.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/editable_text.h"
@@ -275,6 +281,12 @@ HomePage::HomePage(AppScope &scope, QWidget *parent)
 
     chatActions_ = new HomeChatActions(this, scope_, *conversations_, *grouping_, *sort_);
     chatActions_->followReply = [this] { scrolling_->follow(); };
+    chatActions_->refreshGit = [this] { refreshGit(); };
+    // A chat's first message opens the session panel beside it, when nothing else is open there.
+    chatActions_->openSessionPanel = [this] { togglePanel(InspectorPanel::session); };
+    chatActions_->mayOpenSessionPanel = [this] {
+        return !panels_.shown() && !inspectorHasContent_ && homeView_.state() == HomeView::chat;
+    };
     bindShortcut(AppShortcut::showAttention, [this] { QCoro::Task<void> asking = chatActions_->showAttention(); });
     bindShortcut(AppShortcut::previousChat, [this] { chatActions_->selectAdjacentChat(-1); });
     bindShortcut(AppShortcut::nextChat, [this] { chatActions_->selectAdjacentChat(1); });
@@ -321,6 +333,30 @@ QWidget *HomePage::makeSidebar() {
     return conversations_;
 }
 
+void HomePage::updateContextMeter(const ChatState &state, bool force) {
+    if (!contextButton_)
+        return;
+    const ConversationPtr chat = state.selected();
+    const std::size_t count = chat ? chat->messages.size() : 0;
+    const std::optional<TokenUsage> lastUsage = count ? chat->messages.back().usage : std::nullopt;
+    const bool busy = state.isBusy(state.selectedId);
+    auto key = std::make_tuple(state.selectedId, count, lastUsage, state.isCompacting(), busy);
+    if (!force && key == meterKey_)
+        return;
+    meterKey_ = std::move(key);
+    ContextButton::Inputs inputs;
+    inputs.messages = state.messages();
+    inputs.compacting = state.isCompacting();
+    if (chat && !busy)
+        inputs.onCompact = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
+    const std::vector<ChatMessage> messages = inputs.messages.toVector();
+    const AppLocalizations &texts = AppLocalizations::current();
+    if (const std::optional<UsageSummary> usage =
+            usageSummary(texts, intlLocale(texts), messages, &scope_.aiSettings().settings()))
+        inputs.usageText = usage->label;
+    contextButton_->setInputs(std::move(inputs));
+}
+
 ProjectModelMenuContext HomePage::projectModelContext() {
     ProjectModelMenuContext context;
     context.models = scope_.projectModels().value();
@@ -362,6 +398,14 @@ void HomePage::updateTopBar(const std::vector<PanelItem> &items) {
     }
     inputs.chat = projection_.state;
     inputs.settings = [this]() -> const AiSettings * { return &scope_.aiSettings().settings(); };
+    if (chat && !state.isBusy(state.selectedId))
+        inputs.summarize = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
+    inputs.contextMeter = [this](QWidget *parent) {
+        contextButton_ = new ContextButton(chats_, &scope_.aiSettings(), parent);
+        contextButton_->setObjectName(QStringLiteral("contextMeter"));
+        updateContextMeter(*chats_.snapshot(), true);
+        return static_cast<QWidget *>(contextButton_);
+    };
     topBar_->setInputs(std::move(inputs));
 }
 
@@ -374,6 +418,7 @@ Composer *HomePage::makeComposer() {
         new ModelPicker(chatSetupSourcesOf(scope_, chats_), modelMenu, shortcutHint(AppShortcut::chooseModel)));
     bindShortcut(AppShortcut::chooseModel, [modelMenu] { modelMenu->toggle(); });
     composer->setSources(std::make_shared<LiveComposerSources>(scope_.git(), scope_.terminalTabs()));
+    composer->setPromptStash(scope_.promptStash());
     return composer;
 }
 
@@ -411,6 +456,33 @@ Transcript *HomePage::makeTranscript() {
         scrolling_->follow();
         QCoro::Task<void> sending = chats_.answerQuestions(id, answers);
     };
+    actions.onRetry = [this](const QString &id) {
+        scrolling_->follow();
+        QCoro::Task<void> writing = chats_.retry(id);
+    };
+    actions.onContinue = [this](const QString &id) {
+        scrolling_->follow();
+        QCoro::Task<void> writing = chats_.continueReply(id);
+    };
+    actions.onResume = [this](const QString &id) {
+        scrolling_->follow();
+        QCoro::Task<void> writing = chats_.resumeInterrupted(id, ChatManagementTexts::current().continueWhereLeftOff());
+    };
+    actions.onSwitchBranch = [this](const QString &id, qsizetype index, qint64 branch) {
+        chats_.switchBranch(id, index, branch);
+    };
+    actions.onBranch = [this](const QString &id, qsizetype index) {
+        const ConversationPtr chat = chats_.state().conversation(id);
+        chats_.fork(id, index, ChatActionTexts::current().forkedTitle(chat ? chat->title : QString()));
+    };
+    actions.onRestoreFiles = [this](const QString &id, qsizetype index, std::optional<qint64> round) {
+        QCoro::Task<void> restoring = chatActions_->restoreFiles(id, index, round.value_or(0));
+    };
+    actions.onEditMessage = [this](const QString &id, qsizetype index, QString text, bool restoreFiles) {
+        return chatActions_->editMessage(id, index, std::move(text), restoreFiles);
+    };
+    actions.filesRestored = &chats_.filesRestored();
+    actions.aiSettings = [this]() -> const AiSettings * { return &scope_.aiSettings().settings(); };
     actions.pendingApproval = [this](const QString &id) { return chats_.pendingApproval(id); };
     actions.onAnswerToolCall = [this](const QString &id, ToolAnswer answer) {
         chatActions_->answerToolCall(id, answer);
@@ -439,9 +511,32 @@ NewChatView *HomePage::makeNewChatView() {
 QWidget *HomePage::makePanel(InspectorPanel panel, std::function<void()> close, bool onPage) {
     if (panel == InspectorPanel::session)
         return makeSessionPanel(std::move(close), onPage);
+    if (panel == InspectorPanel::history)
+        return makeHistoryPanel(std::move(close), onPage);
     auto *state = new InspectorEmptyState(inspectorPanelGlyph(panel), inspectorPanelLabel(panel), QString());
     state->setObjectName(QStringLiteral("panel:") + inspectorPanelName(panel));
     return state;
+}
+
+QWidget *HomePage::makeHistoryPanel(std::function<void()> close, bool onPage) {
+    HistoryPanelActions actions;
+    actions.onRestore = [this](const QString &id, qsizetype index, qint64 round) {
+        QCoro::Task<void> restoring = chatActions_->restoreFiles(id, index, round);
+    };
+    // On a page of its own the page goes first, and the message is brought into view after the frame.
+    actions.onShow = [this, close, onPage](const QString &id, qsizetype index, qint64 round) {
+        if (onPage && close)
+            close();
+        QTimer::singleShot(0, this, [this, id, index, round] {
+            QCoro::Task<void> showing = scrolling_->showMessage(id, int(index), int(round));
+        });
+    };
+    actions.onClose = close;
+    actions.shortcutLabel = shortcutHint(AppShortcut::toggleHistory);
+    auto *panel = new HistoryPanel(chats_, std::move(actions),
+                                   onPage ? HistoryPanel::Placement::sidePanel : HistoryPanel::Placement::inspector);
+    panel->setObjectName(QStringLiteral("panel:history"));
+    return panel;
 }
 
 QWidget *HomePage::makeSessionPanel(std::function<void()> close, bool onPage) {
@@ -455,7 +550,8 @@ QWidget *HomePage::makeSessionPanel(std::function<void()> close, bool onPage) {
             close();
         showTerminalTab(id);
     };
-    // The files and changes panels and the summary come with their own screens.
+    callbacks.onCompact = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
+    // The files and changes panels come with their own screens.
     auto *panel = new SessionPanel(chats_, scope_.aiSettings(), scope_.git(), scope_.terminalTabs(), *sessionSections_,
                                    std::move(callbacks));
     panel->setObjectName(QStringLiteral("panel:session"));
@@ -865,6 +961,7 @@ void HomePage::dragInspector(qreal delta) {
 void HomePage::chatStateChanged() {
     const std::shared_ptr<const ChatState> after = chats_.snapshot();
     const std::shared_ptr<const ChatState> before = std::exchange(before_, after);
+    updateContextMeter(*after);
     // Both compare what they show with the last snapshot: a streamed token reaches one row.
     transcript_->setToolFolder(after->workingDirectory().value_or(homeDirectory()));
     transcript_->setChatState(*after);

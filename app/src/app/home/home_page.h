@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/home/home_panels.h"
@@ -24,6 +25,7 @@
 #include "app/shortcuts/app_shortcut.h"
 #include "features/chat/ui/composer/composer_inputs.h"
 #include "features/chat/ui/tool/tool_approval_prompt.h"
+#include "shared/models/token_usage.h"
 
 class QAbstractButton;
 class QKeyEvent;
@@ -39,6 +41,7 @@ class AppShortcutScope;
 class ChatController;
 class BottomComposer;
 class Composer;
+class ContextButton;
 class HomeChatActions;
 class HomeLifecycle;
 class HomeScrolling;
@@ -134,6 +137,9 @@ private:
     // What the project model menus of the sidebar's project headers offer now.
     ProjectModelMenuContext projectModelContext();
     TopBar *makeTopBar();
+    // The top bar's ring of how full the chat's context is; read again when the selected chat's
+    // messages, its summary state or its business change, not on every streamed token.
+    void updateContextMeter(const ChatState &state, bool force = false);
     void updateTopBar(const std::vector<PanelItem> &items);
     Composer *makeComposer();
     ComposerInputs composerInputs();
@@ -142,6 +148,7 @@ private:
     // `onPage`: the panel fills a page of its own, whose close pops it.
     QWidget *makePanel(InspectorPanel panel, std::function<void()> close, bool onPage = false);
     QWidget *makeSessionPanel(std::function<void()> close, bool onPage);
+    QWidget *makeHistoryPanel(std::function<void()> close, bool onPage);
     TerminalPanel *makeTerminalPanel(QWidget *parent, std::function<void()> close);
     void pushPage(std::function<QWidget *(std::function<void()> pop)> build, std::function<void()> onPopped = {});
     std::optional<QString> folder() const;
@@ -220,6 +227,8 @@ private:
     QWidget *drawer_;
     QWidget *chatPane_;
     TopBar *topBar_;
+    ContextButton *contextButton_ = nullptr;
+    std::tuple<std::optional<QString>, std::size_t, std::optional<TokenUsage>, bool, bool> meterKey_;
     QStackedWidget *content_;
     NewChatView *newChat_;
     Transcript *transcript_;

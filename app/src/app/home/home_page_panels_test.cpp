@@ -227,12 +227,11 @@ TEST(HomePagePanels, ADevicePanelTheModelBringsForwardGivesWayWhenItsReplyEnds) 
         QApplication::processEvents();
     };
 
-    // Session shows; the model drives the simulator, whose panel comes forward, and Session returns
-    // when the reply ends.
+    // A chat's first message opens Session beside it; the model drives the simulator, whose panel
+    // comes forward, and Session returns when the reply ends.
     slowReply();
     send(QStringLiteral("Open the app in the simulator."));
-    press(Qt::Key_1, Qt::AltModifier);
-    ASSERT_EQ(home.page->sidePanel(), InspectorPanel::session);
+    ASSERT_EQ(home.page->sidePanel(), InspectorPanel::session) << "the first message opens the session panel";
     devices.raise(InspectorPanel::simulator);
     EXPECT_EQ(home.page->sidePanel(), InspectorPanel::simulator);
     devices.raise(InspectorPanel::android);

@@ -471,6 +471,10 @@ void Composer::refresh() {
             if (const auto call = state_->inputs().onWorkingDirectoryChanged)
                 call(folder);
         };
+    // The stash's entries: stash what the box holds, or the stashed prompts.
+    add.entries.clear();
+    for (StashMenuEntry &entry : state_->stashMenuEntries())
+        add.entries.push_back({entry.icon, std::move(entry.label), std::move(entry.onPressed)});
     add.recentFolders = inputs.recentFolders;
     add.onRemoveRecentFolder = [this](const QString &folder) {
         if (const auto call = state_->inputs().onRemoveRecentFolder)
