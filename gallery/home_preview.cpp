@@ -62,9 +62,13 @@ Conversation sampleChat(const QString &id, const QString &title, int from) {
                        "```cmake\nadd_dependencies(core generate_version)\n```\n\n"
                        "A clean checkout builds, and the tests pass."),
     };
-    for (int i = 0; i < 12; ++i)
-        chat.messages.push_back(
-            ChatMessage(i % 2 ? ChatRole::model : ChatRole::user, lines[(i + from) % lines.size()]));
+    for (int i = 0; i < 12; ++i) {
+        ChatMessage message(i % 2 ? ChatRole::model : ChatRole::user, lines[(i + from) % lines.size()]);
+        // Replies report their tokens, so the context ring and the usage line have something to show.
+        if (message.role == ChatRole::model)
+            message.usage = TokenUsage{24000 + i * 9000, 700 + i * 40};
+        chat.messages.push_back(std::move(message));
+    }
     // The last reply changed a file on its way, so its card and diff show.
     ToolCall edit;
     edit.request = Json{{"toolRequest",

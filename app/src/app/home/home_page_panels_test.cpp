@@ -11,6 +11,7 @@
 #include "app/home/home_page_test_support.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/panel_page.h"
+#include "app/home/top_bar.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_action_button.h"
@@ -155,6 +156,36 @@ TEST(HomePagePanels, TheTerminalOpensUnderTheChatAndKeepsItsBounds) {
     ASSERT_NE(home.page->panelPage(), nullptr);
     EXPECT_NE(home.page->panelPage()->findChild<TerminalPanel *>(), nullptr);
     EXPECT_FALSE(home.page->terminalOpen());
+}
+
+TEST(HomePagePanels, TheTopBarShowsTheChatWithItsRingAndNewChatOnlyWhenOneIsSelected) {
+    PanelsHome home;
+    TopBar *bar = home.page->topBar();
+    const auto shown = [bar](const char *name) {
+        auto *widget = bar->findChild<QWidget *>(name);
+        return widget && !widget->isHidden();
+    };
+    // No chat: an empty title, no ring and no "New chat", also with the sidebar closed.
+    home.press(Qt::Key_Backslash, Qt::ControlModifier);
+    ASSERT_FALSE(home.page->sidebarOpen());
+    EXPECT_TRUE(bar->inputs().title.isEmpty());
+    EXPECT_FALSE(shown("contextMeter"));
+    EXPECT_FALSE(shown("newChatButton"));
+    EXPECT_TRUE(shown("showSidebarButton"));
+
+    Conversation chat = Conversation::create(QStringLiteral("Fix the clean build"));
+    chat.messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("Why does it fail?")));
+    chat.messages.push_back(ChatMessage(ChatRole::model, QStringLiteral("The header is read too early.")));
+    home.scope->chatController().importConversation(chat);
+    home.scope->chatController().select(chat.id);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->inputs().title, "Fix the clean build");
+    EXPECT_TRUE(shown("contextMeter"));
+    EXPECT_TRUE(shown("newChatButton"));
+    // With the sidebar open beside it, the sidebar offers "New chat" instead.
+    home.press(Qt::Key_Backslash, Qt::ControlModifier);
+    EXPECT_FALSE(shown("newChatButton"));
+    EXPECT_FALSE(shown("showSidebarButton"));
 }
 
 TEST(HomePagePanels, ClosingTheTerminalReadsTheFolderAgainAndTheLastShellsExitClosesIt) {
