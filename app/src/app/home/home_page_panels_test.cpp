@@ -14,6 +14,7 @@
 #include "app/home/top_bar.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/session/session_row.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/git/git_providers.h"
 #include "features/git/git_status_container.h"
@@ -198,6 +199,9 @@ TEST(HomePagePanels, ClosingTheTerminalReadsTheFolderAgainAndTheLastShellsExitCl
     ASSERT_TRUE(waitUntil([&] { return status->state().hasData(); }));
     ASSERT_TRUE(status->state().value && *status->state().value && (*status->state().value)->files.empty());
 
+    // The session panel beside the chat, the terminal under it.
+    home.press(Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(home.page->sidePanel(), InspectorPanel::session);
     home.press(Qt::Key_QuoteLeft, Qt::ControlModifier);
     auto *terminal = home.page->findChild<TerminalPanel *>("terminalPanel");
     ASSERT_TRUE(terminal && home.page->terminalOpen());
@@ -206,7 +210,8 @@ TEST(HomePagePanels, ClosingTheTerminalReadsTheFolderAgainAndTheLastShellsExitCl
     QTest::keyClicks(view, "touch new.txt");
     QTest::keyClick(view, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return repo.exists("new.txt"); }, 15000));
-    // Closed with its key from inside the shell: what the command did shows in the folder's status.
+    // Closed with its key from inside the shell: what the command did shows in the folder's status,
+    // and the session panel beside the chat lists the new file among the changes.
     QTest::keyClick(view, Qt::Key_QuoteLeft, Qt::ControlModifier);
     ASSERT_FALSE(home.page->terminalOpen());
     EXPECT_TRUE(waitUntil([&] {
@@ -214,6 +219,12 @@ TEST(HomePagePanels, ClosingTheTerminalReadsTheFolderAgainAndTheLastShellsExitCl
         return status->state().hasData() && value && *value && (*value)->files.size() == 1 &&
                (*value)->files.front().path == "new.txt";
     }));
+    EXPECT_TRUE(waitUntil([&] {
+        for (const SessionRow *row : home.page->findChildren<SessionRow *>(QStringLiteral("fileRow")))
+            if (row->toolTipText().startsWith(QStringLiteral("new.txt")))
+                return true;
+        return false;
+    })) << "the session panel's changes list the file";
 
     // The shell's own exit closes its tab, and with the last tab the terminal under the chat.
     home.press(Qt::Key_QuoteLeft, Qt::ControlModifier);
