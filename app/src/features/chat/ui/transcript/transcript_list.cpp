@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/transcript/edge_fade.h"
 #include "features/chat/ui/transcript/jump_to_latest_button.h"
 #include "shared/theme/app_theme.h"
@@ -580,6 +583,18 @@ void TranscriptList::keyPressEvent(QKeyEvent *event) {
         }
     }
     TranscriptViewport::keyPressEvent(event);
+}
+
+void TranscriptList::contextMenuEvent(QContextMenuEvent *event) {
+    // Selected text, of a reply or a user's message, is copied or quoted into the message box.
+    const QString text = isBuilt(selectionRow_) ? element(selectionRow_)->selectedText() : QString();
+    if (text.isEmpty()) {
+        TranscriptViewport::contextMenuEvent(event);
+        return;
+    }
+    QMenu *menu = quotingSelectionMenu(this, text, [text] { QApplication::clipboard()->setText(text); }, {});
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 bool TranscriptList::event(QEvent *event) {

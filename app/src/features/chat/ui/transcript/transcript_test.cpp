@@ -1,7 +1,9 @@
 #include "features/chat/ui/transcript/transcript.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 #include "features/chat/ui/message/model_message.h"
 #include "features/chat/ui/message/model_message_parts.h"
 #include "features/chat/ui/message/reply_markdown.h"
+#include "features/chat/ui/message/reply_quote_scope.h"
 #include "features/chat/ui/message/user_message.h"
 #include "features/chat/ui/transcript/branch_switcher_element.h"
 #include "features/chat/ui/transcript/copy_button.h"
@@ -242,6 +245,47 @@ TEST(Transcript, AnErrorOfTenLinesShowsSixAndCopiesWhole) {
     auto &text = const_cast<TextBlockElement &>(error.text());
     text.selectAll();
     EXPECT_EQ(error.selectedText(), lines.join(u'\n'));
+}
+
+TEST(Transcript, SelectedTextOfAMessageIsCopiedOrQuotedFromItsMenu) {
+    Conversation chat;
+    chat.id = QStringLiteral("q");
+    chat.messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("Keep the old name working")));
+    chat.messages.push_back(ChatMessage(ChatRole::model, QStringLiteral("Done.")));
+    Shown shown;
+    QStringList quoted;
+    new ReplyQuoteScope(shown.transcript.get(), [&quoted](const QString &text) { quoted << text; });
+    shown.show(stateOf(chat));
+    TranscriptList &list = shown.list();
+    // Dragged across the user's message, from where its text begins to where it ends.
+    const QRect row = list.rowRect(0);
+    QPoint from, to;
+    for (int y = row.top(); y < row.bottom() && from.isNull(); y += 2)
+        for (int x = row.left(); x < row.right(); x += 2)
+            if (list.element(0)->cursorAt(QPoint(x, y) - row.topLeft()) == Qt::IBeamCursor) {
+                if (from.isNull())
+                    from = QPoint(x, y);
+                to = QPoint(x, y);
+            }
+    ASSERT_FALSE(from.isNull()) << "the text shows a text cursor";
+    from.rx() -= 1;
+    to.rx() += 2;
+    QTest::mousePress(&list, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), list.mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&list, &move);
+    QTest::mouseRelease(&list, Qt::LeftButton, {}, to);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, to, list.mapToGlobal(to));
+    QApplication::sendEvent(&list, &context);
+    QMenu *menu = list.findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr) << "a selection offers its menu";
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"Copy", "Add to composer"}));
+    menu->actions().back()->trigger();
+    EXPECT_EQ(quoted, QStringList{"Keep the old name working"});
+    menu->close();
 }
 
 TEST(Transcript, DividersStandAboveTheirRows) {
