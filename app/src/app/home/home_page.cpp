@@ -387,6 +387,8 @@ void HomePage::updateTopBar(const std::vector<PanelItem> &items) {
         inputs.showSidebar = [this] { toggleSidebar(); };
     if (chat && !(sidebarInline_ && sidebarOpen_))
         inputs.newChat = [this] { chats_.newChat(); };
+    if (agentView)
+        inputs.clearCoordinator = [this] { QCoro::Task<bool> clearing = chatActions_->clearAgent(); };
     if (!agentView) {
         inputs.terminalOpen = terminalOpen_ && wide_;
         inputs.toggleTerminal = [this] { toggleTerminal(); };

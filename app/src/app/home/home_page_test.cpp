@@ -14,6 +14,7 @@
 
 #include "agent/llm/keys/scripted_keyring.h"
 #include "app/home/inspector_slide.h"
+#include "app/home/top_bar.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
 #include "features/chat/ui/composer/composer.h"
@@ -173,10 +174,31 @@ TEST(HomePage, TheCoordinatorsViewOpensTheCoordinatorChatAndAnotherChatTheChatVi
     EXPECT_TRUE(coordinator->coordinator);
     EXPECT_EQ(coordinator->title, "Coordinator");
 
+    // Its top bar offers neither the terminal nor the panels, and no way to clear an empty chat.
+    TopBar *bar = home.page->topBar();
+    const auto shown = [bar](const char *name) {
+        auto *widget = bar->findChild<QWidget *>(name);
+        return widget && !widget->isHidden();
+    };
+    EXPECT_FALSE(shown("terminalButton"));
+    EXPECT_FALSE(shown("panelButton"));
+    EXPECT_FALSE(shown("clearCoordinator"));
+    EXPECT_TRUE(bar->inputs().items.empty());
+
     chats.newChat();
     EXPECT_EQ(home.scope->homeView().state(), HomeView::chat);
     chats.select(coordinator->id);
     EXPECT_EQ(home.scope->homeView().state(), HomeView::agent);
+
+    // A coordinator chat with messages can be cleared from the bar.
+    Conversation spoken = Conversation::create(QStringLiteral("Coordinator"));
+    spoken.coordinator = true;
+    spoken.messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("How are the projects?")));
+    chats.importConversation(spoken);
+    chats.select(spoken.id);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown("clearCoordinator"));
+    EXPECT_EQ(bar->findChild<QWidget *>("clearCoordinator")->toolTip(), "Clear the coordinator's messages");
 }
 
 TEST(HomePage, AMessageTypedInTheBoxGoesOutAndItsReplyStreamsIntoTheTranscript) {
