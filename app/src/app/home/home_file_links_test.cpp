@@ -13,6 +13,7 @@
 #include "features/chat/ui/tool/tool_call_samples.h"
 #include "features/chat/ui/tool/tool_call_view.h"
 #include "features/chat/ui/transcript/message_row.h"
+#include "features/chat/ui/transcript/reasoning_view.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "features/files/ui/file_link_detector.h"
@@ -59,6 +60,7 @@ struct LinkedChat {
         home.env.writeFile(QStringLiteral("project/src/app.c"), "int main(void) { return 0; }\n");
         home.env.writeFile(QStringLiteral("project/src/util/helpers.c"), "int twice(int x) { return 2 * x; }\n");
         home.env.writeFile(QStringLiteral("project/docs/plan.md"), "# Plan\n");
+        home.env.writeFile(QStringLiteral("project/notes/thoughts.md"), "# Thoughts\n");
         home.env.writeFile(QStringLiteral("project/") + kLongPath, "long\n");
         home.env.writeFile(QStringLiteral("project/run.sh"), "#!/bin/sh\necho hi\n");
         // Beside the folder, a folder whose name differs from it in case only.
@@ -78,6 +80,9 @@ struct LinkedChat {
                                                QStringLiteral(", is wrapped.\n\n"
                                                               "- missing/gone.c\n- outside.c\n- run.sh\n- later.md\n"
                                                               "- SRC/APP.C\n- ../Project/twin.c\n"));
+        Reasoning thinking;
+        thinking.text = QStringLiteral("Check notes/thoughts.md before answering.");
+        reply.reasoning.push_back(thinking);
         reply.toolCalls.push_back(testing_calls::callOf(QStringLiteral("runTerminalCommand"),
                                                         {{"command", "ls src/util"}},
                                                         Json{{"stdout", "src/util/helpers.c\n"}}));
@@ -181,6 +186,14 @@ TEST(HomeFileLinks, EachKindOfTextLinksItsPathsAndNothingElse) {
     chat.list->layOutNow();
     QTest::mouseMove(chat.list, chat.at(QStringLiteral("src/util/helpers.c")));
     EXPECT_TRUE(chat.linksTo(QStringLiteral("src/util/helpers.c")));
+
+    // The reasoning, once it is open.
+    ASSERT_EQ(row->modelMessage()->thoughts().size(), 1u);
+    EXPECT_FALSE(placeOf(*chat.list, QStringLiteral("notes/thoughts.md"))) << "folded, the reasoning shows no text";
+    row->modelMessage()->thoughts().front()->setExpanded(true);
+    chat.list->layOutNow();
+    QTest::mouseMove(chat.list, chat.at(QStringLiteral("notes/thoughts.md")));
+    EXPECT_TRUE(chat.linksTo(QStringLiteral("notes/thoughts.md")));
 }
 
 TEST(HomeFileLinks, ACtrlClickOpensTheFileAndLeavesTheSelectionAlone) {
