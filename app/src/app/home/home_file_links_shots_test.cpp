@@ -1,12 +1,16 @@
 // Pictures of paths in the transcript, for looking at: a chat whose replies, messages and command
-// output name files of its folder, and the Files panel a Ctrl-click on one of them shows, in both languages and both
-// themes. Runs only when PELTO_FILE_LINK_SHOTS names a folder to write them to (under Xvfb).
+// output name files of its folder, with Ctrl held over one of them (the pointer's hand is not in the
+// picture), and the Files panel a click on it shows, in both languages and both themes. Runs only when
+// PELTO_FILE_LINK_SHOTS names a folder to write them to (under Xvfb).
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "app/home/home_page_test_support.h"
+#include "features/chat/ui/message/model_message.h"
 #include "features/chat/ui/tool/tool_call_samples.h"
+#include "features/chat/ui/tool/tool_call_view.h"
+#include "features/chat/ui/transcript/message_row.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "features/files/ui/file_link_detector.h"
@@ -79,23 +83,32 @@ TEST(HomeFileLinkShots, PathsInTheTranscript) {
             auto *links = list->findChild<FileLinkDetector *>();
             ASSERT_TRUE(links);
             ASSERT_TRUE(waitUntil([&] { return list->rowCount() == 2 && list->isBuilt(1); }));
+            // The command's card open, so its output shows.
+            MessageRow *row = home.page->transcriptView()->messageRow(1);
+            ASSERT_TRUE(row && row->modelMessage() && !row->modelMessage()->cards().empty());
+            row->modelMessage()->cards().front()->toggle();
+            // The list keeps to its end as the card grows.
+            QTest::qWait(300);
             list->layOutNow();
             const QString name =
                 QStringLiteral("%1/links-%2-%3").arg(out, chinese ? "zh" : "en", dark ? "dark" : "light");
 
             const std::optional<QPoint> link = placeOf(*list, QStringLiteral("src/util/helpers.c:12"));
             ASSERT_TRUE(link);
+            QTest::keyPress(list, Qt::Key_Control, Qt::ControlModifier);
+            // Under an X server the pointer stays where the last picture left it, and a move to where
+            // it already is tells nothing.
+            QTest::mouseMove(list, QPoint(4, 4));
             QTest::mouseMove(list, *link);
+            ASSERT_TRUE(waitUntil([&] { return links->hoveredLink().has_value(); }));
+            EXPECT_EQ(list->cursor().shape(), Qt::PointingHandCursor);
             QTest::qWait(100);
             EXPECT_TRUE(home.window.grab().save(name + QStringLiteral("-reply.png")));
 
-            // An X server's keyboard knows nothing of keys sent by the test, so the pointer's hand
-            // cannot be waited for here; the first Ctrl-click asks for the word, the second opens it.
             QSignalSpy opened(home.page, &HomePage::fileLinkOpened);
             QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, *link);
-            QTest::qWait(300);
-            QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, *link);
-            EXPECT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+            QTest::keyRelease(list, Qt::Key_Control, Qt::NoModifier);
+            EXPECT_EQ(opened.size(), 1);
             QTest::qWait(300);
             EXPECT_TRUE(home.window.grab().save(name + QStringLiteral("-opened.png")));
         }

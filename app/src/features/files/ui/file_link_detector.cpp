@@ -32,7 +32,9 @@ QThreadPool *linkPool() {
     return pool;
 }
 
-bool ctrlHeldNow() { return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
+// The keys as the last input event told them: asking the window system itself would cost a round
+// trip to it on every pointer move.
+bool ctrlHeldNow() { return QGuiApplication::keyboardModifiers() & Qt::ControlModifier; }
 
 // A pointer event carries the keys held as it happened; a platform that leaves them out is asked.
 bool ctrlHeldWith(const QInputEvent &event) { return (event.modifiers() & Qt::ControlModifier) || ctrlHeldNow(); }
