@@ -61,6 +61,7 @@ struct LinkedChat {
         home.env.writeFile(QStringLiteral("project/src/util/helpers.c"), "int twice(int x) { return 2 * x; }\n");
         home.env.writeFile(QStringLiteral("project/docs/plan.md"), "# Plan\n");
         home.env.writeFile(QStringLiteral("project/notes/thoughts.md"), "# Thoughts\n");
+        home.env.writeFile(QStringLiteral("project/build/out.log"), "done\n");
         home.env.writeFile(QStringLiteral("project/") + kLongPath, "long\n");
         home.env.writeFile(QStringLiteral("project/run.sh"), "#!/bin/sh\necho hi\n");
         // Beside the folder, a folder whose name differs from it in case only.
@@ -79,7 +80,8 @@ struct LinkedChat {
                                                kLongPath +
                                                QStringLiteral(", is wrapped.\n\n"
                                                               "- missing/gone.c\n- outside.c\n- run.sh\n- later.md\n"
-                                                              "- SRC/APP.C\n- ../Project/twin.c\n"));
+                                                              "- SRC/APP.C\n- ../Project/twin.c\n\n"
+                                                              "```sh\ntail -n 20 build/out.log\n```\n"));
         Reasoning thinking;
         thinking.text = QStringLiteral("Check notes/thoughts.md before answering.");
         reply.reasoning.push_back(thinking);
@@ -156,6 +158,9 @@ TEST(HomeFileLinks, EachKindOfTextLinksItsPathsAndNothingElse) {
     EXPECT_TRUE(chat.linksTo(kLongPath));
     QTest::mouseMove(chat.list, chat.at(kLongPath, 0));
     EXPECT_TRUE(chat.linksTo(kLongPath));
+    // A code block's line.
+    QTest::mouseMove(chat.list, chat.at(QStringLiteral("build/out.log")));
+    EXPECT_TRUE(chat.linksTo(QStringLiteral("build/out.log")));
 
     // Beyond the end of a line the nearest character is the path's last, but the pointer is not on it.
     const QPoint script = chat.at(QStringLiteral("run.sh"));
