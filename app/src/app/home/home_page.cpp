@@ -44,6 +44,7 @@
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "features/files/file_links.h"
+#include "features/files/ui/file_link_detector.h"
 #include "features/git/git_providers.h"
 #include "features/git/git_status_container.h"
 #include "features/git/git_view_layouts.h"
@@ -74,6 +75,15 @@ namespace pelto {
 namespace {
 
 constexpr int kSidebarMs = 220;
+
+// Links in the transcript lead to files of the chat's folder only; without a folder there are none.
+FileLinkDetector::Resolver transcriptLinks(const std::optional<QString> &folder) {
+    if (!folder)
+        return {};
+    return [folder = *folder, home = homeDirectory()](const QString &word) {
+        return resolveFileLink(word, std::nullopt, folder, home);
+    };
+}
 
 // Lays its one child out at a fixed width whatever its own width, so the sidebar's rows do not
 // reflow while the container's width animates; the rest is clipped.
@@ -496,6 +506,10 @@ Transcript *HomePage::makeTranscript() {
     connect(&layout, &DiffLayoutController::changed, transcript,
             [transcript, &layout] { transcript->setDiffLayout(layout.state()); });
     transcript->setObjectName(QStringLiteral("transcript"));
+    TranscriptList *list = transcript->list();
+    fileLinks_ = new FileLinkDetector(
+        list, [list](QPoint at) { return list->textAt(at); }, transcriptLinks(folder()),
+        [this](const QString &path) { openFileLink(path); });
     // Selected reply text goes into the message box as a quote.
     new ReplyQuoteScope(transcript, [this](const QString &text) { composer_->quote(text); });
     return transcript;
@@ -576,8 +590,7 @@ TerminalPanel *HomePage::makeTerminalPanel(QWidget *parent, std::function<void()
                 return std::nullopt;
             return resolveFileLink(word, base, *workingFolder, home);
         },
-        // Opening a linked file comes with the files panel.
-        [](const QString &) {});
+        [this](const QString &path) { openFileLink(path); });
     return panel;
 }
 
@@ -635,6 +648,19 @@ void HomePage::togglePanel(InspectorPanel panel) {
     // A closed panel that held the keys hands them back to the message box.
     if (hadFocus && !panels_.shown())
         focusComposerSoon();
+}
+
+void HomePage::showFiles() {
+    if (!wide_ || panels_.shown() != InspectorPanel::files)
+        togglePanel(InspectorPanel::files);
+}
+
+void HomePage::openFileLink(const QString &path) {
+    const std::optional<QString> folder = this->folder();
+    if (!folder)
+        return;
+    emit fileLinkOpened(*folder, path);
+    showFiles();
 }
 
 void HomePage::toggleInspector() {
@@ -785,6 +811,8 @@ void HomePage::followFolder(const ChatState &before, const ChatState &after) {
     const std::optional<QString> folder = after.workingDirectory();
     if (terminalOpen_ && folder != before.workingDirectory())
         scope_.terminalTabs().show(folder);
+    if (folder != before.workingDirectory())
+        fileLinks_->setResolver(transcriptLinks(folder));
     if (!folder || before.selectedId != after.selectedId)
         return;
     const std::optional<QString> id = after.selectedId;

@@ -50,6 +50,7 @@ class InspectorSlide;
 class NewChatView;
 class TerminalPanel;
 class ConversationSidebar;
+class FileLinkDetector;
 class SidebarGroupingController;
 class SidebarSortController;
 class SessionSectionsController;
@@ -106,6 +107,10 @@ public:
     // narrow one it comes on a page of its own.
     void togglePanel(InspectorPanel panel);
     void toggleInspector();
+    // Shows the Files panel; in a wide window it only ever opens.
+    void showFiles();
+    // A file link's path, opened in the Files panel of the chat's folder; without a folder nothing.
+    void openFileLink(const QString &path);
     // The terminal under the chat, or on a page of its own in a narrow window.
     void toggleTerminal();
     void showTerminalTab(int id);
@@ -124,6 +129,10 @@ public:
     void toggleSidebar();
     void openDrawer();
     void closeDrawer();
+
+signals:
+    // A file of the folder to show in the Files panel's editor, which opens it from here.
+    void fileLinkOpened(const QString &folder, const QString &path);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -232,6 +241,7 @@ private:
     QStackedWidget *content_;
     NewChatView *newChat_;
     Transcript *transcript_;
+    FileLinkDetector *fileLinks_ = nullptr;
     Composer *composer_;
     BottomComposer *bottom_;
     InspectorSlide *slide_;

@@ -2,9 +2,13 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QMouseEvent;
 class QPainter;
@@ -13,6 +17,28 @@ class QWidget;
 namespace pelto {
 
 class PaintedElement;
+
+// The paragraph of text under a point, for whatever reads the words under the pointer (paths that
+// open with a Ctrl-click). `boxes` gives where characters [start, end) of the paragraph stand, in
+// the coordinates of the element that was asked; it reads the element's current layout, so call it
+// at once, before the element changes.
+struct TextAtPoint {
+    QString text;
+    qsizetype offset = 0;  // the character under the point, 0 to the text's length
+    std::function<std::vector<QRectF>(qsizetype start, qsizetype end)> boxes;
+
+    // The same paragraph seen from a container that places the element at `origin`.
+    TextAtPoint movedBy(QPointF origin) && {
+        if (boxes && !origin.isNull())
+            boxes = [inner = std::move(boxes), origin](qsizetype start, qsizetype end) {
+                std::vector<QRectF> found = inner(start, end);
+                for (QRectF &box : found)
+                    box.translate(origin);
+                return found;
+            };
+        return std::move(*this);
+    }
+};
 
 // Where a painted element lives: a virtualised list row, a card. The element tells its host when
 // it needs painting again (a highlighted code block arrived) or measuring again (an image loaded),
@@ -54,6 +80,9 @@ public:
     virtual std::optional<Qt::CursorShape> cursorAt(QPoint) const { return std::nullopt; }
     // The tooltip over a point, or nothing.
     virtual QString toolTipAt(QPoint) const { return {}; }
+    // The paragraph of plain text under a point, or none where the element draws no text. An element
+    // that gave up its layout off screen may lay it out again to answer.
+    virtual std::optional<TextAtPoint> textAt(QPoint) { return std::nullopt; }
 
     // Places the few real widgets an element may show for a while (the text field of a message being
     // edited) over it: `surface` is the widget it is painted on, `origin` its top-left corner there.
@@ -77,5 +106,13 @@ protected:
 private:
     PaintedElementHost *host_ = nullptr;
 };
+
+// A container's answer for one of its parts, placed at `origin` in the container.
+inline std::optional<TextAtPoint> textAtPart(PaintedElement &part, QPoint point, QPoint origin) {
+    std::optional<TextAtPoint> found = part.textAt(point - origin);
+    if (found)
+        return std::move(*found).movedBy(origin);
+    return found;
+}
 
 }  // namespace pelto

@@ -36,6 +36,10 @@ public:
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override {
+        return expanded_ && prompt_ && box_.contains(point) ? textAtPart(*prompt_, point, promptOrigin())
+                                                            : std::nullopt;
+    }
     QString selectedText() const override { return prompt_ ? prompt_->selectedText() : QString(); }
     void clearSelection() override {
         if (prompt_)

@@ -16,6 +16,7 @@
 #include "shared/rendering/code_highlighter.h"
 #include "shared/rendering/math_renderer.h"
 #include "shared/widgets/markdown_image_builder.h"
+#include "shared/widgets/text_range_boxes.h"
 
 namespace pelto {
 
@@ -491,6 +492,26 @@ ReplyBlockHit ReplyBlock::hitAt(QPointF point) {
         return hit;
     }
     return hit;
+}
+
+std::optional<TextAtPoint> ReplyBlock::textAt(QPointF point) {
+    ensureBuilt();
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        if (!pieceRect(int(i)).contains(point))
+            continue;
+        const Piece &piece = pieces_[i];
+        const QTextDocument &document = *piece.document;
+        const int position = document.documentLayout()->hitTest(point - piece.origin, Qt::FuzzyHit);
+        const QTextBlock paragraph = document.findBlock(std::max(position, 0));
+        if (position < 0 || !paragraph.isValid() || !paragraph.layout())
+            return std::nullopt;
+        const QTextLayout *layout = paragraph.layout();
+        const QPointF origin = piece.origin;
+        return TextAtPoint{
+            paragraph.text(), position - paragraph.position(),
+            [layout, origin](qsizetype start, qsizetype end) { return textRangeBoxes(*layout, start, end, origin); }};
+    }
+    return std::nullopt;
 }
 
 std::pair<int, int> ReplyBlock::nearest(QPointF point) {

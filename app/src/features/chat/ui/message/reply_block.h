@@ -21,6 +21,7 @@
 #include "features/chat/ui/message/reply_markdown_style_sheet.h"
 #include "shared/markdown/markdown_node.h"
 #include "shared/rendering/math_image.h"
+#include "shared/widgets/painted_element.h"
 
 class QNetworkAccessManager;
 class QPainter;
@@ -72,6 +73,8 @@ public:
     QString pieceText(int piece, int start, int end);
 
     ReplyBlockHit hitAt(QPointF point);
+    // The paragraph of text under a point, in block coordinates; none off the texts.
+    std::optional<TextAtPoint> textAt(QPointF point);
     // The piece and character nearest to a point, for a selection being dragged.
     std::pair<int, int> nearest(QPointF point);
 

@@ -225,6 +225,17 @@ std::vector<std::pair<int, int>> ReplyMarkdown::selectedRanges(int block) const 
     return ranges;
 }
 
+std::optional<TextAtPoint> ReplyMarkdown::textAt(QPoint at) {
+    const int block = blockAt(at.y());
+    if (block < 0)
+        return std::nullopt;
+    const QPointF top(0, tops_[block]);
+    std::optional<TextAtPoint> found = shown_[block]->textAt(QPointF(at) - top);
+    if (found)
+        return std::move(*found).movedBy(top);
+    return found;
+}
+
 QString ReplyMarkdown::selectedText() const {
     if (!anchor_ || !focus_ || *anchor_ == *focus_)
         return {};

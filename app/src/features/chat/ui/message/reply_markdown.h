@@ -59,6 +59,7 @@ public:
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint at) const override;
     QString toolTipAt(QPoint at) const override;
+    std::optional<TextAtPoint> textAt(QPoint at) override;
     QString selectedText() const override;
     void clearSelection() override;
 

@@ -173,6 +173,11 @@ std::optional<Qt::CursorShape> CollapsibleText::cursorAt(QPoint point) const {
 
 QString CollapsibleText::toolTipAt(QPoint) const { return {}; }
 
+std::optional<TextAtPoint> CollapsibleText::textAt(QPoint point) {
+    // Below the shown lines is the "Show more" button, not text.
+    return point.y() < shownTextHeight() ? text_->textAt(point) : std::nullopt;
+}
+
 UserMessage::UserMessage(UserMessageInputs inputs)
     : inputs_(std::move(inputs)), alive_(std::make_shared<UserMessage *>(this)) {
     build();
@@ -490,6 +495,12 @@ std::optional<Qt::CursorShape> UserMessage::cursorAt(QPoint point) const {
         return std::nullopt;
     const Placed part = placed()[std::size_t(under)];
     return part.element->cursorAt(point - part.rect.topLeft());
+}
+
+std::optional<TextAtPoint> UserMessage::textAt(QPoint point) {
+    if (editing_ || !text_ || !textRect_.contains(point))
+        return std::nullopt;
+    return textAtPart(*text_, point, textRect_.topLeft());
 }
 
 QString UserMessage::toolTipAt(QPoint point) const {

@@ -55,6 +55,7 @@ public:
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override;
     QString selectedText() const override { return text_->selectedText(); }
     void clearSelection() override { text_->clearSelection(); }
 
@@ -131,6 +132,7 @@ public:
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override;
     QString selectedText() const override;
     void clearSelection() override;
     void placeWidgets(QWidget *surface, QPoint origin) override;

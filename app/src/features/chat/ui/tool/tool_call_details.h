@@ -33,6 +33,7 @@ public:
     void mouseLeave() override { child_->mouseLeave(); }
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override { return child_->cursorAt(point - origin()); }
     QString toolTipAt(QPoint point) const override { return child_->toolTipAt(point - origin()); }
+    std::optional<TextAtPoint> textAt(QPoint point) override { return textAtPart(*child_, point, origin()); }
     QString selectedText() const override { return child_->selectedText(); }
     void clearSelection() override { child_->clearSelection(); }
 

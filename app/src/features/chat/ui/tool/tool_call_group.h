@@ -72,6 +72,9 @@ public:
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override {
+        return inRows(point) ? textAtPart(rows_, point, rowsOrigin()) : std::nullopt;
+    }
     QString selectedText() const override { return expanded_ ? rows_.selectedText() : QString(); }
     void clearSelection() override { rows_.clearSelection(); }
 

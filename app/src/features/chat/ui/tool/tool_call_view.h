@@ -67,6 +67,7 @@ public:
     void mouseLeave() override { column_.mouseLeave(); }
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override { return textAtPart(column_, point, inner()); }
     QString selectedText() const override { return column_.selectedText(); }
     void clearSelection() override { column_.clearSelection(); }
 

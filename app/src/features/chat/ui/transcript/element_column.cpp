@@ -128,6 +128,14 @@ std::optional<Qt::CursorShape> ElementColumn::cursorAt(QPoint point) const {
     return under >= 0 ? at(std::size_t(under))->cursorAt(inPart(under, point)) : std::nullopt;
 }
 
+std::optional<TextAtPoint> ElementColumn::textAt(QPoint point) {
+    const int under = partAt(point);
+    if (under < 0)
+        return std::nullopt;
+    const Part &part = parts_[std::size_t(under)];
+    return textAtPart(*part.element, point, QPoint(part.indent, part.top));
+}
+
 QString ElementColumn::toolTipAt(QPoint point) const {
     const int under = partAt(point);
     return under >= 0 ? at(std::size_t(under))->toolTipAt(inPart(under, point)) : QString();

@@ -38,6 +38,7 @@ public:
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override;
     void placeWidgets(QWidget *surface, QPoint origin) override;
     QString toolTipAt(QPoint point) const override;
     QString selectedText() const override;

@@ -95,6 +95,7 @@ public:
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override { return column_.mouseDoubleClick(event, point); }
     void mouseLeave() override { column_.mouseLeave(); }
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override { return column_.cursorAt(point); }
+    std::optional<TextAtPoint> textAt(QPoint point) override { return column_.textAt(point); }
     QString toolTipAt(QPoint point) const override { return column_.toolTipAt(point); }
     QString selectedText() const override { return column_.selectedText(); }
     void clearSelection() override { column_.clearSelection(); }

@@ -40,6 +40,10 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override {
+        return expanded_ && body_ && bodyRect_.contains(point) ? textAtPart(*body_, point, bodyRect_.topLeft())
+                                                               : std::nullopt;
+    }
     QString selectedText() const override;
     void clearSelection() override;
 

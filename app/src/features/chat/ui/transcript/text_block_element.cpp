@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/text_range_boxes.h"
 
 namespace pelto {
 
@@ -262,6 +263,21 @@ bool TextBlockElement::mouseDoubleClick(QMouseEvent &event, QPoint point) {
 
 std::optional<Qt::CursorShape> TextBlockElement::cursorAt(QPoint) const {
     return style_.selectable ? std::optional(Qt::IBeamCursor) : std::nullopt;
+}
+
+std::optional<TextAtPoint> TextBlockElement::textAt(QPoint point) {
+    if (paragraphs_.empty() || width_ < 0)
+        return std::nullopt;
+    // The nearest character; whoever asks checks that the point lies over the characters it reads.
+    const Caret at = caretAt(point);
+    Paragraph &paragraph = paragraphs_[std::size_t(at.paragraph)];
+    if (!paragraph.layout)
+        return std::nullopt;
+    const QTextLayout *layout = paragraph.layout.get();
+    const qreal top = paragraph.top;
+    return TextAtPoint{paragraph.text, at.position, [layout, top](qsizetype start, qsizetype end) {
+                           return textRangeBoxes(*layout, start, end, QPointF(0, top));
+                       }};
 }
 
 QString TextBlockElement::selectedText() const {

@@ -50,6 +50,7 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
+    std::optional<TextAtPoint> textAt(QPoint point) override;
     QString selectedText() const override;
     void clearSelection() override;
     // Selects the whole text, also what the limit of lines hides.

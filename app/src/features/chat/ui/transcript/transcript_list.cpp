@@ -522,6 +522,13 @@ qsizetype TranscriptList::rowAtPoint(QPoint point, QPoint *inRow) const {
     return row;
 }
 
+std::optional<TextAtPoint> TranscriptList::textAt(QPoint point) {
+    const qsizetype row = rowAtPoint(point);
+    if (row < 0)
+        return std::nullopt;
+    return textAtPart(*element(row), point, rowRect(row).topLeft());
+}
+
 void TranscriptList::mousePressEvent(QMouseEvent *event) {
     QPoint local;
     const qsizetype row = rowAtPoint(event->position().toPoint(), &local);

@@ -93,6 +93,8 @@ public:
     std::optional<int> highlightedMessage() const { return highlighted_; }
     // Lays out what a paint would, without painting: the rows near the screen are built and measured.
     void layOutNow();
+    // The paragraph of text under a point in widget coordinates, its boxes in widget coordinates too.
+    std::optional<TextAtPoint> textAt(QPoint point);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
