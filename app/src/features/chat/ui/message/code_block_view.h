@@ -60,6 +60,9 @@ public:
     // Where the code shows, and where its text starts (moved left by the sideways scroll).
     QRectF viewport() const { return viewport_; }
     QPointF bodyOrigin() const;
+    // Where the code's text is drawn: across the side padding too, so scrolled code slides out of
+    // sight under the fades at the frame's edges rather than at a hard edge inside them.
+    QRectF textClip() const { return viewport_.adjusted(1 - bodyPadding, -4, bodyPadding - 1, 4); }
     qreal scroll() const { return scroll_.offset(); }
     qreal scrollRange() const { return scroll_.range(); }
     // Scrolls the code sideways (the fades follow); true when it moved.

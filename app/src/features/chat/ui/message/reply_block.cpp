@@ -414,7 +414,7 @@ void ReplyBlock::paint(QPainter &painter, const QRectF &clip, const std::vector<
             continue;
         painter.save();
         if (piece.codeBlock >= 0)
-            painter.setClipRect(codes_[piece.codeBlock].viewport().adjusted(0, -4, 0, 4), Qt::IntersectClip);
+            painter.setClipRect(codes_[piece.codeBlock].textClip(), Qt::IntersectClip);
         else if (const auto strip = formulaStrips_.find(int(i)); strip != formulaStrips_.end())
             painter.setClipRect(strip->second, Qt::IntersectClip);
         painter.translate(piece.origin);

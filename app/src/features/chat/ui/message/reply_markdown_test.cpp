@@ -245,6 +245,18 @@ TEST_F(ReplyMarkdownTest, LongCodeScrollsSidewaysAndItsFadesComeAndGo) {
     EXPECT_TRUE(code->fades().hidden(Edge::start));
     EXPECT_LT(code->fades().opacity(Edge::start), 1) << "fading in, not there at once";
     EXPECT_TRUE(waitUntil([&] { return code->fades().opacity(Edge::start) == 1; }, 1000));
+    // Scrolled code slides on under the fade across the padding, not cut at a hard edge inside it:
+    // the padding beside the first line holds some of the text's ink, the padding under it none.
+    {
+        const QImage shown = view_->grab().toImage();
+        const QRectF text = code->viewport();
+        const QRgb fill = shown.pixel(int(code->frame().left()) + 6, int(text.bottom()) + 4);
+        bool inked = false;
+        for (int x = int(code->frame().left()) + 2; x < int(text.left()) - 1; ++x)
+            for (int y = int(text.top()); y < int(text.top()) + 16; ++y)
+                inked = inked || std::abs(qGray(shown.pixel(x, y)) - qGray(fill)) > 16;
+        EXPECT_TRUE(inked) << "the text stops short of the padding";
+    }
 
     // The scroll bar's thumb drags the code to its end, where the end fade goes.
     const QPoint thumb = code->scrollBar().center().toPoint();
