@@ -1,8 +1,11 @@
 #include "reply_page.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "features/chat/ui/message/reply_markdown.h"
 #include "shared/theme/app_theme.h"
@@ -75,9 +78,22 @@ QString sampleReply(bool chinese) {
     return text;
 }
 
+// Swipes 100 pixels sideways over every piece of the reply, as a user would on a touchpad over each
+// wide formula and line of code, so a character stands cut under the start's fade; the pieces that
+// fit take none of it.
+void scrollWideParts(PaintedElementView *view, const ReplyMarkdown &reply) {
+    for (int block = 0; block < reply.blocks().size(); ++block)
+        for (int piece = 0; piece < reply.pieceCount(block); ++piece) {
+            const QPoint at = reply.pieceRect(block, piece).center().toPoint();
+            QWheelEvent event(at, view->mapToGlobal(at), QPoint(-100, 0), QPoint(-120, 0), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &event);
+        }
+}
+
 }  // namespace
 
-QWidget *makeReplyPage(bool chinese) {
+QWidget *makeReplyPage(bool chinese, bool scrolled) {
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -99,6 +115,9 @@ QWidget *makeReplyPage(bool chinese) {
     column->addWidget(view);
     column->addStretch();
     scroll->setWidget(page);
+    if (scrolled)
+        // Once the formulas are drawn, which takes MathJax a few seconds.
+        QTimer::singleShot(7000, view, [view, reply] { scrollWideParts(view, *reply); });
     return scroll;
 }
 

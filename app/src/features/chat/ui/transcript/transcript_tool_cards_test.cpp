@@ -4,6 +4,7 @@
 // in any text.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "features/git/diff_view.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
+#include "shared/theme/app_theme.h"
 #include "testing/wait.h"
 
 using namespace pelto;
@@ -33,15 +35,16 @@ std::optional<QPoint> placeIn(const ElementColumn &column, const PaintedElement 
     return std::nullopt;
 }
 
-// A transcript showing `chat`, which waits on its last reply's last call.
+// A transcript showing `chat`; while `waiting`, the chat waits on its last reply's last call.
 struct WaitingChat {
     Conversation chat;
     std::shared_ptr<ToolApproval> approval;
     TranscriptActions actions;
     std::unique_ptr<Transcript> transcript;
 
-    explicit WaitingChat(Conversation shown) : chat(std::move(shown)) {
-        approval = std::make_shared<ToolApproval>(chat.messages.back().toolCalls.back());
+    explicit WaitingChat(Conversation shown, bool waiting = true) : chat(std::move(shown)) {
+        if (waiting)
+            approval = std::make_shared<ToolApproval>(chat.messages.back().toolCalls.back());
         actions.pendingApproval = [this](const QString &) { return approval; };
         transcript = std::make_unique<Transcript>(nullptr, actions);
         transcript->resize(900, 700);
@@ -50,12 +53,39 @@ struct WaitingChat {
         ChatState state;
         state.conversations.push_back(std::make_shared<const Conversation>(chat));
         state.selectedId = chat.id;
-        state.generatingIds = state.generatingIds.with(chat.id);
-        state.awaitingApprovalIds = state.awaitingApprovalIds.with(chat.id);
+        if (waiting) {
+            state.generatingIds = state.generatingIds.with(chat.id);
+            state.awaitingApprovalIds = state.awaitingApprovalIds.with(chat.id);
+        }
         transcript->setChatState(state);
         list().layOutNow();
     }
     TranscriptList &list() const { return *transcript->list(); }
+    // The last reply's card of a lone call.
+    ToolCallView &card() const {
+        return *transcript->messageRow(qsizetype(chat.messages.size()) - 1)->modelMessage()->cards().front();
+    }
+    // The top-left corner in the list of a box of the card.
+    QPoint boxAt(const ToolCallDetails *box) const {
+        const qsizetype row = qsizetype(chat.messages.size()) - 1;
+        const MessageRow &message = *transcript->messageRow(row);
+        const ModelMessage &model = *message.modelMessage();
+        const QPoint inRow = *placeIn(message.column(), &model) + *placeIn(model.column(), &card()) + QPoint(1, 9) +
+                             *placeIn(card().column(), box);
+        return list().rowRect(row).topLeft() + inRow;
+    }
+    QPoint diffBoxAt() const { return boxAt(card().diffBox()); }
+    // A point on the diff's `line`th line, `x` pixels into its text, in the list.
+    QPoint onLine(int line, int x) const {
+        const auto &view = static_cast<const DiffView &>(card().diffBox()->child());
+        return diffBoxAt() + QPoint(12, 4 - int(card().diffBox()->scroller().offset())) +
+               QPoint(view.textStart() + x, view.lineTop(line) + view.rowHeight() / 2);
+    }
+    void turnWheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {}) const {
+        QWheelEvent event(at, list().mapToGlobal(at), {}, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&list(), &event);
+        list().layOutNow();
+    }
 };
 
 // A chat that waits on an edit with a long diff, under a history that scrolls.
@@ -73,38 +103,11 @@ Conversation editAfterHistory(const QString &diff) {
     return chat;
 }
 
-struct WaitingEdit : WaitingChat {
-    explicit WaitingEdit(const QString &diff) : WaitingChat(editAfterHistory(diff)) {}
-    const ToolCallView &card() const {
-        return *transcript->messageRow(qsizetype(chat.messages.size()) - 1)->modelMessage()->cards().front();
-    }
-    // The diff box's top-left corner in the list.
-    QPoint diffBoxAt() const {
-        const qsizetype row = qsizetype(chat.messages.size()) - 1;
-        const MessageRow &message = *transcript->messageRow(row);
-        const ModelMessage &model = *message.modelMessage();
-        const QPoint inRow = *placeIn(message.column(), &model) + *placeIn(model.column(), &card()) + QPoint(1, 9) +
-                             *placeIn(card().column(), card().diffBox());
-        return list().rowRect(row).topLeft() + inRow;
-    }
-    // A point on the diff's `line`th line, `x` pixels into its text, in the list.
-    QPoint onLine(int line, int x) const {
-        const auto &view = static_cast<const DiffView &>(card().diffBox()->child());
-        return diffBoxAt() + QPoint(12, 4 - int(card().diffBox()->scroller().offset())) +
-               QPoint(view.textStart() + x, view.lineTop(line) + view.rowHeight() / 2);
-    }
-    void turnWheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {}) const {
-        QWheelEvent event(at, list().mapToGlobal(at), {}, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&list(), &event);
-        list().layOutNow();
-    }
-};
-
 TEST(TranscriptToolCards, AWheelScrollsTheDiffBoxUntilItsEndThenTheChat) {
     QString diff = QStringLiteral("--- a/notes.txt\n+++ b/notes.txt\n@@ -0,0 +1,120 @@\n");
     for (int i = 1; i <= 120; ++i)
         diff += QStringLiteral("+note %1 %2\n").arg(i).arg(i == 2 ? QString(200, u'~') : QString());
-    WaitingEdit shown(diff);
+    WaitingChat shown(editAfterHistory(diff));
     const ToolCallDetails *box = shown.card().diffBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->scroller().viewport(), ToolCallDetails::kMostDiffHeight);
@@ -138,7 +141,7 @@ TEST(TranscriptToolCards, AWheelScrollsTheDiffBoxUntilItsEndThenTheChat) {
 TEST(TranscriptToolCards, DraggedDiffLinesCopyWithCtrlC) {
     const QString diff =
         QStringLiteral("--- a/notes.txt\n+++ b/notes.txt\n@@ -1,3 +1,3 @@\n first\n-second\n+2nd\n third\n");
-    WaitingEdit shown(diff);
+    WaitingChat shown(editAfterHistory(diff));
     TranscriptList &list = shown.list();
     // From the start of the context line to past the end of the added line, as a user drags.
     const QPoint from = shown.onLine(1, 0);
@@ -199,6 +202,73 @@ TEST(TranscriptToolCards, TheWaitingCallAsksOnItsCardAndTheAnswerReachesTheChat)
     block->buttons().back().action();
     EXPECT_TRUE(testing_support::waitUntil([&] { return shown.approval->answer().has_value(); }));
     EXPECT_EQ(shown.approval->answer(), true);
+}
+
+// Pictures of a capped box of output scrolled inside and of a diff's long line scrolled sideways, in
+// both languages and themes; only when PELTO_TOOL_CARD_SHOTS names a folder (under Xvfb).
+TEST(TranscriptToolCards, Pictures) {
+    const QString folder = qEnvironmentVariable("PELTO_TOOL_CARD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "PELTO_TOOL_CARD_SHOTS names no folder";
+    QDir().mkpath(folder);
+    auto settle = [](const WaitingChat &shown) {
+        for (int i = 0; i < 4; ++i) {
+            shown.list().layOutNow();
+            QTest::qWait(60);
+        }
+    };
+    for (const bool chinese : {false, true})
+        for (const bool dark : {false, true}) {
+            AppLocalizations::setLanguage(chinese ? AppLocalizations::Language::chinese
+                                                  : AppLocalizations::Language::english);
+            AppTheme::install(dark ? AppTheme::dark() : AppTheme::light());
+            const QString name = QStringLiteral("%1-%2").arg(chinese ? "zh" : "en", dark ? "dark" : "light");
+            {
+                QStringList lines;
+                for (int i = 1; i <= 100; ++i)
+                    lines << QStringLiteral("[%1/100] Building CXX object src/module_%1.cpp.o").arg(i);
+                Conversation chat;
+                chat.id = QStringLiteral("1");
+                chat.workingDirectory = QStringLiteral("/work/app");
+                chat.messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("Build it.")));
+                ChatMessage reply(ChatRole::model, QStringLiteral("Building."));
+                reply.toolCalls = {testing_calls::callOf("runTerminalCommand", {{"command", "cmake --build build"}},
+                                                         Json{{"stdout", lines.join(u'\n').toStdString()}})};
+                chat.messages.push_back(reply);
+                WaitingChat shown(chat, false);
+                shown.card().toggle();
+                settle(shown);
+                ASSERT_NE(shown.card().outputBox(), nullptr);
+                const QPoint over = shown.boxAt(shown.card().outputBox()) + QPoint(300, 150);
+                for (int notch = 0; notch < 3; ++notch)
+                    shown.turnWheel(over, {0, -120});
+                settle(shown);
+                shown.transcript->grab().save(folder + "/output-capped-" + name + ".png");
+            }
+            {
+                QString diff =
+                    QStringLiteral("--- a/notes.txt\n+++ b/notes.txt\n@@ -1,3 +1,40 @@\n context\n-old line\n");
+                diff += QStringLiteral("+") +
+                        (chinese ? QStringLiteral("這一行很長，") : QStringLiteral("a very long line, ")).repeated(12) +
+                        u'\n';
+                for (int i = 1; i <= 38; ++i)
+                    diff += QStringLiteral("+note %1\n").arg(i);
+                diff += QStringLiteral(" context\n");
+                WaitingChat shown(editAfterHistory(diff));
+                settle(shown);
+                shown.turnWheel(shown.onLine(2, 40), {0, -120}, Qt::ShiftModifier);
+                shown.turnWheel(shown.onLine(2, 40), {0, -120}, Qt::ShiftModifier);
+                settle(shown);
+                shown.transcript->grab().save(folder + "/diff-long-line-" + name + ".png");
+                // At its end the line's last character shows whole.
+                for (int notch = 0; notch < 40; ++notch)
+                    shown.turnWheel(shown.onLine(2, 40), {0, -120}, Qt::ShiftModifier);
+                settle(shown);
+                shown.transcript->grab().save(folder + "/diff-long-line-end-" + name + ".png");
+            }
+        }
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    AppTheme::install(AppTheme::light());
 }
 
 }  // namespace
