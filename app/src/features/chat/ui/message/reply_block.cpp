@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <numeric>
 
 #include "features/chat/ui/message/math_markdown.h"
 #include "features/chat/ui/message/reply_markdown_parser.h"
@@ -46,6 +47,18 @@ constexpr qreal kMathSpace = 4;
 constexpr qreal kRuleHeight = 17;
 constexpr qreal kFormulaBar = 3;
 constexpr int kFadeFrameMs = 16;
+
+// The width of a text's longest word: the narrowest it lays out without breaking one.
+qreal longestWordWidth(QTextDocument &document) {
+    const QTextOption kept = document.defaultTextOption();
+    QTextOption words = kept;
+    words.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(words);
+    document.setTextWidth(0);
+    const qreal width = document.idealWidth();
+    document.setDefaultTextOption(kept);
+    return width;
+}
 
 // A formula's bar runs along the space under it.
 QRectF formulaTrack(const QRectF &strip) {
@@ -318,7 +331,10 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
         scroll.setExtents(width, content);
         bottom = y + document.size().height() + 2 * kMathSpace;
         formulaStrips_[box.piece] = QRectF(x, y, width, bottom - y);
-        pieces_[box.piece].origin = QPointF(x - scroll.offset(), y + kMathSpace);
+        Piece &piece = pieces_[box.piece];
+        piece.strip = box.piece;
+        piece.stripX = x;
+        piece.origin = QPointF(x - scroll.offset(), y + kMathSpace);
         break;
     }
     case Box::Kind::list:
@@ -346,21 +362,33 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
         size_t columns = 0;
         for (const auto &row : box.rows)
             columns = std::max(columns, row.size());
-        std::vector<qreal> natural(columns, 0);
+        // Each column as wide as its widest cell; when they do not fit, each gives up room in
+        // proportion to what it has beyond its longest word, so no word is broken inside.
+        std::vector<qreal> natural(columns, 0), least(columns, 0);
         for (const auto &row : box.rows) {
             for (size_t c = 0; c < row.size(); ++c) {
                 QTextDocument &document = *pieces_[row[c]].document;
+                least[c] = std::max(least[c], longestWordWidth(document) + sheet.cellLeft + sheet.cellRight);
                 document.setTextWidth(-1);
                 natural[c] = std::max(natural[c], document.idealWidth() + sheet.cellLeft + sheet.cellRight);
             }
         }
-        qreal total = 0;
-        for (qreal w : natural)
-            total += w;
+        const qreal total = std::accumulate(natural.begin(), natural.end(), qreal(0));
+        const qreal narrowest = std::accumulate(least.begin(), least.end(), qreal(0));
         std::vector<qreal> widths = natural;
-        if (total > width && total > 0) {
-            for (qreal &w : widths)
-                w = std::max<qreal>(48, w * width / total);
+        if (total > width)
+            for (size_t c = 0; c < columns; ++c)
+                widths[c] = narrowest >= width ? least[c]
+                                               : least[c] + (natural[c] - least[c]) * (width - narrowest) /
+                                                                std::max<qreal>(total - narrowest, 1);
+        // Columns that cannot narrow further leave the table wider than the column: it then scrolls
+        // sideways in a strip of its own, keyed by its first cell.
+        const int first = !box.rows.empty() && !box.rows.front().empty() ? box.rows.front().front() : -1;
+        const qreal content = std::accumulate(widths.begin(), widths.end(), qreal(0));
+        PaintedScroller *scroll = nullptr;
+        if (first >= 0) {
+            scroll = &formulaScrolls_.try_emplace(first, Qt::Horizontal).first->second;
+            scroll->setExtents(width, std::max(width, content));
         }
         box.rowBottoms.clear();
         qreal rowTop = y;
@@ -370,7 +398,10 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
             for (size_t c = 0; c < row.size(); ++c) {
                 QTextDocument &document = *pieces_[row[c]].document;
                 document.setTextWidth(std::max<qreal>(1, widths[c] - sheet.cellLeft - sheet.cellRight));
-                pieces_[row[c]].origin = QPointF(cellX + sheet.cellLeft, rowTop + sheet.cellTop);
+                Piece &cell = pieces_[row[c]];
+                cell.strip = scroll ? first : -1;
+                cell.stripX = cellX + sheet.cellLeft;
+                cell.origin = QPointF(cell.stripX - (scroll ? scroll->offset() : 0), rowTop + sheet.cellTop);
                 rowHeight = std::max(rowHeight, document.size().height());
                 cellX += widths[c];
             }
@@ -379,6 +410,8 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
             rowTop += 1;
         }
         bottom = rowTop;
+        if (scroll)
+            formulaStrips_[first] = QRectF(x, y, width, bottom - y);
         break;
     }
     case Box::Kind::rule:
@@ -415,7 +448,7 @@ void ReplyBlock::paint(QPainter &painter, const QRectF &clip, const std::vector<
         painter.save();
         if (piece.codeBlock >= 0)
             painter.setClipRect(codes_[piece.codeBlock].textClip(), Qt::IntersectClip);
-        else if (const auto strip = formulaStrips_.find(int(i)); strip != formulaStrips_.end())
+        else if (const auto strip = formulaStrips_.find(piece.strip); strip != formulaStrips_.end())
             painter.setClipRect(strip->second, Qt::IntersectClip);
         painter.translate(piece.origin);
         QAbstractTextDocumentLayout::PaintContext context;
@@ -493,7 +526,7 @@ QRectF ReplyBlock::pieceRect(int piece) {
     QRectF rect(p.origin, p.document->size());
     if (p.codeBlock >= 0)
         rect = rect.intersected(codes_[p.codeBlock].viewport());
-    else if (const auto strip = formulaStrips_.find(piece); strip != formulaStrips_.end())
+    else if (const auto strip = formulaStrips_.find(p.strip); strip != formulaStrips_.end())
         rect = rect.intersected(strip->second);
     return rect;
 }
@@ -659,8 +692,9 @@ void ReplyBlock::scrolled() {
             piece.origin = codes_[piece.codeBlock].bodyOrigin();
         }
     }
-    for (const auto &[piece, strip] : formulaStrips_)
-        pieces_[piece].origin.setX(strip.left() - formulaScrolls_.at(piece).offset());
+    for (Piece &piece : pieces_)
+        if (piece.strip >= 0)
+            piece.origin.setX(piece.stripX - formulaScrolls_.at(piece.strip).offset());
     if (changed_)
         changed_(Change::repaint);
     tickFades();

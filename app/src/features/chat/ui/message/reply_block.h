@@ -103,8 +103,13 @@ private:
         std::unique_ptr<QTextDocument> document;
         QPointF origin;
         int codeBlock = -1;
+        // The sideways strip the piece scrolls in (a display formula's own piece, a wide table's
+        // first cell), and where it stands unscrolled.
+        int strip = -1;
+        qreal stripX = 0;
     };
-    // A part that scrolls sideways: a code block's body, or a display formula by its piece.
+    // A part that scrolls sideways: a code block's body, or a display formula or table by its first
+    // piece.
     struct Strip {
         int codeBlock = -1;
         int formula = -1;
@@ -139,7 +144,7 @@ private:
     std::vector<Box> boxes_;
     std::vector<Piece> pieces_;
     std::vector<CodeBlockView> codes_;
-    // Display formulas by piece: their strips as laid out, and how far they are scrolled (kept while
+    // Display formulas and tables by first piece: their strips as laid out, and how far they are scrolled (kept while
     // the block is built again).
     std::map<int, QRectF> formulaStrips_;
     std::map<int, PaintedScroller> formulaScrolls_;

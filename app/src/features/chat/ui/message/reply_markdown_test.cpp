@@ -225,6 +225,42 @@ TEST_F(ReplyMarkdownTest, AWideFormulaScrollsSidewaysInsideItsBlockAndANarrowOne
     EXPECT_FALSE(turnWheel(small.center().toPoint(), {-120, 0}));
 }
 
+TEST_F(ReplyMarkdownTest, ATableTooWideForTheColumnScrollsSidewaysAsOneStrip) {
+    // Sixteen columns cannot narrow to fit 600 pixels; the cells move together, row by row.
+    QString header = QStringLiteral("|"), rule = QStringLiteral("|"), row = QStringLiteral("|");
+    for (int i = 1; i <= 16; ++i) {
+        header += QStringLiteral(" Column %1 |").arg(i);
+        rule += QStringLiteral("---|");
+        row += QStringLiteral(" %1 |").arg(i);
+    }
+    show(header + u'\n' + rule + u'\n' + row + u'\n');
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    const int cells = reply_->pieceCount(0);
+    ASSERT_EQ(cells, 32);
+    const auto table = reply_->formulaScroll(0, 0);
+    ASSERT_TRUE(table);
+    EXPECT_GT(table->second, 100);
+    const QRectF firstBefore = reply_->pieceRect(0, 0), underBefore = reply_->pieceRect(0, 20);
+    const QPoint over = inside(0, 17, 0.5);
+    EXPECT_FALSE(turnWheel(over, {0, -120})) << "up and down scrolls what holds the reply";
+    EXPECT_TRUE(turnWheel(over, {0, -120}, Qt::ShiftModifier));
+    EXPECT_EQ(reply_->formulaScroll(0, 0)->first, 60);
+    EXPECT_EQ(reply_->pieceRect(0, 20).left(), underBefore.left() - 60) << "the rows move together";
+    EXPECT_LT(reply_->pieceRect(0, 0).width(), firstBefore.width()) << "cut at the column's edge";
+    while (reply_->formulaScroll(0, 0)->first < reply_->formulaScroll(0, 0)->second)
+        ASSERT_TRUE(turnWheel(over, {-120, 0}));
+    // At its end the last column shows whole, inside the column.
+    const QRectF last = reply_->pieceRect(0, cells - 1);
+    EXPECT_GT(last.width(), 0);
+    EXPECT_LE(last.right(), 600);
+    EXPECT_FALSE(turnWheel(over, {-120, 0})) << "at its end";
+
+    // A table that fits takes no wheel.
+    show(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n"));
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    EXPECT_FALSE(turnWheel(inside(0, 2, 0.5), {-120, 0}));
+}
+
 TEST_F(ReplyMarkdownTest, LongCodeScrollsSidewaysAndItsFadesComeAndGo) {
     AppTheme::setMotionFlags(false, false);
     const QString line = QStringLiteral("let total = ") + QStringLiteral("value + ").repeated(40) + u'1';
