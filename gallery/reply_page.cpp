@@ -32,6 +32,17 @@ QString wideFormula() {
     return QStringLiteral("e^x = 1 + ") + terms + QStringLiteral("\\cdots");
 }
 
+// Twelve columns, more than the column holds: the table scrolls sideways.
+QString wideTable(bool chinese) {
+    QString header = QStringLiteral("|"), rule = QStringLiteral("|"), row = QStringLiteral("|");
+    for (int month = 1; month <= 12; ++month) {
+        header += chinese ? QStringLiteral(" %1 月 |").arg(month) : QStringLiteral(" Month %1 |").arg(month);
+        rule += QStringLiteral("---:|");
+        row += QStringLiteral(" %1 |").arg(month * 1250);
+    }
+    return header + u'\n' + rule + u'\n' + row + QStringLiteral("\n\n");
+}
+
 QString sampleReply(bool chinese) {
     QString text;
     if (chinese) {
@@ -73,6 +84,7 @@ QString sampleReply(bool chinese) {
                    "// a long line that scrolls sideways\n```\n\n"
                    "---\n\n### Code\n\n```python\n");
     }
+    text.insert(text.lastIndexOf(QStringLiteral("---\n\n###")), wideTable(chinese));
     text += longCode();
     text += QStringLiteral("```\n\n```\nplain text without a language\n```\n");
     return text;
