@@ -79,6 +79,9 @@ void DiffView::setLayout(DiffLayout layout) {
     if (layout == layout_)
         return;
     layout_ = layout;
+    // The other layout is another table: the unified column's offset means nothing to either side.
+    for (PaintedScroller &scroll : scroll_)
+        scroll.setExtents(0, 0);
     width_ = -1;
     requestLayout();
 }

@@ -158,6 +158,14 @@ TEST(DiffViewTest, LongLinesScrollSidewaysInTheirOwnColumn) {
         const QString picked = shown.diff->selectedText();
         EXPECT_FALSE(picked.isEmpty());
         EXPECT_FALSE(picked.startsWith(u'-')) << picked.toStdString();
+        // Side by side is another table: neither side starts where the unified column was.
+        shown.diff->setLayout(DiffLayout::split);
+        shown.diff->heightForWidth(800);
+        EXPECT_EQ(shown.diff->scroller(Side::old).offset(), 0);
+        EXPECT_EQ(shown.diff->scroller(Side::fresh).offset(), 0);
+        shown.diff->setLayout(DiffLayout::unified);
+        shown.diff->heightForWidth(500);
+        ASSERT_TRUE(shown.diff->wheel(right, shown.at(1, 10)));
         shown.diff->setDiff(kSmallDiff);
         EXPECT_EQ(scroll.offset(), 0);
         EXPECT_FALSE(scroll.scrollable()) << "short lines fit";
