@@ -265,6 +265,16 @@ TEST(TranscriptToolCards, Pictures) {
                     shown.turnWheel(shown.onLine(2, 40), {0, -120}, Qt::ShiftModifier);
                 settle(shown);
                 shown.transcript->grab().save(folder + "/diff-long-line-end-" + name + ".png");
+                // Side by side, the new side scrolled and the old one where it was.
+                shown.transcript->setDiffLayout(DiffLayout::split);
+                settle(shown);
+                const auto &view = static_cast<const DiffView &>(shown.card().diffBox()->child());
+                const QPoint fresh =
+                    shown.diffBoxAt() + QPoint(12 + view.columnRect(DiffView::Side::fresh).center().x(),
+                                               4 + view.lineTop(2) + view.rowHeight() / 2);
+                shown.turnWheel(fresh, {0, -120}, Qt::ShiftModifier);
+                settle(shown);
+                shown.transcript->grab().save(folder + "/diff-split-" + name + ".png");
             }
         }
     AppLocalizations::setLanguage(AppLocalizations::Language::english);
