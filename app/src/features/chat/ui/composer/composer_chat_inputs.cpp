@@ -3,6 +3,7 @@
 #include "agent/tools/project_listing.h"
 #include "features/chat/chat_controller.h"
 #include "features/chat/tool_call_status.h"
+#include "features/chat/ui/tool/tool_call_titles.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
 
@@ -24,17 +25,6 @@ QCoro::Task<bool> queueBehindTheReply(ChatController *chats, QString text, std::
     co_return true;
 }
 
-// What the approval bar names: the command, else the file as the chat's folder sees it, else the
-// tool.
-QString approvalSummaryOf(const ToolCall &call, const std::optional<QString> &folder) {
-    const Json input = call.input();
-    if (input.is_object() && input.contains("command") && input["command"].is_string())
-        return input["command"].get<QString>();
-    if (input.is_object() && input.contains("path") && input["path"].is_string())
-        return tools::pathRelativeTo(folder, input["path"].get<QString>());
-    return call.name();
-}
-
 // The status of the call the chat's next answer goes to, as its card reads it; waiting for the
 // user only while that very question is unanswered.
 ToolCallStatus awaitedStatusOf(const ChatController &chats, const QString &chatId) {
@@ -45,6 +35,17 @@ ToolCallStatus awaitedStatusOf(const ChatController &chats, const QString &chatI
 }
 
 }  // namespace
+
+QString approvalSummaryOf(const ToolCall &call, const std::optional<QString> &folder) {
+    if (const std::optional<QString> file = toolCallFilePath(call))
+        return tools::pathRelativeTo(folder, *file);
+    const Json input = call.input();
+    if (input.is_object() && input.contains("command") && input["command"].is_string())
+        return input["command"].get<QString>();
+    if (input.is_object() && input.contains("path") && input["path"].is_string())
+        return tools::pathRelativeTo(folder, input["path"].get<QString>());
+    return call.name();
+}
 
 ComposerInputs composerInputsOf(ChatController &chats) {
     const ChatState &state = chats.state();
