@@ -48,7 +48,8 @@ int main(int argc, char **argv) {
                            QStringLiteral("N"));
     QCommandLineOption page(
         QStringLiteral("page"),
-        QStringLiteral("show a page of its own instead: reply, terminal or new-chat:setup|key|starts|menu|ring"),
+        QStringLiteral(
+            "show a page of its own instead: reply[:scrolled], terminal or new-chat:setup|key|starts|menu|ring"),
         QStringLiteral("name"));
     QCommandLineOption home(
         QStringLiteral("home"),
@@ -120,9 +121,10 @@ int main(int argc, char **argv) {
         }
         return app.exec();
     }
-    if (parser.value(page) == QLatin1String("reply")) {
+    if (parser.value(page).section(u':', 0, 0) == QLatin1String("reply")) {
         pelto::AppTheme::install(choice == ThemeChoice::dark ? pelto::AppTheme::dark() : pelto::AppTheme::light());
-        QWidget *replyPage = pelto::gallery::makeReplyPage(parser.value(lang) == QLatin1String("zh"));
+        QWidget *replyPage = pelto::gallery::makeReplyPage(parser.value(lang) == QLatin1String("zh"),
+                                                           parser.value(page) == QLatin1String("reply:scrolled"));
         const QStringList wh = parser.value(size).split(QLatin1Char('x'));
         replyPage->resize(wh.value(0).toInt() > 0 ? wh.value(0).toInt() : 900,
                           wh.value(1).toInt() > 0 ? wh.value(1).toInt() : 1400);

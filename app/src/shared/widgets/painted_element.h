@@ -12,6 +12,7 @@
 
 class QMouseEvent;
 class QPainter;
+class QWheelEvent;
 class QWidget;
 
 namespace pelto {
@@ -76,6 +77,10 @@ public:
     virtual bool mouseRelease(QMouseEvent &, QPoint) { return false; }
     virtual bool mouseDoubleClick(QMouseEvent &, QPoint) { return false; }
     virtual void mouseLeave() {}
+    // A wheel turned over a point; true when the element scrolled a part of its own with it (code
+    // sideways, a box of output). A part already at its end that way answers false, so the list
+    // around it scrolls on and the chat never sticks under the pointer.
+    virtual bool wheel(QWheelEvent &, QPoint) { return false; }
     // The pointer shape over a point (a hand over a link, a beam over text), or the host's own.
     virtual std::optional<Qt::CursorShape> cursorAt(QPoint) const { return std::nullopt; }
     // The tooltip over a point, or nothing.

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
 
 namespace pelto {
 
@@ -61,6 +62,14 @@ void PaintedElementView::mouseReleaseEvent(QMouseEvent *event) {
 void PaintedElementView::mouseDoubleClickEvent(QMouseEvent *event) {
     if (!element_->mouseDoubleClick(*event, event->position().toPoint()))
         QWidget::mouseDoubleClickEvent(event);
+}
+
+void PaintedElementView::wheelEvent(QWheelEvent *event) {
+    // What the element does not use goes on to the widget around the view (a scroll area).
+    if (element_->wheel(*event, event->position().toPoint()))
+        event->accept();
+    else
+        QWidget::wheelEvent(event);
 }
 
 void PaintedElementView::leaveEvent(QEvent *event) {

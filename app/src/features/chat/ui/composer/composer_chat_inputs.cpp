@@ -1,6 +1,9 @@
 #include "features/chat/ui/composer/composer_chat_inputs.h"
 
+#include "agent/tools/project_listing.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/tool_call_status.h"
+#include "features/chat/ui/tool/tool_call_titles.h"
 #include "l10n/app_localizations.h"
 #include "shared/core/file_paths.h"
 
@@ -22,16 +25,27 @@ QCoro::Task<bool> queueBehindTheReply(ChatController *chats, QString text, std::
     co_return true;
 }
 
-// What the approval bar names: the command, else the file, else the tool.
-QString approvalSummaryOf(const ToolCall &call) {
-    const Json input = call.input();
-    for (const char *key : {"command", "path"})
-        if (input.is_object() && input.contains(key) && input[key].is_string())
-            return input[key].get<QString>();
-    return call.name();
+// The status of the call the chat's next answer goes to, as its card reads it; waiting for the
+// user only while that very question is unanswered.
+ToolCallStatus awaitedStatusOf(const ChatController &chats, const QString &chatId) {
+    const std::shared_ptr<ToolApproval> approval = chats.pendingApproval(chatId);
+    if (!approval)
+        return {ToolCallStatus::Kind::cancelled, nullptr, std::nullopt};
+    return toolCallStatusOf(approval->call(), CallActivity{true, std::nullopt, approval});
 }
 
 }  // namespace
+
+QString approvalSummaryOf(const ToolCall &call, const std::optional<QString> &folder) {
+    if (const std::optional<QString> file = toolCallFilePath(call))
+        return tools::pathRelativeTo(folder, *file);
+    const Json input = call.input();
+    if (input.is_object() && input.contains("command") && input["command"].is_string())
+        return input["command"].get<QString>();
+    if (input.is_object() && input.contains("path") && input["path"].is_string())
+        return tools::pathRelativeTo(folder, input["path"].get<QString>());
+    return call.name();
+}
 
 ComposerInputs composerInputsOf(ChatController &chats) {
     const ChatState &state = chats.state();
@@ -65,11 +79,20 @@ ComposerInputs composerInputsOf(ChatController &chats) {
     inputs.onAutoRunCommandsChanged = [held, id](bool on) {
         id ? held->setAutoRunCommands(*id, on) : held->setSelectedAutoRunCommands(on);
     };
-    if (id && state.awaitingApprovalIds.contains(*id)) {
-        inputs.onApprove = [held](bool allow) { held->approveToolCall(allow); };
-        inputs.awaitingCall = chats.awaitingCall(*id);
-        if (inputs.awaitingCall)
-            inputs.approvalSummary = approvalSummaryOf(*inputs.awaitingCall);
+    // The bar reads the waiting call's status, the value the call's card reads: it shows while the
+    // call waits, names that call and answers that very question. An answer that comes once the
+    // question has changed (a key pressed as the next call arrives) answers nothing rather than the
+    // call the user has not seen.
+    if (const ToolCallStatus waiting = id ? awaitedStatusOf(chats, *id) : ToolCallStatus{};
+        id && waiting.kind == ToolCallStatus::Kind::waitingForConfirmation) {
+        const std::weak_ptr<ToolApproval> asked = waiting.approval;
+        inputs.onApprove = [held, chatId = *id, asked](bool allow) {
+            const std::shared_ptr<ToolApproval> question = asked.lock();
+            if (question && held->pendingApproval(chatId) == question)
+                held->approveToolCall(allow, chatId);
+        };
+        inputs.awaitingCall = waiting.approval->call();
+        inputs.approvalSummary = approvalSummaryOf(*inputs.awaitingCall, state.workingDirectory());
     }
     inputs.workingDirectory = state.workingDirectory();
     inputs.folder = inputs.workingDirectory;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -244,6 +245,43 @@ TEST(ComposerHarness, AWaitingStepShowsItsRiskAndAnswersFromTheBar) {
         h.settle();
         EXPECT_EQ(h.composer->approvalBar(), nullptr);
     }
+}
+
+TEST(ComposerHarness, TheBarAnswersTheQuestionItShowsAndNoOther) {
+    Harness h;
+    h.scope.repository->write(".env", "KEY=1\n");
+    // The second read names the file by its full path; the bar shows it as the chat's folder does.
+    h.scope.server.enqueue(anthropicToolUse(1, "readFile", Json{{"path", ".env"}}));
+    h.scope.server.enqueue(anthropicToolUse(2, "readFile", Json{{"path", (h.scope.project + "/.env").toStdString()}}));
+    h.scope.server.enqueue(anthropicAnswer(QStringLiteral("Done.")));
+    h.type("Read the settings");
+    QTest::mouseClick(h.composer->actionButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.composer->approvalBar() != nullptr; }, 30000));
+    const QString id = h.selected();
+    // What the bar was given for the first question, kept past it, as a key pressed late would be.
+    const ComposerInputs first = composerInputsOf(h.chats);
+    ASSERT_TRUE(first.onApprove);
+    first.onApprove(false);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::shared_ptr<ToolApproval> next = h.chats.pendingApproval(id);
+            return next && next->call().input().value("path", Json("")).get<QString>().startsWith(h.scope.project);
+        },
+        30000));
+    h.settle();
+    ASSERT_TRUE(h.composer->approvalBar());
+    EXPECT_EQ(h.composer->approvalBar()->detailLabel()->text(), QStringLiteral(".env"));
+    // The first question's answer, given again, reaches nothing: the second still waits.
+    first.onApprove(true);
+    QTest::qWait(100);
+    ASSERT_TRUE(h.chats.pendingApproval(id));
+    EXPECT_FALSE(h.chats.pendingApproval(id)->answer());
+    QTest::mouseClick(h.composer->approvalBar()->allowButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return h.chats.state().generatingIds.empty(); }, 30000));
+    const std::vector<ToolCall> &calls = h.chats.state().selected()->messages.back().toolCalls;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].output.value_or(Json()).dump().find("declined"), std::string::npos);
+    EXPECT_NE(calls[1].output.value_or(Json()).dump().find("KEY=1"), std::string::npos);
 }
 
 TEST(ComposerKeys, EnterSendsOnceShiftEnterBreaksTheLineAndAnInputMethodKeepsItsKeys) {

@@ -244,6 +244,17 @@ void BackgroundApprovalCard::mouseLeave() {
         card_->mouseLeave();
 }
 
+bool BackgroundApprovalCard::wheel(QWheelEvent &event, QPoint point) {
+    return card_ && card_->wheel(event, point - cardOrigin());
+}
+
+QString BackgroundApprovalCard::selectedText() const { return card_ ? card_->selectedText() : QString(); }
+
+void BackgroundApprovalCard::clearSelection() {
+    if (card_)
+        card_->clearSelection();
+}
+
 std::optional<Qt::CursorShape> BackgroundApprovalCard::cursorAt(QPoint point) const {
     return card_ ? card_->cursorAt(point - cardOrigin()) : std::nullopt;
 }

@@ -89,8 +89,11 @@ public:
     bool mouseMove(QMouseEvent &event, QPoint point) override;
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
+    QString selectedText() const override;
+    void clearSelection() override;
 
 private:
     void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }

@@ -1,12 +1,12 @@
 #include "features/chat/ui/message/code_block_view.h"
 
 #include <QFontMetricsF>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QTextDocument>
 
 #include "features/chat/ui/message/code_block.h"
 #include "features/chat/ui/message/reply_markdown_style_sheet.h"
+#include "features/chat/ui/transcript/copy_button.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
@@ -25,48 +25,60 @@ QFont labelFont() {
     return font;
 }
 
-QFont copyFont() { return AppTheme::current().text(TextRole::labelMedium).font; }
-
-QString copyLabel(bool copied) {
-    const AppLocalizations &texts = AppLocalizations::current();
-    return copied ? texts.codeCopied() : texts.codeCopy();
-}
+QFont footerFont() { return AppTheme::current().text(TextRole::labelMedium).font; }
 
 }  // namespace
 
 CodeBlockView::CodeBlockView(QString code, QString language)
     : code_(std::move(code)), language_(std::move(language)), collapsed_(collapsedCode(code_)),
-      preview_(codePreviewHtml(code_, language_)) {}
+      preview_(codePreviewHtml(code_, language_)), copyFeedback_(std::make_shared<CopyFeedback>()) {
+    copyButton_.iconSize = copyIconSize;
+}
 
 void CodeBlockView::takeStateFrom(const CodeBlockView &older) {
     expanded_ = older.expanded_;
     wrap_ = older.wrap_;
-    copied_ = older.copied_;
-    scroll_ = older.scroll_;
+    copyFeedback_ = older.copyFeedback_;
+    scroll_.scrollTo(older.scroll_.offset());
+    fades_ = older.fades_;
+}
+
+bool CodeBlockView::copied() const { return copyFeedback_->copied(); }
+
+void CodeBlockView::copy() { copyFeedback_->copy(code_); }
+
+void CodeBlockView::onCopyMarkChanged(std::function<void()> changed) {
+    QObject::disconnect(copyFeedback_.get(), &CopyFeedback::changed, nullptr, nullptr);
+    if (changed)
+        QObject::connect(copyFeedback_.get(), &CopyFeedback::changed, copyFeedback_.get(), std::move(changed));
 }
 
 qreal CodeBlockView::layout(const QRectF &frame, const QTextDocument &body) {
     frame_ = frame;
     header_ = QRectF(frame.left(), frame.top(), frame.width(), headerHeight);
-    contentWidth_ = body.idealWidth();
     const qreal bodyHeight = body.size().height() + 2 * bodyPadding;
     viewport_ = QRectF(frame.left() + bodyPadding, header_.bottom() + bodyPadding, frame.width() - 2 * bodyPadding,
                        body.size().height());
+    // Wrapped code is as wide as the block; the rest scrolls when it is wider.
+    scroll_.setExtents(viewport_.width(), wrap_ ? viewport_.width() : body.idealWidth());
     const qreal scrollRoom = scrollRange() > 0 ? 8 : 0;
     qreal bottom = header_.bottom() + bodyHeight + scrollRoom;
     footer_ = collapsed_ ? QRectF(frame.left(), bottom, frame.width(), footerHeight) : QRectF();
     if (collapsed_)
         bottom += footerHeight;
     frame_.setBottom(bottom);
-    setScroll(scroll_);
+    scrolled();
 
     buttons_.clear();
     qreal right = frame.right() - 6;
     const qreal top = header_.top() + (headerHeight - kButtonSide) / 2;
-    const QFontMetricsF metrics(copyFont());
-    const qreal copyWidth = kIconSide + 6 + metrics.horizontalAdvance(copyLabel(copied_)) + 16;
-    right -= copyWidth;
-    buttons_.push_back({Action::copy, QRectF(right, top, copyWidth, kButtonSide)});
+    describeCopyButton(copyButton_, copied(), true);
+    const QSize copySize = copyButton_.naturalSize();
+    right -= copySize.width();
+    const QRectF copyRect(right, header_.top() + (headerHeight - copySize.height()) / 2, copySize.width(),
+                          copySize.height());
+    copyButton_.setRect(copyRect.toAlignedRect());
+    buttons_.push_back({Action::copy, copyRect});
     for (Action action : {Action::save, Action::wrap, Action::preview}) {
         if (action == Action::preview && !preview_)
             continue;
@@ -78,17 +90,18 @@ qreal CodeBlockView::layout(const QRectF &frame, const QTextDocument &body) {
     return bottom - frame.top();
 }
 
-QPointF CodeBlockView::bodyOrigin() const { return viewport_.topLeft() - QPointF(scroll_, 0); }
+QPointF CodeBlockView::bodyOrigin() const { return viewport_.topLeft() - QPointF(scroll_.offset(), 0); }
 
-void CodeBlockView::setScroll(qreal scroll) { scroll_ = std::clamp<qreal>(scroll, 0, scrollRange()); }
+bool CodeBlockView::setScroll(qreal scroll) {
+    const bool moved = scroll_.scrollTo(scroll);
+    scrolled();
+    return moved;
+}
 
-QRectF CodeBlockView::scrollBar() const {
-    if (scrollRange() <= 0)
-        return {};
-    const qreal track = viewport_.width();
-    const qreal thumb = std::max<qreal>(24, track * viewport_.width() / (viewport_.width() + scrollRange()));
-    const qreal x = viewport_.left() + (track - thumb) * scroll_ / scrollRange();
-    return QRectF(x, viewport_.bottom() + bodyPadding + 1, thumb, 5);
+void CodeBlockView::scrolled() { fades_.update(scroll_.offset(), 0, scroll_.range()); }
+
+QRectF CodeBlockView::scrollTrack() const {
+    return QRectF(viewport_.left(), viewport_.bottom() + bodyPadding + 1, viewport_.width(), 5);
 }
 
 CodeBlockView::Action CodeBlockView::actionAt(QPointF point) const {
@@ -135,7 +148,7 @@ void CodeBlockView::paintUnder(QPainter &painter, const ReplyMarkdownStyleSheet 
                      QFontMetricsF(label).elidedText(name, Qt::ElideRight, labelRect.width()));
 
     for (const Button &button : buttons_) {
-        if (button.action == hovered && button.action != Action::none) {
+        if (button.action == hovered && button.action != Action::none && button.action != Action::copy) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(sheet.hover);
             if (button.action == Action::toggleExpanded)
@@ -161,13 +174,13 @@ void CodeBlockView::paintUnder(QPainter &painter, const ReplyMarkdownStyleSheet 
             AppIcons::paint(painter, icon, AppIcons::save, sheet.mutedText);
             break;
         case Action::copy: {
-            const QRectF copyIcon(button.rect.left() + 8, icon.top(), kIconSide, kIconSide);
-            AppIcons::paint(painter, copyIcon, copied_ ? AppIcons::check : AppIcons::copy, sheet.mutedText);
-            painter.setFont(copyFont());
-            painter.setPen(sheet.mutedText);
-            painter.drawText(QRectF(copyIcon.right() + 6, button.rect.top(), button.rect.right() - copyIcon.right() - 6,
-                                    kButtonSide),
-                             Qt::AlignVCenter | Qt::AlignLeft, copyLabel(copied_));
+            // The transcript's copy control, drawn hovered while the pointer is over it.
+            PaintedButton shown = copyButton_;
+            describeCopyButton(shown, copied(), true);
+            shown.action = [] {};
+            if (hovered == Action::copy)
+                shown.hover(shown.rect().center());
+            shown.paint(painter);
             break;
         }
         case Action::toggleExpanded: {
@@ -175,7 +188,7 @@ void CodeBlockView::paintUnder(QPainter &painter, const ReplyMarkdownStyleSheet 
             painter.drawLine(QPointF(footer_.left() + 1, footer_.top() + 0.5),
                              QPointF(footer_.right() - 1, footer_.top() + 0.5));
             const QString text = expanded_ ? texts.codeShowLess() : texts.codeShowAllLines(codeLineCount(code_));
-            const QFont font = copyFont();
+            const QFont font = footerFont();
             const qreal textWidth = QFontMetricsF(font).horizontalAdvance(text);
             const qreal left = footer_.center().x() - (kIconSide + 6 + textWidth) / 2;
             AppIcons::paint(painter, QRectF(left, footer_.center().y() - kIconSide / 2, kIconSide, kIconSide),
@@ -198,23 +211,10 @@ void CodeBlockView::paintOver(QPainter &painter, const ReplyMarkdownStyleSheet &
         return;
     painter.save();
     // Fades at the edges where code runs on out of sight, over the padding and the text.
-    const QRectF strip(frame_.left() + 1, viewport_.top() - bodyPadding, 0, viewport_.height() + 2 * bodyPadding);
-    auto fade = [&](qreal edge, qreal direction) {
-        QLinearGradient gradient(QPointF(edge, 0), QPointF(edge + direction * fadeWidth, 0));
-        gradient.setColorAt(0, sheet.codeBlockFill);
-        gradient.setColorAt(1, withAlpha(sheet.codeBlockFill, 0));
-        const qreal left = direction > 0 ? edge : edge - fadeWidth;
-        painter.fillRect(QRectF(left, strip.top(), fadeWidth, strip.height()), gradient);
-    };
-    if (scroll_ > 0.5)
-        fade(frame_.left() + 1, 1);
-    if (scroll_ < scrollRange() - 0.5)
-        fade(frame_.right() - 1, -1);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(sheet.mutedText, 0.35));
-    const QRectF bar = scrollBar();
-    painter.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+    const QRectF strip(frame_.left() + 1, viewport_.top() - bodyPadding, frame_.width() - 2,
+                       viewport_.height() + 2 * bodyPadding);
+    fades_.paint(painter, strip, sheet.codeBlockFill);
+    scroll_.paintThumb(painter, scrollTrack());
     painter.restore();
 }
 

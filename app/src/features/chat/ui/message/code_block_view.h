@@ -6,14 +6,21 @@
 
 #include <QRectF>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "features/chat/ui/message/overflow_fades.h"
+#include "features/chat/ui/transcript/painted_button.h"
+#include "shared/widgets/painted_scroller.h"
 
 class QPainter;
 class QTextDocument;
 
 namespace pelto {
 
+class CopyFeedback;
 struct ReplyMarkdownStyleSheet;
 
 class CodeBlockView {
@@ -23,7 +30,7 @@ public:
     static constexpr qreal headerHeight = 36;
     static constexpr qreal footerHeight = 32;
     static constexpr qreal bodyPadding = 12;
-    static constexpr qreal fadeWidth = 28;
+    static constexpr int copyIconSize = 16;
 
     CodeBlockView(QString code, QString language);
 
@@ -34,12 +41,15 @@ public:
     bool collapsible() const { return collapsed_.has_value(); }
     bool expanded() const { return expanded_; }
     bool wrapped() const { return wrap_; }
-    bool copied() const { return copied_; }
+    // The header's copy control is the transcript's copy button: the same look, the same two seconds.
+    bool copied() const;
+    void copy();
+    // Called when the copy control's mark comes or goes (its label changes width); one watcher.
+    void onCopyMarkChanged(std::function<void()> changed);
     std::optional<QString> previewPage() const { return preview_; }
 
     void setExpanded(bool expanded) { expanded_ = expanded; }
     void setWrapped(bool wrap) { wrap_ = wrap; }
-    void setCopied(bool copied) { copied_ = copied; }
     // Takes over what the user chose in the view this one replaces (same block, newer text).
     void takeStateFrom(const CodeBlockView &older);
 
@@ -50,10 +60,20 @@ public:
     // Where the code shows, and where its text starts (moved left by the sideways scroll).
     QRectF viewport() const { return viewport_; }
     QPointF bodyOrigin() const;
-    qreal scroll() const { return scroll_; }
-    qreal scrollRange() const { return std::max<qreal>(0, contentWidth_ - viewport_.width()); }
-    void setScroll(qreal scroll);
-    QRectF scrollBar() const;
+    // Where the code's text is drawn: across the side padding too, so scrolled code slides out of
+    // sight under the fades at the frame's edges rather than at a hard edge inside them.
+    QRectF textClip() const { return viewport_.adjusted(1 - bodyPadding, -4, bodyPadding - 1, 4); }
+    qreal scroll() const { return scroll_.offset(); }
+    qreal scrollRange() const { return scroll_.range(); }
+    // Scrolls the code sideways (the fades follow); true when it moved.
+    bool setScroll(qreal scroll);
+    PaintedScroller &scroller() { return scroll_; }
+    // Where the scroll bar's thumb runs, under the code.
+    QRectF scrollTrack() const;
+    QRectF scrollBar() const { return scroll_.thumb(scrollTrack()); }
+    const OverflowFades &fades() const { return fades_; }
+    // Puts the fades in line with the scroll after it moved in another way (a drag, a wheel).
+    void scrolled();
 
     Action actionAt(QPointF point) const;
     QString toolTipAt(QPointF point) const;
@@ -74,11 +94,13 @@ private:
     std::optional<QString> preview_;
     bool expanded_ = false;
     bool wrap_ = false;
-    bool copied_ = false;
     QRectF frame_, header_, viewport_, footer_;
     std::vector<Button> buttons_;
-    qreal contentWidth_ = 0;
-    qreal scroll_ = 0;
+    PaintedButton copyButton_;
+    // Shared with the views that take this one's place, so a copy's mark lasts through a rebuild.
+    std::shared_ptr<CopyFeedback> copyFeedback_;
+    PaintedScroller scroll_{Qt::Horizontal};
+    OverflowFades fades_;
 };
 
 }  // namespace pelto

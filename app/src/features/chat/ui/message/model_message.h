@@ -118,6 +118,7 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override { return column_.mouseRelease(event, point); }
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override { return column_.mouseDoubleClick(event, point); }
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint point) override { return column_.wheel(event, point); }
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override { return column_.cursorAt(point); }
     std::optional<TextAtPoint> textAt(QPoint point) override { return column_.textAt(point); }
     QString toolTipAt(QPoint point) const override { return column_.toolTipAt(point); }

@@ -9,6 +9,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <numeric>
 
 #include "features/chat/ui/message/math_markdown.h"
 #include "features/chat/ui/message/reply_markdown_parser.h"
@@ -44,6 +46,25 @@ constexpr qreal kLargestPictureHeight = 420;
 constexpr qreal kItemGap = 4;
 constexpr qreal kMathSpace = 4;
 constexpr qreal kRuleHeight = 17;
+constexpr qreal kFormulaBar = 3;
+constexpr int kFadeFrameMs = 16;
+
+// The width of a text's longest word: the narrowest it lays out without breaking one.
+qreal longestWordWidth(QTextDocument &document) {
+    const QTextOption kept = document.defaultTextOption();
+    QTextOption words = kept;
+    words.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(words);
+    document.setTextWidth(0);
+    const qreal width = document.idealWidth();
+    document.setDefaultTextOption(kept);
+    return width;
+}
+
+// A formula's bar runs along the space under it.
+QRectF formulaTrack(const QRectF &strip) {
+    return QRectF(strip.left(), strip.bottom() - kFormulaBar - 0.5, strip.width(), kFormulaBar);
+}
 
 bool isBlockNode(const MarkdownNode &node) {
     if (node.kind == MarkdownNode::Kind::html)
@@ -153,6 +174,16 @@ void ReplyBlock::build() {
         const HighlightNodes *nodes = cached && *cached ? &**cached : nullptr;
         piece.document = builder.code(code.shownCode(), nodes, setting_.dark, code.wrapped());
     }
+    // A copy's mark changes the copy control's width: the header is placed again.
+    const std::weak_ptr<ReplyBlock> weak = weak_from_this();
+    for (CodeBlockView &code : codes_)
+        code.onCopyMarkChanged([weak] {
+            if (auto block = weak.lock()) {
+                block->width_ = -1;
+                if (block->changed_)
+                    block->changed_(Change::repaint);
+            }
+        });
     built_ = true;
     width_ = -1;
 }
@@ -261,7 +292,10 @@ qreal ReplyBlock::layout(qreal width) {
     if (width == width_)
         return height_;
     width_ = width;
+    formulaStrips_.clear();
     height_ = layoutBoxes(boxes_, 0, 0, width, setting_.sheet->blockSpacing);
+    // A code block that now runs past the column shows its end fade coming in.
+    tickFades();
     return height_;
 }
 
@@ -280,13 +314,28 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
     width = std::max<qreal>(width, 24);
     qreal bottom = y;
     switch (box.kind) {
-    case Box::Kind::text:
-    case Box::Kind::math: {
+    case Box::Kind::text: {
         QTextDocument &document = *pieces_[box.piece].document;
-        const qreal space = box.kind == Box::Kind::math ? kMathSpace : 0;
         document.setTextWidth(width);
-        pieces_[box.piece].origin = QPointF(x, y + space);
-        bottom = y + document.size().height() + 2 * space;
+        pieces_[box.piece].origin = QPointF(x, y);
+        bottom = y + document.size().height();
+        break;
+    }
+    case Box::Kind::math: {
+        // A narrow formula is centred in the column; a wider one keeps its width and scrolls
+        // sideways inside its strip instead of being cut off at the column's edge.
+        QTextDocument &document = *pieces_[box.piece].document;
+        document.setTextWidth(-1);
+        const qreal content = std::max(width, document.idealWidth());
+        document.setTextWidth(content);
+        PaintedScroller &scroll = formulaScrolls_.try_emplace(box.piece, Qt::Horizontal).first->second;
+        scroll.setExtents(width, content);
+        bottom = y + document.size().height() + 2 * kMathSpace;
+        formulaStrips_[box.piece] = QRectF(x, y, width, bottom - y);
+        Piece &piece = pieces_[box.piece];
+        piece.strip = box.piece;
+        piece.stripX = x;
+        piece.origin = QPointF(x - scroll.offset(), y + kMathSpace);
         break;
     }
     case Box::Kind::list:
@@ -314,21 +363,33 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
         size_t columns = 0;
         for (const auto &row : box.rows)
             columns = std::max(columns, row.size());
-        std::vector<qreal> natural(columns, 0);
+        // Each column as wide as its widest cell; when they do not fit, each gives up room in
+        // proportion to what it has beyond its longest word, so no word is broken inside.
+        std::vector<qreal> natural(columns, 0), least(columns, 0);
         for (const auto &row : box.rows) {
             for (size_t c = 0; c < row.size(); ++c) {
                 QTextDocument &document = *pieces_[row[c]].document;
+                least[c] = std::max(least[c], longestWordWidth(document) + sheet.cellLeft + sheet.cellRight);
                 document.setTextWidth(-1);
                 natural[c] = std::max(natural[c], document.idealWidth() + sheet.cellLeft + sheet.cellRight);
             }
         }
-        qreal total = 0;
-        for (qreal w : natural)
-            total += w;
+        const qreal total = std::accumulate(natural.begin(), natural.end(), qreal(0));
+        const qreal narrowest = std::accumulate(least.begin(), least.end(), qreal(0));
         std::vector<qreal> widths = natural;
-        if (total > width && total > 0) {
-            for (qreal &w : widths)
-                w = std::max<qreal>(48, w * width / total);
+        if (total > width)
+            for (size_t c = 0; c < columns; ++c)
+                widths[c] = narrowest >= width ? least[c]
+                                               : least[c] + (natural[c] - least[c]) * (width - narrowest) /
+                                                                std::max<qreal>(total - narrowest, 1);
+        // Columns that cannot narrow further leave the table wider than the column: it then scrolls
+        // sideways in a strip of its own, keyed by its first cell.
+        const int first = !box.rows.empty() && !box.rows.front().empty() ? box.rows.front().front() : -1;
+        const qreal content = std::accumulate(widths.begin(), widths.end(), qreal(0));
+        PaintedScroller *scroll = nullptr;
+        if (first >= 0) {
+            scroll = &formulaScrolls_.try_emplace(first, Qt::Horizontal).first->second;
+            scroll->setExtents(width, std::max(width, content));
         }
         box.rowBottoms.clear();
         qreal rowTop = y;
@@ -338,7 +399,10 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
             for (size_t c = 0; c < row.size(); ++c) {
                 QTextDocument &document = *pieces_[row[c]].document;
                 document.setTextWidth(std::max<qreal>(1, widths[c] - sheet.cellLeft - sheet.cellRight));
-                pieces_[row[c]].origin = QPointF(cellX + sheet.cellLeft, rowTop + sheet.cellTop);
+                Piece &cell = pieces_[row[c]];
+                cell.strip = scroll ? first : -1;
+                cell.stripX = cellX + sheet.cellLeft;
+                cell.origin = QPointF(cell.stripX - (scroll ? scroll->offset() : 0), rowTop + sheet.cellTop);
                 rowHeight = std::max(rowHeight, document.size().height());
                 cellX += widths[c];
             }
@@ -347,6 +411,8 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
             rowTop += 1;
         }
         bottom = rowTop;
+        if (scroll)
+            formulaStrips_[first] = QRectF(x, y, width, bottom - y);
         break;
     }
     case Box::Kind::rule:
@@ -382,7 +448,9 @@ void ReplyBlock::paint(QPainter &painter, const QRectF &clip, const std::vector<
             continue;
         painter.save();
         if (piece.codeBlock >= 0)
-            painter.setClipRect(codes_[piece.codeBlock].viewport().adjusted(0, -4, 0, 4), Qt::IntersectClip);
+            painter.setClipRect(codes_[piece.codeBlock].textClip(), Qt::IntersectClip);
+        else if (const auto strip = formulaStrips_.find(piece.strip); strip != formulaStrips_.end())
+            painter.setClipRect(strip->second, Qt::IntersectClip);
         painter.translate(piece.origin);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, sheet.paragraph.color);
@@ -400,6 +468,8 @@ void ReplyBlock::paint(QPainter &painter, const QRectF &clip, const std::vector<
     }
     for (const CodeBlockView &code : codes_)
         code.paintOver(painter, sheet);
+    for (const auto &[piece, strip] : formulaStrips_)
+        formulaScrolls_.at(piece).paintThumb(painter, formulaTrack(strip));
 }
 
 void ReplyBlock::paintBoxes(QPainter &painter, const std::vector<Box> &boxes) {
@@ -440,6 +510,8 @@ void ReplyBlock::paintBoxes(QPainter &painter, const std::vector<Box> &boxes) {
 void ReplyBlock::unload() {
     boxes_.clear();
     pieces_.clear();
+    formulaStrips_.clear();
+    dragged_.reset();
     built_ = false;
     width_ = -1;
 }
@@ -455,6 +527,8 @@ QRectF ReplyBlock::pieceRect(int piece) {
     QRectF rect(p.origin, p.document->size());
     if (p.codeBlock >= 0)
         rect = rect.intersected(codes_[p.codeBlock].viewport());
+    else if (const auto strip = formulaStrips_.find(p.strip); strip != formulaStrips_.end())
+        rect = rect.intersected(strip->second);
     return rect;
 }
 
@@ -478,8 +552,6 @@ ReplyBlockHit ReplyBlock::hitAt(QPointF point) {
             hit.action = action;
             return hit;
         }
-        if (codes_[i].scrollBar().adjusted(0, -4, 0, 4).contains(point))
-            hit.codeBlock = int(i);
     }
     for (size_t i = 0; i < pieces_.size(); ++i) {
         if (!pieceRect(int(i)).contains(point))
@@ -554,30 +626,115 @@ void ReplyBlock::toggleWrap(int codeBlock) {
     arrived(Change::layout);
 }
 
-void ReplyBlock::scrollCode(int codeBlock, qreal to) {
-    CodeBlockView &code = codes_[codeBlock];
-    code.setScroll(to);
-    for (Piece &piece : pieces_)
-        if (piece.codeBlock == codeBlock)
-            piece.origin = code.bodyOrigin();
-    if (changed_)
-        changed_(Change::repaint);
+void ReplyBlock::copyCode(int codeBlock) { codes_[codeBlock].copy(); }
+
+std::vector<ReplyBlock::Strip> ReplyBlock::strips() {
+    ensureBuilt();
+    std::vector<Strip> all;
+    for (size_t i = 0; i < codes_.size(); ++i)
+        if (const auto strip = stripOf(int(i), -1))
+            all.push_back(*strip);
+    for (const auto &[piece, area] : formulaStrips_)
+        if (const auto strip = stripOf(-1, piece))
+            all.push_back(*strip);
+    return all;
 }
 
-void ReplyBlock::markCopied(int codeBlock) {
-    codes_[codeBlock].setCopied(true);
-    width_ = -1;  // the label's width changes
-    std::weak_ptr<ReplyBlock> weak = weak_from_this();
-    QTimer::singleShot(2000, [weak, codeBlock] {
-        if (auto block = weak.lock(); block && codeBlock < int(block->codes_.size())) {
-            block->codes_[codeBlock].setCopied(false);
-            block->width_ = -1;
-            if (block->changed_)
-                block->changed_(Change::repaint);
+std::optional<ReplyBlock::Strip> ReplyBlock::stripOf(int codeBlock, int formula) {
+    if (codeBlock >= 0 && codeBlock < int(codes_.size())) {
+        CodeBlockView &code = codes_[codeBlock];
+        if (!code.scroller().scrollable())
+            return std::nullopt;
+        // The padding around the code and its bar belong to the strip.
+        const qreal pad = CodeBlockView::bodyPadding;
+        return Strip{codeBlock, -1, code.viewport().adjusted(-pad, -pad, pad, pad + 8), code.scrollTrack(),
+                     &code.scroller()};
+    }
+    const auto area = formulaStrips_.find(formula);
+    const auto scroll = formulaScrolls_.find(formula);
+    if (area == formulaStrips_.end() || scroll == formulaScrolls_.end() || !scroll->second.scrollable())
+        return std::nullopt;
+    return Strip{-1, formula, area->second, formulaTrack(area->second), &scroll->second};
+}
+
+bool ReplyBlock::wheel(QPointF point, const QWheelEvent &event) {
+    for (const Strip &strip : strips()) {
+        if (!strip.area.contains(point))
+            continue;
+        if (!strip.scroll->wheel(event))
+            return false;
+        scrolled();
+        return true;
+    }
+    return false;
+}
+
+bool ReplyBlock::pressScrollBar(QPointF point) {
+    for (const Strip &strip : strips()) {
+        if (strip.scroll->press(point, strip.track)) {
+            dragged_ = std::pair(strip.codeBlock, strip.formula);
+            if (changed_)
+                changed_(Change::repaint);
+            return true;
         }
-    });
+    }
+    return false;
+}
+
+bool ReplyBlock::dragScrollBar(QPointF point) {
+    const std::optional<Strip> strip = dragged_ ? stripOf(dragged_->first, dragged_->second) : std::nullopt;
+    if (!strip || !strip->scroll->drag(point, strip->track))
+        return false;
+    scrolled();
+    return true;
+}
+
+bool ReplyBlock::releaseScrollBar() {
+    const std::optional<Strip> strip = dragged_ ? stripOf(dragged_->first, dragged_->second) : std::nullopt;
+    dragged_.reset();
+    if (!strip || !strip->scroll->release())
+        return false;
     if (changed_)
         changed_(Change::repaint);
+    return true;
+}
+
+std::optional<std::pair<qreal, qreal>> ReplyBlock::formulaScroll(int piece) const {
+    const auto scroll = formulaScrolls_.find(piece);
+    if (scroll == formulaScrolls_.end())
+        return std::nullopt;
+    return std::pair(scroll->second.offset(), scroll->second.range());
+}
+
+void ReplyBlock::scrolled() {
+    for (Piece &piece : pieces_) {
+        if (piece.codeBlock >= 0) {
+            codes_[piece.codeBlock].scrolled();
+            piece.origin = codes_[piece.codeBlock].bodyOrigin();
+        }
+    }
+    for (Piece &piece : pieces_)
+        if (piece.strip >= 0)
+            piece.origin.setX(piece.stripX - formulaScrolls_.at(piece.strip).offset());
+    if (changed_)
+        changed_(Change::repaint);
+    tickFades();
+}
+
+void ReplyBlock::tickFades() {
+    if (ticking_ ||
+        std::none_of(codes_.begin(), codes_.end(), [](const CodeBlockView &code) { return code.fades().animating(); }))
+        return;
+    ticking_ = true;
+    std::weak_ptr<ReplyBlock> weak = weak_from_this();
+    QTimer::singleShot(kFadeFrameMs, [weak] {
+        if (auto block = weak.lock()) {
+            block->ticking_ = false;
+            if (block->changed_)
+                block->changed_(Change::repaint);
+            block->tickFades();
+        }
+    });
 }
 
 void ReplyBlock::loadWebImage(const QString &address) {
@@ -587,6 +744,7 @@ void ReplyBlock::loadWebImage(const QString &address) {
 
 void ReplyBlock::takeStateFrom(ReplyBlock &older) {
     webImagesAllowed_ = older.webImagesAllowed_;
+    formulaScrolls_ = older.formulaScrolls_;
     if (older.codes_.empty())
         return;
     ensureBuilt();

@@ -25,6 +25,7 @@
 
 class QNetworkAccessManager;
 class QPainter;
+class QWheelEvent;
 
 namespace pelto {
 class ReplyTextBuilder;
@@ -82,8 +83,18 @@ public:
     // Runs a code block's header or footer action that changes only the block itself.
     void toggleExpanded(int codeBlock);
     void toggleWrap(int codeBlock);
-    void scrollCode(int codeBlock, qreal to);
-    void markCopied(int codeBlock);
+    void copyCode(int codeBlock);
+
+    // Code and display formulas wider than the column scroll sideways inside their strip: a wheel
+    // over one moves it (true when it moved), and a press on its bar's thumb drags it until the
+    // release.
+    bool wheel(QPointF point, const QWheelEvent &event);
+    bool pressScrollBar(QPointF point);
+    bool dragScrollBar(QPointF point);
+    bool releaseScrollBar();
+    // How far the display formula of a piece is scrolled, and how far it could be; none for a
+    // piece that is no display formula.
+    std::optional<std::pair<qreal, qreal>> formulaScroll(int piece) const;
     // Fetches a web image the user asked for.
     void loadWebImage(const QString &address);
     // Keeps what the user chose in the code blocks of a block this one replaces.
@@ -95,6 +106,19 @@ private:
         std::unique_ptr<QTextDocument> document;
         QPointF origin;
         int codeBlock = -1;
+        // The sideways strip the piece scrolls in (a display formula's own piece, a wide table's
+        // first cell), and where it stands unscrolled.
+        int strip = -1;
+        qreal stripX = 0;
+    };
+    // A part that scrolls sideways: a code block's body, or a display formula or table by its first
+    // piece.
+    struct Strip {
+        int codeBlock = -1;
+        int formula = -1;
+        QRectF area;
+        QRectF track;
+        PaintedScroller *scroll = nullptr;
     };
 
     void build();
@@ -106,6 +130,12 @@ private:
     qreal layoutBox(Box &box, qreal x, qreal y, qreal width);
     void paintBoxes(QPainter &painter, const std::vector<Box> &boxes);
     void arrived(Change change);
+    std::vector<Strip> strips();
+    std::optional<Strip> stripOf(int codeBlock, int formula);
+    // Brings the texts of scrolled strips to their new places and repaints.
+    void scrolled();
+    // Repaints on every frame while a code block's fade comes or goes.
+    void tickFades();
     std::optional<MathImage> mathImage(const MarkdownNode &math, const QFont &font, const QColor &color);
     std::optional<QImage> picture(const QString &address);
 
@@ -117,6 +147,12 @@ private:
     std::vector<Box> boxes_;
     std::vector<Piece> pieces_;
     std::vector<CodeBlockView> codes_;
+    // Display formulas and tables by first piece: their strips as laid out, and how far they are scrolled (kept while
+    // the block is built again).
+    std::map<int, QRectF> formulaStrips_;
+    std::map<int, PaintedScroller> formulaScrolls_;
+    std::optional<std::pair<int, int>> dragged_;  // the strip whose thumb is held: code block, formula
+    bool ticking_ = false;
     qreal width_ = -1;
     qreal lastWidth_ = 0;
     qreal height_ = 0;

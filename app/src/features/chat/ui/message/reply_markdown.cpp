@@ -302,6 +302,19 @@ int ReplyMarkdown::pieceCount(int block) const { return shown_[block]->pieceCoun
 
 int ReplyMarkdown::pieceLength(int block, int piece) const { return shown_[block]->pieceLength(piece); }
 
+const CodeBlockView *ReplyMarkdown::codeBlock(int block, int index) const {
+    if (block < 0 || block >= int(shown_.size()))
+        return nullptr;
+    const std::vector<CodeBlockView> &codes = shown_[block]->codeBlocks();
+    return index >= 0 && index < int(codes.size()) ? &codes[index] : nullptr;
+}
+
+std::optional<std::pair<qreal, qreal>> ReplyMarkdown::formulaScroll(int block, int piece) const {
+    if (block < 0 || block >= int(shown_.size()))
+        return std::nullopt;
+    return shown_[block]->formulaScroll(piece);
+}
+
 bool ReplyMarkdown::mousePress(QMouseEvent &event, QPoint at) {
     if (event.button() != Qt::LeftButton || shown_.empty())
         return false;
@@ -310,17 +323,16 @@ bool ReplyMarkdown::mousePress(QMouseEvent &event, QPoint at) {
     const int block = blockAt(at.y());
     if (block < 0)
         return false;
-    const ReplyBlockHit hit = shown_[block]->hitAt(QPointF(at) - QPointF(0, tops_[block]));
+    const QPointF local = QPointF(at) - QPointF(0, tops_[block]);
     pressed_.block = block;
+    if (shown_[block]->pressScrollBar(local)) {
+        pressed_.scrolling = true;
+        return true;
+    }
+    const ReplyBlockHit hit = shown_[block]->hitAt(local);
     if (hit.action != CodeBlockView::Action::none) {
         pressed_.codeBlock = hit.codeBlock;
         pressed_.action = hit.action;
-        return true;
-    }
-    if (hit.codeBlock >= 0 && hit.piece < 0) {
-        pressed_.codeBlock = hit.codeBlock;
-        pressed_.scrolling = true;
-        pressed_.scrollStart = shown_[block]->codeBlocks()[hit.codeBlock].scroll();
         return true;
     }
     pressed_.link = hit.link;
@@ -342,10 +354,8 @@ bool ReplyMarkdown::mousePress(QMouseEvent &event, QPoint at) {
 
 bool ReplyMarkdown::mouseMove(QMouseEvent &event, QPoint at) {
     if (pressed_.scrolling && (event.buttons() & Qt::LeftButton)) {
-        CodeBlockView &code = shown_[pressed_.block]->codeBlocks()[pressed_.codeBlock];
-        const qreal track = code.viewport().width() - code.scrollBar().width();
-        const qreal moved = track > 0 ? (at.x() - pressed_.at.x()) * code.scrollRange() / track : 0;
-        shown_[pressed_.block]->scrollCode(pressed_.codeBlock, pressed_.scrollStart + moved);
+        if (pressed_.block < int(shown_.size()))
+            shown_[pressed_.block]->dragScrollBar(QPointF(at) - QPointF(0, tops_[pressed_.block]));
         return true;
     }
     if (selecting_ && (event.buttons() & Qt::LeftButton)) {
@@ -387,8 +397,11 @@ bool ReplyMarkdown::mouseRelease(QMouseEvent &event, QPoint at) {
         }
         return true;
     }
-    if (pressed.scrolling)
+    if (pressed.scrolling) {
+        if (pressed.block < int(shown_.size()))
+            shown_[pressed.block]->releaseScrollBar();
         return true;
+    }
     // A click without a drag on a link follows it.
     if (wasSelecting && anchor_ && focus_ && *anchor_ == *focus_ && !pressed.link.isEmpty()) {
         anchor_.reset();
@@ -420,6 +433,11 @@ bool ReplyMarkdown::mouseDoubleClick(QMouseEvent &event, QPoint at) {
     focus_ = Position{position.block, position.piece, cursor.selectionEnd()};
     requestRepaint();
     return true;
+}
+
+bool ReplyMarkdown::wheel(QWheelEvent &event, QPoint at) {
+    const int block = blockAt(at.y());
+    return block >= 0 && shown_[block]->wheel(QPointF(at) - QPointF(0, tops_[block]), event);
 }
 
 void ReplyMarkdown::mouseLeave() {
@@ -460,8 +478,7 @@ void ReplyMarkdown::runAction(int block, int codeBlock, CodeBlockView::Action ac
     const CodeBlockView &code = target.codeBlocks()[codeBlock];
     switch (action) {
     case CodeBlockView::Action::copy:
-        QGuiApplication::clipboard()->setText(code.code());
-        target.markCopied(codeBlock);
+        target.copyCode(codeBlock);
         break;
     case CodeBlockView::Action::wrap:
         target.toggleWrap(codeBlock);

@@ -57,6 +57,7 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint at) override;
     bool mouseDoubleClick(QMouseEvent &event, QPoint at) override;
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint at) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint at) const override;
     QString toolTipAt(QPoint at) const override;
     std::optional<TextAtPoint> textAt(QPoint at) override;
@@ -75,6 +76,10 @@ public:
     QRectF pieceRect(int block, int piece) const;
     int pieceCount(int block) const;
     int pieceLength(int block, int piece) const;
+    // A block's code block by its place in the block, or null; how far a display formula is scrolled
+    // sideways and how far it could be, none for another piece.
+    const CodeBlockView *codeBlock(int block, int index) const;
+    std::optional<std::pair<qreal, qreal>> formulaScroll(int block, int piece) const;
 
 private:
     struct Position {
@@ -88,8 +93,7 @@ private:
         int codeBlock = -1;
         CodeBlockView::Action action = CodeBlockView::Action::none;
         QString link;
-        bool scrolling = false;
-        qreal scrollStart = 0;
+        bool scrolling = false;  // a scroll bar's thumb is held
         QPoint at;
     };
 

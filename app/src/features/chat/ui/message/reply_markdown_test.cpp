@@ -9,11 +9,14 @@
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/chat/ui/message/reply_quote_scope.h"
+#include "features/chat/ui/transcript/copy_button.h"
 #include "l10n/app_localizations.h"
 #include "shared/rendering/code_highlighter.h"
+#include "shared/theme/app_theme.h"
 #include "shared/widgets/painted_element_view.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wait.h"
@@ -73,6 +76,14 @@ protected:
     void click(QPoint at) {
         QTest::mousePress(view_, Qt::LeftButton, {}, at);
         QTest::mouseRelease(view_, Qt::LeftButton, {}, at);
+    }
+
+    // One notch of the wheel over a point; true when the reply used it, false when it went on to
+    // the window around the reply.
+    bool turnWheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+        QWheelEvent event(at, view_->mapToGlobal(at), {}, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view_, &event);
+        return event.isAccepted();
     }
 
     QWidget window_;
@@ -173,10 +184,131 @@ TEST_F(ReplyMarkdownTest, LongCodeCollapsesAndExpandsAndCopiesWhole) {
     click(QPoint(300, reply_->heightForWidth(600) - 10));
     EXPECT_EQ(reply_->heightForWidth(600), collapsed);
 
-    // The copy button, at the header's right end, takes the whole code.
+    // The copy button, at the header's right end, takes the whole code and says so for two seconds,
+    // as the transcript's copy button does.
     QApplication::clipboard()->clear();
     click(QPoint(600 - 30, 18));
     EXPECT_EQ(QApplication::clipboard()->text(), code);
+    const CodeBlockView *block = reply_->codeBlock(0, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->copied());
+    EXPECT_TRUE(waitUntil([&] { return !block->copied(); }, CopyFeedback::kCopiedMs + 1000));
+}
+
+TEST_F(ReplyMarkdownTest, AWideFormulaScrollsSidewaysInsideItsBlockAndANarrowOneIsCentred) {
+    QString sum;
+    for (int i = 1; i <= 40; ++i)
+        sum += QStringLiteral("a_{%1} + ").arg(i);
+    show(QStringLiteral("$$\n") + sum + QStringLiteral("b = c\n$$\n\n$$\nx = 1\n$$"));
+    ASSERT_EQ(reply_->blocks().size(), 2);
+    // Drawn, each formula is one picture in its line.
+    ASSERT_TRUE(waitUntil([&] { return reply_->pieceLength(0, 0) == 1 && reply_->pieceLength(1, 0) == 1; }, 30000));
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    const auto wide = reply_->formulaScroll(0, 0);
+    ASSERT_TRUE(wide);
+    EXPECT_GT(wide->second, 100) << "wider than the column";
+    // What shows stays inside the column; the rest is reached by scrolling, not cut off.
+    EXPECT_LE(reply_->pieceRect(0, 0).right(), 600);
+    const QPoint over = reply_->pieceRect(0, 0).center().toPoint();
+    EXPECT_FALSE(turnWheel(over, {0, -120})) << "up and down scrolls what holds the reply";
+    EXPECT_TRUE(turnWheel(over, {-120, 0}));
+    EXPECT_TRUE(turnWheel(over, {0, -120}, Qt::ShiftModifier));
+    EXPECT_EQ(reply_->formulaScroll(0, 0)->first, 120);
+    while (reply_->formulaScroll(0, 0)->first < reply_->formulaScroll(0, 0)->second)
+        ASSERT_TRUE(turnWheel(over, {-120, 0}));
+    EXPECT_FALSE(turnWheel(over, {-120, 0})) << "at its end";
+
+    const auto narrow = reply_->formulaScroll(1, 0);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->second, 0);
+    const QRectF small = reply_->pieceRect(1, 0);
+    EXPECT_FALSE(turnWheel(small.center().toPoint(), {-120, 0}));
+}
+
+TEST_F(ReplyMarkdownTest, ATableTooWideForTheColumnScrollsSidewaysAsOneStrip) {
+    // Sixteen columns cannot narrow to fit 600 pixels; the cells move together, row by row.
+    QString header = QStringLiteral("|"), rule = QStringLiteral("|"), row = QStringLiteral("|");
+    for (int i = 1; i <= 16; ++i) {
+        header += QStringLiteral(" Column %1 |").arg(i);
+        rule += QStringLiteral("---|");
+        row += QStringLiteral(" %1 |").arg(i);
+    }
+    show(header + u'\n' + rule + u'\n' + row + u'\n');
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    const int cells = reply_->pieceCount(0);
+    ASSERT_EQ(cells, 32);
+    const auto table = reply_->formulaScroll(0, 0);
+    ASSERT_TRUE(table);
+    EXPECT_GT(table->second, 100);
+    const QRectF firstBefore = reply_->pieceRect(0, 0), underBefore = reply_->pieceRect(0, 20);
+    const QPoint over = inside(0, 17, 0.5);
+    EXPECT_FALSE(turnWheel(over, {0, -120})) << "up and down scrolls what holds the reply";
+    EXPECT_TRUE(turnWheel(over, {0, -120}, Qt::ShiftModifier));
+    EXPECT_EQ(reply_->formulaScroll(0, 0)->first, 60);
+    EXPECT_EQ(reply_->pieceRect(0, 20).left(), underBefore.left() - 60) << "the rows move together";
+    EXPECT_LT(reply_->pieceRect(0, 0).width(), firstBefore.width()) << "cut at the column's edge";
+    while (reply_->formulaScroll(0, 0)->first < reply_->formulaScroll(0, 0)->second)
+        ASSERT_TRUE(turnWheel(over, {-120, 0}));
+    // At its end the last column shows whole, inside the column.
+    const QRectF last = reply_->pieceRect(0, cells - 1);
+    EXPECT_GT(last.width(), 0);
+    EXPECT_LE(last.right(), 600);
+    EXPECT_FALSE(turnWheel(over, {-120, 0})) << "at its end";
+
+    // A table that fits takes no wheel.
+    show(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n"));
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    EXPECT_FALSE(turnWheel(inside(0, 2, 0.5), {-120, 0}));
+}
+
+TEST_F(ReplyMarkdownTest, LongCodeScrollsSidewaysAndItsFadesComeAndGo) {
+    AppTheme::setMotionFlags(false, false);
+    const QString line = QStringLiteral("let total = ") + QStringLiteral("value + ").repeated(40) + u'1';
+    show(QStringLiteral("```\n") + line + QStringLiteral("\nshort\n```"));
+    const CodeBlockView *code = reply_->codeBlock(0, 0);
+    ASSERT_NE(code, nullptr);
+    ASSERT_GT(code->scrollRange(), 100);
+    using Edge = OverflowFades::Edge;
+    // At the start only the end fade shows, coming in over its 120 ms.
+    EXPECT_TRUE(code->fades().hidden(Edge::end));
+    EXPECT_FALSE(code->fades().hidden(Edge::start));
+    EXPECT_TRUE(waitUntil([&] { return code->fades().opacity(Edge::end) == 1; }, 1000));
+
+    const QPoint over = code->viewport().center().toPoint();
+    EXPECT_FALSE(turnWheel(over, {0, -120})) << "up and down scrolls what holds the reply";
+    ASSERT_TRUE(turnWheel(over, {-120, 0}));
+    EXPECT_EQ(code->scroll(), 60);
+    EXPECT_TRUE(code->fades().hidden(Edge::start));
+    EXPECT_LT(code->fades().opacity(Edge::start), 1) << "fading in, not there at once";
+    EXPECT_TRUE(waitUntil([&] { return code->fades().opacity(Edge::start) == 1; }, 1000));
+    // Scrolled code slides on under the fade across the padding, not cut at a hard edge inside it:
+    // the padding beside the first line holds some of the text's ink, the padding under it none.
+    {
+        const QImage shown = view_->grab().toImage();
+        const QRectF text = code->viewport();
+        const QRgb fill = shown.pixel(int(code->frame().left()) + 6, int(text.bottom()) + 4);
+        bool inked = false;
+        for (int x = int(code->frame().left()) + 2; x < int(text.left()) - 1; ++x)
+            for (int y = int(text.top()); y < int(text.top()) + 16; ++y)
+                inked = inked || std::abs(qGray(shown.pixel(x, y)) - qGray(fill)) > 16;
+        EXPECT_TRUE(inked) << "the text stops short of the padding";
+    }
+
+    // The scroll bar's thumb drags the code to its end, where the end fade goes.
+    const QPoint thumb = code->scrollBar().center().toPoint();
+    QTest::mousePress(view_, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(view_, thumb + QPoint(300, 0));
+    QTest::mouseMove(view_, thumb + QPoint(600, 0));
+    QTest::mouseRelease(view_, Qt::LeftButton, {}, thumb + QPoint(600, 0));
+    EXPECT_EQ(code->scroll(), code->scrollRange());
+    EXPECT_FALSE(code->fades().hidden(Edge::end));
+    EXPECT_TRUE(reply_->selectedText().isEmpty()) << "dragging the thumb selects nothing";
+
+    // Under reduced motion a fade shows and hides at once.
+    AppTheme::setMotionFlags(false, true);
+    ASSERT_TRUE(turnWheel(over, {120, 0}));
+    EXPECT_EQ(code->fades().opacity(Edge::end), 1);
+    AppTheme::setMotionFlags(false, false);
 }
 
 TEST_F(ReplyMarkdownTest, HighlightingArrivesLaterAndOnlyRepaints) {

@@ -35,6 +35,7 @@ public:
     void paint(QPainter &painter, const QRect &clip) override;
     void unloadHeavyPart() override { column_.unloadHeavyPart(); }
     bool mousePress(QMouseEvent &event, QPoint point) override { return column_.mousePress(event, point - inner()); }
+    bool wheel(QWheelEvent &event, QPoint point) override { return column_.wheel(event, point - inner()); }
     bool mouseMove(QMouseEvent &event, QPoint point) override { return column_.mouseMove(event, point - inner()); }
     bool mouseRelease(QMouseEvent &event, QPoint point) override {
         return column_.mouseRelease(event, point - inner());

@@ -20,6 +20,16 @@ public:
 
     int heightForWidth(int width) override { return column_.heightForWidth(width); }
     void paint(QPainter &painter, const QRect &clip) override { column_.paint(painter, clip); }
+    void unloadHeavyPart() override { column_.unloadHeavyPart(); }
+    bool mousePress(QMouseEvent &event, QPoint point) override { return column_.mousePress(event, point); }
+    bool mouseMove(QMouseEvent &event, QPoint point) override { return column_.mouseMove(event, point); }
+    bool mouseRelease(QMouseEvent &event, QPoint point) override { return column_.mouseRelease(event, point); }
+    bool mouseDoubleClick(QMouseEvent &event, QPoint point) override { return column_.mouseDoubleClick(event, point); }
+    void mouseLeave() override { column_.mouseLeave(); }
+    bool wheel(QWheelEvent &event, QPoint point) override { return column_.wheel(event, point); }
+    std::optional<Qt::CursorShape> cursorAt(QPoint point) const override { return column_.cursorAt(point); }
+    QString selectedText() const override { return column_.selectedText(); }
+    void clearSelection() override { column_.clearSelection(); }
 
 private:
     void elementNeedsRepaint(PaintedElement &) override { requestRepaint(); }

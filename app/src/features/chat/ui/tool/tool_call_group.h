@@ -70,6 +70,9 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint point) override {
+        return inRows(point) && rows_.wheel(event, point - rowsOrigin());
+    }
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
     std::optional<TextAtPoint> textAt(QPoint point) override {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "agent/permissions/path_access.h"
 #include "agent/runtime/tool_permissions.h"
 #include "agent/tools/line_diff.h"
 #include "features/chat/ui/tool/patch_diff_view.h"
@@ -108,15 +109,31 @@ void ToolCallView::build() {
     const QString name = call.hasName() ? call.name() : QString();
     const bool waiting = inputs_.status.kind == Kind::waitingForConfirmation;
     const QString title = titleOf(call, inputs_.titleFolder);
-    // Keep the parsed diff and the decoded images; drop every other part.
+    // Keep the parsed diff and the decoded images, and how far their boxes and the output's are
+    // scrolled; drop every other part.
+    std::optional<qreal> diffScroll, imagesScroll, outputScroll;
     for (std::size_t i = column_.count(); i-- > 0;) {
         std::unique_ptr<PaintedElement> part = column_.take(i);
         auto *details = dynamic_cast<ToolCallDetails *>(part.get());
-        if (details && diff_ && &details->child() == diff_)
+        if (!details)
+            continue;
+        if (diff_ && &details->child() == diff_) {
+            diffScroll = details->scroller().offset();
             keptDiff_ = details->takeChild();
-        else if (details && images_ && &details->child() == images_)
+        } else if (images_ && &details->child() == images_) {
+            imagesScroll = details->scroller().offset();
             keptImages_ = details->takeChild();
+        } else if (details == outputBox_) {
+            outputScroll = details->scroller().offset();
+        }
     }
+    outputBox_ = nullptr;
+    diffBox_ = nullptr;
+    const auto kept = [](std::unique_ptr<ToolCallDetails> box, std::optional<qreal> scroll) {
+        if (scroll)
+            box->keepScroll(*scroll);
+        return box;
+    };
     header_ = nullptr;
     approval_ = nullptr;
     sub_ = nullptr;
@@ -160,7 +177,7 @@ void ToolCallView::build() {
         sub.flat = false;
         auto card = std::make_unique<ToolCallView>(std::move(sub));
         sub_ = card.get();
-        column_.add(std::make_unique<ToolCallDetails>(std::move(card), false, kSubCardIndent, 0));
+        column_.add(std::make_unique<ToolCallDetails>(std::move(card), false, kSubCardIndent, 0, 0));
     }
 
     if (showDiff) {
@@ -183,7 +200,11 @@ void ToolCallView::build() {
                 view->setLayout(inputs_.diffLayout);
             diff_ = keptDiff_.get();
             // The inset holds the kept view until the next build takes it back.
-            column_.add(std::make_unique<ToolCallDetails>(std::move(keptDiff_), false, 12, 4));
+            auto box = kept(
+                std::make_unique<ToolCallDetails>(std::move(keptDiff_), false, 12, 4, ToolCallDetails::kMostDiffHeight),
+                diffScroll);
+            diffBox_ = box.get();
+            column_.add(std::move(box));
         }
     }
 
@@ -193,7 +214,9 @@ void ToolCallView::build() {
         const std::function<void(ToolAnswer)> answer = inputs_.onAnswer;
         auto block = std::make_unique<ToolApprovalBlock>(
             ToolRiskPill(risk, undo), approvalQuestion(call, title, inputs_.projectFolder),
-            approvalButtons(call, inputs_.projectFolder), [answer](ToolAnswer chosen) {
+            // A rule is offered only where it can be kept: in a project folder of the chat's own,
+            // never in the home folder that a chat without one runs its commands in.
+            approvalButtons(call, projectFolderOf(inputs_.projectFolder)), [answer](ToolAnswer chosen) {
                 if (answer)
                     afterThisEvent([answer, chosen] { answer(chosen); });
             });
@@ -217,7 +240,7 @@ void ToolCallView::build() {
             keptImages_ = ToolCallImages::ofCall(urls, title);
         }
         images_ = static_cast<ToolCallImages *>(keptImages_.get());
-        column_.add(std::make_unique<ToolCallDetails>(std::move(keptImages_)));
+        column_.add(kept(std::make_unique<ToolCallDetails>(std::move(keptImages_)), imagesScroll));
     } else if (expanded_ && call.output && (!call.diff || outcomeOf(*call.output) != ToolOutcome::succeeded)) {
         auto spans = std::make_unique<ElementColumn>();
         for (const OutputSpan &span : outputSpans(call, title)) {
@@ -225,7 +248,9 @@ void ToolCallView::build() {
             output_ += span.text;
             spans->add(monoTextElement(text, spanColour(span.tone)));
         }
-        column_.add(std::make_unique<ToolCallDetails>(std::move(spans)));
+        auto box = kept(std::make_unique<ToolCallDetails>(std::move(spans)), outputScroll);
+        outputBox_ = box.get();
+        column_.add(std::move(box));
     }
     width_ = -1;
     requestLayout();
@@ -268,6 +293,7 @@ bool ToolCallView::mouseRelease(QMouseEvent &event, QPoint point) {
 bool ToolCallView::mouseDoubleClick(QMouseEvent &event, QPoint point) {
     return column_.mouseDoubleClick(event, point - inner());
 }
+bool ToolCallView::wheel(QWheelEvent &event, QPoint point) { return column_.wheel(event, point - inner()); }
 std::optional<Qt::CursorShape> ToolCallView::cursorAt(QPoint point) const { return column_.cursorAt(point - inner()); }
 QString ToolCallView::toolTipAt(QPoint point) const { return column_.toolTipAt(point - inner()); }
 

@@ -21,6 +21,7 @@ class ToolApprovalBlock;
 class PatchDiffView;
 class DiffView;
 class ToolCallImages;
+class ToolCallDetails;
 
 struct ToolCallViewInputs {
     const ToolCall *call = nullptr;  // lives as long as the message that holds it
@@ -52,6 +53,9 @@ public:
     const PaintedElement *diff() const { return diff_; }
     const ToolCallView *subCard() const { return sub_; }
     const ToolCallImages *images() const { return images_; }
+    // The boxes the output and the diff scroll in.
+    ToolCallDetails *outputBox() const { return outputBox_; }
+    ToolCallDetails *diffBox() const { return diffBox_; }
     // The texts of the progress and output boxes as shown.
     QString progressText() const { return progress_; }
     QString outputText() const { return output_; }
@@ -65,6 +69,7 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override { column_.mouseLeave(); }
+    bool wheel(QWheelEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
     std::optional<TextAtPoint> textAt(QPoint point) override { return textAtPart(column_, point, inner()); }
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<PaintedElement> keptDiff_;  // parsed once per diff text, kept across builds
     QString keptDiffText_;
     ToolCallImages *images_ = nullptr;
+    ToolCallDetails *outputBox_ = nullptr;
+    ToolCallDetails *diffBox_ = nullptr;
     std::unique_ptr<PaintedElement> keptImages_;  // decoded once per list of images, kept across builds
     QStringList keptImageUrls_;
     QString progress_;

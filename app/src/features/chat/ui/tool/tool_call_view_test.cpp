@@ -3,15 +3,18 @@
 // both languages and both themes, for looking at.
 #include "features/chat/ui/tool/tool_call_view.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/chat/ui/tool/tool_call_samples.h"
 
 #include "features/chat/ui/tool/tool_approval_block.h"
+#include "features/chat/ui/tool/tool_call_details.h"
 #include "features/chat/ui/tool/tool_call_header.h"
 #include "features/chat/ui/tool/tool_call_images.h"
 #include "features/git/diff_view.h"
@@ -122,6 +125,94 @@ TEST(ToolCallViewTest, AnswersFromItsButtonsAfterTheClick) {
     EXPECT_EQ(nested.view->approval(), nullptr);
     ASSERT_NE(nested.view->subCard(), nullptr);
     EXPECT_NE(nested.view->subCard()->approval(), nullptr);
+}
+
+// Turns the wheel one notch over a point of the widget; true when the widget used it.
+bool turnWheel(QWidget *widget, QPoint at, QPoint angle) {
+    QWheelEvent event(at, widget->mapToGlobal(at), {}, angle, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+    return event.isAccepted();
+}
+
+QString linesOf(int count, const QString &pattern) {
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << pattern.arg(i);
+    return lines.join(u'\n');
+}
+
+TEST(ToolCallViewTest, LongOutputAndDiffsScrollInsideBoxesOfBoundedHeight) {
+    const QPoint down(0, -120), up(0, 120);
+    const ToolCall made = callOf("runTerminalCommand", {{"command", "make"}},
+                                 Json{{"stdout", linesOf(100, QStringLiteral("line %1")).toStdString()}});
+    Shown card({&made, {Kind::done, nullptr, std::nullopt}});
+    card.click(card.headerPoint());
+    ToolCallDetails *box = card.view->outputBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->heightForWidth(700 - 2), ToolCallDetails::kMostHeight);
+    // The wheel scrolls the box; at its top the box lets the wheel go on to what holds the card.
+    const QPoint inside = card.inPart(box, QPoint(200, 100));
+    EXPECT_FALSE(turnWheel(card.widget.get(), inside, up));
+    EXPECT_TRUE(turnWheel(card.widget.get(), inside, down));
+    EXPECT_EQ(box->scroller().offset(), 60);
+    while (box->scroller().offset() < box->scroller().range())
+        ASSERT_TRUE(turnWheel(card.widget.get(), inside, down));
+    EXPECT_FALSE(turnWheel(card.widget.get(), inside, down)) << "at its end";
+
+    // Dragging the thumb at the right edge scrolls it back.
+    const QPointF thumb = box->scroller().thumb(box->scrollTrack()).center();
+    const QPoint grip = card.inPart(box, thumb.toPoint());
+    QTest::mousePress(card.widget.get(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(card.widget.get(), grip - QPoint(0, 400));
+    QTest::mouseRelease(card.widget.get(), Qt::LeftButton, {}, grip - QPoint(0, 400));
+    EXPECT_EQ(box->scroller().offset(), 0);
+
+    // Short output keeps its own height.
+    const ToolCall small = callOf("runTerminalCommand", {{"command", "ls"}}, Json{{"stdout", "a\nb"}});
+    Shown brief({&small, {Kind::done, nullptr, std::nullopt}});
+    brief.click(brief.headerPoint());
+    ASSERT_NE(brief.view->outputBox(), nullptr);
+    EXPECT_LT(brief.view->outputBox()->heightForWidth(700 - 2), 100);
+    EXPECT_FALSE(brief.view->outputBox()->scroller().scrollable());
+
+    // A diff under review gets a box of 360; built again (another layout) it stays where it was.
+    const QString diff = QStringLiteral("--- a/a.txt\n+++ b/a.txt\n@@ -0,0 +1,200 @@\n") +
+                         linesOf(200, QStringLiteral("+added %1")) + u'\n';
+    const ToolCall edit = callOf("editFile", {{"path", "/p/a.txt"}}, std::nullopt, diff);
+    ToolCallViewInputs inputs{&edit, {Kind::waitingForConfirmation, nullptr, std::nullopt}};
+    inputs.onAnswer = [](ToolAnswer) {};
+    Shown review(inputs);
+    ToolCallDetails *diffBox = review.view->diffBox();
+    ASSERT_NE(diffBox, nullptr);
+    EXPECT_EQ(diffBox->heightForWidth(700 - 2), ToolCallDetails::kMostDiffHeight);
+    EXPECT_TRUE(turnWheel(review.widget.get(), review.inPart(diffBox, QPoint(300, 200)), down));
+    inputs.diffLayout = DiffLayout::split;
+    review.view->update(inputs);
+    ASSERT_NE(review.view->diffBox(), nullptr);
+    review.view->heightForWidth(700);
+    EXPECT_EQ(review.view->diffBox()->scroller().offset(), 60);
+}
+
+TEST(ToolCallViewTest, OffersAProjectRuleOnlyInAFolderOfTheChatsOwn) {
+    const ToolCall command = callOf("runTerminalCommand", {{"command", "npm test"}});
+    auto ruleOffered = [&](const std::optional<QString> &folder) {
+        ToolCallViewInputs inputs{&command, {Kind::waitingForConfirmation, nullptr, std::nullopt}};
+        inputs.projectFolder = folder;
+        inputs.onAnswer = [](ToolAnswer) {};
+        ToolCallView card(inputs);
+        // Decline, the rule, in this chat, run.
+        return card.approval()->buttons().size() == 4;
+    };
+    EXPECT_TRUE(ruleOffered(QStringLiteral("/work/app")));
+    EXPECT_FALSE(ruleOffered(std::nullopt));
+    // A chat without a folder runs its commands in the home folder, which is no project to keep a
+    // rule in: the question names the folder, the rule is not offered.
+    const QString home = QDir::homePath();
+    EXPECT_FALSE(ruleOffered(home));
+    ToolCallViewInputs inputs{&command, {Kind::waitingForConfirmation, nullptr, std::nullopt}};
+    inputs.projectFolder = home;
+    ToolCallView card(inputs);
+    EXPECT_EQ(card.approval()->question(), AppLocalizations::current().toolAskRunIn(home));
 }
 
 // A picture as a tool's output carries it: a PNG in a data address.

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
+#include <utility>
 
 #include "agent/tools/project_listing.h"
 #include "features/chat/ui/tool/tool_call_titles.h"
@@ -12,6 +14,7 @@
 #include "l10n/restore_texts.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/painted_scroller.h"
 
 namespace pelto {
 
@@ -525,6 +528,36 @@ void ChangedFilesView::mouseLeave() {
     pressedFooter_ = false;
     if (repaint)
         requestRepaint();
+}
+
+bool ChangedFilesView::wheel(QWheelEvent &event, QPoint point) {
+    for (qsizetype i = 0; i < qsizetype(rows_.size()); ++i) {
+        const Row &row = rows_[std::size_t(i)];
+        const QRect area(1 + kFilesDiffInset, row.diffTop, width_ - 2 - 2 * kFilesDiffInset, row.diffHeight);
+        if (row.diffHeight <= 0 || !area.contains(point))
+            continue;
+        int &scroll = scrolled_[inputs_.files[std::size_t(i)].path];
+        // A diff's long lines sideways first, then the open file's area up and down.
+        int y = row.diffTop - scroll;
+        bool first = true;
+        for (const std::unique_ptr<DiffView> &view : diffs_[inputs_.files[std::size_t(i)].path]) {
+            if (!std::exchange(first, false))
+                y += 2 * kFilesDiffSpacing + 1;
+            const int height = view->heightForWidth(area.width());
+            if (point.y() >= y && point.y() < y + height && view->wheel(event, point - QPoint(area.left(), y)))
+                return true;
+            y += height;
+        }
+        PaintedScroller scroller(Qt::Vertical);
+        scroller.setExtents(row.diffHeight, row.contentHeight);
+        scroller.scrollTo(scroll);
+        if (!scroller.wheel(event))
+            return false;
+        scroll = int(std::round(scroller.offset()));
+        requestRepaint();
+        return true;
+    }
+    return false;
 }
 
 std::optional<Qt::CursorShape> ChangedFilesView::cursorAt(QPoint point) const {

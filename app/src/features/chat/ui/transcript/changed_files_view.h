@@ -80,6 +80,7 @@ public:
     bool mouseMove(QMouseEvent &event, QPoint point) override;
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     QString toolTipAt(QPoint point) const override;
 

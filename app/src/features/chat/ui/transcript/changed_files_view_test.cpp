@@ -2,8 +2,10 @@
 // rows show and the footer that shows the rest, the counts of created and changed files, paths
 // inside and outside the folder, opening a file onto its diffs, and whether the header offers
 // "Restore" or says "Restored", read off real files.
+#include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "features/chat/restore_test_support.h"
@@ -132,6 +134,31 @@ TEST(ChangedFilesViewTest, ARowOpensOntoItsDiffsAndKeepsThatAcrossNewInputs) {
     EXPECT_TRUE(card.view->isExpanded(QStringLiteral("/p/a.txt"))) << "kept by the file's path";
     card.click(card.view->rowRect(0));
     EXPECT_FALSE(card.view->isExpanded(QStringLiteral("/p/a.txt")));
+}
+
+TEST(ChangedFilesViewTest, AnOpenFilesLongDiffScrollsInsideItsAreaThenLetsTheWheelGo) {
+    const std::vector<ChangedFile> files =
+        ChangedFile::inCalls({fileChange(QStringLiteral("/p/a.txt"), QStringLiteral("x"), 0, 100, 0)});
+    Shown card(ChangedFilesViewInputs{files, {}, QStringLiteral("/p")});
+    card.click(card.view->rowRect(0));
+    ASSERT_TRUE(card.view->isExpanded(QStringLiteral("/p/a.txt")));
+    EXPECT_LT(card.widget->height(), card.view->rowRect(0).bottom() + 360 + 40) << "the diffs' area is capped";
+    const QPoint overDiff(card.widget->width() / 2, card.view->rowRect(0).bottom() + 120);
+    auto turn = [&](QPoint at, int angle) {
+        QWheelEvent event(at, card.widget->mapToGlobal(at), {}, QPoint(0, angle), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(card.widget.get(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(turn(overDiff, 120)) << "at its top the wheel goes on up";
+    EXPECT_FALSE(turn(card.view->rowRect(0).center(), -120)) << "the row itself does not scroll";
+    // A hundred lines of about 18 pixels under a 360-pixel area: some twenty-five notches of 60.
+    int notches = 0;
+    while (notches < 100 && turn(overDiff, -120))
+        ++notches;
+    EXPECT_GT(notches, 15);
+    EXPECT_LT(notches, 40);
+    EXPECT_TRUE(turn(overDiff, 120)) << "back up from its end";
 }
 
 TEST(ChangedFilesViewTest, TheHeaderSaysRestoredWhileTheDiskHoldsTheBeforeState) {

@@ -22,8 +22,6 @@ void CopyFeedback::copy(const QString &text) {
     });
 }
 
-namespace {
-
 void describeCopyButton(PaintedButton &button, bool copied, bool labelled) {
     const AppLocalizations &texts = AppLocalizations::current();
     const QString word = copied ? texts.copyButtonCopied() : texts.copyButtonCopy();
@@ -33,8 +31,6 @@ void describeCopyButton(PaintedButton &button, bool copied, bool labelled) {
     button.font = AppTheme::current().text(TextRole::labelMedium).font;
     button.color = AppTheme::current().scheme().onSurfaceVariant;
 }
-
-}  // namespace
 
 CopyButton::CopyButton(QString text, int iconSize, bool labelled, QWidget *parent)
     : QAbstractButton(parent), text_(std::move(text)), iconSize_(iconSize), labelled_(labelled) {

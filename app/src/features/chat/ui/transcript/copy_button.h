@@ -28,6 +28,11 @@ private:
     bool copied_ = false;
 };
 
+// The copy control's look as it stands: a copy icon or, while copied, a check mark; "Copy" or
+// "Copied" as its label when labelled, else as its tooltip. Painted holders (a code block's header)
+// draw it with this and keep a `CopyFeedback` for its two seconds.
+void describeCopyButton(PaintedButton &button, bool copied, bool labelled);
+
 class CopyButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "features/chat/ui/transcript/element_column.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace pelto {
@@ -92,7 +93,14 @@ QPoint ElementColumn::inPart(int index, QPoint point) const {
 
 bool ElementColumn::mousePress(QMouseEvent &event, QPoint point) {
     pressed_ = partAt(point);
-    return pressed_ >= 0 && at(std::size_t(pressed_))->mousePress(event, inPart(pressed_, point));
+    const bool taken = pressed_ >= 0 && at(std::size_t(pressed_))->mousePress(event, inPart(pressed_, point));
+    // One selection at a time: a press taken by one part ends what the others had selected, so a
+    // copy takes only what the user chose last.
+    if (taken && event.button() == Qt::LeftButton)
+        for (std::size_t i = 0; i < parts_.size(); ++i)
+            if (int(i) != pressed_)
+                parts_[i].element->clearSelection();
+    return taken;
 }
 
 bool ElementColumn::mouseMove(QMouseEvent &event, QPoint point) {
@@ -115,6 +123,11 @@ bool ElementColumn::mouseRelease(QMouseEvent &event, QPoint point) {
 bool ElementColumn::mouseDoubleClick(QMouseEvent &event, QPoint point) {
     const int under = partAt(point);
     return under >= 0 && at(std::size_t(under))->mouseDoubleClick(event, inPart(under, point));
+}
+
+bool ElementColumn::wheel(QWheelEvent &event, QPoint point) {
+    const int under = partAt(point);
+    return under >= 0 && at(std::size_t(under))->wheel(event, inPart(under, point));
 }
 
 void ElementColumn::mouseLeave() {

@@ -37,6 +37,7 @@ public:
     bool mouseRelease(QMouseEvent &event, QPoint point) override;
     bool mouseDoubleClick(QMouseEvent &event, QPoint point) override;
     void mouseLeave() override;
+    bool wheel(QWheelEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override;
     std::optional<TextAtPoint> textAt(QPoint point) override;
     void placeWidgets(QWidget *surface, QPoint origin) override;

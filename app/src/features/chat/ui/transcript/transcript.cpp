@@ -9,6 +9,7 @@
 #include "features/chat/ui/transcript/bottom_composer.h"
 #include "features/chat/ui/transcript/context_summary_dialog.h"
 #include "features/chat/ui/transcript/message_error_element.h"
+#include "shared/core/file_paths.h"
 #include "shared/models/app_language.h"
 #include "shared/models/usage_summary.h"
 
@@ -165,6 +166,13 @@ MessageRowModel Transcript::rowModel(qsizetype index, const MessageRowDependenci
     return model;
 }
 
+QString Transcript::toolFolderOf(const Conversation &chat) const {
+    // A chat without a folder of its own runs its commands in the home folder.
+    if (!toolFolder_.isEmpty())
+        return toolFolder_;
+    return chat.workingDirectory.value_or(homeDirectory());
+}
+
 MessageRowActions Transcript::rowActions(qsizetype index) {
     MessageRowActions actions;
     const QString id = rows_.slice().conversation->id;
@@ -178,10 +186,7 @@ MessageRowActions Transcript::rowActions(qsizetype index) {
     const Conversation &chat = *rows_.slice().conversation;
     if (rows_.slice().isAwaitingApproval && actions_.pendingApproval)
         actions.approval = actions_.pendingApproval(id);
-    if (!toolFolder_.isEmpty())
-        actions.projectFolder = toolFolder_;
-    else if (chat.workingDirectory)
-        actions.projectFolder = chat.workingDirectory;
+    actions.projectFolder = toolFolderOf(chat);
     actions.titleFolder = chat.workingDirectory;
     actions.diffLayout = diffLayout_;
     const std::weak_ptr<ToolApproval> approval = actions.approval;
@@ -244,8 +249,7 @@ std::unique_ptr<PaintedElement> Transcript::buildRow(qsizetype row) {
     }
     case TranscriptRowKind::backgroundApproval: {
         const QString id = rows_.slice().conversation->id;
-        const std::optional<QString> folder =
-            !toolFolder_.isEmpty() ? std::optional(toolFolder_) : rows_.slice().conversation->workingDirectory;
+        const QString folder = toolFolderOf(*rows_.slice().conversation);
         MessageRowActions answering = rowActions(row);
         return std::make_unique<BackgroundApprovalCard>(
             *rows_.slice().backgroundAwaiting, answering.answerToolCall, folder,

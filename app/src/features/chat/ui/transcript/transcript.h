@@ -65,6 +65,7 @@ public:
 
     // A new snapshot of the chat state; only a change of the watched slice does anything.
     void setChatState(const ChatState &state);
+    // Where the chat's commands run; without it, the chat's own folder, else the home folder.
     void setToolFolder(const QString &folder) { toolFolder_ = folder; }
     // Shows every tool call's diff in the layout.
     void setDiffLayout(DiffLayout layout);
@@ -89,6 +90,7 @@ private:
     void applyChanges(const TranscriptSlice &before, qsizetype lastModelBefore);
     MessageRowModel rowModel(qsizetype index, const MessageRowDependencies &dependencies) const;
     MessageRowActions rowActions(qsizetype index);
+    QString toolFolderOf(const Conversation &chat) const;
     // Runs an action after the current event, so the rows it rebuilds are not the ones handling it.
     void post(std::function<void()> action);
     void showTodos();

@@ -18,6 +18,7 @@
 #include "features/chat/ui/transcript/jump_to_latest_button.h"
 #include "shared/theme/app_theme.h"
 #include "shared/widgets/delayed_progress.h"
+#include "shared/widgets/painted_scroller.h"
 
 namespace pelto {
 
@@ -501,8 +502,18 @@ void TranscriptList::placeOverlays() {
 }
 
 void TranscriptList::wheelEvent(QWheelEvent *event) {
-    const QPoint pixels = event->pixelDelta();
-    const qreal delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y() / 120.0 * 3 * 20;
+    // The row under the pointer scrolls a part of its own first (code sideways, a box of output),
+    // unless the list itself is being turned: a turn that scrolls the chat goes on scrolling the
+    // chat when a box slides under the pointer.
+    if (!userScrolling_.isActive()) {
+        QPoint local;
+        const qsizetype row = rowAtPoint(event->position().toPoint(), &local);
+        if (row >= 0 && element(row)->wheel(*event, local)) {
+            event->accept();
+            return;
+        }
+    }
+    const qreal delta = wheelPixels(*event).y();
     if (delta == 0)
         return;
     userScrolling_.start();
