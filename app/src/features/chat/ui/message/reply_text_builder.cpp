@@ -85,7 +85,7 @@ public:
             inner.setFontStrikeOut(true);
         } else if (node.name == u"code") {
             inner.setFontFamilies(monospaceFamilies());
-            inner.setFontPointSize(-1);
+            inner.clearProperty(QTextFormat::FontPointSize);
             QFont font = sheet.inlineCode;
             font.setWeight(QFont::Weight(format.fontWeight() > 0 ? format.fontWeight() : QFont::Normal));
             inner.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
