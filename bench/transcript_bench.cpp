@@ -31,6 +31,7 @@ constexpr double kOpenTargetMs = 100;
 constexpr double kFrameTargetMs = 16;
 constexpr double kTokenRatioTarget = 2;
 constexpr double kResidentTargetMB = 150;
+constexpr double kPartOfATarget = -1;  // a figure that makes up part of the one above it
 
 // The figures met along the run, printed beside their targets once every benchmark has run.
 struct Figure {
@@ -63,8 +64,14 @@ Conversation chatOf(int messages) {
     chat.updatedAt = QDateTime::fromMSecsSinceEpoch(1'767'225'600'000);
     for (int i = 0; i < messages; ++i) {
         ChatMessage message(i % 2 == 0 ? ChatRole::user : ChatRole::model, prose(i, i % 2 == 0 ? 30 : 160));
-        if (i % 2 == 0)
+        if (i % 2 == 0) {
             message.sentAt = QDateTime::fromMSecsSinceEpoch(1'767'225'600'000 + qint64(i) * 600'000);
+        } else {
+            // What a finished reply carries: its model, the provider's counts and the context's size.
+            message.model = QStringLiteral("model-large");
+            message.usage = TokenUsage{2000 + qint64(i) * 250, 240, 0, 0};
+            message.contextTokens = 2240 + qint64(i) * 250;
+        }
         chat.messages.push_back(std::move(message));
     }
     return chat;
@@ -131,7 +138,7 @@ private:
 
 void OpenLongChatInTheApp(benchmark::State &state) {
     const SavedChat chat(10'000);
-    double loading = 0, firstFrame = 0, worst = 0;
+    double reading = 0, inState = 0, firstFrame = 0, worst = 0;
     for (auto _ : state) {
         QString error;
         const QJsonObject seen = chat.open(0, &error);
@@ -143,18 +150,19 @@ void OpenLongChatInTheApp(benchmark::State &state) {
         }
         const double frame = seen[QStringLiteral("firstFrameMs")].toDouble();
         state.SetIterationTime(frame / 1000);
-        loading += seen[QStringLiteral("messagesMs")].toDouble();
+        reading += seen[QStringLiteral("readMs")].toDouble();
+        inState += seen[QStringLiteral("messagesMs")].toDouble();
         firstFrame += frame;
         worst = std::max(worst, frame);
         state.counters["rows_measured"] = seen[QStringLiteral("rowsMeasured")].toDouble();
     }
     const double runs = double(state.iterations());
-    state.counters["load_ms"] = loading / runs;
-    state.counters["layout_ms"] = (firstFrame - loading) / runs;
+    state.counters["read_ms"] = reading / runs;
+    state.counters["in_state_ms"] = inState / runs;
     state.counters["first_frame_ms"] = firstFrame / runs;
     report("10,000 messages: select to first frame at the end (mean)", firstFrame / runs, kOpenTargetMs, "ms");
-    report("  of which reading the messages", loading / runs, kOpenTargetMs, "ms");
-    report("  of which layout to the first frame", (firstFrame - loading) / runs, kOpenTargetMs, "ms");
+    report("  loading: the store's read of the messages", reading / runs, kPartOfATarget, "ms");
+    report("  layout: the rest, to the first frame", (firstFrame - reading) / runs, kPartOfATarget, "ms");
     report("10,000 messages: select to first frame (slowest run)", worst, kOpenTargetMs, "ms");
 }
 BENCHMARK(OpenLongChatInTheApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -279,8 +287,12 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n%-60s %10s %10s  %s\n", "figure", "measured", "target", "");
-    for (const Figure &figure : figures())
-        std::printf("%-60s %8.1f %-2s %7.1f %-2s  %s\n", figure.name.c_str(), figure.value, figure.unit.c_str(),
-                    figure.target, figure.unit.c_str(), figure.value <= figure.target ? "met" : "MISSED");
+    for (const Figure &figure : figures()) {
+        if (figure.target == kPartOfATarget)
+            std::printf("%-60s %8.1f %-2s\n", figure.name.c_str(), figure.value, figure.unit.c_str());
+        else
+            std::printf("%-60s %8.1f %-2s %7.1f %-2s  %s\n", figure.name.c_str(), figure.value, figure.unit.c_str(),
+                        figure.target, figure.unit.c_str(), figure.value <= figure.target ? "met" : "MISSED");
+    }
     return 0;
 }

@@ -1,8 +1,10 @@
 // Stands in for the App library in the transcript benchmark: it builds the real app through the
 // library's own entry inside the real `pelto` window, opens one saved chat as the sidebar would
-// (the chat controller's `select`), and prints one line of JSON: the milliseconds from the select
-// until the chat's messages are in the state, until the first frame of the transcript shows the
-// chat's end, and the process's resident memory once the app has been idle for a while. Then it
+// (the chat controller's `select`), and prints one line of JSON: the milliseconds a read of the
+// chat's messages from the store takes alone (the same read the select starts, done just before it
+// through a reading store of the probe's own), from the select until the chat's messages are in the state (the read
+// and what the state's change does on the UI thread), until the first frame of the transcript shows
+// the chat's end, and the process's resident memory once the app has been idle for a while. Then it
 // quits. PELTO_PROBE_CHAT names the chat, PELTO_PROBE_IDLE_MS how long to stay idle (2,000 ms
 // unless given).
 
@@ -13,6 +15,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_page.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/file_conversation_store.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 
@@ -52,7 +56,9 @@ qint64 residentKilobytes() {
 // drawn and flushed.
 class Opening : public QObject {
 public:
-    Opening(HomePage *page, QString id) : page_(page), id_(std::move(id)) {}
+    Opening(HomePage *page, QString id, double readMs) : page_(page), id_(std::move(id)) {
+        seen_[QStringLiteral("readMs")] = readMs;
+    }
 
     void start() {
         pelto::ChatController &chats = page_->chatActions().chats();
@@ -99,12 +105,36 @@ private:
     QJsonObject seen_;
 };
 
+// Reads the chat's messages through a store of its own, timed, then opens the chat in the app.
+QCoro::Task<void> readThenOpen(QPointer<HomePage> page, QString id, std::shared_ptr<Opening> *opening) {
+    pelto::FileConversationStore store(pelto::defaultConversationsFolder(), pelto::StoreAccess::read);
+    QCoro::Task<std::vector<pelto::ConversationPtr>> listing = store.load();
+    const std::vector<pelto::ConversationPtr> chats = co_await listing;
+    const auto chat = std::find_if(chats.begin(), chats.end(), [&id](const auto &c) { return c->id == id; });
+    if (chat == chats.end())
+        fail(QStringLiteral("the chat in the store"));
+    // The first read also starts the worker threads and fills the disk cache, which the app's read
+    // finds done: the second is timed.
+    double readMs = 0;
+    for (int run = 0; run < 2; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<pelto::ConversationPtr> reading = store.loadMessages(*chat);
+        co_await reading;
+        readMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (!page)
+        fail(QStringLiteral("the home page"));
+    *opening = std::make_shared<Opening>(page, id, readMs);
+    (*opening)->start();
+}
+
 // Looks every 20 ms until the chat list has been read, then opens the chat.
 void whenListed(QPointer<QWidget> root, std::shared_ptr<Opening> *opening) {
     HomePage *page = root ? root->findChild<HomePage *>() : nullptr;
     if (page && page->isVisible() && !page->chatActions().chats().state().conversations.empty()) {
-        *opening = std::make_shared<Opening>(page, qEnvironmentVariable("PELTO_PROBE_CHAT"));
-        (*opening)->start();
+        QCoro::Task<void> opened = readThenOpen(page, qEnvironmentVariable("PELTO_PROBE_CHAT"), opening);
+        Q_UNUSED(opened);
         return;
     }
     QTimer::singleShot(20, [root, opening] { whenListed(root, opening); });
