@@ -138,7 +138,7 @@ private:
 
 void OpenLongChatInTheApp(benchmark::State &state) {
     const SavedChat chat(10'000);
-    double reading = 0, inState = 0, firstFrame = 0, worst = 0;
+    std::vector<double> reads, layouts, firstFrames;
     for (auto _ : state) {
         QString error;
         const QJsonObject seen = chat.open(0, &error);
@@ -150,22 +150,22 @@ void OpenLongChatInTheApp(benchmark::State &state) {
         }
         const double frame = seen[QStringLiteral("firstFrameMs")].toDouble();
         state.SetIterationTime(frame / 1000);
-        reading += seen[QStringLiteral("readMs")].toDouble();
-        inState += seen[QStringLiteral("messagesMs")].toDouble();
-        firstFrame += frame;
-        worst = std::max(worst, frame);
+        reads.push_back(seen[QStringLiteral("messagesMs")].toDouble());
+        firstFrames.push_back(frame);
+        layouts.push_back(frame - reads.back());
         state.counters["rows_measured"] = seen[QStringLiteral("rowsMeasured")].toDouble();
     }
-    const double runs = double(state.iterations());
-    state.counters["read_ms"] = reading / runs;
-    state.counters["in_state_ms"] = inState / runs;
-    state.counters["first_frame_ms"] = firstFrame / runs;
-    report("10,000 messages: select to first frame at the end (mean)", firstFrame / runs, kOpenTargetMs, "ms");
-    report("  loading: the store's read of the messages", reading / runs, kPartOfATarget, "ms");
-    report("  layout: the rest, to the first frame", (firstFrame - reading) / runs, kPartOfATarget, "ms");
-    report("10,000 messages: select to first frame (slowest run)", worst, kOpenTargetMs, "ms");
+    // Medians: a shared machine's load falls on single runs.
+    const double read = percentile(reads, 0.5), firstFrame = percentile(firstFrames, 0.5);
+    state.counters["load_ms"] = read;
+    state.counters["layout_ms"] = percentile(layouts, 0.5);
+    state.counters["first_frame_ms"] = firstFrame;
+    report("10,000 messages: select to first frame at the end (median)", firstFrame, kOpenTargetMs, "ms");
+    report("  loading: select until the messages are in the state", read, kPartOfATarget, "ms");
+    report("  layout: from there to the first frame", percentile(layouts, 0.5), kPartOfATarget, "ms");
+    report("10,000 messages: select to first frame (slowest run)", percentile(firstFrames, 1.0), kOpenTargetMs, "ms");
 }
-BENCHMARK(OpenLongChatInTheApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenLongChatInTheApp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 struct Window {
     std::unique_ptr<Transcript> transcript = std::make_unique<Transcript>(nullptr, TranscriptActions{});

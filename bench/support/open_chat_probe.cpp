@@ -1,12 +1,11 @@
 // Stands in for the App library in the transcript benchmark: it builds the real app through the
 // library's own entry inside the real `pelto` window, opens one saved chat as the sidebar would
-// (the chat controller's `select`), and prints one line of JSON: the milliseconds a read of the
-// chat's messages from the store takes alone (the same read the select starts, done just before it
-// through a reading store of the probe's own), from the select until the chat's messages are in the state (the read
-// and what the state's change does on the UI thread), until the first frame of the transcript shows
-// the chat's end, and the process's resident memory once the app has been idle for a while. Then it
-// quits. PELTO_PROBE_CHAT names the chat, PELTO_PROBE_IDLE_MS how long to stay idle (2,000 ms
-// unless given).
+// (the chat controller's `select`), and prints one line of JSON: the milliseconds from the select
+// until the chat's messages are in the controller's state (the store's read: noted as the state's
+// change is announced, before any watcher of it runs), until the first frame of the transcript
+// shows the chat's end, and the process's resident memory once the app has been idle for a while.
+// Then it quits. PELTO_PROBE_CHAT names the chat, PELTO_PROBE_IDLE_MS how long to stay idle (2,000
+// ms unless given).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,11 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <memory>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_page.h"
@@ -51,25 +53,65 @@ qint64 residentKilobytes() {
     return -1;
 }
 
+QCoro::Task<void> idleAndFinish(QJsonObject seen) {
+    const int idle =
+        qEnvironmentVariableIsSet("PELTO_PROBE_IDLE_MS") ? qEnvironmentVariableIntValue("PELTO_PROBE_IDLE_MS") : 2000;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(idle);
+    auto idled = qCoro(&timer, &QTimer::timeout);
+    co_await idled;
+    seen[QStringLiteral("residentMB")] = double(residentKilobytes()) / 1024;
+    finish(seen);
+}
+
+}  // namespace
+
+// Qt's hook before any slot of an emitted signal runs, which the library exports for its test tools.
+struct QSignalSpyCallbackSet {
+    using BeginCallback = void (*)(QObject *caller, int signalIndex, void **argv);
+    using EndCallback = void (*)(QObject *caller, int signalIndex);
+    BeginCallback signal_begin_callback;
+    BeginCallback slot_begin_callback;
+    EndCallback signal_end_callback;
+    EndCallback slot_end_callback;
+};
+
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet *callbacks);
+
+namespace {
+
 // Watches one open of a chat: the state's change that brings its messages, then the first paint of
 // the list that shows them at their end. A zero timer set during that paint runs once the frame is
 // drawn and flushed.
 class Opening : public QObject {
 public:
-    Opening(HomePage *page, QString id, double readMs) : page_(page), id_(std::move(id)) {
-        seen_[QStringLiteral("readMs")] = readMs;
-    }
+    Opening(HomePage *page, QString id) : page_(page), id_(std::move(id)) {}
 
     void start() {
         pelto::ChatController &chats = page_->chatActions().chats();
-        connect(&chats, &pelto::ChatController::changed, this, [this, &chats] {
-            const pelto::ConversationPtr chat = chats.state().selected();
-            if (messagesMs_ < 0 && chat && chat->id == id_ && chat->messagesLoaded)
-                messagesMs_ = double(clock_.nsecsElapsed()) / 1e6;
-        });
+        // The controller announces a new state after taking it in, so the first of its signals that
+        // finds the messages there marks their arrival, before the page and the transcript see them.
+        static Opening *watching = nullptr;
+        static pelto::ChatController *controller = nullptr;
+        watching = this;
+        controller = &chats;
+        static QSignalSpyCallbackSet callbacks{
+            [](QObject *caller, int, void **) {
+                if (caller == controller && QThread::currentThread() == caller->thread())
+                    watching->sawState();
+            },
+            nullptr, nullptr, nullptr};
+        qt_register_signal_spy_callbacks(&callbacks);
         page_->transcriptView()->list()->installEventFilter(this);
         clock_.start();
         chats.select(id_);
+    }
+
+    void sawState() {
+        const pelto::ConversationPtr chat = page_ ? page_->chatActions().chats().state().selected() : nullptr;
+        if (messagesMs_ < 0 && chat && chat->id == id_ && chat->messagesLoaded)
+            messagesMs_ = double(clock_.nsecsElapsed()) / 1e6;
     }
 
 protected:
@@ -84,13 +126,8 @@ protected:
                 seen_[QStringLiteral("atEnd")] = list->offset() >= list->maxExtent() - 0.5;
                 seen_[QStringLiteral("rows")] = int(list->rowCount());
                 seen_[QStringLiteral("rowsMeasured")] = double(list->measuredCount());
-                const int idle = qEnvironmentVariableIsSet("PELTO_PROBE_IDLE_MS")
-                                     ? qEnvironmentVariableIntValue("PELTO_PROBE_IDLE_MS")
-                                     : 2000;
-                QTimer::singleShot(idle, this, [this] {
-                    seen_[QStringLiteral("residentMB")] = double(residentKilobytes()) / 1024;
-                    finish(seen_);
-                });
+                QCoro::Task<void> ending = idleAndFinish(seen_);
+                Q_UNUSED(ending);
             });
         }
         return false;
@@ -105,36 +142,12 @@ private:
     QJsonObject seen_;
 };
 
-// Reads the chat's messages through a store of its own, timed, then opens the chat in the app.
-QCoro::Task<void> readThenOpen(QPointer<HomePage> page, QString id, std::shared_ptr<Opening> *opening) {
-    pelto::FileConversationStore store(pelto::defaultConversationsFolder(), pelto::StoreAccess::read);
-    QCoro::Task<std::vector<pelto::ConversationPtr>> listing = store.load();
-    const std::vector<pelto::ConversationPtr> chats = co_await listing;
-    const auto chat = std::find_if(chats.begin(), chats.end(), [&id](const auto &c) { return c->id == id; });
-    if (chat == chats.end())
-        fail(QStringLiteral("the chat in the store"));
-    // The first read also starts the worker threads and fills the disk cache, which the app's read
-    // finds done: the second is timed.
-    double readMs = 0;
-    for (int run = 0; run < 2; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::Task<pelto::ConversationPtr> reading = store.loadMessages(*chat);
-        co_await reading;
-        readMs = double(clock.nsecsElapsed()) / 1e6;
-    }
-    if (!page)
-        fail(QStringLiteral("the home page"));
-    *opening = std::make_shared<Opening>(page, id, readMs);
-    (*opening)->start();
-}
-
 // Looks every 20 ms until the chat list has been read, then opens the chat.
 void whenListed(QPointer<QWidget> root, std::shared_ptr<Opening> *opening) {
     HomePage *page = root ? root->findChild<HomePage *>() : nullptr;
     if (page && page->isVisible() && !page->chatActions().chats().state().conversations.empty()) {
-        QCoro::Task<void> opened = readThenOpen(page, qEnvironmentVariable("PELTO_PROBE_CHAT"), opening);
-        Q_UNUSED(opened);
+        *opening = std::make_shared<Opening>(page, qEnvironmentVariable("PELTO_PROBE_CHAT"));
+        (*opening)->start();
         return;
     }
     QTimer::singleShot(20, [root, opening] { whenListed(root, opening); });
