@@ -39,24 +39,48 @@ qint64 quartersUp(qint64 characters) { return (characters + 3) / 4; }
 
 }  // namespace
 
-qsizetype contextStart(const std::vector<ChatMessage> &messages) {
+namespace {
+
+template <typename Messages>
+qsizetype contextStartIn(const Messages &messages) {
     for (qsizetype i = qsizetype(messages.size()) - 1; i >= 0; --i)
         if (messages[size_t(i)].contextSummary)
             return i;
     return 0;
 }
 
-std::vector<ChatMessage> sentMessages(const std::vector<ChatMessage> &messages) {
-    return {messages.begin() + contextStart(messages), messages.end()};
-}
-
-std::optional<qsizetype> compactionBoundary(const std::vector<ChatMessage> &messages) {
-    const qsizetype start = contextStart(messages);
+template <typename Messages>
+std::optional<qsizetype> compactionBoundaryIn(const Messages &messages) {
+    const qsizetype start = contextStartIn(messages);
     for (qsizetype i = qsizetype(messages.size()) - 1; i >= 0; --i)
         if (messages[size_t(i)].role == ChatRole::user)
             return i > start ? std::optional(i) : std::nullopt;
     return std::nullopt;
 }
+
+}  // namespace
+
+qsizetype contextStart(const std::vector<ChatMessage> &messages) { return contextStartIn(messages); }
+
+template <std::same_as<MessageList> Messages>
+qsizetype contextStart(const Messages &messages) {
+    return contextStartIn(messages);
+}
+template qsizetype contextStart(const MessageList &);
+
+std::vector<ChatMessage> sentMessages(const std::vector<ChatMessage> &messages) {
+    return {messages.begin() + contextStart(messages), messages.end()};
+}
+
+std::optional<qsizetype> compactionBoundary(const std::vector<ChatMessage> &messages) {
+    return compactionBoundaryIn(messages);
+}
+
+template <std::same_as<MessageList> Messages>
+std::optional<qsizetype> compactionBoundary(const Messages &messages) {
+    return compactionBoundaryIn(messages);
+}
+template std::optional<qsizetype> compactionBoundary(const MessageList &);
 
 qint64 tokenLength(QStringView text) {
     qint64 length = text.size();
@@ -68,30 +92,56 @@ qint64 tokenLength(QStringView text) {
 
 qint64 estimateTextTokens(QStringView text) { return quartersUp(tokenLength(text)); }
 
-qint64 estimateTokens(const std::vector<ChatMessage> &messages) {
+namespace {
+
+// The estimate of the messages from `from` on.
+template <typename Messages>
+qint64 estimateTokensFrom(const Messages &messages, qsizetype from) {
     MessageSize total;
-    for (const ChatMessage &message : messages) {
-        const MessageSize size = sizeOf(message);
+    for (qsizetype i = from; i < qsizetype(messages.size()); ++i) {
+        const MessageSize size = sizeOf(messages[size_t(i)]);
         total.characters += size.characters;
         total.images += size.images;
     }
     return total.images * kTokensPerImage + quartersUp(total.characters);
 }
 
-qint64 contextTokensOf(const std::vector<ChatMessage> &messages) {
-    const std::vector<ChatMessage> sent = sentMessages(messages);
-    for (size_t i = sent.size(); i-- > 0;)
-        if (sent[i].contextTokens)
-            return *sent[i].contextTokens + estimateTokens({sent.begin() + qsizetype(i), sent.end()});
-    return estimateTokens(sent);
+template <typename Messages>
+qint64 contextTokensIn(const Messages &messages) {
+    const qsizetype start = contextStartIn(messages);
+    for (qsizetype i = qsizetype(messages.size()); i-- > start;)
+        if (const std::optional<qint64> &counted = messages[size_t(i)].contextTokens)
+            return *counted + estimateTokensFrom(messages, i);
+    return estimateTokensFrom(messages, start);
 }
 
-std::optional<qint64> contextWindowOf(const std::vector<ChatMessage> &messages) {
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
-        if (it->contextWindow)
-            return it->contextWindow;
+template <typename Messages>
+std::optional<qint64> contextWindowIn(const Messages &messages) {
+    for (qsizetype i = qsizetype(messages.size()); i-- > 0;)
+        if (const std::optional<qint64> &window = messages[size_t(i)].contextWindow)
+            return window;
     return std::nullopt;
 }
+
+}  // namespace
+
+qint64 estimateTokens(const std::vector<ChatMessage> &messages) { return estimateTokensFrom(messages, 0); }
+
+qint64 contextTokensOf(const std::vector<ChatMessage> &messages) { return contextTokensIn(messages); }
+
+template <std::same_as<MessageList> Messages>
+qint64 contextTokensOf(const Messages &messages) {
+    return contextTokensIn(messages);
+}
+template qint64 contextTokensOf(const MessageList &);
+
+std::optional<qint64> contextWindowOf(const std::vector<ChatMessage> &messages) { return contextWindowIn(messages); }
+
+template <std::same_as<MessageList> Messages>
+std::optional<qint64> contextWindowOf(const Messages &messages) {
+    return contextWindowIn(messages);
+}
+template std::optional<qint64> contextWindowOf(const MessageList &);
 
 qint64 toolOutputTokens(const ToolCall &call) {
     if (!call.output)

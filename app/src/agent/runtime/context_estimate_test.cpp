@@ -87,6 +87,28 @@ TEST(ContextEstimate, ProviderCountsCorrectTheEstimate) {
     EXPECT_EQ(contextTokensOf({messages[0]}), 2);
 }
 
+// A chat's shared list gives what its copy as a vector gives, a summary's start and counts included.
+TEST(ContextEstimate, AChatsSharedListReadsAsItsVector) {
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 70; ++i)  // more than two of the list's blocks
+        messages.push_back(i % 2 ? ChatMessage(ChatRole::model, QString(8, u'y')) : userMessage(QString(12, u'x')));
+    const auto same = [](const std::vector<ChatMessage> &vector) {
+        const MessageList list(vector);
+        EXPECT_EQ(contextStart(list), contextStart(vector));
+        EXPECT_EQ(compactionBoundary(list), compactionBoundary(vector));
+        EXPECT_EQ(contextTokensOf(list), contextTokensOf(vector));
+        EXPECT_EQ(contextWindowOf(list), contextWindowOf(vector));
+    };
+    same(messages);
+    messages[40].contextSummary = ContextSummary{};
+    messages[37].contextTokens = 9000;  // before the summary: not counted
+    messages[51].contextTokens = 3000;
+    messages[51].contextWindow = 100000;
+    same(messages);
+    EXPECT_EQ(contextTokensOf(MessageList(messages)), 3000 + 9 * 3 + 10 * 2);
+    same({});
+}
+
 TEST(ToolOutputClearing, ThresholdAndTheCallsWorthClearing) {
     EXPECT_EQ(toolOutputClearThreshold(0), 60000);
     EXPECT_EQ(toolOutputClearThreshold(100001), 60001);  // 60000.6 rounds up

@@ -359,10 +359,9 @@ void HomePage::updateContextMeter(const ChatState &state, bool force) {
     inputs.compacting = state.isCompacting();
     if (chat && !busy)
         inputs.onCompact = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
-    const std::vector<ChatMessage> messages = inputs.messages.toVector();
     const AppLocalizations &texts = AppLocalizations::current();
     if (const std::optional<UsageSummary> usage =
-            usageSummary(texts, intlLocale(texts), messages, &scope_.aiSettings().settings()))
+            usageSummary(texts, intlLocale(texts), inputs.messages, &scope_.aiSettings().settings()))
         inputs.usageText = usage->label;
     contextButton_->setInputs(std::move(inputs));
 }

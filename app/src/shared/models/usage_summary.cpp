@@ -62,9 +62,9 @@ QString formatDollars(double dollars) {
     return u'$' + QString::number(dollars, 'f', 2);
 }
 
-std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
-                                         const std::vector<ChatMessage> &messages, const AiSettings *settings) {
-    const UsageSum sum = usageOf(messages, settings);
+namespace {
+
+std::optional<UsageSummary> summaryOf(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum) {
     const qint64 tokens = sum.usage.input + sum.usage.output;
     if (tokens == 0)
         return std::nullopt;
@@ -84,6 +84,21 @@ std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QL
     summary.tooltip = lines.join(u'\n');
     return summary;
 }
+
+}  // namespace
+
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
+                                         const std::vector<ChatMessage> &messages, const AiSettings *settings) {
+    return summaryOf(texts, locale, usageOf(messages, settings));
+}
+
+template <std::same_as<MessageList> Messages>
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const Messages &messages,
+                                         const AiSettings *settings) {
+    return summaryOf(texts, locale, usageOf(messages, settings));
+}
+template std::optional<UsageSummary> usageSummary(const AppLocalizations &, const QLocale &, const MessageList &,
+                                                  const AiSettings *);
 
 std::optional<UsageSummary> replyUsageSummary(const AppLocalizations &texts, const QLocale &locale,
                                               const std::vector<ChatMessage> &messages, const AiSettings *settings) {

@@ -29,13 +29,12 @@ ContextMeter contextMeterOf(const MessageList &messages, const std::optional<Cha
                             const std::optional<QString> &agent, const std::optional<AiSettings> &settings) {
     ContextMeter meter;
     meter.agent = externalAgentFromId(agent);
-    const std::vector<ChatMessage> all = messages.toVector();
-    meter.tokens = runtime::contextTokensOf(all);
+    meter.tokens = runtime::contextTokensOf(messages);
     if (meter.agent) {
-        meter.limit = runtime::contextWindowOf(all).value_or(0);
+        meter.limit = runtime::contextWindowOf(messages).value_or(0);
     } else {
         meter.limit = settings ? settings->usingModel(model).compactAtTokens() : 0;
-        meter.summarizable = runtime::compactionBoundary(all).has_value();
+        meter.summarizable = runtime::compactionBoundary(messages).has_value();
     }
     if (meter.limit >= 1)
         meter.fill = std::clamp(double(meter.tokens) / double(meter.limit), 0.0, 1.0);

@@ -184,6 +184,13 @@ void ReplyBlock::build() {
                     block->changed_(Change::repaint);
             }
         });
+    // A document's layout shapes its text anew for every paint unless told to keep the shapes; a
+    // block is painted at every frame while the list follows a streaming reply, and the shapes go
+    // with the pieces when the block is unloaded.
+    for (Piece &piece : pieces_)
+        if (piece.document)
+            for (QTextBlock block = piece.document->begin(); block.isValid(); block = block.next())
+                block.layout()->setCacheEnabled(true);
     built_ = true;
     width_ = -1;
 }
