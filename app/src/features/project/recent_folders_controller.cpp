@@ -111,30 +111,34 @@ QCoro::Task<void> RecentFoldersController::change(QStringList next) {
     }
 }
 
-QCoro::Task<bool> recentFolderExists(QString path, std::chrono::milliseconds limit) {
-    // A pool of its own: a stat that hangs on a dead network mount holds one of these threads, never
-    // one that the rest of the app waits for.
+QThreadPool &folderCheckThreads() {
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(2);
         return threads;
     }();
+    return *pool;
+}
+
+QCoro::Task<FolderPresence> folderPresence(QString path, std::chrono::milliseconds limit) {
     if (path.isEmpty())
-        co_return false;
+        co_return FolderPresence::missing;
     auto *watcher = new QFutureWatcher<bool>;
     const QPointer<QFutureWatcher<bool>> guard(watcher);
     // The watcher reports a future that ended before it was set once the event loop runs, so the
     // wait below never misses the answer.
-    watcher->setFuture(QtConcurrent::run(pool, [path] { return QFileInfo(path).isDir(); }));
+    watcher->setFuture(QtConcurrent::run(&folderCheckThreads(), [path] { return QFileInfo(path).isDir(); }));
     auto finished = qCoro(watcher, &QFutureWatcher<bool>::finished, limit);
-    const bool answered = (co_await finished).has_value();
-    const bool exists = answered && guard && guard->future().result();
+    const bool answered = (co_await finished).has_value() && guard;
+    const FolderPresence presence = !answered                  ? FolderPresence::unknown
+                                    : guard->future().result() ? FolderPresence::present
+                                                               : FolderPresence::missing;
     // The watcher goes once the thread has answered, late or not.
     if (guard && guard->isFinished())
         guard->deleteLater();
     else if (guard)
         QObject::connect(guard, &QFutureWatcher<bool>::finished, guard, &QObject::deleteLater);
-    co_return exists;
+    co_return presence;
 }
 
 }  // namespace pelto
