@@ -399,6 +399,7 @@ void HomePage::updateTopBar(const std::vector<PanelItem> &items) {
         inputs.items = items;
     }
     inputs.chat = projection_.state;
+    inputs.currentChat = [this] { return chats_.snapshot(); };
     inputs.settings = [this]() -> const AiSettings * { return &scope_.aiSettings().settings(); };
     if (chat && !state.isBusy(state.selectedId))
         inputs.summarize = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
