@@ -64,7 +64,10 @@ QString formatDollars(double dollars) {
 
 std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
                                          const std::vector<ChatMessage> &messages, const AiSettings *settings) {
-    const UsageSum sum = usageOf(messages, settings);
+    return usageSummary(texts, locale, usageOf(messages, settings));
+}
+
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum) {
     const qint64 tokens = sum.usage.input + sum.usage.output;
     if (tokens == 0)
         return std::nullopt;

@@ -11,6 +11,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/models/ai_settings.h"
 #include "shared/models/chat_message.h"
+#include "shared/models/usage_sum.h"
 
 namespace pelto {
 
@@ -32,6 +33,8 @@ QString formatDollars(double dollars);
 // `settings` is null while the settings load.
 std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
                                          const std::vector<ChatMessage> &messages, const AiSettings *settings);
+// The same of a sum already made.
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum);
 // The summary under one reply or a run of them: a single reply with a model names it first.
 std::optional<UsageSummary> replyUsageSummary(const AppLocalizations &texts, const QLocale &locale,
                                               const std::vector<ChatMessage> &messages, const AiSettings *settings);
