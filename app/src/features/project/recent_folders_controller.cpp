@@ -74,7 +74,8 @@ RecentFoldersController::RecentFoldersController(std::shared_ptr<Preferences> pr
     // Runs on by itself: what was read is in effect whether or not the cleaned list is stored.
     [](std::shared_ptr<Preferences> store, QStringList folders) -> QCoro::Task<void> {
         try {
-            co_await store->setValue(RecentFoldersController::key, encode(folders));
+            QCoro::Task<void> storing = store->setValue(RecentFoldersController::key, encode(folders));
+            co_await storing;
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Failed to save recent folders: ") + QString::fromUtf8(e.what());
         }
@@ -105,7 +106,8 @@ QCoro::Task<void> RecentFoldersController::change(QStringList next) {
         co_return;
     std::shared_ptr<Preferences> store = preferences_;
     try {
-        co_await store->setValue(key, encode(next));
+        QCoro::Task<void> storing = store->setValue(key, encode(next));
+        co_await storing;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Failed to save recent folders: ") + QString::fromUtf8(e.what());
     }

@@ -51,7 +51,8 @@ QCoro::Task<void> chooseProjectFolder(QWidget *context, std::optional<QString> s
     dialog->setViewMode(QFileDialog::List);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finished;
     std::optional<QString> chosen;
     if (dialog) {
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())

@@ -45,7 +45,8 @@ struct Shown {
 // A disk that answers the first question late and "not restored", and every later one at once and
 // "restored": the order a busy thread pool may answer in.
 QCoro::Task<bool> diskAnswering(bool first) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(first ? 300 : 1));
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(first ? 300 : 1));
+    co_await waiting;
     co_return !first;
 }
 
