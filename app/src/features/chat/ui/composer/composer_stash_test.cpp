@@ -128,6 +128,27 @@ TEST(ComposerStashTest, CtrlSStashesTheBoxAndUndoBringsExactlyThatBack) {
     }
 }
 
+TEST(ComposerStashTest, UndoAfterThePromptCameBackByTheDialogBringsNothingTwice) {
+    Box box;
+    box.add(QStringLiteral("older"));
+    box.type(QStringLiteral("draft"));
+    box.press(Qt::Key_S);
+    box.settle();
+    ASSERT_EQ(box.stashed(), (QStringList{"draft", "older"}));
+    box.press(Qt::Key_S);
+    box.settle();
+    ASSERT_TRUE(box.dialog());
+    QTest::keyClick(box.dialog()->field(), Qt::Key_Return);
+    box.settle();
+    ASSERT_EQ(box.text(), QStringLiteral("draft"));
+    QWidget *toast = currentToast(&box.window);
+    ASSERT_TRUE(toast && toast->findChild<QPushButton *>()) << "the stash's undo toast still shows";
+    toast->findChild<QPushButton *>()->click();
+    box.settle();
+    EXPECT_EQ(box.text(), QStringLiteral("draft")) << "not the draft twice";
+    EXPECT_EQ(box.stashed(), QStringList{"older"});
+}
+
 TEST(ComposerStashTest, CtrlSInAnEmptyBoxBringsBackByHowManyAreStashed) {
     {
         Box box;
