@@ -118,7 +118,8 @@ QCoro::Task<void> HomeScrolling::animateTo(qreal target) {
     animation_->setEndValue(target);
     QVariantAnimation *animation = animation_;
     animation->start();
-    co_await qCoro(animation, &QVariantAnimation::finished);
+    auto finished = qCoro(animation, &QVariantAnimation::finished);
+    co_await finished;
 }
 
 QCoro::Task<void> HomeScrolling::jumpToLatest() {

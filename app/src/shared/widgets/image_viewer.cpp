@@ -436,7 +436,8 @@ QCoro::Task<> showImageViewer(QWidget *context, QList<ViewerImage> images, int i
     if (images.isEmpty() || !WindowOverlay::hostOf(context))
         co_return;
     auto *viewer = new ImageViewer(context, std::move(images), initialIndex);
-    co_await qCoro(viewer, &ImageViewer::closed);
+    auto closed = qCoro(viewer, &ImageViewer::closed);
+    co_await closed;
 }
 
 }  // namespace pelto
