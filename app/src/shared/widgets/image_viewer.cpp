@@ -184,7 +184,8 @@ QCoro::Task<> ImageViewer::load() {
         }(self, path, generation);
     }
     refreshChrome();
-    const QImage decoded = co_await decodeViewerImage(image, 0, network_);
+    auto awaited = decodeViewerImage(image, 0, network_);
+    const QImage decoded = co_await awaited;
     if (!self || !self->open_ || self->generation_ != generation)
         co_return;
     if (decoded.isNull()) {

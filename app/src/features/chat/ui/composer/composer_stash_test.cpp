@@ -96,7 +96,8 @@ struct Box {
 // A submit that takes its time, so the box stays in its sending state meanwhile.
 QCoro::Task<bool> slowlyTaken(bool *submitted) {
     *submitted = true;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    auto awaited = QCoro::sleepFor(std::chrono::milliseconds(200));
+    co_await awaited;
     co_return true;
 }
 
