@@ -32,6 +32,15 @@ QString ChatActionTexts::restoreBlocked() const {
                 "另一個對話已開始處理這些檔案，因此沒有還原任何檔案");
 }
 
+QString ChatActionTexts::restoreWhileBusy() const {
+    return pick("This chat is still working, so nothing was restored", "此對話仍在處理中，因此沒有還原任何檔案");
+}
+
+QString ChatActionTexts::editWhileBusy() const {
+    return pick("This chat is still working, so the edited message wasn't sent",
+                "此對話仍在處理中，因此未送出編輯後的訊息");
+}
+
 QString ChatActionTexts::restoredFiles(int count) const {
     if (chinese_)
         return QStringLiteral("已還原 %1 個檔案").arg(count);

@@ -17,6 +17,8 @@ public:
     QString clear() const;
     // Restoring the files replies changed.
     QString restoreBlocked() const;
+    QString restoreWhileBusy() const;
+    QString editWhileBusy() const;
     QString restoredFiles(int count) const;
     QString restoreFailed(const QString &message) const;
     // The title of a chat forked from another.

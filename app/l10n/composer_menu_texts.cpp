@@ -46,6 +46,12 @@ QString ComposerMenuTexts::noFolderAt(const QString &folder) const {
     return pick("There's no folder at %1.", "找不到資料夾 %1。").arg(folder);
 }
 
+QString ComposerMenuTexts::folderNotChecked(const QString &folder) const {
+    return pick("Couldn't check whether %1 is still there. Try again in a moment.",
+                "無法確認 %1 是否還在，請稍後再試。")
+        .arg(folder);
+}
+
 QString ComposerMenuTexts::worktreeStartsFrom() const {
     return pick("Start the worktree from", "從此分支建立 worktree");
 }

@@ -26,6 +26,7 @@ public:
     QString folderGone(const QString &folder) const;
     QString homeFolderRefused() const;
     QString noFolderAt(const QString &folder) const;
+    QString folderNotChecked(const QString &folder) const;
     QString worktreeStartsFrom() const;
     QString currentBranch() const;
     QString noWorktree() const;

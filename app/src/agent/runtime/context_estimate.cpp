@@ -10,37 +10,9 @@ bool isDense(char16_t unit) {
            (unit >= 0xF900 && unit <= 0xFAFF) || (unit >= 0xFF00 && unit <= 0xFFEF);
 }
 
-struct MessageSize {
-    qint64 characters = 0;
-    qint64 images = 0;
-};
-
-MessageSize sizeOf(const ChatMessage &message) {
-    MessageSize size;
-    if (message.contextSummary)
-        size.characters += tokenLength(message.contextSummary->prompt());
-    size.characters += tokenLength(message.skillPrompt.value_or(QString()));
-    size.characters += tokenLength(message.textWithCallsDescribed());
-    for (const ToolCall &call : message.toolCalls)
-        if (!call.outputCleared)
-            size.images += call.mediaData().size();
-    for (const Attachment &attachment : message.attachments) {
-        if (attachment.mimeType().startsWith(QLatin1String("image/")))
-            size.images += 1;
-        else if (attachment.mimeType() == QLatin1String("application/pdf"))
-            size.images += attachment.pdfPageCount();
-        else
-            size.characters += tokenLength(attachment.data());
-    }
-    return size;
-}
-
 qint64 quartersUp(qint64 characters) { return (characters + 3) / 4; }
 
-}  // namespace
-
-namespace {
-
+// The readers below take a vector or a MessageList alike, so a chat's list is read in place.
 template <typename Messages>
 qsizetype contextStartIn(const Messages &messages) {
     for (qsizetype i = qsizetype(messages.size()) - 1; i >= 0; --i)
@@ -58,15 +30,60 @@ std::optional<qsizetype> compactionBoundaryIn(const Messages &messages) {
     return std::nullopt;
 }
 
+// The estimate of the messages from `first` on.
+template <typename Messages>
+qint64 estimateFrom(const Messages &messages, std::size_t first) {
+    MessageWeight total;
+    for (std::size_t i = first; i < messages.size(); ++i) {
+        const MessageWeight weight = weightOf(messages[i]);
+        total.characters += weight.characters;
+        total.images += weight.images;
+    }
+    return tokensOfWeight(total);
+}
+
+template <typename Messages>
+qint64 contextTokensIn(const Messages &messages) {
+    const auto start = std::size_t(contextStartIn(messages));
+    for (std::size_t i = messages.size(); i-- > start;)
+        if (messages[i].contextTokens)
+            return *messages[i].contextTokens + estimateFrom(messages, i);
+    return estimateFrom(messages, start);
+}
+
+template <typename Messages>
+std::optional<qint64> contextWindowIn(const Messages &messages) {
+    for (std::size_t i = messages.size(); i-- > 0;)
+        if (messages[i].contextWindow)
+            return messages[i].contextWindow;
+    return std::nullopt;
+}
+
 }  // namespace
 
-qsizetype contextStart(const std::vector<ChatMessage> &messages) { return contextStartIn(messages); }
-
-template <std::same_as<MessageList> Messages>
-qsizetype contextStart(const Messages &messages) {
-    return contextStartIn(messages);
+MessageWeight weightOf(const ChatMessage &message) {
+    MessageWeight weight;
+    if (message.contextSummary)
+        weight.characters += tokenLength(message.contextSummary->prompt());
+    weight.characters += tokenLength(message.skillPrompt.value_or(QString()));
+    weight.characters += tokenLength(message.textWithCallsDescribed());
+    for (const ToolCall &call : message.toolCalls)
+        if (!call.outputCleared)
+            weight.images += call.mediaData().size();
+    for (const Attachment &attachment : message.attachments) {
+        if (attachment.mimeType().startsWith(QLatin1String("image/")))
+            weight.images += 1;
+        else if (attachment.mimeType() == QLatin1String("application/pdf"))
+            weight.images += attachment.pdfPageCount();
+        else
+            weight.characters += tokenLength(attachment.data());
+    }
+    return weight;
 }
-template qsizetype contextStart(const MessageList &);
+
+qint64 tokensOfWeight(MessageWeight weight) { return weight.images * kTokensPerImage + quartersUp(weight.characters); }
+
+qsizetype contextStart(const std::vector<ChatMessage> &messages) { return contextStartIn(messages); }
 
 std::vector<ChatMessage> sentMessages(const std::vector<ChatMessage> &messages) {
     return {messages.begin() + contextStart(messages), messages.end()};
@@ -76,11 +93,7 @@ std::optional<qsizetype> compactionBoundary(const std::vector<ChatMessage> &mess
     return compactionBoundaryIn(messages);
 }
 
-template <std::same_as<MessageList> Messages>
-std::optional<qsizetype> compactionBoundary(const Messages &messages) {
-    return compactionBoundaryIn(messages);
-}
-template std::optional<qsizetype> compactionBoundary(const MessageList &);
+std::optional<qsizetype> compactionBoundary(const MessageList &messages) { return compactionBoundaryIn(messages); }
 
 qint64 tokenLength(QStringView text) {
     qint64 length = text.size();
@@ -92,56 +105,15 @@ qint64 tokenLength(QStringView text) {
 
 qint64 estimateTextTokens(QStringView text) { return quartersUp(tokenLength(text)); }
 
-namespace {
-
-// The estimate of the messages from `from` on.
-template <typename Messages>
-qint64 estimateTokensFrom(const Messages &messages, qsizetype from) {
-    MessageSize total;
-    for (qsizetype i = from; i < qsizetype(messages.size()); ++i) {
-        const MessageSize size = sizeOf(messages[size_t(i)]);
-        total.characters += size.characters;
-        total.images += size.images;
-    }
-    return total.images * kTokensPerImage + quartersUp(total.characters);
-}
-
-template <typename Messages>
-qint64 contextTokensIn(const Messages &messages) {
-    const qsizetype start = contextStartIn(messages);
-    for (qsizetype i = qsizetype(messages.size()); i-- > start;)
-        if (const std::optional<qint64> &counted = messages[size_t(i)].contextTokens)
-            return *counted + estimateTokensFrom(messages, i);
-    return estimateTokensFrom(messages, start);
-}
-
-template <typename Messages>
-std::optional<qint64> contextWindowIn(const Messages &messages) {
-    for (qsizetype i = qsizetype(messages.size()); i-- > 0;)
-        if (const std::optional<qint64> &window = messages[size_t(i)].contextWindow)
-            return window;
-    return std::nullopt;
-}
-
-}  // namespace
-
-qint64 estimateTokens(const std::vector<ChatMessage> &messages) { return estimateTokensFrom(messages, 0); }
+qint64 estimateTokens(const std::vector<ChatMessage> &messages) { return estimateFrom(messages, 0); }
 
 qint64 contextTokensOf(const std::vector<ChatMessage> &messages) { return contextTokensIn(messages); }
 
-template <std::same_as<MessageList> Messages>
-qint64 contextTokensOf(const Messages &messages) {
-    return contextTokensIn(messages);
-}
-template qint64 contextTokensOf(const MessageList &);
+qint64 contextTokensOf(const MessageList &messages) { return contextTokensIn(messages); }
 
 std::optional<qint64> contextWindowOf(const std::vector<ChatMessage> &messages) { return contextWindowIn(messages); }
 
-template <std::same_as<MessageList> Messages>
-std::optional<qint64> contextWindowOf(const Messages &messages) {
-    return contextWindowIn(messages);
-}
-template std::optional<qint64> contextWindowOf(const MessageList &);
+std::optional<qint64> contextWindowOf(const MessageList &messages) { return contextWindowIn(messages); }
 
 qint64 toolOutputTokens(const ToolCall &call) {
     if (!call.output)

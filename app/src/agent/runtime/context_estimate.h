@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <concepts>
 #include <optional>
 #include <vector>
 
@@ -21,15 +20,11 @@ inline constexpr qint64 kTokensPerImage = 1500;
 
 // The index of the last message with a context summary; 0 when none has one.
 qsizetype contextStart(const std::vector<ChatMessage> &messages);
-// Over a chat's shared list too (templates, so that a braced list of messages still means a vector).
-template <std::same_as<MessageList> Messages>
-qsizetype contextStart(const Messages &messages);
 // The messages a request sends: from the latest summary on.
 std::vector<ChatMessage> sentMessages(const std::vector<ChatMessage> &messages);
 // The last user message after the latest summary, where a new summary may be attached.
 std::optional<qsizetype> compactionBoundary(const std::vector<ChatMessage> &messages);
-template <std::same_as<MessageList> Messages>
-std::optional<qsizetype> compactionBoundary(const Messages &messages);
+std::optional<qsizetype> compactionBoundary(const MessageList &messages);
 
 // UTF-16 length, with the scripts that tokenize densely (CJK, Hangul, full-width forms, and every
 // character outside the basic plane) counted four times per code unit.
@@ -40,11 +35,18 @@ qint64 estimateTokens(const std::vector<ChatMessage> &messages);
 // The provider's latest count plus an estimate of what came after it, over the sent messages.
 qint64 contextTokensOf(const std::vector<ChatMessage> &messages);
 std::optional<qint64> contextWindowOf(const std::vector<ChatMessage> &messages);
-// The same over a chat's shared list: a long chat's meter reads it without copying every message.
-template <std::same_as<MessageList> Messages>
-qint64 contextTokensOf(const Messages &messages);
-template <std::same_as<MessageList> Messages>
-std::optional<qint64> contextWindowOf(const Messages &messages);
+// The same read in place, without copying a chat's messages.
+qint64 contextTokensOf(const MessageList &messages);
+std::optional<qint64> contextWindowOf(const MessageList &messages);
+
+// What one message weighs in an estimate; weights add up, and tokensOfWeight of the sum is the
+// estimate of the messages summed, so a reader may keep running sums.
+struct MessageWeight {
+    qint64 characters = 0;  // token length
+    qint64 images = 0;
+};
+MessageWeight weightOf(const ChatMessage &message);
+qint64 tokensOfWeight(MessageWeight weight);
 // What one call's result costs in the next request.
 qint64 toolOutputTokens(const ToolCall &call);
 

@@ -84,7 +84,7 @@ TEST(ContextEstimate, ProviderCountsCorrectTheEstimate) {
     EXPECT_EQ(contextTokensOf(messages), 5000 + 4);
     messages[3].contextWindow = 200000;
     EXPECT_EQ(contextWindowOf(messages), 200000);
-    EXPECT_EQ(contextTokensOf({messages[0]}), 2);
+    EXPECT_EQ(contextTokensOf(std::vector<ChatMessage>{messages[0]}), 2);
 }
 
 // A chat's shared list gives what its copy as a vector gives, a summary's start and counts included.

@@ -171,7 +171,7 @@ QCoro::Task<ProjectFiles> listProjectFiles(QString folder, GitFileList gitList, 
     if (listed && check == ExistenceCheck::byCaller)
         co_return ProjectFiles{std::move(*listed)};
     if (listed) {
-        if (listed->size() < kExistenceCheckInWorker)
+        if (check == ExistenceCheck::onDisk && listed->size() < kExistenceCheckInWorker)
             co_return ProjectFiles{keepExisting(folder, *listed)};
         QFuture<QStringList> checking =
             QtConcurrent::run([folder, list = *listed] { return keepExisting(folder, list); });

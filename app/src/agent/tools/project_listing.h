@@ -44,9 +44,12 @@ struct ProjectFiles {
 inline constexpr qsizetype kProjectWalkLimit = 20000;
 inline constexpr qsizetype kExistenceCheckInWorker = 2000;
 
-// Whether git's list is kept to the files that still exist. A caller that opens every file anyway
-// learns it there for free and may leave the check to itself.
-enum class ExistenceCheck { onDisk, byCaller };
+// Whether git's list is kept to the files that still exist, and where that check runs. `onDisk`
+// checks a short list on the calling thread, which is quicker than a hop to a worker and back;
+// `inWorker` always leaves the calling thread, for a caller on the UI thread that runs it on every
+// key. A caller that opens every file anyway learns it there for free and may leave the check to
+// itself.
+enum class ExistenceCheck { onDisk, inWorker, byCaller };
 
 // The project's files, in git's order or the walk's; never fails for a missing or unreadable folder
 // (that gives an empty or partial list).

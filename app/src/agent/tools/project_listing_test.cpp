@@ -89,6 +89,23 @@ TEST(ProjectListing, ChecksALongListOffTheCallingThread) {
     EXPECT_EQ(kept.last(), "d/f2498");  // git's order stays
 }
 
+TEST(ProjectListing, AShortListIsCheckedOnTheCallingThreadOnlyWhenTheCallerAllowsIt) {
+    testing_support::TestEnvironment environment;
+    environment.writeFile("kept.txt", "k");
+    const QStringList list = {"kept.txt", "gone.txt"};
+    struct Case {
+        ExistenceCheck check;
+        bool doneBeforeTheEventLoop;  // the disk was read on this thread, within the call
+    };
+    for (const Case &c : {Case{ExistenceCheck::onDisk, true}, Case{ExistenceCheck::inWorker, false}}) {
+        SCOPED_TRACE(int(c.check));
+        QCoro::Task<ProjectFiles> listing = listProjectFiles(
+            environment.root(), [list] { return givenList(list); }, c.check);
+        EXPECT_EQ(listing.isReady(), c.doneBeforeTheEventLoop);
+        EXPECT_EQ(runTask(std::move(listing)).files, QStringList{"kept.txt"});
+    }
+}
+
 TEST(ProjectListing, WalksAFolderWithoutGitSkippingWhatTheWalkSkips) {
     testing_support::TestEnvironment environment;
     const QString root = environment.root() + "/p";

@@ -69,7 +69,9 @@ public:
     // it; 0: the whole message), after the user confirmed in the restore dialog.
     QCoro::Task<void> restoreFiles(QString chatId, qsizetype index, qint64 round = 0);
     // Sends `text` in place of the user message at `index`, first putting back the files changed
-    // from it when `restore` is set (after the dialog); true when the edit went through.
+    // from it when `restore` is set (after the dialog); true when the edit went through, false
+    // (the editor keeps its text) when cancelled, when the files could not go back, or while the
+    // chat is busy.
     QCoro::Task<bool> editMessage(QString chatId, qsizetype index, QString text, bool restore);
     // The chats that need the user or still run; the one picked opens.
     QCoro::Task<void> showAttention();
@@ -92,9 +94,10 @@ private:
     // them; true when the user confirmed with the page still shown.
     QCoro::Task<bool> confirmRestore(QString chatId, qsizetype index, std::vector<FileSnapshot> files, bool checkpoint,
                                      bool andSend, QSet<QString> *fromGitHistory);
-    // True (after saying so) when another running chat started on the files since the dialog.
-    bool restoreBlocked(const QString &chatId, const std::vector<FileSnapshot> &files);
+    // Toasts why a restore wrote nothing or failed.
     void restoreFailed(const std::exception &failure);
+    // Whether the chat takes an edit of the message now; a chat that is busy says so.
+    bool editTaken(const QString &chatId, qsizetype index);
 
     QPointer<QWidget> page_;
     AppScope &scope_;

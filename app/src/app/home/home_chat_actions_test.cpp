@@ -1,12 +1,13 @@
 // The home page's chat actions on the page as the app builds it: sending through the message box
 // with the key check before it, the previous- and next-chat keys, the mode cycle and copying the
-// last reply.
+// last reply; a restore and an edit that a busy chat refuses.
 
 #include "app/home/home_chat_actions.h"
 #include "app/home/home_page_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +17,10 @@
 
 #include "agent/llm/keys/api_keys.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/chat_controller_test_support.h"
+#include "features/chat/restore_test_support.h"
 #include "features/chat/ui/composer/composer.h"
+#include "features/chat/ui/dialogs/restore_files_dialog.h"
 #include "features/settings/api_key_dialog.h"
 #include "shared/widgets/toast.h"
 #include "testing/model_streams.h"
@@ -208,6 +212,53 @@ TEST(HomeChatActions, TheCoordinatorIsClearedOnlyOnceTheUserConfirms) {
         EXPECT_EQ(cleared, std::string(button) == "action");
         EXPECT_EQ(chats.state().messages().empty(), cleared);
     }
+}
+
+TEST(HomeChatActions, ABusyChatRefusesARestoreAndAnEditAndSaysSo) {
+    testing_support::LoopbackHttpServer server;
+    Home home(&server);
+    ChatController &chats = home.scope->chatController();
+    const QString project = home.env.root() + "/project";
+    const QString file = home.env.writeFile("project/a.txt", "changed\n");
+    Conversation chat = *chatWith("5", QDateTime::currentDateTime(),
+                                  {ChatMessage(ChatRole::user, "Change it."),
+                                   restore_testing::replyWith({restore_testing::fileChange(file, "before\n", 1)})});
+    chat.workingDirectory = project;
+    chats.importConversation(chat);
+    chats.select(QStringLiteral("5"));
+    server.enqueue(chat_testing::hangingAnswer("Working"));
+    ASSERT_TRUE(runTask(home.page->chatActions().send(QStringLiteral("Keep going."), {})));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }, 30000));
+    ASSERT_TRUE(chats.state().isBusy(QStringLiteral("5")));
+    const auto toastText = [&] {
+        QWidget *toast = currentToast(home.page);
+        return toast ? toast->findChild<QLabel *>()->text() : QString();
+    };
+
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "with the files" : "the text alone");
+        EXPECT_FALSE(runTask(home.page->chatActions().editMessage("5", 0, "Change it twice.", restore)))
+            << "the editor keeps its text";
+        EXPECT_EQ(toastText(), "This chat is still working, so the edited message wasn't sent");
+        EXPECT_FALSE(home.window.findChild<RestoreFilesDialog *>()) << "no files go back for an edit refused";
+        delete currentToast(home.page);
+    }
+
+    QCoro::Task<void> restoring = home.page->chatActions().restoreFiles("5", 1);
+    RestoreFilesDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = home.window.findChild<RestoreFilesDialog *>();
+        return dialog && dialog->isVisible();
+    }));
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    runTask(std::move(restoring));
+    EXPECT_EQ(toastText(), "This chat is still working, so nothing was restored");
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "changed\n");
+
+    chats.stop(QStringLiteral("5"));
+    ASSERT_TRUE(waitUntil([&] { return !chats.state().isBusy(QStringLiteral("5")); }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/home/home_chat_actions.h"
 
 #include "features/chat/chat_controller.h"
+#include "features/chat/restore_refused_error.h"
 #include "features/chat/ui/dialogs/restore_files_dialog.h"
 #include "l10n/chat_action_texts.h"
 #include "shared/core/file_system_error.h"
@@ -36,19 +37,26 @@ QCoro::Task<bool> HomeChatActions::confirmRestore(QString chatId, qsizetype inde
     co_return confirmed &&self &&page_ && page_->isVisible();
 }
 
-bool HomeChatActions::restoreBlocked(const QString &chatId, const std::vector<FileSnapshot> &files) {
-    if (chats_.runningChatsSharing(chatId, files).empty())
-        return false;
-    showToast(page_, ChatActionTexts::current().restoreBlocked());
-    return true;
-}
-
 void HomeChatActions::restoreFailed(const std::exception &failure) {
+    if (!page_)
+        return;
+    // A refusal wrote nothing and says why in a sentence of its own.
+    if (const auto *refused = dynamic_cast<const RestoreRefusedError *>(&failure)) {
+        showToast(page_, refused->message());
+        return;
+    }
     // The system's own words where the failure carries them.
     const auto *disk = dynamic_cast<const FileSystemError *>(&failure);
     const QString message = disk && !disk->reason().isEmpty() ? disk->reason() : QString::fromUtf8(failure.what());
-    if (page_)
-        showToast(page_, ChatActionTexts::current().restoreFailed(message));
+    showToast(page_, ChatActionTexts::current().restoreFailed(message));
+}
+
+bool HomeChatActions::editTaken(const QString &chatId, qsizetype index) {
+    if (chats_.takesEdit(chatId, index))
+        return true;
+    if (page_ && chats_.state().isBusy(chatId))
+        showToast(page_, ChatActionTexts::current().editWhileBusy());
+    return false;
 }
 
 QCoro::Task<void> HomeChatActions::restoreFiles(QString chatId, qsizetype index, qint64 round) {
@@ -58,7 +66,7 @@ QCoro::Task<void> HomeChatActions::restoreFiles(QString chatId, qsizetype index,
         co_return;
     QSet<QString> fromGitHistory;
     QCoro::Task<bool> confirming = confirmRestore(chatId, index, files, round > 0, false, &fromGitHistory);
-    if (!co_await confirming || !self || restoreBlocked(chatId, files))
+    if (!co_await confirming || !self)
         co_return;
     try {
         QCoro::Task<std::vector<FileSnapshot>> restoring = chats_.restoreFiles(chatId, index, fromGitHistory, round);
@@ -75,12 +83,16 @@ QCoro::Task<void> HomeChatActions::restoreFiles(QString chatId, qsizetype index,
 
 QCoro::Task<bool> HomeChatActions::editMessage(QString chatId, qsizetype index, QString text, bool restore) {
     const QPointer<HomeChatActions> self(this);
+    // Asked before the files go back as well as after: an edit the chat would not take must not
+    // leave the files restored with the editor closed.
+    if (!editTaken(chatId, index))
+        co_return false;
     const std::vector<FileSnapshot> files =
         restore ? chats_.filesChangedFrom(chatId, index) : std::vector<FileSnapshot>();
     if (!files.empty()) {
         QSet<QString> fromGitHistory;
         QCoro::Task<bool> confirming = confirmRestore(chatId, index, files, false, true, &fromGitHistory);
-        if (!co_await confirming || !self || restoreBlocked(chatId, files))
+        if (!co_await confirming || !self)
             co_return false;
         try {
             QCoro::Task<std::vector<FileSnapshot>> restoring = chats_.restoreFiles(chatId, index, fromGitHistory);
@@ -97,6 +109,8 @@ QCoro::Task<bool> HomeChatActions::editMessage(QString chatId, qsizetype index, 
             co_return false;
         if (refreshGit)
             refreshGit();
+        if (!editTaken(chatId, index))
+            co_return false;
     }
     if (followReply)
         followReply();

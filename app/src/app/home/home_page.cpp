@@ -359,9 +359,10 @@ void HomePage::updateContextMeter(const ChatState &state, bool force) {
     inputs.compacting = state.isCompacting();
     if (chat && !busy)
         inputs.onCompact = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
+    meterFigures_.update(inputs.messages);
     const AppLocalizations &texts = AppLocalizations::current();
     if (const std::optional<UsageSummary> usage =
-            usageSummary(texts, intlLocale(texts), inputs.messages, &scope_.aiSettings().settings()))
+            usageSummary(texts, intlLocale(texts), meterFigures_.usage(&scope_.aiSettings().settings())))
         inputs.usageText = usage->label;
     contextButton_->setInputs(std::move(inputs));
 }
@@ -408,6 +409,7 @@ void HomePage::updateTopBar(const std::vector<PanelItem> &items) {
         inputs.items = items;
     }
     inputs.chat = projection_.state;
+    inputs.currentChat = [this] { return chats_.snapshot(); };
     inputs.settings = [this]() -> const AiSettings * { return &scope_.aiSettings().settings(); };
     if (chat && !state.isBusy(state.selectedId))
         inputs.summarize = [this] { QCoro::Task<void> summarizing = chats_.compact(); };

@@ -7,22 +7,30 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include "agent/llm/keys/scripted_keyring.h"
+#include "agent/runtime/context_estimate.h"
+#include "app/home/home_chat_actions.h"
 #include "app/home/inspector_slide.h"
 #include "app/home/top_bar.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
+#include "features/chat/chat_controller_test_support.h"
 #include "features/chat/ui/composer/composer.h"
 #include "features/chat/ui/composer/composer_action_button.h"
 #include "features/chat/ui/transcript/transcript.h"
 #include "features/chat/ui/transcript/transcript_list.h"
 #include "l10n/app_localizations.h"
+#include "shared/models/app_language.h"
+#include "shared/models/usage_summary.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/menu_rows.h"
 #include "shared/widgets/modal_dialog.h"
 #include "shared/widgets/toast.h"
 #include "testing/loopback_http_server.h"
@@ -231,6 +239,35 @@ TEST(HomePage, AMessageTypedInTheBoxGoesOutAndItsReplyStreamsIntoTheTranscript) 
     EXPECT_TRUE(home.page->transcriptView()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return list->rowCount() == 2 && list->isBuilt(1); }));
     EXPECT_EQ(list->offset(), list->maxExtent()) << "the reply is followed to its end";
+}
+
+TEST(HomePage, TheTopBarsMenuShowsTheContextAsItIsWhenTheMenuOpens) {
+    AppLocalizations::setLanguage(AppLocalizations::Language::english);
+    testing_support::LoopbackHttpServer server;
+    Home home(&server);
+    ChatController &chats = home.scope->chatController();
+    // Forty thousand characters count as ten thousand tokens, which the figure at the send never shows.
+    const QString streamed(40000, u'x');
+    server.enqueue(chat_testing::hangingAnswer(streamed));
+    home.setWidth(420);
+    ASSERT_TRUE(runTask(home.page->chatActions().send(QStringLiteral("Write a lot."), {})));
+    ASSERT_TRUE(waitUntil([&] {
+        const MessageList messages = chats.state().messages();
+        return messages.size() == 2 && messages.back().text == streamed;
+    }));
+    TopBar *bar = home.page->topBar();
+    // Narrow enough that the meter moves into the menu.
+    bar->resize(200, TopBar::kHeight);
+    ASSERT_TRUE(bar->fit().contextInMenu);
+    std::unique_ptr<QMenu> menu(bar->buildMenu());
+    const QWidgetAction *summarize = menu->findChild<QWidgetAction *>("summarize");
+    ASSERT_TRUE(summarize);
+    const std::vector<ChatMessage> now = chats.state().messages().toVector();
+    EXPECT_EQ(qobject_cast<MenuRow *>(summarize->defaultWidget())->look().trailingText,
+              formatTokens(intlLocale(AppLocalizations::current()), runtime::contextTokensOf(now)))
+        << "the streamed text counts, though the page did not build again for it";
+    chats.stop();
+    ASSERT_TRUE(waitUntil([&] { return !chats.state().isGenerating(); }));
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ QCoro::Task<void> HomeScrolling::animateTo(qreal target) {
     animation_->setEndValue(target);
     QVariantAnimation *animation = animation_;
     animation->start();
-    co_await qCoro(animation, &QVariantAnimation::finished);
+    auto finished = qCoro(animation, &QVariantAnimation::finished);
+    co_await finished;
 }
 
 QCoro::Task<void> HomeScrolling::jumpToLatest() {
@@ -133,11 +134,13 @@ QCoro::Task<void> HomeScrolling::jumpToLatest() {
         // of the end first, then glide the rest.
         if (gapToEnd() > 2 * transcript_->viewportExtent()) {
             transcript_->jumpTo(transcript_->maxExtent() - transcript_->viewportExtent());
-            co_await afterFrame();
+            auto awaited = afterFrame();
+            co_await awaited;
             if (!*alive || !attached())
                 co_return;
         }
-        co_await animateTo(transcript_->maxExtent());
+        auto awaited = animateTo(transcript_->maxExtent());
+        co_await awaited;
         if (!*alive)
             co_return;
     }
@@ -164,8 +167,10 @@ QCoro::Task<void> HomeScrolling::showMessage(QString chatId, int index, int roun
     };
     if (AppTheme::reduceMotion(page_))
         transcript_->jumpTo(targetFor(*aim));
-    else
-        co_await animateTo(targetFor(*aim));
+    else {
+        QCoro::Task<void> gliding = animateTo(targetFor(*aim));
+        co_await gliding;
+    }
     if (!*alive || !page_ || !attached())
         co_return;
     // Rows measured on the way in replace estimated heights above the message and move it: aim

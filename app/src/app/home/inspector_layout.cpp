@@ -51,7 +51,8 @@ QCoro::Task<void> InspectorLayoutController::setPanel(QString panel) {
         co_return;
     InspectorLayout next = current_;
     next.panel = std::move(panel);
-    co_await save(std::move(next));
+    auto awaited = save(std::move(next));
+    co_await awaited;
 }
 
 QCoro::Task<void> InspectorLayoutController::setShowing(std::optional<QString> showing) {
@@ -59,13 +60,15 @@ QCoro::Task<void> InspectorLayoutController::setShowing(std::optional<QString> s
         co_return;
     InspectorLayout next = current_;
     next.showing = std::move(showing);
-    co_await save(std::move(next));
+    auto awaited = save(std::move(next));
+    co_await awaited;
 }
 
 QCoro::Task<void> InspectorLayoutController::setWidth(std::optional<double> width) {
     InspectorLayout next = current_;
     next.width = width;
-    co_await save(std::move(next));
+    auto awaited = save(std::move(next));
+    co_await awaited;
 }
 
 QCoro::Task<void> InspectorLayoutController::save(InspectorLayout layout) {
@@ -74,7 +77,8 @@ QCoro::Task<void> InspectorLayoutController::save(InspectorLayout layout) {
     if (!preferences_)
         co_return;
     const std::shared_ptr<Preferences> preferences = preferences_;
-    co_await preferences->setString(kInspectorLayoutKey, current_.toText());
+    auto awaited = preferences->setString(kInspectorLayoutKey, current_.toText());
+    co_await awaited;
 }
 
 }  // namespace pelto

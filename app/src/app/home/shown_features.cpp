@@ -74,7 +74,8 @@ ShownFeatures ShownFeaturesController::state() const {
 
 QCoro::Task<void> ShownFeaturesController::setShown(AppFeature feature, bool shown) {
     SwitchPreferenceController *entry = switches_[std::size_t(feature)].get();
-    co_await entry->set(shown);
+    auto awaited = entry->set(shown);
+    co_await awaited;
 }
 
 }  // namespace pelto

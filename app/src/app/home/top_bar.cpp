@@ -200,6 +200,11 @@ TopBar::TopBar(QWidget *parent) : WindowDragArea(parent), row_(new QWidget) {
 
 bool TopBar::hasMessages() const { return inputs_.chat && !inputs_.chat->messages().empty(); }
 
+std::shared_ptr<const ChatState> TopBar::chatNow() const {
+    std::shared_ptr<const ChatState> now = inputs_.currentChat ? inputs_.currentChat() : nullptr;
+    return now ? now : inputs_.chat;
+}
+
 TopBarContents TopBar::contents() const {
     TopBarContents contents;
     contents.inset = windowButtonsInset(this);
@@ -279,8 +284,9 @@ QMenu *TopBar::buildMenu() {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("topBarMenu"));
     bool head = false;
-    if (fit_.contextInMenu && hasMessages()) {
-        const std::vector<ChatMessage> messages = inputs_.chat->messages().toVector();
+    const std::shared_ptr<const ChatState> chat = chatNow();
+    if (fit_.contextInMenu && hasMessages() && chat && !chat->messages().empty()) {
+        const std::vector<ChatMessage> messages = chat->messages().toVector();
         const QLocale locale = intlLocale(texts);
         const AiSettings *settings = inputs_.settings ? inputs_.settings() : nullptr;
         if (const std::optional<UsageSummary> usage = usageSummary(texts, locale, messages, settings))

@@ -41,9 +41,12 @@ struct TopBarInputs {
     std::function<void()> toggleInspector;
     // The panels the inspector offers; the menu lists them all.
     std::vector<PanelItem> items;
-    // The selected chat, whose messages the meter and the menu read, and the settings its usage is
-    // priced under (null while they load).
+    // The selected chat as of this build, whose messages decide what the bar shows, and the
+    // settings its usage is priced under (null while they load).
     std::shared_ptr<const ChatState> chat;
+    // The chat as it is when the "More" menu opens, for its figures: a reply's usage and context
+    // grow without a new build. None: the menu reads `chat`.
+    std::function<std::shared_ptr<const ChatState>()> currentChat;
     std::function<const AiSettings *()> settings;
     // The context meter, made once per chat by the page; none leaves it out.
     std::function<QWidget *(QWidget *parent)> contextMeter;
@@ -77,6 +80,7 @@ protected:
 private:
     TopBarContents contents() const;
     bool hasMessages() const;
+    std::shared_ptr<const ChatState> chatNow() const;
     void rebuildButtons();
     void relayout();
     void openMenu();

@@ -63,7 +63,8 @@ QCoro::Task<void> showShortcutsDialog(QWidget *context) {
     QPointer<ModalDialog> dialog = buildDialog(context);
     ModalDialog *shown = dialog;
     shown->open();
-    co_await qCoro(shown, &ModalDialog::finished);
+    auto finished = qCoro(shown, &ModalDialog::finished);
+    co_await finished;
 }
 
 }  // namespace pelto

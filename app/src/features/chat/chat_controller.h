@@ -232,15 +232,20 @@ public:
     // A new chat, selected, with the current line of messages up to and including `index`.
     std::optional<QString> fork(const QString &chatId, qsizetype index, const QString &title);
     // Sends `text` in place of the user message at `index`; what followed stays as another version.
+    // Does nothing unless takesEdit holds when it is called.
     QCoro::Task<void> editMessage(QString chatId, qsizetype index, QString text);
+    // Whether editMessage would take an edit of the message at `index` now: a user message of a
+    // chat that is not busy.
+    bool takesEdit(const QString &chatId, qsizetype index) const;
 
     // Putting files back. A point is a message index and a tool round inside it (0: the whole
     // message).
     // The files changed from the point on, each as it was just before its first change since.
     std::vector<FileSnapshot> filesChangedFrom(const QString &chatId, qsizetype index, qint64 round = 0) const;
-    // Writes those files back but for `leaveAlone`; answers what was written. Empty, writing
-    // nothing, while the chat is busy or another running chat shares the files. A failure to write
-    // reaches the caller, after the restore count was raised all the same.
+    // Writes those files back but for `leaveAlone`; answers what was written. Throws
+    // RestoreRefusedError, writing nothing, while the chat is busy or another running chat shares
+    // the files. A failure to write reaches the caller, after the restore count was raised all the
+    // same.
     QCoro::Task<std::vector<FileSnapshot>> restoreFiles(QString chatId, qsizetype index, QSet<QString> leaveAlone,
                                                         qint64 round = 0);
     std::vector<ConversationPtr> runningChatsSharing(const QString &chatId,

@@ -124,13 +124,17 @@ std::optional<QString> ChatController::fork(const QString &chatId, qsizetype ind
     return id;
 }
 
-QCoro::Task<void> ChatController::editMessage(QString chatId, qsizetype index, QString text) {
+bool ChatController::takesEdit(const QString &chatId, qsizetype index) const {
     const ConversationPtr chat = conversation(chatId);
-    if (!chat || index < 0 || std::size_t(index) >= chat->messages.size() || state_->isBusy(chatId))
+    return chat && index >= 0 && std::size_t(index) < chat->messages.size() && !state_->isBusy(chatId) &&
+           chat->messages[std::size_t(index)].role == ChatRole::user;
+}
+
+QCoro::Task<void> ChatController::editMessage(QString chatId, qsizetype index, QString text) {
+    if (!takesEdit(chatId, index))
         co_return;
+    const ConversationPtr chat = conversation(chatId);
     const ChatMessage &old = chat->messages[std::size_t(index)];
-    if (old.role != ChatRole::user)
-        co_return;
     select(chatId);
     SendOptions options;
     options.attachments = old.attachments;

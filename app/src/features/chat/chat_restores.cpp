@@ -9,6 +9,8 @@
 #include "agent/tools/file_tool_routines.h"
 #include "agent/tools/patch_writer.h"
 #include "features/chat/chat_controller.h"
+#include "features/chat/restore_refused_error.h"
+#include "l10n/chat_action_texts.h"
 
 namespace pelto {
 
@@ -55,10 +57,10 @@ std::vector<ConversationPtr> ChatController::runningChatsSharing(const QString &
 QCoro::Task<std::vector<FileSnapshot>> ChatController::restoreFiles(QString chatId, qsizetype index,
                                                                     QSet<QString> leaveAlone, qint64 round) {
     if (state_->isBusy(chatId))
-        co_return {};
+        throw RestoreRefusedError(ChatActionTexts::current().restoreWhileBusy());
     const std::vector<FileSnapshot> changed = filesChangedFrom(chatId, index, round);
     if (!runningChatsSharing(chatId, changed).empty())
-        co_return {};
+        throw RestoreRefusedError(ChatActionTexts::current().restoreBlocked());
     std::vector<FileSnapshot> writing;
     for (const FileSnapshot &snapshot : changed)
         if (!leaveAlone.contains(snapshot.path))

@@ -11,6 +11,7 @@
 
 #include "features/chat/chat_controller_test_support.h"
 #include "features/chat/restore_point.h"
+#include "features/chat/restore_refused_error.h"
 #include "features/chat/restore_test_support.h"
 #include "features/chat/ui/dialogs/restore_files_dialog.h"
 #include "l10n/app_localizations.h"
@@ -251,8 +252,16 @@ TEST(ChatRestores, ARestoreThatOtherRunningChatsWouldRaceWritesNothing) {
         const std::vector<ConversationPtr> sharing =
             chats.runningChatsSharing(restoring.id, chats.filesChangedFrom(restoring.id, 0));
         ASSERT_EQ(sharing.size(), each.blocks ? 1u : 0u);
-        const std::vector<FileSnapshot> written = runTask(chats.restoreFiles(restoring.id, 0, {}));
-        EXPECT_EQ(written.empty(), each.blocks);
+        if (each.blocks) {
+            try {
+                runTask(chats.restoreFiles(restoring.id, 0, {}));
+                ADD_FAILURE() << "a refused restore must not pass for one that wrote nothing";
+            } catch (const RestoreRefusedError &refused) {
+                EXPECT_EQ(refused.message(), "Another chat started working on these files, so nothing was restored");
+            }
+        } else {
+            EXPECT_EQ(runTask(chats.restoreFiles(restoring.id, 0, {})).size(), 2u);
+        }
         const QByteArray expected = each.blocks ? "changed\n" : "before\n";
         EXPECT_EQ(scope.repository->read("app/a.txt"), expected);
         EXPECT_EQ(scope.repository->read("shared/b.txt"), expected);

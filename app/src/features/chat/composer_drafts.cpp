@@ -43,7 +43,8 @@ void ComposerDrafts::load() {
 
 QCoro::Task<std::optional<QString>> ComposerDrafts::read(QString id) {
     // Like any preference read this answers later, never within the caller's own step.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto awaited = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await awaited;
     load();
     for (const auto &[each, text] : *drafts_)
         if (each == id)

@@ -98,7 +98,8 @@ QCoro::Task<void> ProjectModelsController::setChoice(std::optional<QString> fold
         next.chosen.insert_or_assign(*project, *choice);
     else
         next.chosen.erase(*project);
-    co_await publish(std::move(next));
+    auto awaited = publish(std::move(next));
+    co_await awaited;
 }
 
 QCoro::Task<void> ProjectModelsController::recordUsed(std::optional<QString> folder, ModelChoice choice,
@@ -117,14 +118,16 @@ QCoro::Task<void> ProjectModelsController::recordUsed(std::optional<QString> fol
             co_return;
         next.lastUsed.insert_or_assign(*project, choice);
     }
-    co_await publish(std::move(next));
+    auto awaited = publish(std::move(next));
+    co_await awaited;
 }
 
 QCoro::Task<void> ProjectModelsController::publish(ProjectModels next) {
     value_ = std::move(next);
     emit changed();
     try {
-        co_await preferences_->setValue(key, value_.toJson());
+        auto awaited = preferences_->setValue(key, value_.toJson());
+        co_await awaited;
     } catch (const std::exception &error) {
         qDebug().noquote() << "Failed to save the projects' models:" << error.what();
     }

@@ -85,7 +85,8 @@ QCoro::Task<QString> addProjectNote(QString folder, QString note) {
     std::function<QString(const StopToken &)> work = [folder, note](const StopToken &) {
         return addProjectNoteSync(folder, note);
     };
-    co_return co_await runStoppable<QString>(std::move(work));
+    auto awaited = runStoppable<QString>(std::move(work));
+    co_return co_await awaited;
 }
 
 }  // namespace pelto

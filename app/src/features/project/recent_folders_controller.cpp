@@ -74,7 +74,8 @@ RecentFoldersController::RecentFoldersController(std::shared_ptr<Preferences> pr
     // Runs on by itself: what was read is in effect whether or not the cleaned list is stored.
     [](std::shared_ptr<Preferences> store, QStringList folders) -> QCoro::Task<void> {
         try {
-            co_await store->setValue(RecentFoldersController::key, encode(folders));
+            QCoro::Task<void> storing = store->setValue(RecentFoldersController::key, encode(folders));
+            co_await storing;
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("Failed to save recent folders: ") + QString::fromUtf8(e.what());
         }
@@ -105,36 +106,41 @@ QCoro::Task<void> RecentFoldersController::change(QStringList next) {
         co_return;
     std::shared_ptr<Preferences> store = preferences_;
     try {
-        co_await store->setValue(key, encode(next));
+        QCoro::Task<void> storing = store->setValue(key, encode(next));
+        co_await storing;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("Failed to save recent folders: ") + QString::fromUtf8(e.what());
     }
 }
 
-QCoro::Task<bool> recentFolderExists(QString path, std::chrono::milliseconds limit) {
-    // A pool of its own: a stat that hangs on a dead network mount holds one of these threads, never
-    // one that the rest of the app waits for.
+QThreadPool &folderCheckThreads() {
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(2);
         return threads;
     }();
+    return *pool;
+}
+
+QCoro::Task<FolderPresence> folderPresence(QString path, std::chrono::milliseconds limit) {
     if (path.isEmpty())
-        co_return false;
+        co_return FolderPresence::missing;
     auto *watcher = new QFutureWatcher<bool>;
     const QPointer<QFutureWatcher<bool>> guard(watcher);
     // The watcher reports a future that ended before it was set once the event loop runs, so the
     // wait below never misses the answer.
-    watcher->setFuture(QtConcurrent::run(pool, [path] { return QFileInfo(path).isDir(); }));
+    watcher->setFuture(QtConcurrent::run(&folderCheckThreads(), [path] { return QFileInfo(path).isDir(); }));
     auto finished = qCoro(watcher, &QFutureWatcher<bool>::finished, limit);
-    const bool answered = (co_await finished).has_value();
-    const bool exists = answered && guard && guard->future().result();
+    const bool answered = (co_await finished).has_value() && guard;
+    const FolderPresence presence = !answered                  ? FolderPresence::unknown
+                                    : guard->future().result() ? FolderPresence::present
+                                                               : FolderPresence::missing;
     // The watcher goes once the thread has answered, late or not.
     if (guard && guard->isFinished())
         guard->deleteLater();
     else if (guard)
         QObject::connect(guard, &QFutureWatcher<bool>::finished, guard, &QObject::deleteLater);
-    co_return exists;
+    co_return presence;
 }
 
 }  // namespace pelto

@@ -16,6 +16,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QThreadPool;
+
 namespace pelto {
 
 class Preferences;
@@ -53,8 +55,16 @@ private:
     QStringList value_;
 };
 
-// Whether a folder is there now, asked off the UI thread so that a slow or hung disk cannot hold
-// the window. A folder that does not answer within `limit` counts as not there.
-QCoro::Task<bool> recentFolderExists(QString path, std::chrono::milliseconds limit = std::chrono::seconds(5));
+// Whether a folder is there now. `unknown` is a disk that did not answer in time: a hung network
+// mount, or every check thread still held by earlier checks that hung.
+enum class FolderPresence { present, missing, unknown };
+
+// Asks off the UI thread so that a slow or hung disk cannot hold the window; gives `unknown` when
+// no answer comes within `limit`.
+QCoro::Task<FolderPresence> folderPresence(QString path, std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// The few threads the checks run on, kept apart so that stats hung on a dead mount hold only
+// these, never a thread the rest of the app waits for.
+QThreadPool &folderCheckThreads();
 
 }  // namespace pelto

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "features/project/folder_check_test_support.h"
 #include "shared/storage/preferences_test_support.h"
 #include "testing/wait.h"
 
@@ -101,10 +102,22 @@ TEST_F(RecentFolders, AFolderIsThereOnlyWhenADirectoryIs) {
     const QString folder = environment_.root() + QStringLiteral("/project");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = environment_.writeFile(QStringLiteral("plain.txt"), "text");
-    EXPECT_TRUE(runTask(recentFolderExists(folder)));
-    EXPECT_FALSE(runTask(recentFolderExists(file)));
-    EXPECT_FALSE(runTask(recentFolderExists(folder + QStringLiteral("/gone"))));
-    EXPECT_FALSE(runTask(recentFolderExists(QString())));
+    EXPECT_EQ(runTask(folderPresence(folder)), FolderPresence::present);
+    EXPECT_EQ(runTask(folderPresence(file)), FolderPresence::missing);
+    EXPECT_EQ(runTask(folderPresence(folder + QStringLiteral("/gone"))), FolderPresence::missing);
+    EXPECT_EQ(runTask(folderPresence(QString())), FolderPresence::missing);
+}
+
+TEST_F(RecentFolders, ACheckTheDiskDoesNotAnswerInTimeIsUnknownNotMissing) {
+    const QString folder = environment_.root() + QStringLiteral("/project");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    folder_check_testing::HeldFolderChecks hung;
+    EXPECT_EQ(runTask(folderPresence(folder, std::chrono::milliseconds(100))), FolderPresence::unknown);
+    EXPECT_EQ(runTask(folderPresence(folder + QStringLiteral("/gone"), std::chrono::milliseconds(100))),
+              FolderPresence::unknown);
+    hung.letGo();
+    EXPECT_EQ(runTask(folderPresence(folder, std::chrono::milliseconds(5000))), FolderPresence::present)
+        << "the threads answer again once the hung checks end";
 }
 
 }  // namespace

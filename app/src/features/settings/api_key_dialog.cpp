@@ -325,9 +325,12 @@ QCoro::Task<void> ApiKeyDialog::storeKeyAndAddress() {
     const AiProvider provider = provider_;
     const QString key = key_->text();
     const std::optional<QString> address = baseUrl_ ? std::optional(baseUrl_->text()) : std::nullopt;
-    co_await keys.save(provider, key);
-    if (address)
-        co_await settings.setBaseUrl(provider, *address);
+    QCoro::Task<void> saving = keys.save(provider, key);
+    co_await saving;
+    if (address) {
+        QCoro::Task<void> addressing = settings.setBaseUrl(provider, *address);
+        co_await addressing;
+    }
 }
 
 QCoro::Task<void> ApiKeyDialog::whileSaving(std::function<QCoro::Task<void>()> action, bool result) {
@@ -372,7 +375,8 @@ QCoro::Task<void> ApiKeyDialog::useForSession() {
     if (baseUrl_) {
         const QString address = baseUrl_->text();
         try {
-            co_await settings.setBaseUrl(provider, address);
+            QCoro::Task<void> addressing = settings.setBaseUrl(provider, address);
+            co_await addressing;
         } catch (const std::exception &) {
             // The key serves the run either way; the address is in effect until the app quits.
         }
@@ -388,7 +392,8 @@ QCoro::Task<bool> showApiKeyDialog(QWidget *context, AiProvider provider, llm::A
     QPointer<ApiKeyDialog> dialog = new ApiKeyDialog(context, provider, keys, settings);
     dialog->open();
     dialog->keyField()->setFocus(Qt::OtherFocusReason);
-    const bool accepted = co_await qCoro(dialog.data(), &ModalDialog::finished);
+    auto finished = qCoro(dialog.data(), &ModalDialog::finished);
+    const bool accepted = co_await finished;
     co_return accepted;
 }
 

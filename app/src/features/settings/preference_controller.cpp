@@ -23,7 +23,8 @@ QCoro::Task<void> PreferenceController::store(Json value) {
     }
     const std::shared_ptr<Preferences> preferences = preferences_;
     try {
-        co_await preferences->setValue(key_, std::move(value));
+        auto awaited = preferences->setValue(key_, std::move(value));
+        co_await awaited;
     } catch (const FileSystemError &e) {
         // The store has logged the failure; the user hears of it through the watchers of this signal.
         if (self)

@@ -177,7 +177,8 @@ std::vector<Skill> usableSkills(const std::vector<Skill> &discovered, const Skil
 
 QCoro::Task<std::vector<Skill>> loadSkills(std::optional<QString> project, SkillFilter enabled,
                                            std::optional<QString> home) {
-    const std::vector<Skill> discovered = co_await discoverSkills(std::move(project), std::move(home));
+    auto awaited = discoverSkills(std::move(project), std::move(home));
+    const std::vector<Skill> discovered = co_await awaited;
     co_return usableSkills(discovered, enabled);
 }
 

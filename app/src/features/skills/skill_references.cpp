@@ -49,7 +49,8 @@ QCoro::Task<Skill> withReferencedFiles(Skill skill, QString projectFolder) {
     std::function<Skill(const StopToken &)> work = [skill, projectFolder](const StopToken &) {
         return withReferencedFilesSync(skill, projectFolder);
     };
-    co_return co_await runStoppable<Skill>(std::move(work));
+    auto awaited = runStoppable<Skill>(std::move(work));
+    co_return co_await awaited;
 }
 
 }  // namespace pelto

@@ -211,7 +211,10 @@ QCoro::Task<void> SkillTogglesController::setEnabled(Skill skill, bool enabled) 
     publish({std::move(codex)});
 }
 
-QCoro::Task<void> SkillTogglesController::forget(Skill skill) { co_await setEnabled(std::move(skill), true); }
+QCoro::Task<void> SkillTogglesController::forget(Skill skill) {
+    QCoro::Task<void> enabling = setEnabled(std::move(skill), true);
+    co_await enabling;
+}
 
 void SkillTogglesController::publish(SkillToggles next) {
     if (next == value_)

@@ -151,7 +151,8 @@ QCoro::Task<void> writeBytesAtomically(QString file, QByteArray bytes) {
 }
 
 QCoro::Task<void> writeStringAtomically(QString file, QString text) {
-    co_await writeBytesAtomically(std::move(file), text.toUtf8());
+    auto awaited = writeBytesAtomically(std::move(file), text.toUtf8());
+    co_await awaited;
 }
 
 }  // namespace pelto

@@ -10,19 +10,21 @@ std::optional<ModelPrice> priceFor(const QString &model, const AiSettings &setti
     return settings.listPriceFor(model);
 }
 
+void addUsesOf(const ChatMessage &message, qsizetype index, std::vector<Use> &uses) {
+    // Writing a summary costs tokens too; they count with the message that holds it.
+    if (message.contextSummary && message.contextSummary->usage)
+        uses.push_back({index, message.contextSummary->model, std::nullopt, *message.contextSummary->usage});
+    if (message.usage)
+        uses.push_back({index, message.model, message.cost, *message.usage});
+    else if (message.cost)
+        uses.push_back({index, message.model, message.cost, TokenUsage()});
+}
+
 template <typename Messages>
 std::vector<Use> usesOf(const Messages &messages) {
     std::vector<Use> uses;
-    for (qsizetype index = 0; index < qsizetype(messages.size()); ++index) {
-        const ChatMessage &message = messages[size_t(index)];
-        // Writing a summary costs tokens too; they count with the message that holds it.
-        if (message.contextSummary && message.contextSummary->usage)
-            uses.push_back({index, message.contextSummary->model, std::nullopt, *message.contextSummary->usage});
-        if (message.usage)
-            uses.push_back({index, message.model, message.cost, *message.usage});
-        else if (message.cost)
-            uses.push_back({index, message.model, message.cost, TokenUsage()});
-    }
+    for (qsizetype index = 0; index < qsizetype(messages.size()); ++index)
+        addUsesOf(messages[size_t(index)], index, uses);
     return uses;
 }
 
@@ -32,6 +34,12 @@ std::vector<Use> usesIn(const std::vector<ChatMessage> &messages) { return usesO
 
 std::vector<Use> usesIn(const MessageList &messages) { return usesOf(messages); }
 
+std::vector<Use> usesIn(const ChatMessage &message, qsizetype index) {
+    std::vector<Use> uses;
+    addUsesOf(message, index, uses);
+    return uses;
+}
+
 double costAt(const TokenUsage &usage, const ModelPrice &price) {
     const double cacheReadPrice = price.cacheRead.value_or(price.input / 10);
     const double uncachedInput = double(usage.input) - double(usage.cacheRead) - double(usage.cacheWrite);
@@ -40,8 +48,8 @@ double costAt(const TokenUsage &usage, const ModelPrice &price) {
            1000000.0;
 }
 
-UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings) {
-    UsageSum sum;
+UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings, UsageSum from) {
+    UsageSum sum = std::move(from);
     for (const Use &use : uses) {
         sum.usage = sum.usage + use.usage;
         if (use.reported) {

@@ -37,9 +37,12 @@ struct UsageSum {
 // The uses of the given messages in order; other branches of a reply do not count.
 std::vector<Use> usesIn(const std::vector<ChatMessage> &messages);
 std::vector<Use> usesIn(const MessageList &messages);
-// The sum, priced with the settings; every use without a reported cost is unpriced while there are
-// no settings (still loading).
-UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings);
+// The uses of one message, the one at `index` of its list.
+std::vector<Use> usesIn(const ChatMessage &message, qsizetype index);
+// The sum, priced with the settings, added on to `from` (a reader keeping running sums passes the
+// sum so far); every use without a reported cost is unpriced while there are no settings (still
+// loading).
+UsageSum sumOfUses(const std::vector<Use> &uses, const AiSettings *settings, UsageSum from = {});
 UsageSum usageOf(const std::vector<ChatMessage> &messages, const AiSettings *settings);
 UsageSum usageOf(const MessageList &messages, const AiSettings *settings);
 

@@ -62,9 +62,12 @@ QString formatDollars(double dollars) {
     return u'$' + QString::number(dollars, 'f', 2);
 }
 
-namespace {
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
+                                         const std::vector<ChatMessage> &messages, const AiSettings *settings) {
+    return usageSummary(texts, locale, usageOf(messages, settings));
+}
 
-std::optional<UsageSummary> summaryOf(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum) {
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum) {
     const qint64 tokens = sum.usage.input + sum.usage.output;
     if (tokens == 0)
         return std::nullopt;
@@ -84,21 +87,6 @@ std::optional<UsageSummary> summaryOf(const AppLocalizations &texts, const QLoca
     summary.tooltip = lines.join(u'\n');
     return summary;
 }
-
-}  // namespace
-
-std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
-                                         const std::vector<ChatMessage> &messages, const AiSettings *settings) {
-    return summaryOf(texts, locale, usageOf(messages, settings));
-}
-
-template <std::same_as<MessageList> Messages>
-std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const Messages &messages,
-                                         const AiSettings *settings) {
-    return summaryOf(texts, locale, usageOf(messages, settings));
-}
-template std::optional<UsageSummary> usageSummary(const AppLocalizations &, const QLocale &, const MessageList &,
-                                                  const AiSettings *);
 
 std::optional<UsageSummary> replyUsageSummary(const AppLocalizations &texts, const QLocale &locale,
                                               const std::vector<ChatMessage> &messages, const AiSettings *settings) {

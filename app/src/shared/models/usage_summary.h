@@ -5,14 +5,13 @@
 
 #include <QLocale>
 #include <QString>
-#include <concepts>
 #include <optional>
 #include <vector>
 
 #include "l10n/app_localizations.h"
 #include "shared/models/ai_settings.h"
 #include "shared/models/chat_message.h"
-#include "shared/models/message_list.h"
+#include "shared/models/usage_sum.h"
 
 namespace pelto {
 
@@ -34,11 +33,8 @@ QString formatDollars(double dollars);
 // `settings` is null while the settings load.
 std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale,
                                          const std::vector<ChatMessage> &messages, const AiSettings *settings);
-// The same over a chat's shared list, which a long chat's UI reads without copying its messages (a
-// template, so that a braced list of messages still means a vector).
-template <std::same_as<MessageList> Messages>
-std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const Messages &messages,
-                                         const AiSettings *settings);
+// The same of a sum already made.
+std::optional<UsageSummary> usageSummary(const AppLocalizations &texts, const QLocale &locale, const UsageSum &sum);
 // The summary under one reply or a run of them: a single reply with a model names it first.
 std::optional<UsageSummary> replyUsageSummary(const AppLocalizations &texts, const QLocale &locale,
                                               const std::vector<ChatMessage> &messages, const AiSettings *settings);

@@ -82,7 +82,8 @@ STAND_IN pelto_window_listen(void (*listener)(bool)) {
 namespace {
 
 QCoro::Task<void> showAndNoteTheThread(Qt::HANDLE &thread) {
-    co_await NativeWindow::show();
+    auto awaited = NativeWindow::show();
+    co_await awaited;
     thread = QThread::currentThreadId();
 }
 

@@ -11,7 +11,8 @@ QCoro::Task<std::optional<NativeReply>> ask(NativeRequestEntry entry) {
     if (!entry)
         co_return std::nullopt;
     const AppNative::Body body = [entry](std::int64_t id, NativeReplyCallback done, NativeArena &) { entry(id, done); };
-    NativeReply reply = co_await AppNative::call(body);
+    auto awaited = AppNative::call(body);
+    NativeReply reply = co_await awaited;
     co_return std::optional<NativeReply>(std::move(reply));
 }
 
@@ -51,7 +52,8 @@ QCoro::Task<void> NativeWindow::titleBarDoubleClicked() {
 
 QCoro::Task<bool> NativeWindow::isFullScreen() {
     static const NativeRequestEntry entry = AppNative::request("pelto_window_is_full_screen");
-    const std::optional<NativeReply> reply = co_await ask(entry);
+    auto awaited = ask(entry);
+    const std::optional<NativeReply> reply = co_await awaited;
     co_return reply && reply->value.is_boolean() && reply->value.get<bool>();
 }
 
@@ -67,7 +69,8 @@ QCoro::Task<void> NativeWindow::exitFullScreen() {
 
 QCoro::Task<NativeWindow::ClipboardAttachments> NativeWindow::clipboardAttachments() {
     static const NativeRequestEntry entry = AppNative::request("pelto_window_clipboard_attachments");
-    const std::optional<NativeReply> reply = co_await ask(entry);
+    auto awaited = ask(entry);
+    const std::optional<NativeReply> reply = co_await awaited;
     ClipboardAttachments attachments;
     if (!reply)
         co_return attachments;

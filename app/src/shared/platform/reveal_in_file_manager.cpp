@@ -28,8 +28,10 @@ QCoro::Task<void> revealInFileManager(const QString &path) {
     call << QStringList{QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)}
          << QString();
     auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call, kTimeoutMs));
-    if (!watcher->isFinished())
-        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    if (!watcher->isFinished()) {
+        auto finished = qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+        co_await finished;
+    }
 }
 
 QString revealInFileManagerLabel(const AppLocalizations &texts) { return texts.revealInFileManager(); }

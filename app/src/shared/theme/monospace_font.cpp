@@ -12,10 +12,14 @@ const QStringList &monospaceFamilies() {
 }
 
 QFont monospaceFont(qreal pixelSize) {
-    QFont font;
+    QFont font = monospaceOf(QFont());
+    font.setPixelSize(qRound(pixelSize));
+    return font;
+}
+
+QFont monospaceOf(QFont font) {
     font.setFamilies(monospaceFamilies());
     font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(qRound(pixelSize));
     return font;
 }
 

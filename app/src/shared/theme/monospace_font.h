@@ -9,5 +9,7 @@ namespace pelto {
 // First choice first.
 const QStringList &monospaceFamilies();
 QFont monospaceFont(qreal pixelSize);
+// `font` with the monospaced families in place of its own, its size and weight kept.
+QFont monospaceOf(QFont font);
 
 }  // namespace pelto

@@ -55,7 +55,8 @@ QCoro::Task<bool> confirmDestructive(QWidget *context, QString title, QString me
     QObject::connect(action, &QPushButton::clicked, dialog, [dialog] { dialog->done(true); });
     dialog->open();
     (focusCancel ? cancel : action)->setFocus();
-    const bool accepted = co_await qCoro(dialog.data(), &ModalDialog::finished);
+    auto finished = qCoro(dialog.data(), &ModalDialog::finished);
+    const bool accepted = co_await finished;
     co_return accepted;
 }
 

@@ -184,7 +184,8 @@ QCoro::Task<> ImageViewer::load() {
         }(self, path, generation);
     }
     refreshChrome();
-    const QImage decoded = co_await decodeViewerImage(image, 0, network_);
+    auto awaited = decodeViewerImage(image, 0, network_);
+    const QImage decoded = co_await awaited;
     if (!self || !self->open_ || self->generation_ != generation)
         co_return;
     if (decoded.isNull()) {
@@ -436,7 +437,8 @@ QCoro::Task<> showImageViewer(QWidget *context, QList<ViewerImage> images, int i
     if (images.isEmpty() || !WindowOverlay::hostOf(context))
         co_return;
     auto *viewer = new ImageViewer(context, std::move(images), initialIndex);
-    co_await qCoro(viewer, &ImageViewer::closed);
+    auto closed = qCoro(viewer, &ImageViewer::closed);
+    co_await closed;
 }
 
 }  // namespace pelto

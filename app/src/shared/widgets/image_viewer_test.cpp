@@ -520,7 +520,8 @@ TEST(ImageViewerAnimation, ZoomAnimatesAndAPressStopsIt) {
 namespace {
 QCoro::Task<> openAndMark(QWidget *window, bool *done) {
     QList<ViewerImage> images{ViewerImage::fromBytes(png({40, 30}))};
-    co_await showImageViewer(window, images);
+    auto awaited = showImageViewer(window, images);
+    co_await awaited;
     *done = true;
 }
 }  // namespace

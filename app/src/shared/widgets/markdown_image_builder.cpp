@@ -129,7 +129,8 @@ MarkdownImageView::MarkdownImageView(std::optional<ViewerImage> image, const QSt
 
 QCoro::Task<> MarkdownImageView::load(ViewerImage image) {
     QPointer<MarkdownImageView> self(this);
-    const QImage picture = co_await decodeViewerImage(image);
+    auto awaited = decodeViewerImage(image);
+    const QImage picture = co_await awaited;
     if (!self)
         co_return;
     if (picture.isNull()) {

@@ -414,7 +414,8 @@ TEST(QuickPickDialog, TheListIsAsTallAsItsRows) {
 namespace {
 QCoro::Task<> ask(QWidget *context, std::optional<bool> *result, bool focusCancel,
                   QString message = QStringLiteral("Gone for good.")) {
-    *result = co_await confirmDestructive(context, "Delete?", message, "Delete", focusCancel);
+    auto awaited = confirmDestructive(context, "Delete?", message, "Delete", focusCancel);
+    *result = co_await awaited;
 }
 ModalDialog *openDialog(QWidget *window) {
     for (ModalDialog *dialog : window->findChildren<ModalDialog *>("confirmDestructive"))

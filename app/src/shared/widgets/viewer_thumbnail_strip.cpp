@@ -26,7 +26,8 @@ ViewerThumbnailStrip::ViewerThumbnailStrip(const QList<ViewerImage> &images, int
 
 QCoro::Task<> ViewerThumbnailStrip::load(int index) {
     QPointer<ViewerThumbnailStrip> self(this);
-    const QImage picture = co_await decodeViewerImage(images_[index], kThumb);
+    auto awaited = decodeViewerImage(images_[index], kThumb);
+    const QImage picture = co_await awaited;
     if (!self)
         co_return;
     if (picture.isNull())

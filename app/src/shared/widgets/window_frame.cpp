@@ -12,7 +12,8 @@ namespace {
 
 QCoro::Task<void> showWindow() {
     try {
-        co_await NativeWindow::show();
+        auto awaited = NativeWindow::show();
+        co_await awaited;
     } catch (const std::exception &) {
         // The runner shows the window by itself a moment later.
     }
@@ -20,7 +21,8 @@ QCoro::Task<void> showWindow() {
 
 QCoro::Task<void> askFullScreen(QPointer<WindowFrame> frame, std::function<void(bool)> answer) {
     try {
-        const bool full = co_await NativeWindow::isFullScreen();
+        auto awaited = NativeWindow::isFullScreen();
+        const bool full = co_await awaited;
         if (frame)
             answer(full);
     } catch (const std::exception &) {

@@ -17,8 +17,10 @@ void SharedLookup::fail(std::exception_ptr error) {
 }
 
 QCoro::Task<QString> SharedLookup::result(std::shared_ptr<SharedLookup> lookup) {
-    if (!lookup->done_)
-        co_await qCoro(lookup.get(), &SharedLookup::finished);
+    if (!lookup->done_) {
+        auto finished = qCoro(lookup.get(), &SharedLookup::finished);
+        co_await finished;
+    }
     if (lookup->error_)
         std::rethrow_exception(lookup->error_);
     // A copy: g++ 12 moves from a member named in a co_return, which would empty the shared value.

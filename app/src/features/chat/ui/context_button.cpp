@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "agent/llm/settings/ai_settings_controller.h"
-#include "agent/runtime/context_estimate.h"
 #include "features/chat/chat_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/chat_setup_texts.h"
@@ -27,14 +26,21 @@ constexpr int kMeterTurnMs = 1000;
 
 ContextMeter contextMeterOf(const MessageList &messages, const std::optional<ChatModel> &model,
                             const std::optional<QString> &agent, const std::optional<AiSettings> &settings) {
+    MessageFigures figures;
+    figures.update(messages);
+    return contextMeterOf(figures, model, agent, settings);
+}
+
+ContextMeter contextMeterOf(const MessageFigures &figures, const std::optional<ChatModel> &model,
+                            const std::optional<QString> &agent, const std::optional<AiSettings> &settings) {
     ContextMeter meter;
     meter.agent = externalAgentFromId(agent);
-    meter.tokens = runtime::contextTokensOf(messages);
+    meter.tokens = figures.contextTokens();
     if (meter.agent) {
-        meter.limit = runtime::contextWindowOf(messages).value_or(0);
+        meter.limit = figures.contextWindow().value_or(0);
     } else {
         meter.limit = settings ? settings->usingModel(model).compactAtTokens() : 0;
-        meter.summarizable = runtime::compactionBoundary(messages).has_value();
+        meter.summarizable = figures.summarizable();
     }
     if (meter.limit >= 1)
         meter.fill = std::clamp(double(meter.tokens) / double(meter.limit), 0.0, 1.0);
@@ -113,7 +119,8 @@ void ContextButton::chatChanged() {
 void ContextButton::rebuild() {
     const std::optional<AiSettings> settings =
         settings_ ? std::optional<AiSettings>(settings_->settings()) : std::nullopt;
-    meter_ = contextMeterOf(inputs_.messages, model_, agent_, settings);
+    figures_.update(inputs_.messages);
+    meter_ = contextMeterOf(figures_, model_, agent_, settings);
     const ChatSetupTexts texts = ChatSetupTexts::current();
     lines_ = contextMeterLines(texts, intlLocale(AppLocalizations::current()), meter_, inputs_.usageText,
                                inputs_.compacting);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "agent/external/external_agent.h"
+#include "features/chat/message_figures.h"
 #include "shared/models/ai_settings.h"
 #include "shared/models/message_list.h"
 
@@ -39,6 +40,9 @@ struct ContextMeter {
 
 // `settings` is none while they load; `model` and `agent` are the selected chat's own.
 ContextMeter contextMeterOf(const MessageList &messages, const std::optional<ChatModel> &model,
+                            const std::optional<QString> &agent, const std::optional<AiSettings> &settings);
+// The same from figures kept between calls, which read only the messages that changed.
+ContextMeter contextMeterOf(const MessageFigures &figures, const std::optional<ChatModel> &model,
                             const std::optional<QString> &agent, const std::optional<AiSettings> &settings);
 // The tooltip's lines, in order.
 QStringList contextMeterLines(const ChatSetupTexts &texts, const QLocale &locale, const ContextMeter &meter,
@@ -87,6 +91,7 @@ private:
     // What the last build read from the chat state, so a streamed token does not rebuild the ring.
     std::optional<ChatModel> model_;
     std::optional<QString> agent_;
+    MessageFigures figures_;
     ContextMeter meter_;
     QStringList lines_;
     QVariantAnimation *turn_;

@@ -147,7 +147,8 @@ struct FirstRun {
     }
     QCoro::Task<bool> giveKey(AiProvider provider) {
         ++dialogs;
-        co_await keys.save(provider, QStringLiteral("  ") + kKey + QStringLiteral("\n"));
+        auto awaited = keys.save(provider, QStringLiteral("  ") + kKey + QStringLiteral("\n"));
+        co_await awaited;
         co_return true;
     }
 

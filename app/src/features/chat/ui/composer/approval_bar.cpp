@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/monospace_font.h"
 
 namespace pelto {
 
@@ -21,15 +22,7 @@ constexpr int kIcon = 18;
 constexpr int kIconGap = 10;
 constexpr int kButtonGap = 8;
 
-QFont monoFont() {
-    QFont font = AppTheme::current().text(TextRole::bodySmall).font;
-    font.setFamilies({QStringLiteral("Menlo"), QStringLiteral("SF Mono"), QStringLiteral("Consolas"),
-                      QStringLiteral("Cascadia Mono"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-                      QStringLiteral("Roboto Mono"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
+QFont monoFont() { return monospaceOf(AppTheme::current().text(TextRole::bodySmall).font); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
@@ -187,8 +188,20 @@ QCoro::Task<void> ComposerState::addFiles(std::vector<ComposerFileItem> items, s
         else
             refusals.append(reading.refusal);
     }
+    // Another add may have finished while these files were read: the limit and the duplicates are
+    // checked again against the attachments as they are now.
     std::vector<Attachment> next = attachments_;
-    next.insert(next.end(), added.begin(), added.end());
+    const QString limit = AppLocalizations::current().composerAttachmentLimit();
+    for (Attachment &attachment : added) {
+        if (std::find(next.begin(), next.end(), attachment) != next.end())
+            continue;
+        if (next.size() >= std::size_t(kAttachmentLimit)) {
+            if (!refusals.contains(limit))
+                refusals.append(limit);
+            break;
+        }
+        next.push_back(std::move(attachment));
+    }
     setAttachments(std::move(next));
     if (!refusals.isEmpty())
         emit toastRequested(refusals.join(u'\n'));
@@ -271,6 +284,13 @@ QCoro::Task<void> ComposerState::pickContext(int start, ContextMention kind) {
         co_return;
     if (!content.text) {
         emit toastRequested(contextProblemToast(content.problem));
+        co_return;
+    }
+    // The list may have changed while the content was read.
+    if (holdsNamed(attachments_, name))
+        co_return;
+    if (attachments_.size() >= std::size_t(kAttachmentLimit)) {
+        emit toastRequested(AppLocalizations::current().composerAttachmentLimit());
         co_return;
     }
     std::vector<Attachment> next = attachments_;

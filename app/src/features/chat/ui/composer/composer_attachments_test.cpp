@@ -209,6 +209,29 @@ TEST(ComposerAttachments, FourAttachedAndThreeMoreTakesOneAndSaysSoOnce) {
     EXPECT_EQ(box.toasts, QStringList{"You can attach up to 5 files."});
 }
 
+TEST(ComposerAttachments, AddsRunningAtOnceKeepToTheLimitAndAttachAFileOnce) {
+    InputBox box;
+    box.state().setAttachments({textAttachment("a"), textAttachment("b"), textAttachment("c")});
+    const QString one = box.env.writeFile(QStringLiteral("one.txt"), "one\n");
+    const QString two = box.env.writeFile(QStringLiteral("two.txt"), "two\n");
+    const QString three = box.env.writeFile(QStringLiteral("three.txt"), "three\n");
+    // Each is read off the UI thread, so all three start against the same three attachments.
+    QCoro::Task<void> first = box.state().addFiles({ComposerFileItem{one, std::nullopt}});
+    QCoro::Task<void> again = box.state().addFiles({ComposerFileItem{one, std::nullopt}});
+    QCoro::Task<void> second = box.state().addFiles({ComposerFileItem{two, std::nullopt}});
+    QCoro::Task<void> third = box.state().addFiles({ComposerFileItem{three, std::nullopt}});
+    runTask(std::move(first));
+    runTask(std::move(again));
+    runTask(std::move(second));
+    runTask(std::move(third));
+    // The reads may finish in any order; which two fit is theirs to decide.
+    const QStringList names = box.attachmentNames();
+    ASSERT_EQ(names.size(), 5) << names.join(u',').toStdString();
+    EXPECT_EQ(names.mid(0, 3), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 5) << "no file twice";
+    EXPECT_EQ(box.toasts, QStringList{"You can attach up to 5 files."});
+}
+
 TEST(ComposerAttachments, ALongPasteBecomesATextFileWhileThereIsRoom) {
     InputBox box;
     struct Offer {

@@ -19,6 +19,7 @@
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/theme/monospace_font.h"
 #include "shared/widgets/icon_button.h"
 #include "shared/widgets/toast.h"
 #include "shared/widgets/window_overlay.h"
@@ -37,15 +38,6 @@ QCoro::Task<std::optional<bool>> pasteAttachmentsOf(QPointer<ComposerState> stat
     QCoro::Task<bool> pasting = state->pasteClipboardAttachments(hasText);
     const bool attached = co_await pasting;
     co_return attached;
-}
-
-QFont monospaceOf(QFont font) {
-    font.setFamilies({QStringLiteral("Menlo"), QStringLiteral("SF Mono"), QStringLiteral("Consolas"),
-                      QStringLiteral("Cascadia Mono"), QStringLiteral("DejaVu Sans Mono"),
-                      QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-                      QStringLiteral("Roboto Mono"), QStringLiteral("Courier New"), QStringLiteral("monospace")});
-    font.setStyleHint(QFont::Monospace);
-    return font;
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ QCoro::Task<void> chooseProjectFolder(QWidget *context, std::optional<QString> s
     dialog->setViewMode(QFileDialog::List);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await finished;
     std::optional<QString> chosen;
     if (dialog) {
         if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
@@ -67,13 +68,14 @@ QCoro::Task<void> chooseProjectFolder(QWidget *context, std::optional<QString> s
             showToast(guard, texts.homeFolderRefused());
         co_return;
     }
-    QCoro::Task<bool> asking = recentFolderExists(folder);
-    const bool exists = co_await asking;
+    QCoro::Task<FolderPresence> asking = folderPresence(folder);
+    const FolderPresence presence = co_await asking;
     if (!guard)
         co_return;
-    if (!exists) {
+    if (presence != FolderPresence::present) {
         if (stillShown(guard))
-            showToast(guard, texts.noFolderAt(folder));
+            showToast(guard,
+                      presence == FolderPresence::missing ? texts.noFolderAt(folder) : texts.folderNotChecked(folder));
         co_return;
     }
     if (onChosen)
@@ -85,17 +87,28 @@ QCoro::Task<void> chooseProjectFolder(QWidget *context, std::optional<QString> s
 namespace {
 
 QCoro::Task<void> chooseRecent(QPointer<QWidget> context, QString folder, FolderAction choose, FolderAction remove) {
-    QCoro::Task<bool> asking = recentFolderExists(folder);
-    const bool exists = co_await asking;
-    if (exists) {
+    QCoro::Task<FolderPresence> asking = folderPresence(folder);
+    const FolderPresence presence = co_await asking;
+    // The actions reach into the box the menu belongs to, which may have gone during the check.
+    if (!context)
+        co_return;
+    switch (presence) {
+    case FolderPresence::present:
         if (choose)
             choose(folder);
-        co_return;
+        break;
+    case FolderPresence::missing:
+        if (stillShown(context))
+            showToast(context, ComposerMenuTexts::current().folderGone(folder));
+        if (remove)
+            remove(folder);
+        break;
+    case FolderPresence::unknown:
+        // A disk that did not answer says nothing about the folder: it stays on the list.
+        if (stillShown(context))
+            showToast(context, ComposerMenuTexts::current().folderNotChecked(folder));
+        break;
     }
-    if (stillShown(context))
-        showToast(context, ComposerMenuTexts::current().folderGone(folder));
-    if (remove)
-        remove(folder);
 }
 
 }  // namespace

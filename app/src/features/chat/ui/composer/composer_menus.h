@@ -31,15 +31,16 @@ using FolderAction = std::function<void(const QString &folder)>;
 
 // Opens the system's folder dialog at `startFolder` (none: where the dialog likes) and hands the
 // chosen folder to `onChosen`. The home folder and the folders that hold it are refused with a
-// toast, and so is a folder that is not there (asked off the UI thread); a cancelled dialog does
-// nothing. Toasts show only while `context` is still shown. Completes when the dialog has closed
-// and the choice was handled.
+// toast, and so is a folder that is not there or could not be checked in time (asked off the UI
+// thread); a cancelled dialog does nothing. Toasts show only while `context` is still shown.
+// Completes when the dialog has closed and the choice was handled.
 QCoro::Task<void> chooseProjectFolder(QWidget *context, std::optional<QString> startFolder, FolderAction onChosen);
 
 // Adds the recent folders to `menu`: a divider, the heading "Recent folders" and one entry per
 // folder, each with a button that removes it from the list. Folders that are the home folder or
 // hold it are left out; with none left nothing is added and false is returned. Choosing a folder
-// that is no longer there removes it with a toast instead.
+// that is no longer there removes it with a toast instead; one the disk did not answer for in time
+// stays, with a toast that it couldn't be checked. Nothing runs once `context` has gone.
 bool addRecentFolderItems(QMenu &menu, QWidget *context, const QStringList &candidates, FolderAction choose,
                           FolderAction remove);
 

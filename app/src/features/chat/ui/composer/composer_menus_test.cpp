@@ -15,6 +15,7 @@
 
 #include "features/git/branch_menu.h"
 #include "features/git/git_client.h"
+#include "features/project/folder_check_test_support.h"
 #include "l10n/app_localizations.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
@@ -173,6 +174,47 @@ TEST(ComposerFolders, AVanishedRecentFolderIsDroppedWithItsToastAndTheCurrentOne
     ASSERT_TRUE(menu);
     Window::click(Window::row(*menu, "recent:" + b));
     ASSERT_TRUE(waitUntil([&] { return chosen == b; }));
+}
+
+TEST(ComposerFolders, ARecentFolderTheDiskDoesNotAnswerForStaysAndNothingRunsOnceTheBoxHasGone) {
+    Window w;
+    const QString a = w.folder("work/a");
+    const QString b = w.folder("work/b");
+    const QString gone = w.env.root() + "/work/gone";
+    QStringList recent = {a, b, gone};
+    std::optional<QString> chosen;
+    const FolderAction remove = [&](const QString &f) { recent.removeAll(f); };
+    const FolderChoice choose = [&](const std::optional<QString> &f) { chosen = f; };
+    {
+        folder_check_testing::HeldFolderChecks hung;
+        WorkingDirectoryChip working({a, choose, recent, remove}, &w.window);
+        working.show();
+        Window::click(working.chip());
+        QMenu *menu = Window::openMenuOf(working);
+        ASSERT_TRUE(menu);
+        Window::click(Window::row(*menu, "recent:" + gone));
+        ASSERT_TRUE(waitUntil([&] { return !Window::toast(&w.window).isEmpty(); }, 10000));
+        EXPECT_EQ(Window::toast(&w.window),
+                  "Couldn't check whether " + gone + " is still there. Try again in a moment.");
+        EXPECT_EQ(recent, QStringList({a, b, gone})) << "an unanswered check removes nothing";
+        EXPECT_FALSE(chosen);
+    }
+    delete currentToast(&w.window);
+    for (const QString &picked : {b, gone}) {
+        SCOPED_TRACE(picked.toStdString());
+        folder_check_testing::HeldFolderChecks hung;
+        auto *working = new WorkingDirectoryChip({a, choose, recent, remove}, &w.window);
+        working->show();
+        Window::click(working->chip());
+        QMenu *menu = Window::openMenuOf(*working);
+        ASSERT_TRUE(menu);
+        Window::click(Window::row(*menu, "recent:" + picked));
+        delete working;
+        hung.letGo();
+        QTest::qWait(200);
+        EXPECT_FALSE(chosen) << "the box went during the check";
+        EXPECT_EQ(recent, QStringList({a, b, gone}));
+    }
 }
 
 TEST(ComposerModes, TheModeMenuShowsEachModeAndTheCompactChipStillNamesIt) {

@@ -41,7 +41,9 @@ QCoro::Task<void> LiveComposerSources::readFiles(QString folder, int reading) {
     filesPending_ = true;
     const std::shared_ptr<const GitClient> git = providers_.gitClientProvider();
     tools::GitFileList gitList = [git, folder] { return git->listFiles(folder); };
-    QCoro::Task<tools::ProjectFiles> listing = tools::listProjectFiles(folder, std::move(gitList));
+    // The list is read again at every "@": its existence check must never stat on the UI thread.
+    QCoro::Task<tools::ProjectFiles> listing =
+        tools::listProjectFiles(folder, std::move(gitList), tools::ExistenceCheck::inWorker);
     tools::ProjectFiles found = co_await listing;
     if (!*alive || reading != filesReading_)
         co_return;

@@ -3,6 +3,8 @@
 // once; a prompt whose stash file could not be written comes straight back, since it would be gone
 // at the next start.
 
+#include <algorithm>
+
 #include "features/chat/prompt_stash_controller.h"
 #include "features/chat/ui/composer/composer_hints.h"
 #include "features/chat/ui/composer/composer_state.h"
@@ -74,7 +76,8 @@ QCoro::Task<void> ComposerState::stashDraft() {
     if (stashPresenter_.undoToast) {
         const std::weak_ptr<bool> living = alive_;
         stashPresenter_.undoToast(texts.promptStashed(), [this, living, prompt = added.prompt] {
-            if (const std::shared_ptr<bool> still = living.lock(); still && *still)
+            // Ctrl+S or the stash dialog may have brought the prompt back already.
+            if (const std::shared_ptr<bool> still = living.lock(); still && *still && isStashed(prompt.id))
                 restoreStash(prompt);
         });
     }
@@ -111,6 +114,13 @@ QCoro::Task<void> ComposerState::unstash() {
     restoreStash(*taken);
     if (only)
         emit toastRequested(texts.stashedPromptRestored());
+}
+
+bool ComposerState::isStashed(const QString &id) const {
+    if (!stash_ || !stash_->prompts())
+        return false;
+    const std::vector<StashedPrompt> &prompts = *stash_->prompts();
+    return std::any_of(prompts.begin(), prompts.end(), [&](const StashedPrompt &prompt) { return prompt.id == id; });
 }
 
 void ComposerState::restoreStash(StashedPrompt prompt) {

@@ -96,7 +96,8 @@ struct Box {
 // A submit that takes its time, so the box stays in its sending state meanwhile.
 QCoro::Task<bool> slowlyTaken(bool *submitted) {
     *submitted = true;
-    co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+    auto awaited = QCoro::sleepFor(std::chrono::milliseconds(200));
+    co_await awaited;
     co_return true;
 }
 
@@ -126,6 +127,27 @@ TEST(ComposerStashTest, CtrlSStashesTheBoxAndUndoBringsExactlyThatBack) {
         EXPECT_EQ(box.state().attachments()[0].name(), QStringLiteral("notes.md"));
         EXPECT_TRUE(box.stashed().isEmpty());
     }
+}
+
+TEST(ComposerStashTest, UndoAfterThePromptCameBackByTheDialogBringsNothingTwice) {
+    Box box;
+    box.add(QStringLiteral("older"));
+    box.type(QStringLiteral("draft"));
+    box.press(Qt::Key_S);
+    box.settle();
+    ASSERT_EQ(box.stashed(), (QStringList{"draft", "older"}));
+    box.press(Qt::Key_S);
+    box.settle();
+    ASSERT_TRUE(box.dialog());
+    QTest::keyClick(box.dialog()->field(), Qt::Key_Return);
+    box.settle();
+    ASSERT_EQ(box.text(), QStringLiteral("draft"));
+    QWidget *toast = currentToast(&box.window);
+    ASSERT_TRUE(toast && toast->findChild<QPushButton *>()) << "the stash's undo toast still shows";
+    toast->findChild<QPushButton *>()->click();
+    box.settle();
+    EXPECT_EQ(box.text(), QStringLiteral("draft")) << "not the draft twice";
+    EXPECT_EQ(box.stashed(), QStringList{"older"});
 }
 
 TEST(ComposerStashTest, CtrlSInAnEmptyBoxBringsBackByHowManyAreStashed) {

@@ -198,6 +198,8 @@ public:
     QCoro::Task<void> unstash();
     // Takes the prompt out of the stash and puts it in front of what the box holds.
     void restoreStash(StashedPrompt prompt);
+    // Whether the prompt of `id` is still in the stash, not yet brought back.
+    bool isStashed(const QString &id) const;
     std::vector<StashMenuEntry> stashMenuEntries();
 
 signals:

@@ -18,6 +18,7 @@
 #include "l10n/composer_input_texts.h"
 #include "shared/core/text_trim.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/picker_list.h"
 #include "shared/widgets/reveal_row.h"
 
 namespace pelto {
@@ -54,11 +55,7 @@ public:
         const ThemeData &theme = AppTheme::current();
         const AppColorScheme &scheme = theme.scheme();
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRect row = option.rect.adjusted(4, 2, -4, -2);
-        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-            AppTheme::paintContinuous(*painter, QRectF(row), 8,
-                                      withAlpha(scheme.onSurface, option.state & QStyle::State_Selected ? 0.10 : 0.05));
+        const QRect row = paintPickerRowBackdrop(*painter, option);
         const QFont font = theme.text(TextRole::bodyMedium).font;
         const QFontMetricsF metrics(font);
         const QRectF box = QRectF(row).adjusted(12, 0, -12, 0);
@@ -120,14 +117,10 @@ HistorySearchDialog::HistorySearchDialog(QWidget *context, const InputHistory &h
 
     list_ = new QListWidget(body);
     list_->setObjectName(QStringLiteral("historyMatches"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
+    setUpPickerList(*list_);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setItemDelegate(new HistoryRowPainter(list_));
-    list_->viewport()->setAutoFillBackground(false);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { pick(list_->row(item)); });
     column->addWidget(list_);
 

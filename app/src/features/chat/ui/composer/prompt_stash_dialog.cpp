@@ -24,6 +24,7 @@
 #include "shared/theme/app_fields.h"
 #include "shared/theme/app_icons.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/picker_list.h"
 #include "shared/widgets/reveal_row.h"
 
 namespace pelto {
@@ -225,14 +226,10 @@ PromptStashDialog::PromptStashDialog(QWidget *context, PromptStashController &st
     list_ = new QListView(frame);
     list_->setObjectName(QStringLiteral("promptStashList"));
     list_->setModel(model_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(true);
-    list_->setMouseTracking(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpPickerList(*list_);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
-    list_->viewport()->setAutoFillBackground(false);
     // The list changes after the click that deletes, not under the view that handles it.
     auto *rows = new StashRowDelegate(
         *model_,

@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/chat_management_texts.h"
 #include "shared/theme/app_theme.h"
+#include "shared/widgets/picker_list.h"
 
 namespace pelto {
 
@@ -53,11 +54,7 @@ public:
         const ThemeData &theme = AppTheme::current();
         const AppColorScheme &scheme = theme.scheme();
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRect row = option.rect.adjusted(4, 2, -4, -2);
-        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
-            AppTheme::paintContinuous(*painter, QRectF(row), 8,
-                                      withAlpha(scheme.onSurface, option.state & QStyle::State_Selected ? 0.10 : 0.06));
+        const QRect row = paintPickerRowBackdrop(*painter, option);
         const QRectF mark(row.left() + 4, row.top(), ChatActivityMark::kWidth, row.height());
         ChatActivityMark::paint(*painter, mark, ChatActivity(index.data(kActivityRole).toInt()), 0, scheme);
         const QRect text = row.adjusted(ChatActivityMark::kWidth + 12, 6, -12, -6);
@@ -131,12 +128,8 @@ AttentionDialog::AttentionDialog(QWidget *context, std::vector<AttentionEntry> e
     } else {
         list_ = new QListWidget(body);
         list_->setObjectName(QStringLiteral("attentionList"));
-        list_->setFrameShape(QFrame::NoFrame);
-        list_->setUniformItemSizes(true);
-        list_->setMouseTracking(true);
-        list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setUpPickerList(*list_);
         list_->setItemDelegate(new AttentionRowPainter(list_));
-        list_->viewport()->setAutoFillBackground(false);
         for (const AttentionEntry &entry : entries_) {
             auto *item = new QListWidgetItem(list_);
             item->setData(kTitleRole, entry.chat->title);

@@ -34,6 +34,8 @@ constexpr int kPreviewOverhang = 6;
 constexpr int kPreviewMinWidth = 48;
 constexpr int kTextDialogWidth = 640;
 constexpr int kTextDialogHeight = 480;
+// How many times its width a thumbnail's picture may be decoded at, at most.
+constexpr qreal kDecodeOverWidth = 3;
 
 bool isImageType(const Attachment &attachment) { return attachment.mimeType().startsWith(u"image/"); }
 
@@ -90,6 +92,15 @@ QSize attachmentThumbnailSize(QSize picture, qreal size) {
     return {int(std::round(std::clamp<qreal>(width, kPreviewMinWidth, 2 * size))), edge};
 }
 
+int attachmentDecodeWidth(QSize picture, QSize shown, qreal ratio) {
+    if (picture.width() <= 0 || picture.height() <= 0 || shown.isEmpty() || !(ratio > 0))
+        return 1;
+    // In floating point: the header's numbers may overflow an int once multiplied.
+    const qreal covering = std::ceil(shown.height() * ratio * qreal(picture.width()) / qreal(picture.height()));
+    const qreal most = std::ceil(kDecodeOverWidth * shown.width() * ratio);
+    return int(std::clamp<qreal>(std::min(covering, most), 1, most));
+}
+
 AttachmentPreview::AttachmentPreview(Attachment attachment, std::vector<Attachment> siblings, qreal thumbnailSize,
                                      std::function<void()> onRemove)
     : attachment_(std::move(attachment)), siblings_(std::move(siblings)), thumbnailSize_(thumbnailSize),
@@ -106,7 +117,7 @@ AttachmentPreview::AttachmentPreview(Attachment attachment, std::vector<Attachme
         if (!broken_) {
             body = attachmentThumbnailSize(picture, thumbnailSize_);
             const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-            const int width = int(std::ceil(body.height() * ratio * picture.width() / qreal(picture.height())));
+            const int width = attachmentDecodeWidth(picture, body, ratio);
             QCoro::Task<> decoding = decodeThumbnail(alive_, ViewerImage::fromBytes(bytes, attachment_.name()), width,
                                                      [](AttachmentPreview &self, QImage picture) {
                                                          if (picture.isNull())

@@ -25,6 +25,10 @@ qsizetype attachmentLineCount(const Attachment &attachment);
 // The thumbnail of an image `size` high for a picture of `picture`'s shape: as wide as its shape
 // gives but from 48 to twice `size`, or a square of `size` in the composer (64 and below).
 QSize attachmentThumbnailSize(QSize picture, qreal size);
+// The width a picture of `picture`'s size (read from its header, so any numbers at all) is decoded
+// at for a thumbnail `shown` at `ratio` device pixels: enough to cover it, but never more than a
+// few times the thumbnail's own width, so a long thin strip cannot make a huge image.
+int attachmentDecodeWidth(QSize picture, QSize shown, qreal ratio);
 
 class AttachmentPreview : public PaintedElement {
 public:
@@ -41,6 +45,7 @@ public:
     // An image that could not be read is shown as a chip with the broken-image mark.
     bool broken() const { return broken_; }
     bool decoded() const { return !picture_.isNull(); }
+    QSize decodedSize() const { return picture_.size(); }
     // The size the preview takes, the remove button's overhang aside.
     QSize naturalSize() const { return size_; }
     // What the chip's second line says; empty for images.

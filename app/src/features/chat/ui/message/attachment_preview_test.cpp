@@ -52,6 +52,30 @@ TEST(AttachmentPreview, ThumbnailSizesByShape) {
     ASSERT_TRUE(waitUntil([&] { return wide.decoded(); }));
 }
 
+TEST(AttachmentPreview, APictureIsDecodedAtMostAFewTimesTheThumbnailsWidth) {
+    struct Case {
+        QSize picture;
+        QSize shown;
+        qreal ratio;
+        int width;
+    } cases[] = {
+        {{2000, 500}, {400, 100}, 1, 400},       // as shown: its shape fits the thumbnail
+        {{2000, 500}, {400, 100}, 2, 800},       // at the screen's pixels
+        {{100, 500}, {48, 200}, 1, 40},          // a tall picture covers the width by its height
+        {{100000, 10}, {400, 200}, 1, 1200},     // would be 2,000,000 wide to cover the height
+        {{2147483647, 1}, {400, 200}, 2, 2400},  // a header's largest numbers do not overflow
+        {{0, 10}, {400, 200}, 1, 1},             // nothing to read
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(attachmentDecodeWidth(c.picture, c.shown, c.ratio), c.width)
+            << c.picture.width() << "x" << c.picture.height();
+
+    // A real strip of 100000 by 10 pixels decodes small, not to some 160 MB.
+    AttachmentPreview strip(pngOf(100000, 10), {}, 200);
+    ASSERT_TRUE(waitUntil([&] { return strip.decoded(); }, 20000));
+    EXPECT_LE(strip.decodedSize().width(), 3 * strip.naturalSize().width() * 2);
+}
+
 TEST(AttachmentPreview, ChipsCountLinesAndPages) {
     AppLocalizations::setLanguage(AppLocalizations::Language::english);
     struct Case {

@@ -12,7 +12,8 @@ namespace pelto {
 QCoro::Task<void> saveCodeToFile(QString path, QString code) {
     if (!code.endsWith(u'\n'))
         code += u'\n';
-    co_await writeStringAtomically(std::move(path), std::move(code));
+    auto awaited = writeStringAtomically(std::move(path), std::move(code));
+    co_await awaited;
 }
 
 QString writePreviewPage(const QString &page) {

@@ -93,14 +93,16 @@ qreal firstBaseline(const QTextDocument &document) {
 
 QCoro::Task<> drawFormulaLater(std::weak_ptr<ReplyBlock> block, QString tex, bool display, MathStyle style,
                                std::function<void(ReplyBlock &)> done) {
-    co_await MathRenderer::shared().render(std::move(tex), display, style);
+    auto awaited = MathRenderer::shared().render(std::move(tex), display, style);
+    co_await awaited;
     if (auto alive = block.lock())
         done(*alive);
 }
 
 QCoro::Task<> highlightLater(std::weak_ptr<ReplyBlock> block, QString code, QString language,
                              std::function<void(ReplyBlock &)> done) {
-    co_await CodeHighlighter::shared().highlightedNodes(std::move(code), std::move(language));
+    auto awaited = CodeHighlighter::shared().highlightedNodes(std::move(code), std::move(language));
+    co_await awaited;
     if (auto alive = block.lock())
         done(*alive);
 }

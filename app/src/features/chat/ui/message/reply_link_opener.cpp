@@ -16,8 +16,9 @@ QCoro::Task<> askThenOpen(QPointer<QWidget> context, QString target, std::functi
     if (!context)
         co_return;
     const AppLocalizations &texts = AppLocalizations::current();
-    const bool open = co_await confirmDestructive(context, texts.linkConfirmTitle(), texts.linkConfirmMessage(target),
-                                                  texts.linkConfirmOpen(), true);
+    auto awaited = confirmDestructive(context, texts.linkConfirmTitle(), texts.linkConfirmMessage(target),
+                                      texts.linkConfirmOpen(), true);
+    const bool open = co_await awaited;
     if (open)
         agreed();
 }

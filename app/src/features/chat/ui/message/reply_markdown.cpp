@@ -35,7 +35,8 @@ void toast(QWidget *context, const QString &message) {
 QCoro::Task<> saveThenTell(QPointer<QWidget> context, QString path, QString code) {
     QString message;
     try {
-        co_await saveCodeToFile(path, std::move(code));
+        auto awaited = saveCodeToFile(path, std::move(code));
+        co_await awaited;
         message = AppLocalizations::current().codeSaved(QFileInfo(path).fileName());
     } catch (const std::exception &error) {
         message = QString::fromStdString(error.what());

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "features/chat/chat_controller.h"
+#include "features/chat/message_figures.h"
 #include "features/chat/session_sections_controller.h"
 #include "features/chat/ui/session/background_tasks_section.h"
 #include "features/chat/ui/session/mcp_status_load.h"
@@ -115,6 +116,8 @@ private:
     QString closeHint_;
 
     std::unique_ptr<Selection> selection_;
+    // The message figures the cards read, kept per message between rebuilds.
+    mutable MessageFigures figures_;
     std::shared_ptr<GitStatusContainer> status_;
     QMetaObject::Connection statusConnection_;
     McpStatusLoad *mcp_;

@@ -3,7 +3,6 @@
 #include <QSysInfo>
 
 #include "agent/llm/settings/ai_settings_controller.h"
-#include "agent/runtime/context_estimate.h"
 #include "features/chat/ui/session/background_agents_section.h"
 #include "features/chat/ui/session/session_panel_state.h"
 #include "features/chat/ui/session/session_section_view.h"
@@ -76,7 +75,10 @@ SessionPanel::Cards SessionPanel::workOutCards() const {
         status = *status_->state().value;
     Cards cards;
 
-    if (std::optional<std::vector<tools::TodoItem>> todos = tools::latestTodos(chat.messages); todos && !todos->empty())
+    // Only the messages that changed since the last rebuild are read: a streamed reply rebuilds
+    // several times a second, whatever the chat's length.
+    figures_.update(chat.messages);
+    if (std::optional<std::vector<tools::TodoItem>> todos = figures_.latestTodos(); todos && !todos->empty())
         cards.todos = TodosInputs{std::move(*todos), showDone_};
 
     EnvironmentInputs &environment = cards.environment;
@@ -95,22 +97,18 @@ SessionPanel::Cards SessionPanel::workOutCards() const {
             ChangesInputs{status->files, bool(callbacks_.onShowFileChanges), bool(callbacks_.onShowChanges)};
 
     if (!chat.messages.empty()) {
-        // The estimates read a plain list: one copy per rebuild, which a streaming reply's throttle
-        // keeps to a few a second.
-        const std::vector<ChatMessage> messages = chat.messages;
         ContextInputs context;
-        context.tokens = runtime::contextTokensOf(messages);
-        context.limit =
-            agent ? std::max<qint64>(0, runtime::contextWindowOf(messages).value_or(0)) : switched.compactAtTokens();
+        context.tokens = figures_.contextTokens();
+        context.limit = agent ? std::max<qint64>(0, figures_.contextWindow().value_or(0)) : switched.compactAtTokens();
         context.agent = agent;
-        context.canSummarize = !agent && runtime::compactionBoundary(messages).has_value() && !chat.generating;
+        context.canSummarize = !agent && figures_.summarizable() && !chat.generating;
         context.compacting = chat.compacting;
         context.folded = sections_.isFolded(SessionSection::context);
         context.canCompact = callbacks_.onCompact && !chat.busy;
         cards.context = context;
     }
 
-    const UsageSum usage = usageOf(chat.messages, &settings);
+    const UsageSum usage = figures_.usage(&settings);
     if (usage.usage.input + usage.usage.output != 0)
         cards.usage = usage;
 

@@ -674,7 +674,8 @@ void ConversationSidebar::fillChatMenu(QMenu &menu, const ConversationPtr &chat)
 
 QCoro::Task<void> ConversationSidebar::renameChat(QString chatId, QString title) {
     const QPointer<ConversationSidebar> self(this);
-    const std::optional<QString> renamed = co_await RenameChatDialog::ask(window(), title);
+    auto awaited = RenameChatDialog::ask(window(), title);
+    const std::optional<QString> renamed = co_await awaited;
     if (self && renamed)
         self->chats_.rename(chatId, *renamed);
 }

@@ -151,6 +151,34 @@ TEST(ConversationSidebar, AProjectHeaderOpensTheProjectsModelMenuBelowItsButton)
     EXPECT_EQ(live.list().findChild<QMenu *>(), nullptr);
 }
 
+TEST(ConversationSidebar, TheOpenModelMenuStaysWithItsSectionWhenTheListChangesUnderIt) {
+    ChatScope scope;
+    scope.seed({chatIn(scope, "a", scope.project + "/app", 1), chatIn(scope, "b", scope.project + "/lib", 2)});
+    LiveSidebar live(scope);
+    live.sidebar.setProjectModelMenu([](QMenu &menu, const QString &) { menu.addAction("Automatic"); },
+                                     [](const QString &) { return QString("Project model"); });
+    ASSERT_EQ(live.rows(), (QStringList{"#app", "a", "#lib", "b"}));
+    const QRect rect = live.list().rowRect(2);
+    SidebarProjectHeader header;
+    header.newChat = true;
+    header.modelButton = true;
+    QTest::mouseClick(live.list().viewport(), Qt::LeftButton, {}, header.modelButtonRect(rect).center());
+    QMenu *menu = live.list().findChild<QMenu *>();
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    // A chat of another project arrives while the menu shows, and its section comes first.
+    live.chats.importConversation(chatIn(scope, "n", scope.project + "/new", 0));
+    ASSERT_EQ(live.rows(), (QStringList{"#new", "n", "#app", "a", "#lib", "b"}));
+    const auto menuOpenAt = [&](int row) {
+        return live.list().projectHeaderFor(live.list().content().rows[size_t(row)]).modelMenuOpen;
+    };
+    EXPECT_TRUE(menuOpenAt(4)) << "the section whose button opened the menu";
+    EXPECT_FALSE(menuOpenAt(0));
+    EXPECT_FALSE(menuOpenAt(2)) << "the row the menu was opened from now holds another section";
+    menu->close();
+    EXPECT_FALSE(menuOpenAt(4));
+}
+
 TEST(ConversationSidebar, SearchesMessagesOnceAfterTypingStopsAndDropsStaleResults) {
     ChatScope scope;
     Conversation plain = chatIn(scope, "plain", scope.project, 1);

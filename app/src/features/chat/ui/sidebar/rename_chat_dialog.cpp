@@ -64,7 +64,8 @@ QCoro::Task<std::optional<QString>> RenameChatDialog::ask(QWidget *context, QStr
     dialog->open();
     dialog->field()->setFocus();
     dialog->field()->selectAll();
-    const bool accepted = co_await qCoro(dialog.data(), &ModalDialog::finished);
+    auto finished = qCoro(dialog.data(), &ModalDialog::finished);
+    const bool accepted = co_await finished;
     if (!accepted || !dialog)
         co_return std::nullopt;
     co_return dialog->result();

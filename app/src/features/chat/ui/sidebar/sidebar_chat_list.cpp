@@ -181,9 +181,7 @@ SidebarProjectHeader SidebarChatList::projectHeaderFor(const SidebarRow &row) co
     header.toggles = !list_.searching;
     header.newChat = !pinned;
     header.modelButton = !pinned && fillProjectModelMenu && projectModelKey(section.folder).has_value();
-    header.modelMenuOpen = header.modelButton && modelMenuRow_ >= 0 &&
-                           list_.rows[size_t(modelMenuRow_)].kind == SidebarRowKind::section &&
-                           list_.rows[size_t(modelMenuRow_)].section == row.section;
+    header.modelMenuOpen = header.modelButton && modelMenuSection_ == section.key;
     return header;
 }
 
@@ -437,12 +435,14 @@ void SidebarChatList::openProjectModelMenu(int row, QPoint globalPos) {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillProjectModelMenu(*menu, *folder);
-    modelMenuRow_ = row;
+    const SidebarSectionKey key = list_.sections[size_t(list_.rows[size_t(row)].section)].key;
+    modelMenuSection_ = key;
     viewport()->update(rowRect(row));
-    connect(menu, &QMenu::aboutToHide, this, [this, row] {
-        if (modelMenuRow_ == row)
-            modelMenuRow_ = -1;
-        viewport()->update(rowRect(row));
+    connect(menu, &QMenu::aboutToHide, this, [this, key] {
+        if (modelMenuSection_ == key)
+            modelMenuSection_.reset();
+        // The section's row may have moved since the menu opened.
+        viewport()->update();
     });
     menu->popup(globalPos);
 }

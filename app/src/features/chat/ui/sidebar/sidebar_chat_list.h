@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "features/chat/ui/sidebar/sidebar_headers.h"
 #include "features/chat/ui/sidebar/sidebar_item.h"
@@ -46,6 +47,8 @@ public:
     int rowCount() const { return int(list_.rows.size()); }
     // The item a chat row paints (for tests and the accessibility name).
     SidebarItem itemFor(const SidebarRow &row) const;
+    // The header a project section's or the archived chats' row paints.
+    SidebarProjectHeader projectHeaderFor(const SidebarRow &row) const;
     // How many rows were painted since the list was made, so tests can see what a repaint cost.
     int paintedRows() const { return paintedRows_; }
     bool isTurning() const { return ticker_.isActive(); }
@@ -119,7 +122,6 @@ private:
     DropTarget dropTargetAt(QPoint viewportPoint) const;
     QRect cardRect() const;
     void finishDrag(bool drop);
-    SidebarProjectHeader projectHeaderFor(const SidebarRow &row) const;
 
     SidebarList list_;
     std::shared_ptr<const ChatState> state_;
@@ -133,7 +135,9 @@ private:
     QVariantAnimation *hoverAnimation_ = nullptr;
     QPoint hoverPoint_;
     int menuRow_ = -1;
-    int modelMenuRow_ = -1;
+    // The section whose model menu is open, by its key: a new list may come while the menu shows,
+    // and the section's row may then be another, or past the end.
+    std::optional<SidebarSectionKey> modelMenuSection_;
     QTimer ticker_;
     qint64 tickStart_ = 0;
     int paintedRows_ = 0;

@@ -40,9 +40,8 @@ constexpr char16_t kFilesChangesGlyph = 0xE022;
 QFont filesTitleFont() { return AppTheme::current().text(TextRole::labelLarge).font; }
 QFont filesSmallFont() { return AppTheme::current().text(TextRole::labelSmall).font; }
 
-QCoro::Task<void> checkFilesOnDisk(QPointer<QObject> context, std::vector<FileSnapshot> snapshots,
+QCoro::Task<void> checkFilesOnDisk(QPointer<QObject> context, QCoro::Task<bool> checking,
                                    std::function<void(bool)> apply) {
-    QCoro::Task<bool> checking = filesAreAsIn(std::move(snapshots));
     const bool answer = co_await checking;
     if (context)
         apply(answer);
@@ -108,15 +107,21 @@ void ChangedFilesView::update(ChangedFilesViewInputs inputs) {
 }
 
 void ChangedFilesView::checkRestored() {
+    // A check still out when a newer one starts (or the action goes) answers for a disk that may
+    // since have changed: its answer is dropped.
+    const int generation = ++checkGeneration_;
     if (!inputs_.onRestoreFiles) {
         setRestored(false);
         return;
     }
     ++checksStarted_;
+    QCoro::Task<bool> reading =
+        inputs_.readDisk ? inputs_.readDisk(inputs_.snapshots) : filesAreAsIn(inputs_.snapshots);
     QCoro::Task<void> checking =
-        checkFilesOnDisk(QPointer<QObject>(&context_), inputs_.snapshots, [this](bool restored) {
+        checkFilesOnDisk(QPointer<QObject>(&context_), std::move(reading), [this, generation](bool restored) {
             ++checksAnswered_;
-            setRestored(restored);
+            if (generation == checkGeneration_)
+                setRestored(restored);
         });
     Q_UNUSED(checking);
 }

@@ -35,6 +35,9 @@ struct ChangedFilesViewInputs {
     FilesRestored *filesRestored = nullptr;  // the app-wide count of restores; outlives the card
     DiffLayout diffLayout = DiffLayout::unified;
     std::function<void(DiffLayout)> setDiffLayout;  // absent: no layout switch on open rows
+    // How the card asks whether the disk holds the snapshots; absent: filesAreAsIn. A test stands in
+    // for a slow disk with it.
+    std::function<QCoro::Task<bool>(std::vector<FileSnapshot>)> readDisk;
 };
 
 // A file's line counts as the card shows them: a file the reply created counts what it holds now.
@@ -120,6 +123,8 @@ private:
     bool restored_ = false;
     int checksStarted_ = 0;
     int checksAnswered_ = 0;
+    // Checks answer in any order; only the newest one's answer is taken.
+    int checkGeneration_ = 0;
     int width_ = -1;
     int height_ = 0;
     int footerTop_ = -1;

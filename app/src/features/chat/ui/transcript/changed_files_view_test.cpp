@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "features/chat/restore_test_support.h"
 #include "features/chat/ui/transcript/changed_files_view.h"
@@ -42,6 +43,14 @@ struct Shown {
     ChangedFilesView *view = nullptr;
     std::unique_ptr<PaintedElementView> widget;
 };
+
+// A disk that answers the first question late and "not restored", and every later one at once and
+// "restored": the order a busy thread pool may answer in.
+QCoro::Task<bool> diskAnswering(bool first) {
+    auto waiting = QCoro::sleepFor(std::chrono::milliseconds(first ? 300 : 1));
+    co_await waiting;
+    co_return !first;
+}
 
 std::vector<ChangedFile> filesNamed(int count) {
     std::vector<ToolCall> calls;
@@ -231,6 +240,25 @@ TEST(ChangedFilesViewTest, ChecksAgainOnlyWhenSomethingSaysTheDiskMayDiffer) {
     EXPECT_EQ(card.widget->height(), height);
     counter.restored();
     EXPECT_EQ(card.view->checksStarted(), 2);
+}
+
+TEST(ChangedFilesViewTest, AnOlderCheckAnsweringLastDoesNotUndoTheNewerAnswer) {
+    testing_support::TestEnvironment env;
+    const QString file = env.writeFile(QStringLiteral("a.txt"), "old\n");
+    FilesRestored counter;
+    int asked = 0;
+    ChangedFilesViewInputs inputs{ChangedFile::inCalls({fileChange(file, QStringLiteral("old\n"), 0)}),
+                                  {{file, QStringLiteral("old\n")}},
+                                  env.root(),
+                                  [] {},
+                                  &counter};
+    inputs.readDisk = [&asked](std::vector<FileSnapshot>) { return diskAnswering(asked++ == 0); };
+    Shown card(inputs);
+    counter.restored();
+    ASSERT_EQ(card.view->checksStarted(), 2);
+    ASSERT_TRUE(waitUntil([&] { return card.view->checksAnswered() == 2; }));
+    EXPECT_TRUE(card.view->restored()) << "the newer check's answer stands";
+    EXPECT_EQ(card.view->trailing(), ChangedFilesView::Trailing::restoredMark);
 }
 
 }  // namespace
