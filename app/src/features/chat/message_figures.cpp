@@ -1,23 +1,43 @@
 #include "features/chat/message_figures.h"
 
-#include "agent/runtime/context_estimate.h"
-
 namespace pelto {
 
 MessageFigures::Running MessageFigures::runningAt(std::size_t index) const {
     return index == 0 ? Running() : running_[index - 1];
 }
 
+const runtime::MessageWeight &MessageFigures::weightAt(std::size_t index) const {
+    std::optional<runtime::MessageWeight> &weight = weights_[index];
+    if (!weight) {
+        weight = runtime::weightOf(messages_[index]);
+        ++weighed_;
+    }
+    return *weight;
+}
+
+void MessageFigures::addWeight(std::size_t index, int sign) const {
+    const runtime::MessageWeight &weight = weightAt(index);
+    sum_.characters += sign * weight.characters;
+    sum_.images += sign * weight.images;
+}
+
 void MessageFigures::update(const MessageList &messages) {
     const std::size_t kept = std::min(messages.sharedPrefix(messages_), running_.size());
+    // A sum reaching into the kept messages stays: it loses the dropped ones and gains the new.
+    if (summedFrom_ && *summedFrom_ > kept)
+        summedFrom_.reset();
+    for (std::size_t i = kept; summedFrom_ && i < running_.size(); ++i)
+        addWeight(i, -1);
     running_.resize(kept);
+    weights_.resize(kept);
     priced_.resize(std::min(priced_.size(), kept));
+    messages_ = messages;
+    weights_.resize(messages.size());
     for (std::size_t i = kept; i < messages.size(); ++i) {
         const ChatMessage &message = messages[i];
         Running next = runningAt(i);
-        const runtime::MessageWeight weight = runtime::weightOf(message);
-        next.characters += weight.characters;
-        next.images += weight.images;
+        if (summedFrom_)
+            addWeight(i, 1);
         const auto index = qsizetype(i);
         if (message.contextSummary)
             next.lastSummary = index;
@@ -32,13 +52,19 @@ void MessageFigures::update(const MessageList &messages) {
         running_.push_back(next);
     }
     lastRead_ = messages.size() - kept;
-    messages_ = messages;
 }
 
 qint64 MessageFigures::estimateFrom(qsizetype index) const {
-    const Running before = runningAt(std::size_t(index));
-    const Running &all = running_.back();
-    return runtime::tokensOfWeight({all.characters - before.characters, all.images - before.images});
+    const auto from = std::size_t(index);
+    if (!summedFrom_) {
+        summedFrom_ = messages_.size();
+        sum_ = {};
+    }
+    for (; *summedFrom_ > from; --*summedFrom_)
+        addWeight(*summedFrom_ - 1, 1);
+    for (; *summedFrom_ < from; ++*summedFrom_)
+        addWeight(*summedFrom_, -1);
+    return runtime::tokensOfWeight(sum_);
 }
 
 qint64 MessageFigures::contextTokens() const {

@@ -105,5 +105,35 @@ TEST(MessageFigures, AnswerAsTheWholeListDoesThroughEveryChangeAChatGoesThrough)
     step("a chat with no messages", &settings);
 }
 
+TEST(MessageFigures, OpeningALongChatWeighsOnlyTheMessagesAfterTheLastCount) {
+    MessageList messages;
+    for (int i = 0; i < 1000; ++i) {
+        messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("question %1").arg(i)));
+        messages.push_back(reply(QStringLiteral("answer %1").arg(i), 100, i * 40));
+    }
+    messages.push_back(ChatMessage(ChatRole::user, QStringLiteral("one more")));
+    MessageFigures figures;
+    figures.update(messages);
+    expectSameAsTheList(figures, messages, nullptr);
+    EXPECT_EQ(figures.weighed(), 2u) << "the last counted reply and the question after it";
+
+    ChatMessage streaming = reply(QStringLiteral("part"), 5);
+    messages.push_back(streaming);
+    figures.update(messages);
+    streaming.text += QStringLiteral(" and more");
+    messages.set(messages.size() - 1, streaming);
+    figures.update(messages);
+    expectSameAsTheList(figures, messages, nullptr);
+    EXPECT_EQ(figures.weighed(), 4u) << "each version of the streamed reply once";
+
+    // A summary after the last count moves the start past it: the estimate reads from the summary.
+    ChatMessage summarized(ChatRole::user, QStringLiteral("go on"));
+    summarized.contextSummary = ContextSummary{QStringLiteral("All before."), TokenUsage{}, std::nullopt};
+    messages.push_back(summarized);
+    figures.update(messages);
+    expectSameAsTheList(figures, messages, nullptr);
+    EXPECT_EQ(figures.weighed(), 5u);
+}
+
 }  // namespace
 }  // namespace pelto
