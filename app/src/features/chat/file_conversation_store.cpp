@@ -3,9 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
-#include <atomic>
 #include <qcoro/qcorofuture.h>
-#include <thread>
 
 #include "features/chat/chat_file_io.h"
 #include "features/chat/chat_file_names.h"
@@ -13,6 +11,7 @@
 #include "features/chat/chat_file_search_text.h"
 #include "features/chat/stored_attachments.h"
 #include "shared/core/app_log.h"
+#include "shared/core/parallel_for.h"
 #include "shared/core/stoppable_worker.h"
 #include "shared/storage/app_data_folder.h"
 
@@ -107,27 +106,19 @@ SearchOutcome searchChats(const SearchWork &work, const StopToken &stop) {
     const std::size_t total = cached + work.missing.size();
     std::vector<std::optional<SearchSnippet>> snippets(total);
     std::vector<std::optional<QString>> read(work.missing.size());
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < total && !stop.stopRequested(); i = next++) {
-            if (i < cached) {
-                snippets[i] = snippetOf(work.cached[i].second, pattern);
-            } else {
-                QString text = searchTextOfFile(work.missing[i - cached].second);
-                snippets[i] = snippetOf(text, pattern);
-                // A text the cache won't take goes at once, so that its memory serves the next file.
-                if (text.size() <= work.cacheLimit)
-                    read[i - cached] = std::move(text);
-            }
+    parallelFor(total, coreCount(), [&](std::size_t i) {
+        if (stop.stopRequested())
+            return;
+        if (i < cached) {
+            snippets[i] = snippetOf(work.cached[i].second, pattern);
+        } else {
+            QString text = searchTextOfFile(work.missing[i - cached].second);
+            snippets[i] = snippetOf(text, pattern);
+            // A text the cache won't take goes at once, so that its memory serves the next file.
+            if (text.size() <= work.cacheLimit)
+                read[i - cached] = std::move(text);
         }
-    };
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), total);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(worker);
-    worker();
-    for (std::thread &helper : helpers)
-        helper.join();
+    });
     SearchOutcome outcome;
     for (std::size_t i = 0; i < total; ++i)
         if (snippets[i])

@@ -107,7 +107,16 @@ Json ChatMessage::toJson(const AttachmentEncoder &encodeAttachment) const {
     return json;
 }
 
-ChatMessage ChatMessage::fromJson(const Json &json) {
+std::optional<qint64> ChatMessage::sentAtMillis(const Json &json) {
+    if (!json.is_object())
+        return std::nullopt;
+    const auto sentAt = json.find("sentAt");
+    if (sentAt == json.end() || !sentAt->is_number_integer())
+        return std::nullopt;
+    return RecordReader::truncated(*sentAt);
+}
+
+ChatMessage ChatMessage::fromJson(const Json &json, SentAt sentAt) {
     const RecordReader reader(json, "a chat message");
     ChatMessage message;
     const QString roleName = reader.requiredString("role");
@@ -169,8 +178,9 @@ ChatMessage ChatMessage::fromJson(const Json &json) {
     message.stopped = reader.flag("stopped");
     if (const Json *interruption = reader.objectOrNone("interruption"))
         message.interruption = ReplyInterruption::fromJson(*interruption);
-    if (const Json *sentAt = reader.find("sentAt"); sentAt && sentAt->is_number_integer())
-        message.sentAt = QDateTime::fromMSecsSinceEpoch(RecordReader::truncated(*sentAt));
+    if (sentAt == SentAt::read)
+        if (const std::optional<qint64> millis = sentAtMillis(json))
+            message.sentAt = QDateTime::fromMSecsSinceEpoch(*millis);
     return message;
 }
 

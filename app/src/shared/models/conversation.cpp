@@ -4,7 +4,9 @@
 #include <chrono>
 #include <memory>
 #include <numeric>
+#include <thread>
 
+#include "shared/core/parallel_for.h"
 #include "shared/models/chat_id_time.h"
 #include "shared/models/record_reader.h"
 #include "shared/models/record_writer.h"
@@ -20,6 +22,51 @@ std::optional<QDateTime> parseIso(const QString &text) {
     if (!time.isValid())
         return std::nullopt;
     return time;
+}
+
+// One stored message read, or why it could not be.
+struct DecodedMessage {
+    std::optional<ChatMessage> message;
+    QString error;
+};
+
+// The messages are read apart from each other, so a long chat's are read on several threads (and
+// their times on one more, see ChatMessage::SentAt); the caller puts them together in order.
+// Threads pay off only beyond a few hundred messages.
+std::vector<DecodedMessage> decodeMessages(const Json &messages) {
+    constexpr std::size_t kMessagesPerThread = 500;
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t count = messages.size();
+    std::vector<DecodedMessage> decoded(count);
+    std::vector<std::exception_ptr> failures(count);
+    const std::size_t threads = std::min({coreCount(), kMostThreads, count / kMessagesPerThread + 1});
+    const ChatMessage::SentAt sentAt = threads > 1 ? ChatMessage::SentAt::leftOut : ChatMessage::SentAt::read;
+    std::vector<std::optional<QDateTime>> times(sentAt == ChatMessage::SentAt::leftOut ? count : 0);
+    std::jthread timing;
+    if (!times.empty())
+        timing = std::jthread([&] {
+            for (std::size_t i = 0; i < count; ++i)
+                if (const std::optional<qint64> millis = ChatMessage::sentAtMillis(messages[i]))
+                    times[i] = QDateTime::fromMSecsSinceEpoch(*millis);
+        });
+    parallelFor(count, std::max<std::size_t>(1, threads - (timing.joinable() ? 1 : 0)), [&](std::size_t i) {
+        try {
+            decoded[i].message = ChatMessage::fromJson(messages[i], sentAt);
+        } catch (const RecordFormatError &e) {
+            decoded[i].error = e.message();
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    if (timing.joinable())
+        timing.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < times.size(); ++i)
+        if (decoded[i].message)
+            decoded[i].message->sentAt = std::move(times[i]);
+    return decoded;
 }
 
 }  // namespace
@@ -109,14 +156,14 @@ Conversation Conversation::fromJson(const Json &json) {
         reader.fail("updatedAt", "is not an ISO-8601 date and time");
     c.updatedAt = *updatedAt;
     const Json &messages = reader.requiredArray("messages");
+    std::vector<DecodedMessage> decoded = decodeMessages(messages);
     c.messages.reserve(messages.size());
     // Each unreadable message remembers the readable ones around it; a run of them shares one copy.
     std::shared_ptr<const ChatMessage> previous;
     size_t runStart = 0;
-    qsizetype index = 0;
-    for (const Json &stored : messages) {
-        try {
-            ChatMessage message = ChatMessage::fromJson(stored);
+    for (std::size_t index = 0; index < decoded.size(); ++index) {
+        if (decoded[index].message) {
+            ChatMessage &message = *decoded[index].message;
             if (runStart < c.unreadableMessages.size()) {
                 const auto next = std::make_shared<const ChatMessage>(message);
                 for (size_t k = runStart; k < c.unreadableMessages.size(); ++k)
@@ -125,12 +172,12 @@ Conversation Conversation::fromJson(const Json &json) {
             c.messages.push_back(std::move(message));
             previous.reset();
             runStart = c.unreadableMessages.size();
-        } catch (const RecordFormatError &e) {
+        } else {
             if (!previous && !c.messages.empty())
                 previous = std::make_shared<const ChatMessage>(c.messages.back());
-            c.unreadableMessages.push_back({index, stored, e.message(), previous, nullptr});
+            c.unreadableMessages.push_back(
+                {qsizetype(index), messages[index], std::move(decoded[index].error), previous, nullptr});
         }
-        ++index;
     }
     c.workingDirectory = reader.optionalString("workingDirectory");
     if (const Json *worktree = reader.objectOrNone("worktree")) {

@@ -236,6 +236,48 @@ TEST(ConversationJsonTest, UnreadableMessagesFollowTheMessageBeforeThem) {
     }
 }
 
+// A long chat's messages are read on several threads: the list comes out in order, with each
+// message's own time and the damaged ones in their places, as a short chat's does.
+TEST(ConversationJsonTest, ALongChatReadsAsAShortOneDoes) {
+    constexpr int kMessages = 2000;
+    const qint64 start = QDateTime(QDate(2026, 3, 29), QTime(0, 30)).toMSecsSinceEpoch();
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < kMessages; ++i) {
+        ChatMessage message(i % 2 ? ChatRole::model : ChatRole::user, QStringLiteral("m%1").arg(i));
+        if (i % 3)
+            message.sentAt = QDateTime::fromMSecsSinceEpoch(start + qint64(i) * 61'000);
+        messages.push_back(std::move(message));
+    }
+    const Conversation c = readWithDamage(messages, {{0, "first"}, {700, "x"}, {700, "y"}, {kMessages, "last"}});
+    ASSERT_EQ(c.messages.size(), std::size_t(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        SCOPED_TRACE(i);
+        const ChatMessage &message = c.messages[std::size_t(i)];
+        ASSERT_EQ(message.text, messages[std::size_t(i)].text);
+        ASSERT_EQ(message.sentAt.has_value(), i % 3 != 0);
+        if (message.sentAt) {
+            ASSERT_EQ(message.sentAt->toMSecsSinceEpoch(), start + qint64(i) * 61'000);
+            ASSERT_EQ(message.sentAt->timeSpec(), Qt::LocalTime);
+            ASSERT_EQ(*message.sentAt, *messages[std::size_t(i)].sentAt);
+        }
+    }
+    const std::vector<UnreadableMessage> &damaged = c.unreadableMessages;
+    ASSERT_EQ(damaged.size(), 4u);
+    EXPECT_EQ(damaged[0].index, 0);
+    EXPECT_EQ(damaged[0].after, nullptr);
+    EXPECT_EQ(damaged[0].before->text, QStringLiteral("m0"));
+    EXPECT_EQ(damaged[1].stored["text"], "x");
+    EXPECT_EQ(damaged[1].index, 701);
+    EXPECT_EQ(damaged[2].index, 702);
+    EXPECT_EQ(damaged[1].after->text, QStringLiteral("m699"));
+    EXPECT_EQ(damaged[1].before->text, QStringLiteral("m700"));
+    EXPECT_EQ(damaged[1].after, damaged[2].after) << "a run shares its neighbours";
+    EXPECT_EQ(damaged[1].before, damaged[2].before);
+    EXPECT_EQ(damaged[3].after->text, QStringLiteral("m1999"));
+    EXPECT_EQ(damaged[3].before, nullptr);
+    EXPECT_EQ(damaged[3].reason, QStringLiteral("The key \"role\" of a chat message names no role."));
+}
+
 TEST(ConversationTest, CreatedAtFromTheId) {
     Conversation c;
     c.updatedAt = QDateTime(QDate(2026, 5, 5), QTime(5, 5));

@@ -1,0 +1,33 @@
+#pragma once
+// Runs `work(i)` for each i below `count` on up to `threads` threads, the caller's among them, and
+// returns when all are done. Items are handed out one at a time, so uneven items share out evenly;
+// `work` must not throw. Each item runs once, in no set order, so results go to slots of their own.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace pelto {
+
+template <typename Work>
+void parallelFor(std::size_t count, std::size_t threads, const Work &work) {
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    };
+    threads = std::min(threads, count);
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(worker);
+    worker();
+    for (std::jthread &helper : helpers)
+        helper.join();
+}
+
+// The machine's cores, at least one.
+inline std::size_t coreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+}  // namespace pelto
