@@ -20,4 +20,11 @@ QStringList textLines(const QString &text) {
     return lines;
 }
 
+qsizetype lineFeedCount(QStringView text) {
+    qsizetype count = 0;
+    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1))
+        ++count;
+    return count;
+}
+
 }  // namespace pelto

@@ -4,6 +4,7 @@
 
 #include "features/chat/chat_controller.h"
 #include "features/chat/ui/transcript/message_dividers.h"
+#include "shared/core/text_lines.h"
 
 namespace pelto {
 
@@ -154,7 +155,7 @@ MessageRowDependencies messageRowDependencies(const TranscriptRows &rows, qsizet
 
 qreal estimatedMessageHeight(const ChatMessage &message) {
     const qreal characters = message.text.size();
-    const qreal lineFeeds = message.text.count(u'\n');
+    const qreal lineFeeds = qreal(lineFeedCount(message.text));
     return (characters / 90 + lineFeeds) * 24 + 40 + 44 * qreal(message.toolCalls.size()) +
            60 * qreal(message.attachments.size());
 }
