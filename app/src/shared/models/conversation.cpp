@@ -26,7 +26,7 @@ std::optional<QDateTime> parseIso(const QString &text) {
 
 // One stored message read, or why it could not be.
 struct DecodedMessage {
-    std::optional<ChatMessage> message;
+    std::shared_ptr<ChatMessage> message;
     QString error;
 };
 
@@ -51,7 +51,7 @@ std::vector<DecodedMessage> decodeMessages(const Json &messages) {
         });
     parallelFor(count, std::max<std::size_t>(1, threads - (timing.joinable() ? 1 : 0)), [&](std::size_t i) {
         try {
-            decoded[i].message = ChatMessage::fromJson(messages[i], sentAt);
+            decoded[i].message = std::make_shared<ChatMessage>(ChatMessage::fromJson(messages[i], sentAt));
         } catch (const RecordFormatError &e) {
             decoded[i].error = e.message();
         } catch (...) {
@@ -169,7 +169,7 @@ Conversation Conversation::fromJson(const Json &json) {
                 for (size_t k = runStart; k < c.unreadableMessages.size(); ++k)
                     c.unreadableMessages[k].before = next;
             }
-            c.messages.push_back(std::move(message));
+            c.messages.adopt(std::move(decoded[index].message));
             previous.reset();
             runStart = c.unreadableMessages.size();
         } else {

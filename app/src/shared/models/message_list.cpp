@@ -63,7 +63,9 @@ void MessageList::set(std::size_t index, ChatMessage message) {
     slot(index) = std::make_shared<ChatMessage>(std::move(message));
 }
 
-void MessageList::push_back(ChatMessage message) {
+void MessageList::push_back(ChatMessage message) { adopt(std::make_shared<ChatMessage>(std::move(message))); }
+
+void MessageList::adopt(std::shared_ptr<ChatMessage> message) {
     if (tail_.size() == kBlock) {
         auto full = std::make_shared<Block>(std::move(tail_));
         auto blocks =
@@ -73,7 +75,7 @@ void MessageList::push_back(ChatMessage message) {
         tail_ = Block();
         tail_.reserve(kBlock);
     }
-    tail_.push_back(std::make_shared<ChatMessage>(std::move(message)));
+    tail_.push_back(std::move(message));
     ++size_;
 }
 

@@ -96,6 +96,9 @@ public:
     // Puts `message` in place of the one at `index` without copying the one it replaces.
     void set(std::size_t index, ChatMessage message);
     void push_back(ChatMessage message);
+    // Appends the message `message` holds as the list's own, without a copy: a reader that makes
+    // messages on other threads allocates them there. Nothing else may keep `message`.
+    void adopt(std::shared_ptr<ChatMessage> message);
     template <typename... Arguments>
     ChatMessage &emplace_back(Arguments &&...arguments) {
         push_back(ChatMessage(std::forward<Arguments>(arguments)...));
