@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <qcoro/qcorofuture.h>
+#include <system_error>
+#include <thread>
 
 #include "features/chat/chat_file_io.h"
 #include "features/chat/chat_file_names.h"
@@ -58,6 +60,15 @@ struct ReadMessages {
     bool damaged = false;
 };
 
+// Freeing the tree a long chat was read into takes milliseconds that its messages need not wait
+// for, so a thread of its own frees it (this one, when no thread can be had).
+void freeApart(Json tree) {
+    try {
+        std::thread([doomed = std::move(tree)] {}).detach();
+    } catch (const std::system_error &) {
+    }
+}
+
 ReadMessages readChatMessages(const QString &folder, const QString &id, bool keepDamaged) {
     const QString path = chatFilePath(folder, id);
     const QByteArray bytes = readWholeFile(path, chatFileLimit);
@@ -71,6 +82,7 @@ ReadMessages readChatMessages(const QString &folder, const QString &id, bool kee
     for (UnreadableMessage &kept : chat.unreadableMessages)
         if (auto original = originals.find(kept.index); original != originals.end())
             kept.stored = std::move(original->second);
+    freeApart(std::move(content.conversation));
     return {std::move(chat.messages), std::move(chat.unreadableMessages), !content.damaged.empty()};
 }
 
