@@ -1,11 +1,17 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
+#include <malloc.h>
 
 #include "app_loader.h"
 #include "main_window.h"
 
 int main(int argc, char **argv) {
+    // The threads that read a long chat allocate from arenas of their own, which the C library
+    // grows a page at a time, each step waiting on the process's memory-map lock, so the threads
+    // queue behind one another. Growing 16 MB at a time lets them run apart; pages never touched
+    // take no memory, and up to that much freed memory stays with an arena for its next use.
+    mallopt(M_TOP_PAD, 16 << 20);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelto"));
     QApplication::setOrganizationDomain(QStringLiteral("velmarka.com"));
