@@ -4,6 +4,10 @@
 #include <simdjson.h>
 
 #include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "shared/core/parallel_for.h"
 
 namespace pelto {
 
@@ -28,6 +32,27 @@ constexpr size_t kMaxNesting = 1024;
 constexpr size_t kParserDepth = kMaxNesting + 1;
 
 static_assert(size_t(jsonReadAhead) >= simdjson::SIMDJSON_PADDING);
+
+// Building the tree takes several times what the parse does, and the items of an array are built
+// apart from each other, so in a large document (a long chat's one line, say) a long array's items
+// are built on several threads. Only the thread that parsed fans out, once: the threads it starts
+// build their items alone, and the parsing thread builds its share of them alone too.
+constexpr size_t kFanOutDocumentBytes = 1024 * 1024;
+constexpr size_t kFanOutItems = 256;
+constexpr size_t kItemsPerThread = 512;
+constexpr size_t kMostTreeThreads = 8;
+thread_local bool mayFanOut = false;
+
+class FanOutAllowed {
+public:
+    explicit FanOutAllowed(bool allowed) : before_(std::exchange(mayFanOut, allowed)) {}
+    ~FanOutAllowed() { mayFanOut = before_; }
+    FanOutAllowed(const FanOutAllowed &) = delete;
+    FanOutAllowed &operator=(const FanOutAllowed &) = delete;
+
+private:
+    bool before_;
+};
 
 Json treeOf(dom::element element);
 
@@ -62,7 +87,24 @@ Json objectOf(dom::object fields) {
     return json;
 }
 
+Json arrayOnThreads(dom::array items) {
+    std::vector<dom::element> elements;
+    elements.reserve(items.size());
+    for (const dom::element item : items)
+        elements.push_back(item);
+    const size_t count = elements.size();
+    Json json = Json::array();
+    auto &out = json.get_ref<Json::array_t &>();
+    out.resize(count);
+    const FanOutAllowed once(false);
+    const size_t threads = std::min({coreCount(), kMostTreeThreads, count / kItemsPerThread + 1});
+    parallelForThrowing(count, threads, [&](size_t i) { out[i] = treeOf(elements[i]); });
+    return json;
+}
+
 Json arrayOf(dom::array items) {
+    if (mayFanOut && items.size() >= kFanOutItems)
+        return arrayOnThreads(items);
     Json json = Json::array();
     auto &out = json.get_ref<Json::array_t &>();
     out.reserve(items.size());
@@ -173,8 +215,10 @@ simdjson::error_code parseInto(std::string_view text, Json &out, bool readAheadF
     // caller's allocation may end right where the text does.
     dom::element root;
     const simdjson::error_code error = parser->parse(text.data(), text.size(), !readAheadFollows).get(root);
-    if (!error)
+    if (!error) {
+        const FanOutAllowed fanOut(text.size() >= kFanOutDocumentBytes);
         out = treeOf(root);
+    }
     return error;
 }
 

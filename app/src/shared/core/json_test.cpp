@@ -304,6 +304,24 @@ TEST(ParseJson, EachDocumentStandsAlone) {
         EXPECT_TRUE(parsesLikeReference(text));
 }
 
+// Over a megabyte, a document's long arrays are built on several threads: their items keep their
+// order, their repeated keys and their number kinds, and an item's own long array reads as well.
+TEST(ParseJson, ALargeDocumentsLongArraysBuildAsTheReferenceDoes) {
+    QByteArray text = "{\"id\":\"1\",\"messages\":[";
+    for (int i = 0; i < 3800; ++i) {
+        text += "{\"i\":" + QByteArray::number(i) + ",\"text\":\"" + QByteArray(200 + i % 50, char('a' + i % 26)) +
+                "\",\"tags\":[";
+        for (int k = 0; k < (i % 20 == 0 ? 300 : 2); ++k)
+            text += QByteArray::number(k) + ",";
+        text += "-1],\"i\":" + (i % 7 ? "-" + QByteArray::number(i) : QByteArray("1.5e3")) + "},";
+    }
+    const QByteArray ordinary = text + "0]}";
+    ASSERT_GT(ordinary.size(), 1024 * 1024);
+    EXPECT_TRUE(parsesLikeReference(ordinary));
+    // An integer beyond 64 bits has the whole text read again, as decimals.
+    EXPECT_TRUE(parsesLikeReference(text + "18446744073709551616]}"));
+}
+
 // A JSON-ish text: a document written with random spacing, number spellings, escapes and repeated
 // keys, then bent by a few random edits so that most of the texts are almost, but not quite, JSON.
 class JsonishTexts {

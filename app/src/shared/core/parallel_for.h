@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,23 @@ void parallelFor(std::size_t count, std::size_t threads, const Work &work) {
     worker();
     for (std::jthread &helper : helpers)
         helper.join();
+}
+
+// As parallelFor, for `work` that may throw: every item still runs, and once all are done the
+// failure of the first item that failed is thrown again.
+template <typename Work>
+void parallelForThrowing(std::size_t count, std::size_t threads, const Work &work) {
+    std::vector<std::exception_ptr> failures(count);
+    parallelFor(count, threads, [&](std::size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 // The machine's cores, at least one.

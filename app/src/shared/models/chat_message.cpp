@@ -107,16 +107,7 @@ Json ChatMessage::toJson(const AttachmentEncoder &encodeAttachment) const {
     return json;
 }
 
-std::optional<qint64> ChatMessage::sentAtMillis(const Json &json) {
-    if (!json.is_object())
-        return std::nullopt;
-    const auto sentAt = json.find("sentAt");
-    if (sentAt == json.end() || !sentAt->is_number_integer())
-        return std::nullopt;
-    return RecordReader::truncated(*sentAt);
-}
-
-ChatMessage ChatMessage::fromJson(const Json &json, SentAt sentAt) {
+ChatMessage ChatMessage::fromJson(const Json &json) {
     const RecordReader reader(json, "a chat message");
     ChatMessage message;
     const QString roleName = reader.requiredString("role");
@@ -178,9 +169,10 @@ ChatMessage ChatMessage::fromJson(const Json &json, SentAt sentAt) {
     message.stopped = reader.flag("stopped");
     if (const Json *interruption = reader.objectOrNone("interruption"))
         message.interruption = ReplyInterruption::fromJson(*interruption);
-    if (sentAt == SentAt::read)
-        if (const std::optional<qint64> millis = sentAtMillis(json))
-            message.sentAt = QDateTime::fromMSecsSinceEpoch(*millis);
+    // Kept as an instant and shown in local time where it is shown: made a local time here, each
+    // message of a long chat would have the C library look at the time zone file as it opens.
+    if (const Json *sentAt = reader.find("sentAt"); sentAt && sentAt->is_number_integer())
+        message.sentAt = QDateTime::fromMSecsSinceEpoch(RecordReader::truncated(*sentAt), Qt::UTC);
     return message;
 }
 

@@ -60,13 +60,8 @@ struct ChatMessage {
     std::optional<QDateTime> sentAt;
 
     Json toJson(const AttachmentEncoder &encodeAttachment = {}) const;
-    // Throws RecordFormatError, naming the key, when the object is not a readable message. With
-    // `SentAt::leftOut` the time is left for the caller, who reads it with `sentAtMillis`: making
-    // a local time has the C library look at the time zone file, one caller at a time, so a long
-    // chat's times are made on one thread of their own while others read the rest.
-    enum class SentAt { read, leftOut };
-    static ChatMessage fromJson(const Json &json, SentAt sentAt = SentAt::read);
-    static std::optional<qint64> sentAtMillis(const Json &json);
+    // Throws RecordFormatError, naming the key, when the object is not a readable message.
+    static ChatMessage fromJson(const Json &json);
 
     // The text with every finished call written into it as a sentence, for a model that reads the
     // reply as plain text; with `outputLimit`, long results are cut.

@@ -48,7 +48,6 @@ TEST(ChatMessageJsonTest, FullRecordRoundTripsByteForByte) {
     EXPECT_EQ(message.changedFiles->at(1), std::make_pair(QStringLiteral("gone.c"), std::optional<QString>()));
     EXPECT_EQ(message.otherBranches[0][1].otherBranches[0][0].text, QStringLiteral("nested"));
     EXPECT_EQ(message.sentAt->toMSecsSinceEpoch(), 1765957699123);
-    EXPECT_EQ(message.sentAt->timeSpec(), Qt::LocalTime);
 }
 
 TEST(ChatMessageJsonTest, DefaultsAreLeftOut) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <numeric>
-#include <thread>
 
 #include "shared/core/parallel_for.h"
 #include "shared/models/chat_id_time.h"
@@ -30,42 +29,21 @@ struct DecodedMessage {
     QString error;
 };
 
-// The messages are read apart from each other, so a long chat's are read on several threads (and
-// their times on one more, see ChatMessage::SentAt); the caller puts them together in order.
-// Threads pay off only beyond a few hundred messages.
+// The messages are read apart from each other, so a long chat's are read on several threads; the
+// caller puts them together in order. Threads pay off only beyond a few hundred messages.
 std::vector<DecodedMessage> decodeMessages(const Json &messages) {
     constexpr std::size_t kMessagesPerThread = 500;
     constexpr std::size_t kMostThreads = 8;
     const std::size_t count = messages.size();
     std::vector<DecodedMessage> decoded(count);
-    std::vector<std::exception_ptr> failures(count);
     const std::size_t threads = std::min({coreCount(), kMostThreads, count / kMessagesPerThread + 1});
-    const ChatMessage::SentAt sentAt = threads > 1 ? ChatMessage::SentAt::leftOut : ChatMessage::SentAt::read;
-    std::vector<std::optional<QDateTime>> times(sentAt == ChatMessage::SentAt::leftOut ? count : 0);
-    std::jthread timing;
-    if (!times.empty())
-        timing = std::jthread([&] {
-            for (std::size_t i = 0; i < count; ++i)
-                if (const std::optional<qint64> millis = ChatMessage::sentAtMillis(messages[i]))
-                    times[i] = QDateTime::fromMSecsSinceEpoch(*millis);
-        });
-    parallelFor(count, std::max<std::size_t>(1, threads - (timing.joinable() ? 1 : 0)), [&](std::size_t i) {
+    parallelForThrowing(count, threads, [&](std::size_t i) {
         try {
-            decoded[i].message = std::make_shared<ChatMessage>(ChatMessage::fromJson(messages[i], sentAt));
+            decoded[i].message = std::make_shared<ChatMessage>(ChatMessage::fromJson(messages[i]));
         } catch (const RecordFormatError &e) {
             decoded[i].error = e.message();
-        } catch (...) {
-            failures[i] = std::current_exception();
         }
     });
-    if (timing.joinable())
-        timing.join();
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    for (std::size_t i = 0; i < times.size(); ++i)
-        if (decoded[i].message)
-            decoded[i].message->sentAt = std::move(times[i]);
     return decoded;
 }
 

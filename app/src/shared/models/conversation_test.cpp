@@ -257,7 +257,6 @@ TEST(ConversationJsonTest, ALongChatReadsAsAShortOneDoes) {
         ASSERT_EQ(message.sentAt.has_value(), i % 3 != 0);
         if (message.sentAt) {
             ASSERT_EQ(message.sentAt->toMSecsSinceEpoch(), start + qint64(i) * 61'000);
-            ASSERT_EQ(message.sentAt->timeSpec(), Qt::LocalTime);
             ASSERT_EQ(*message.sentAt, *messages[std::size_t(i)].sentAt);
         }
     }

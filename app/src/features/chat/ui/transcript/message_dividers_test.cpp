@@ -123,6 +123,11 @@ TEST(MessageTimeLabels, TimeAndFullTime) {
     EXPECT_EQ(messageTimeLabel(en, local(2025, 12, 16, 9, 30)), "9:30 AM");
     EXPECT_EQ(messageFullTime(en, time), "Tue, Dec 16, 2025 3:07 PM");
     EXPECT_EQ(messageFullTime(zh, time), "2025年12月16日 週二 下午3:07");
+    // A saved message's time is read as an instant and shown in the local zone.
+    LocalTimeZone zone("Asia/Taipei");
+    EXPECT_EQ(messageTimeLabel(en, QDateTime(QDate(2025, 12, 16), QTime(7, 7), Qt::UTC)), "3:07 PM");
+    EXPECT_EQ(messageFullTime(zh, QDateTime(QDate(2025, 12, 16), QTime(23, 7), Qt::UTC)),
+              "2025年12月17日 週三 上午7:07");
 }
 
 TEST(FormatDuration, WholeSecondsThenMinutes) {
