@@ -63,14 +63,20 @@ void Transcript::applyChanges(const TranscriptSlice &before, qsizetype lastModel
         return;
     }
     const Conversation &chat = *after.conversation;
-    if (!before.conversation || before.conversation->id != chat.id) {
+    // The messages of a chat that was loading are all new rows, as another chat's are: there were
+    // no rows to compare them with.
+    const bool arrived = before.conversation && before.conversation->id == chat.id &&
+                         !before.conversation->messagesLoaded && chat.messagesLoaded;
+    if (!before.conversation || before.conversation->id != chat.id || arrived) {
         lastRestorable_ = chat.messagesLoaded ? lastRestorableIndex(chat.messages) : -1;
         lastTodos_ = chat.messagesLoaded ? lastIndexWith(chat.messages, -1, 0, setsTodos) : -1;
         todosMessage_ = nullptr;
         showTodos();
         rows_ = TranscriptRows(after, lastRestorable_);
+        // The end of the loading opens the rows at the chat's end.
         list_->setLoading(!chat.messagesLoaded);
-        list_->reset(true);
+        if (!arrived)
+            list_->reset(true);
         return;
     }
     // Which messages changed, compared as objects: the same cost in a short chat as in a long one.
