@@ -83,6 +83,9 @@ Conversation earlierChat() {
 MessageList filled(qint64 tokens) {
     ChatMessage reply(ChatRole::model, QString());
     reply.contextTokens = tokens;
+    // What the reply cost, for the tooltip's usage line.
+    reply.usage = TokenUsage{tokens - 2000, 2000, 0, 0};
+    reply.cost = 0.42;
     return MessageList({ChatMessage(ChatRole::user, QStringLiteral("Before")), ChatMessage(ChatRole::model, QString()),
                         ChatMessage(ChatRole::user, QStringLiteral("Now")), reply});
 }
@@ -146,7 +149,7 @@ private:
         int row = 0;
         for (const auto &[tokens, compacting] : cases) {
             auto *button = new ContextButton(scope_->chatController(), &scope_->aiSettings(), panel);
-            button->setInputs({filled(tokens), compacting, [] {}, QStringLiteral("48K tokens · $0.42")});
+            button->setInputs({filled(tokens), compacting, [] {}});
             auto *label = new QLabel(button->tooltipText(), panel);
             label->setFont(AppTheme::current().text(TextRole::bodySmall).font);
             grid->addWidget(button, row, 0, Qt::AlignTop);

@@ -359,11 +359,6 @@ void HomePage::updateContextMeter(const ChatState &state, bool force) {
     inputs.compacting = state.isCompacting();
     if (chat && !busy)
         inputs.onCompact = [this] { QCoro::Task<void> summarizing = chats_.compact(); };
-    meterFigures_.update(inputs.messages);
-    const AppLocalizations &texts = AppLocalizations::current();
-    if (const std::optional<UsageSummary> usage =
-            usageSummary(texts, intlLocale(texts), meterFigures_.usage(&scope_.aiSettings().settings())))
-        inputs.usageText = usage->label;
     contextButton_->setInputs(std::move(inputs));
 }
 

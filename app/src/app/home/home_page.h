@@ -23,7 +23,6 @@
 #include "app/home/page_chat_state.h"
 #include "app/home/panel_page.h"
 #include "app/shortcuts/app_shortcut.h"
-#include "features/chat/message_figures.h"
 #include "features/chat/ui/composer/composer_inputs.h"
 #include "features/chat/ui/tool/tool_approval_prompt.h"
 #include "shared/models/token_usage.h"
@@ -240,7 +239,6 @@ private:
     ContextButton *contextButton_ = nullptr;
     std::tuple<std::optional<QString>, std::size_t, std::optional<TokenUsage>, bool, bool> meterKey_;
     // The meter's usage line, worked out from the messages that changed only.
-    MessageFigures meterFigures_;
     QStackedWidget *content_;
     NewChatView *newChat_;
     Transcript *transcript_;

@@ -103,6 +103,7 @@ UsageSum MessageFigures::usage(const AiSettings *settings) {
     }
     // Read through a const list: the non-const access would copy each message it touched.
     const MessageList &messages = messages_;
+    priced_.reserve(messages.size());
     for (std::size_t i = priced_.size(); i < messages.size(); ++i)
         priced_.push_back(sumOfUses(usesIn(messages[i], qsizetype(i)), settings, i ? priced_.back() : UsageSum()));
     return priced_.empty() ? UsageSum() : priced_.back();

@@ -121,13 +121,17 @@ void ContextButton::rebuild() {
         settings_ ? std::optional<AiSettings>(settings_->settings()) : std::nullopt;
     figures_.update(inputs_.messages);
     meter_ = contextMeterOf(figures_, model_, agent_, settings);
+    // Priced from the same running figures, so a long chat's messages are read once for both.
+    const AppLocalizations &appTexts = AppLocalizations::current();
+    const std::optional<UsageSummary> usage =
+        usageSummary(appTexts, intlLocale(appTexts), figures_.usage(settings ? &*settings : nullptr));
+    const std::optional<QString> usageText = usage ? std::optional(usage->label) : std::nullopt;
     const ChatSetupTexts texts = ChatSetupTexts::current();
-    lines_ = contextMeterLines(texts, intlLocale(AppLocalizations::current()), meter_, inputs_.usageText,
-                               inputs_.compacting);
+    lines_ = contextMeterLines(texts, intlLocale(appTexts), meter_, usageText, inputs_.compacting);
     // As rich text on purpose: a plain tooltip whose first line looks like markup is shown as
     // markup, and the usage line names a model that a provider chose.
     setToolTip(Qt::convertFromPlainText(tooltipText(), Qt::WhiteSpaceNoWrap));
-    setAccessibleName(lines_.value(inputs_.usageText ? 1 : 0));
+    setAccessibleName(lines_.value(usageText ? 1 : 0));
     setEnabled(meter_.summarizable && inputs_.onCompact && !inputs_.compacting);
     // Without messages it takes no room and draws nothing; whether it shows at all is the bar's.
     setMaximumSize(inputs_.messages.empty() ? QSize(0, 0) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));

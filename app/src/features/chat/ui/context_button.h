@@ -59,8 +59,6 @@ public:
         bool compacting = false;
         // Summarizes the chat now; none while the chat is busy.
         std::function<void()> onCompact;
-        // The chat's usage label, as the tooltip's first line; none for no such line.
-        std::optional<QString> usageText;
     };
 
     // Both are watched: the chat state for the selected chat's model and agent, the settings for

@@ -196,7 +196,7 @@ TEST(ContextButton, AClickSummarizesOnlyWhenThereIsSomethingToSummarizeAndTheBar
     button.setInputs({});
     EXPECT_EQ(button.sizeHint(), QSize(0, 0)) << "no messages, no ring";
 
-    button.setInputs({summarizable(5000), false, offered, std::nullopt});
+    button.setInputs({summarizable(5000), false, offered});
     button.resize(button.sizeHint());
     EXPECT_EQ(button.sizeHint(), QSize(28, 28));
     EXPECT_TRUE(button.isEnabled());
@@ -205,14 +205,14 @@ TEST(ContextButton, AClickSummarizesOnlyWhenThereIsSomethingToSummarizeAndTheBar
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(compacted, 1);
 
-    button.setInputs({summarizable(5000), false, {}, std::nullopt});
+    button.setInputs({summarizable(5000), false, {}});
     EXPECT_FALSE(button.isEnabled()) << "the bar gives no action while the chat is busy";
-    button.setInputs({reported(5000), false, offered, std::nullopt});
+    button.setInputs({reported(5000), false, offered});
     EXPECT_FALSE(button.isEnabled()) << "a single exchange has nothing before its question";
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(compacted, 1);
 
-    button.setInputs({summarizable(5000), true, {}, std::nullopt});
+    button.setInputs({summarizable(5000), true, {}});
     EXPECT_TRUE(button.spinning());
     EXPECT_FALSE(button.isEnabled());
     EXPECT_TRUE(button.tooltipText().endsWith(QStringLiteral("Summarizing earlier messages…")));
@@ -229,7 +229,7 @@ TEST(ContextButton, AnOutsideAgentsChatMeasuresAgainstItsWindowAndIsNeverSummari
     runTask(chats.loadMessages(chat.id));
     ContextButton button(chats, scope.settings.get());
     int compacted = 0;
-    button.setInputs({chats.state().messages(), false, [&compacted] { ++compacted; }, std::nullopt});
+    button.setInputs({chats.state().messages(), false, [&compacted] { ++compacted; }});
 
     EXPECT_EQ(button.meter().agent, ExternalAgent::codex);
     EXPECT_EQ(button.meter().limit, 0);
@@ -242,4 +242,24 @@ TEST(ContextButton, AnOutsideAgentsChatMeasuresAgainstItsWindowAndIsNeverSummari
     EXPECT_FALSE(button.meter().agent);
     EXPECT_EQ(button.meter().limit, 400000);
     EXPECT_TRUE(button.isEnabled());
+}
+
+TEST(ContextButton, TheTooltipLeadsWithTheChatsUsageAndTheNameWithItsContext) {
+    ChatScope scope;
+    ChatController &chats = scope.start();
+    ContextButton button(chats, scope.settings.get());
+    MessageList messages = reported(5000);
+    ChatMessage reply = messages[1];
+    reply.usage = TokenUsage{4000, 1000, 0, 0};
+    reply.cost = 0.42;
+    messages.set(1, reply);
+    button.setInputs({messages, false, {}});
+    const QStringList lines = button.tooltipText().split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("$0.42"))) << lines[0].toStdString();
+    EXPECT_EQ(button.accessibleName(), lines[1]);
+
+    button.setInputs({reported(5000), false, {}});
+    EXPECT_FALSE(button.tooltipText().contains(u'$')) << "a chat without usage has no such line";
+    EXPECT_EQ(button.accessibleName(), button.tooltipText().split(u'\n').front());
 }
