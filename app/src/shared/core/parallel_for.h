@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,15 @@ void parallelFor(std::size_t count, std::size_t threads, const Work &work) {
     };
     threads = std::min(threads, count);
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(worker);
+    helpers.reserve(threads);
+    // Where the system gives no more threads, the items share out among those there are.
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     worker();
     for (std::jthread &helper : helpers)
         helper.join();
