@@ -49,6 +49,17 @@ constexpr qreal kRuleHeight = 17;
 constexpr qreal kFormulaBar = 3;
 constexpr int kFadeFrameMs = 16;
 
+// How far below a laid-out document's top its first line's baseline lies.
+qreal firstBaseline(QTextDocument &document) {
+    document.size();  // lays the document out
+    const QTextBlock block = document.firstBlock();
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return 0;
+    const QTextLine line = layout->lineAt(0);
+    return layout->position().y() + line.y() + line.ascent();
+}
+
 // The width of a text's longest word: the narrowest it lays out without breaking one.
 qreal longestWordWidth(QTextDocument &document) {
     const QTextOption kept = document.defaultTextOption();
@@ -403,16 +414,26 @@ qreal ReplyBlock::layoutBox(Box &box, qreal x, qreal y, qreal width) {
         box.rowBottoms.clear();
         qreal rowTop = y;
         for (const auto &row : box.rows) {
+            // The cells of a row share their first baseline: a line with Chinese in it is taller
+            // above its baseline than one of digits, so tops alone would set the digits high.
+            std::vector<qreal> baselines(row.size());
+            qreal rowBaseline = 0;
+            for (size_t c = 0; c < row.size(); ++c) {
+                QTextDocument &document = *pieces_[row[c]].document;
+                document.setTextWidth(std::max<qreal>(1, widths[c] - sheet.cellLeft - sheet.cellRight));
+                baselines[c] = firstBaseline(document);
+                rowBaseline = std::max(rowBaseline, baselines[c]);
+            }
             qreal cellX = x;
             qreal rowHeight = 0;
             for (size_t c = 0; c < row.size(); ++c) {
                 QTextDocument &document = *pieces_[row[c]].document;
-                document.setTextWidth(std::max<qreal>(1, widths[c] - sheet.cellLeft - sheet.cellRight));
                 Piece &cell = pieces_[row[c]];
+                const qreal drop = rowBaseline - baselines[c];
                 cell.strip = scroll ? first : -1;
                 cell.stripX = cellX + sheet.cellLeft;
-                cell.origin = QPointF(cell.stripX - (scroll ? scroll->offset() : 0), rowTop + sheet.cellTop);
-                rowHeight = std::max(rowHeight, document.size().height());
+                cell.origin = QPointF(cell.stripX - (scroll ? scroll->offset() : 0), rowTop + sheet.cellTop + drop);
+                rowHeight = std::max(rowHeight, drop + document.size().height());
                 cellX += widths[c];
             }
             rowTop += sheet.cellTop + rowHeight + sheet.cellBottom;

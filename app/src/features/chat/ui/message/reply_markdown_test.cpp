@@ -261,6 +261,33 @@ TEST_F(ReplyMarkdownTest, ATableTooWideForTheColumnScrollsSidewaysAsOneStrip) {
     EXPECT_FALSE(turnWheel(inside(0, 2, 0.5), {-120, 0}));
 }
 
+// Chinese lines stand taller above their baseline than lines of digits, so cells that only shared
+// their tops would set a row's numbers high; the cells share their first baseline instead.
+TEST_F(ReplyMarkdownTest, TheCellsOfARowShareTheirBaseline) {
+    show(QStringLiteral("| 名稱 | 數量 |\n|---|--:|\n| 蘋果 | 3 |\n| 香蕉 | 12 |\n"));
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    ASSERT_EQ(reply_->pieceCount(0), 6);
+    const QImage shown = view_->grab().toImage();
+    const QRgb paper = shown.pixel(2, 2);
+    // The lowest row of pixels with ink in a cell.
+    const auto inkBottom = [&](int piece) {
+        const QRect cell = reply_->pieceRect(0, piece).toAlignedRect() & shown.rect();
+        for (int y = cell.bottom(); y >= cell.top(); --y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (std::abs(qGray(shown.pixel(x, y)) - qGray(paper)) > 96)
+                    return y;
+        return -1;
+    };
+    for (int row : {2, 4}) {
+        SCOPED_TRACE(row);
+        const int name = inkBottom(row), number = inkBottom(row + 1);
+        ASSERT_GE(name, 0);
+        ASSERT_GE(number, 0);
+        // Ideographs reach a pixel or two below the baseline that digits stand on.
+        EXPECT_LE(std::abs(name - number), 2) << name << " " << number;
+    }
+}
+
 TEST_F(ReplyMarkdownTest, LongCodeScrollsSidewaysAndItsFadesComeAndGo) {
     AppTheme::setMotionFlags(false, false);
     const QString line = QStringLiteral("let total = ") + QStringLiteral("value + ").repeated(40) + u'1';
