@@ -314,7 +314,8 @@ qreal ReplyBlock::layout(qreal width) {
     width_ = width;
     formulaStrips_.clear();
     height_ = layoutBoxes(boxes_, 0, 0, width, setting_.sheet->blockSpacing);
-    // A code block that now runs past the column shows its end fade coming in.
+    // A code block, formula or table that now runs past the column shows its end fade coming in.
+    updateFormulaFades();
     tickFades();
     return height_;
 }
@@ -498,8 +499,11 @@ void ReplyBlock::paint(QPainter &painter, const QRectF &clip, const std::vector<
     }
     for (const CodeBlockView &code : codes_)
         code.paintOver(painter, sheet);
-    for (const auto &[piece, strip] : formulaStrips_)
+    for (const auto &[piece, strip] : formulaStrips_) {
+        if (const auto fades = formulaFades_.find(piece); fades != formulaFades_.end())
+            fades->second.paint(painter, strip, sheet.surface);
         formulaScrolls_.at(piece).paintThumb(painter, formulaTrack(strip));
+    }
 }
 
 void ReplyBlock::paintBoxes(QPainter &painter, const std::vector<Box> &boxes) {
@@ -729,6 +733,11 @@ bool ReplyBlock::releaseScrollBar() {
     return true;
 }
 
+const OverflowFades *ReplyBlock::formulaFades(int piece) const {
+    const auto fades = formulaFades_.find(piece);
+    return fades == formulaFades_.end() ? nullptr : &fades->second;
+}
+
 std::optional<std::pair<qreal, qreal>> ReplyBlock::formulaScroll(int piece) const {
     const auto scroll = formulaScrolls_.find(piece);
     if (scroll == formulaScrolls_.end())
@@ -746,14 +755,23 @@ void ReplyBlock::scrolled() {
     for (Piece &piece : pieces_)
         if (piece.strip >= 0)
             piece.origin.setX(piece.stripX - formulaScrolls_.at(piece.strip).offset());
+    updateFormulaFades();
     if (changed_)
         changed_(Change::repaint);
     tickFades();
 }
 
+void ReplyBlock::updateFormulaFades() {
+    for (const auto &[piece, scroll] : formulaScrolls_)
+        formulaFades_[piece].update(scroll.offset(), 0, scroll.range());
+}
+
 void ReplyBlock::tickFades() {
-    if (ticking_ ||
-        std::none_of(codes_.begin(), codes_.end(), [](const CodeBlockView &code) { return code.fades().animating(); }))
+    const bool animating =
+        std::any_of(codes_.begin(), codes_.end(), [](const CodeBlockView &code) { return code.fades().animating(); }) ||
+        std::any_of(formulaFades_.begin(), formulaFades_.end(),
+                    [](const auto &fades) { return fades.second.animating(); });
+    if (ticking_ || !animating)
         return;
     ticking_ = true;
     std::weak_ptr<ReplyBlock> weak = weak_from_this();
@@ -775,6 +793,7 @@ void ReplyBlock::loadWebImage(const QString &address) {
 void ReplyBlock::takeStateFrom(ReplyBlock &older) {
     webImagesAllowed_ = older.webImagesAllowed_;
     formulaScrolls_ = older.formulaScrolls_;
+    formulaFades_ = older.formulaFades_;
     if (older.codes_.empty())
         return;
     ensureBuilt();

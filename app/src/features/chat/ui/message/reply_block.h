@@ -95,6 +95,8 @@ public:
     // How far the display formula of a piece is scrolled, and how far it could be; none for a
     // piece that is no display formula.
     std::optional<std::pair<qreal, qreal>> formulaScroll(int piece) const;
+    // The edge fades of a display formula or a table that scrolls sideways, keyed as formulaScroll.
+    const OverflowFades *formulaFades(int piece) const;
     // Fetches a web image the user asked for.
     void loadWebImage(const QString &address);
     // Keeps what the user chose in the code blocks of a block this one replaces.
@@ -135,6 +137,7 @@ private:
     // Brings the texts of scrolled strips to their new places and repaints.
     void scrolled();
     // Repaints on every frame while a code block's fade comes or goes.
+    void updateFormulaFades();
     void tickFades();
     std::optional<MathImage> mathImage(const MarkdownNode &math, const QFont &font, const QColor &color);
     std::optional<QImage> picture(const QString &address);
@@ -151,6 +154,7 @@ private:
     // the block is built again).
     std::map<int, QRectF> formulaStrips_;
     std::map<int, PaintedScroller> formulaScrolls_;
+    std::map<int, OverflowFades> formulaFades_;
     std::optional<std::pair<int, int>> dragged_;  // the strip whose thumb is held: code block, formula
     bool ticking_ = false;
     qreal width_ = -1;

@@ -310,6 +310,10 @@ const CodeBlockView *ReplyMarkdown::codeBlock(int block, int index) const {
     return index >= 0 && index < int(codes.size()) ? &codes[index] : nullptr;
 }
 
+const OverflowFades *ReplyMarkdown::formulaFades(int block, int piece) const {
+    return block >= 0 && block < int(shown_.size()) ? shown_[block]->formulaFades(piece) : nullptr;
+}
+
 std::optional<std::pair<qreal, qreal>> ReplyMarkdown::formulaScroll(int block, int piece) const {
     if (block < 0 || block >= int(shown_.size()))
         return std::nullopt;

@@ -80,6 +80,7 @@ public:
     // sideways and how far it could be, none for another piece.
     const CodeBlockView *codeBlock(int block, int index) const;
     std::optional<std::pair<qreal, qreal>> formulaScroll(int block, int piece) const;
+    const OverflowFades *formulaFades(int block, int piece) const;
 
 private:
     struct Position {

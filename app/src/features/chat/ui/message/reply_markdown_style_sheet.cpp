@@ -40,6 +40,7 @@ ReplyMarkdownStyleSheet replyMarkdownStyleSheet(const ThemeData &theme) {
     sheet.inlineCodeColor = scheme.onSurface;
     sheet.inlineCodeBackground = withAlpha(scheme.onSurface, 0.07);
     sheet.codeBlockFill = scheme.surfaceContainerLow;
+    sheet.surface = scheme.surface;
     sheet.codeFont = monospaceFont(pixelSizeOf(theme.text(TextRole::bodyMedium).font));
     sheet.codeColor = scheme.onSurface;
     sheet.mutedText = scheme.onSurfaceVariant;

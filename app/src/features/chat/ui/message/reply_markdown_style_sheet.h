@@ -32,6 +32,8 @@ struct ReplyMarkdownStyleSheet {
     // Code blocks: no inner space, a rounded frame with a 1-unit outline on the low container colour.
     qreal codeBlockRadius = 12;
     QColor codeBlockFill;
+    // What a reply is shown on: the colour a wide formula or table fades into at its edges.
+    QColor surface;
     QFont codeFont;
     qreal codeLineHeight = 1.5;
     QColor codeColor;

@@ -209,14 +209,21 @@ TEST_F(ReplyMarkdownTest, AWideFormulaScrollsSidewaysInsideItsBlockAndANarrowOne
     EXPECT_GT(wide->second, 100) << "wider than the column";
     // What shows stays inside the column; the rest is reached by scrolling, not cut off.
     EXPECT_LE(reply_->pieceRect(0, 0).right(), 600);
+    // Its edges fade where it runs on out of sight, as code does.
+    const OverflowFades *fades = reply_->formulaFades(0, 0);
+    ASSERT_TRUE(fades);
+    EXPECT_TRUE(fades->hidden(OverflowFades::Edge::end));
+    EXPECT_FALSE(fades->hidden(OverflowFades::Edge::start));
     const QPoint over = reply_->pieceRect(0, 0).center().toPoint();
     EXPECT_FALSE(turnWheel(over, {0, -120})) << "up and down scrolls what holds the reply";
     EXPECT_TRUE(turnWheel(over, {-120, 0}));
     EXPECT_TRUE(turnWheel(over, {0, -120}, Qt::ShiftModifier));
     EXPECT_EQ(reply_->formulaScroll(0, 0)->first, 120);
+    EXPECT_TRUE(reply_->formulaFades(0, 0)->hidden(OverflowFades::Edge::start));
     while (reply_->formulaScroll(0, 0)->first < reply_->formulaScroll(0, 0)->second)
         ASSERT_TRUE(turnWheel(over, {-120, 0}));
     EXPECT_FALSE(turnWheel(over, {-120, 0})) << "at its end";
+    EXPECT_FALSE(reply_->formulaFades(0, 0)->hidden(OverflowFades::Edge::end));
 
     const auto narrow = reply_->formulaScroll(1, 0);
     ASSERT_TRUE(narrow);
@@ -254,6 +261,10 @@ TEST_F(ReplyMarkdownTest, ATableTooWideForTheColumnScrollsSidewaysAsOneStrip) {
     EXPECT_GT(last.width(), 0);
     EXPECT_LE(last.right(), 600);
     EXPECT_FALSE(turnWheel(over, {-120, 0})) << "at its end";
+    // Scrolled to its end, the table fades at its start only, as a formula does.
+    ASSERT_TRUE(reply_->formulaFades(0, 0));
+    EXPECT_TRUE(reply_->formulaFades(0, 0)->hidden(OverflowFades::Edge::start));
+    EXPECT_FALSE(reply_->formulaFades(0, 0)->hidden(OverflowFades::Edge::end));
 
     // A table that fits takes no wheel.
     show(QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n"));
