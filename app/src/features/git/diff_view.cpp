@@ -128,7 +128,8 @@ QRect DiffView::columnRect(Side side) const {
 
 QRectF DiffView::scrollTrack(Side side) const {
     const QRect column = columnRect(side);
-    return QRectF(column.left() + 2, column.bottom() - 5, std::max(0, column.width() - 4), 4);
+    const int bottom = std::clamp(shownBottom_ - 1, std::min(column.top() + 5, column.bottom()), column.bottom());
+    return QRectF(column.left() + 2, bottom - 5, std::max(0, column.width() - 4), 4);
 }
 
 void DiffView::placeColumns() {

@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QString>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     int textStart() const;
 
     int heightForWidth(int width) override;
+    // A column's sideways thumb keeps above the bottom of what shows.
+    void setShownSpan(int /*top*/, int bottom) override { shownBottom_ = bottom; }
     void paint(QPainter &painter, const QRect &clip) override;
     bool mousePress(QMouseEvent &event, QPoint point) override;
     bool mouseMove(QMouseEvent &event, QPoint point) override;
@@ -111,6 +114,7 @@ private:
     int gutter_ = 20;
     int contentWidth_ = 0;  // a column's content, the widest line and its number cells
     int width_ = -1;
+    int shownBottom_ = std::numeric_limits<int>::max();
     int height_ = 0;
     bool sideBySide_ = false;
     PaintedScroller scroll_[2] = {PaintedScroller(Qt::Horizontal), PaintedScroller(Qt::Horizontal)};

@@ -94,6 +94,10 @@ public:
     // The host calls it after every layout and scroll; an element that has none ignores it.
     virtual void placeWidgets(QWidget *, QPoint) {}
 
+    // The rows of the element that show, in its own coordinates, when what holds it shows only a
+    // part of it (a box that scrolls); a control kept at its bottom edge stays inside them.
+    virtual void setShownSpan(int /*top*/, int /*bottom*/) {}
+
     // The selected text, as copied; empty when nothing is selected.
     virtual QString selectedText() const { return {}; }
     virtual void clearSelection() {}

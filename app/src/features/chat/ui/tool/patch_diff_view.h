@@ -21,6 +21,7 @@ public:
     int heightForWidth(int width) override { return column_.heightForWidth(width); }
     void paint(QPainter &painter, const QRect &clip) override { column_.paint(painter, clip); }
     void unloadHeavyPart() override { column_.unloadHeavyPart(); }
+    void setShownSpan(int top, int bottom) override { column_.setShownSpan(top, bottom); }
     bool mousePress(QMouseEvent &event, QPoint point) override { return column_.mousePress(event, point); }
     bool mouseMove(QMouseEvent &event, QPoint point) override { return column_.mouseMove(event, point); }
     bool mouseRelease(QMouseEvent &event, QPoint point) override { return column_.mouseRelease(event, point); }

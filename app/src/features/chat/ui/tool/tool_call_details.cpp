@@ -26,7 +26,13 @@ int ToolCallDetails::heightForWidth(int width) {
     if (kept_)
         scroll_.scrollTo(*std::exchange(kept_, std::nullopt));
     height_ = shown + ruleHeight();
+    scrolled();
     return height_;
+}
+
+void ToolCallDetails::scrolled() {
+    const int top = int(scroll_.offset()) - padY_;
+    child_->setShownSpan(top, top + height_ - ruleHeight());
 }
 
 QRectF ToolCallDetails::scrollTrack() const {
@@ -56,8 +62,10 @@ bool ToolCallDetails::mousePress(QMouseEvent &event, QPoint point) {
 
 bool ToolCallDetails::mouseMove(QMouseEvent &event, QPoint point) {
     if (scroll_.dragging()) {
-        if (scroll_.drag(point, scrollTrack()))
+        if (scroll_.drag(point, scrollTrack())) {
+            scrolled();
             requestRepaint();
+        }
         return true;
     }
     // A selection dragged past the box's edge still reaches the child.
@@ -78,6 +86,7 @@ bool ToolCallDetails::wheel(QWheelEvent &event, QPoint point) {
         return true;
     if (!scroll_.wheel(event))
         return false;
+    scrolled();
     requestRepaint();
     return true;
 }

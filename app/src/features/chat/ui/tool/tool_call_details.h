@@ -64,6 +64,8 @@ private:
     // The child's top-left corner in the box, moved up by the scroll.
     QPoint origin() const { return {padX_, padY_ + ruleHeight() - int(scroll_.offset())}; }
     bool inView(QPoint point) const { return point.y() >= ruleHeight() && point.y() < height_; }
+    // Tells the child which of its rows the box shows, after a layout or a scroll.
+    void scrolled();
 
     std::unique_ptr<PaintedElement> child_;
     bool rule_;

@@ -72,6 +72,11 @@ void ElementColumn::placeWidgets(QWidget *surface, QPoint origin) {
         part.element->placeWidgets(surface, origin + QPoint(part.indent, part.top));
 }
 
+void ElementColumn::setShownSpan(int top, int bottom) {
+    for (Part &part : parts_)
+        part.element->setShownSpan(top - part.top, bottom - part.top);
+}
+
 void ElementColumn::unloadHeavyPart() {
     for (Part &part : parts_)
         part.element->unloadHeavyPart();

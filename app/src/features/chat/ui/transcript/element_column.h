@@ -32,6 +32,7 @@ public:
     int heightForWidth(int width) override;
     void paint(QPainter &painter, const QRect &clip) override;
     void unloadHeavyPart() override;
+    void setShownSpan(int top, int bottom) override;
     bool mousePress(QMouseEvent &event, QPoint point) override;
     bool mouseMove(QMouseEvent &event, QPoint point) override;
     bool mouseRelease(QMouseEvent &event, QPoint point) override;

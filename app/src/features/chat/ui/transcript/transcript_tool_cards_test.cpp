@@ -136,6 +136,21 @@ TEST(TranscriptToolCards, AWheelScrollsTheDiffBoxUntilItsEndThenTheChat) {
     shown.turnWheel(shown.diffBoxAt() + QPoint(300, 150), {0, -120}, Qt::ShiftModifier);
     EXPECT_EQ(view.scroller(DiffView::Side::old).offset(), 60);
     EXPECT_EQ(box->scroller().offset(), 0);
+
+    // The diff's sideways thumb shows at the box's bottom, not under it where the diff ends, and
+    // drags the lines from there.
+    const QPointF inBox =
+        QPointF(12, 4) + view.scroller(DiffView::Side::old).thumb(view.scrollTrack(DiffView::Side::old)).center();
+    EXPECT_LT(inBox.y(), ToolCallDetails::kMostDiffHeight);
+    EXPECT_GT(inBox.y(), ToolCallDetails::kMostDiffHeight - 16);
+    const QPoint thumb = shown.diffBoxAt() + inBox.toPoint();
+    TranscriptList &list = shown.list();
+    QTest::mousePress(&list, Qt::LeftButton, {}, thumb);
+    QTest::mouseMove(&list, thumb + QPoint(40, 0));
+    QTest::mouseMove(&list, thumb + QPoint(80, 0));
+    QTest::mouseRelease(&list, Qt::LeftButton, {}, thumb + QPoint(80, 0));
+    EXPECT_GT(view.scroller(DiffView::Side::old).offset(), 60);
+    EXPECT_EQ(box->scroller().offset(), 0);
 }
 
 TEST(TranscriptToolCards, DraggedDiffLinesCopyWithCtrlC) {
