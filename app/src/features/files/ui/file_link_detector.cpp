@@ -8,6 +8,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "features/files/file_links.h"
@@ -78,6 +79,8 @@ void FileLinkDetector::forget(bool keepEarlier) {
 bool FileLinkDetector::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        if (risingFurther(watched, event))
+            return false;
         const auto &key = *static_cast<QKeyEvent *>(event);
         const bool held = ctrlHeldAfter(key);
         // Each press sees files made since the last one.
@@ -87,6 +90,23 @@ bool FileLinkDetector::eventFilter(QObject *watched, QEvent *event) {
         return false;
     }
     return watched == content_ && contentEvent(event);
+}
+
+// Only a key event's first delivery counts: each press would otherwise ask for every word again as
+// many times as there are widgets it rises through. A later delivery of the same event goes to an
+// ancestor of the one before, or from the window to a widget in it; a new event (even one made at
+// the same address) starts again at the focus.
+bool FileLinkDetector::risingFurther(QObject *watched, QEvent *event) {
+    const QObject *before = lastKeyReceiver_.data();
+    const bool same = event == lastKey_ && before && watched != before;
+    lastKey_ = event;
+    lastKeyReceiver_ = watched;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!same || !widget)
+        return false;
+    if (const auto *below = qobject_cast<const QWidget *>(before))
+        return widget->isAncestorOf(below);
+    return widget->window()->windowHandle() == before;
 }
 
 bool FileLinkDetector::contentEvent(QEvent *event) {

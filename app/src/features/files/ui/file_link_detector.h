@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -47,6 +48,7 @@ protected:
 
 private:
     bool contentEvent(QEvent *event);
+    bool risingFurther(QObject *watched, QEvent *event);
     std::optional<QString> linkAt(QPoint point);
     std::optional<QString> answerFor(const QString &word);
     void ask(const QString &word);
@@ -67,6 +69,10 @@ private:
     QHash<QString, std::optional<QString>> earlier_;
     QSet<QString> asked_;
     quint64 generation_ = 0;
+    // The key event seen last and where: one that a control leaves unaccepted rises through the
+    // widgets above it, and the filter sees it at each of them.
+    const QEvent *lastKey_ = nullptr;
+    QPointer<QObject> lastKeyReceiver_;
     bool afterFrame_ = false;
     bool handShown_ = false;
     std::optional<QCursor> contentCursor_;
