@@ -39,7 +39,8 @@ void CodeBlockView::takeStateFrom(const CodeBlockView &older) {
     expanded_ = older.expanded_;
     wrap_ = older.wrap_;
     copyFeedback_ = older.copyFeedback_;
-    scroll_.scrollTo(older.scroll_.offset());
+    // Taken whole: this view is not laid out yet, so a scroll set now would stop at nothing.
+    scroll_ = older.scroll_;
     fades_ = older.fades_;
 }
 
@@ -91,12 +92,6 @@ qreal CodeBlockView::layout(const QRectF &frame, const QTextDocument &body) {
 }
 
 QPointF CodeBlockView::bodyOrigin() const { return viewport_.topLeft() - QPointF(scroll_.offset(), 0); }
-
-bool CodeBlockView::setScroll(qreal scroll) {
-    const bool moved = scroll_.scrollTo(scroll);
-    scrolled();
-    return moved;
-}
 
 void CodeBlockView::scrolled() { fades_.update(scroll_.offset(), 0, scroll_.range()); }
 

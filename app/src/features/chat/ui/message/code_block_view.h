@@ -65,8 +65,6 @@ public:
     QRectF textClip() const { return viewport_.adjusted(1 - bodyPadding, -4, bodyPadding - 1, 4); }
     qreal scroll() const { return scroll_.offset(); }
     qreal scrollRange() const { return scroll_.range(); }
-    // Scrolls the code sideways (the fades follow); true when it moved.
-    bool setScroll(qreal scroll);
     PaintedScroller &scroller() { return scroll_; }
     // Where the scroll bar's thumb runs, under the code.
     QRectF scrollTrack() const;

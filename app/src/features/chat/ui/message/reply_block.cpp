@@ -49,17 +49,6 @@ constexpr qreal kRuleHeight = 17;
 constexpr qreal kFormulaBar = 3;
 constexpr int kFadeFrameMs = 16;
 
-// How far below a laid-out document's top its first line's baseline lies.
-qreal firstBaseline(QTextDocument &document) {
-    document.size();  // lays the document out
-    const QTextBlock block = document.firstBlock();
-    const QTextLayout *layout = block.layout();
-    if (!layout || layout->lineCount() == 0)
-        return 0;
-    const QTextLine line = layout->lineAt(0);
-    return layout->position().y() + line.y() + line.ascent();
-}
-
 // The width of a text's longest word: the narrowest it lays out without breaking one.
 qreal longestWordWidth(QTextDocument &document) {
     const QTextOption kept = document.defaultTextOption();
@@ -96,6 +85,7 @@ QString bulletFor(int depth) {
 }
 
 qreal firstBaseline(const QTextDocument &document) {
+    document.size();  // lays the document out
     const QTextBlock block = document.firstBlock();
     if (const QTextLayout *layout = block.layout(); layout && layout->lineCount() > 0)
         return document.documentLayout()->blockBoundingRect(block).top() + layout->lineAt(0).ascent();
@@ -187,16 +177,7 @@ void ReplyBlock::build() {
         const HighlightNodes *nodes = cached && *cached ? &**cached : nullptr;
         piece.document = builder.code(code.shownCode(), nodes, setting_.dark, code.wrapped());
     }
-    // A copy's mark changes the copy control's width: the header is placed again.
-    const std::weak_ptr<ReplyBlock> weak = weak_from_this();
-    for (CodeBlockView &code : codes_)
-        code.onCopyMarkChanged([weak] {
-            if (auto block = weak.lock()) {
-                block->width_ = -1;
-                if (block->changed_)
-                    block->changed_(Change::repaint);
-            }
-        });
+    watchCopyMarks();
     // A document's layout shapes its text anew for every paint unless told to keep the shapes; a
     // block is painted at every frame while the list follows a streaming reply, and the shapes go
     // with the pieces when the block is unloaded.
@@ -790,10 +771,24 @@ void ReplyBlock::loadWebImage(const QString &address) {
     arrived(Change::layout);
 }
 
+void ReplyBlock::watchCopyMarks() {
+    // A copy's mark changes the copy control's width: the header is placed again.
+    const std::weak_ptr<ReplyBlock> weak = weak_from_this();
+    for (CodeBlockView &code : codes_)
+        code.onCopyMarkChanged([weak] {
+            if (auto block = weak.lock()) {
+                block->width_ = -1;
+                if (block->changed_)
+                    block->changed_(Change::repaint);
+            }
+        });
+}
+
 void ReplyBlock::takeStateFrom(ReplyBlock &older) {
     webImagesAllowed_ = older.webImagesAllowed_;
     formulaScrolls_ = older.formulaScrolls_;
     formulaFades_ = older.formulaFades_;
+    dragged_ = older.dragged_;
     if (older.codes_.empty())
         return;
     ensureBuilt();
@@ -807,7 +802,14 @@ void ReplyBlock::takeStateFrom(ReplyBlock &older) {
         codes_ = older.codes_;
         built_ = false;
         build();
+        return;
     }
+    // The code shows as it did: only where it was scrolled, its fades and its copy mark carry over,
+    // so a streamed chunk neither scrolls a code block back nor starts its fades again.
+    for (size_t i = 0; i < codes_.size() && i < older.codes_.size(); ++i)
+        codes_[i].takeStateFrom(older.codes_[i]);
+    watchCopyMarks();
+    width_ = -1;
 }
 
 void ReplyBlock::arrived(Change change) {

@@ -136,9 +136,11 @@ private:
     std::optional<Strip> stripOf(int codeBlock, int formula);
     // Brings the texts of scrolled strips to their new places and repaints.
     void scrolled();
-    // Repaints on every frame while a code block's fade comes or goes.
+    // Shows or hides the formulas' and tables' fades for where they are scrolled now.
     void updateFormulaFades();
+    // Repaints on every frame while a fade comes or goes.
     void tickFades();
+    void watchCopyMarks();
     std::optional<MathImage> mathImage(const MarkdownNode &math, const QFont &font, const QColor &color);
     std::optional<QImage> picture(const QString &address);
 

@@ -272,6 +272,33 @@ TEST_F(ReplyMarkdownTest, ATableTooWideForTheColumnScrollsSidewaysAsOneStrip) {
     EXPECT_FALSE(turnWheel(inside(0, 2, 0.5), {-120, 0}));
 }
 
+// A code block is made anew when a streamed chunk reaches it or when it is expanded; either way it
+// stays scrolled where the user left it, and its fade does not start coming in again.
+TEST_F(ReplyMarkdownTest, ScrolledCodeStaysScrolledThroughAStreamedChunkAndAnExpand) {
+    AppTheme::setMotionFlags(false, true);  // fades at once, so a restarted one shows
+    QString code = QStringLiteral("let total = ") + QStringLiteral("value + ").repeated(40) + u'1';
+    for (int line = 2; line <= 61; ++line)
+        code += QStringLiteral("\nx = %1").arg(line);
+    // The fence is still open, as it is while the reply streams.
+    show(QStringLiteral("```\n") + code);
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    ASSERT_TRUE(turnWheel(inside(0, 0, 0.5, 0.02), {0, -120}, Qt::ShiftModifier));
+    ASSERT_EQ(reply_->codeBlock(0, 0)->scroll(), 60);
+    ASSERT_EQ(reply_->codeBlock(0, 0)->fades().opacity(OverflowFades::Edge::start), 1);
+
+    reply_->setText(QStringLiteral("```\n") + code + QStringLiteral("\nx = 62\n```"));
+    const int collapsed = view_->heightForWidth(view_->width());
+    view_->resize(view_->width(), collapsed);
+    EXPECT_EQ(reply_->codeBlock(0, 0)->scroll(), 60) << "after a streamed chunk";
+    EXPECT_EQ(reply_->codeBlock(0, 0)->fades().opacity(OverflowFades::Edge::start), 1);
+
+    click(QPoint(300, collapsed - 10));
+    view_->resize(view_->width(), view_->heightForWidth(view_->width()));
+    ASSERT_TRUE(reply_->codeBlock(0, 0)->expanded());
+    EXPECT_EQ(reply_->codeBlock(0, 0)->scroll(), 60) << "after showing every line";
+    AppTheme::setMotionFlags(false, false);
+}
+
 // Chinese lines stand taller above their baseline than lines of digits, so cells that only shared
 // their tops would set a row's numbers high; the cells share their first baseline instead.
 TEST_F(ReplyMarkdownTest, TheCellsOfARowShareTheirBaseline) {
