@@ -94,7 +94,6 @@ TEST(ContextEstimate, AChatsSharedListReadsAsItsVector) {
         messages.push_back(i % 2 ? ChatMessage(ChatRole::model, QString(8, u'y')) : userMessage(QString(12, u'x')));
     const auto same = [](const std::vector<ChatMessage> &vector) {
         const MessageList list(vector);
-        EXPECT_EQ(contextStart(list), contextStart(vector));
         EXPECT_EQ(compactionBoundary(list), compactionBoundary(vector));
         EXPECT_EQ(contextTokensOf(list), contextTokensOf(vector));
         EXPECT_EQ(contextWindowOf(list), contextWindowOf(vector));

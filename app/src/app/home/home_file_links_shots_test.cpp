@@ -21,20 +21,6 @@ namespace {
 using namespace home_test_support;
 using testing_support::waitUntil;
 
-// The first place `word` is drawn in the list.
-std::optional<QPoint> placeOf(TranscriptList &list, const QString &word) {
-    for (int y = 0; y < list.height(); y += 3)
-        for (int x = 10; x < list.width(); x += 30)
-            if (const std::optional<TextAtPoint> found = list.textAt(QPoint(x, y))) {
-                const qsizetype start = found->text.indexOf(word);
-                const std::vector<QRectF> boxes =
-                    start < 0 ? std::vector<QRectF>() : found->boxes(start, start + word.size());
-                if (!boxes.empty())
-                    return boxes.front().center().toPoint();
-            }
-    return std::nullopt;
-}
-
 Conversation linkedChat(const QString &folder, bool chinese) {
     const auto t = [chinese](const char *en, const char *zh) { return QString::fromUtf8(chinese ? zh : en); };
     Conversation chat = Conversation::create(t("Crash on start", "啟動時當掉"));

@@ -27,25 +27,6 @@ using testing_support::waitUntil;
 const QString kLongPath =
     QStringLiteral("deeply/nested/folder/with/a/long/name/") + QString(80, u'n') + QStringLiteral("/file.txt");
 
-// Where `word` is drawn in the list: the centre of the `box`-th box its characters take (a word
-// wrapped over two lines has two), found by asking the list for the text under points across it.
-std::optional<QPoint> placeOf(TranscriptList &list, const QString &word, std::size_t box = 0) {
-    for (int y = 0; y < list.height(); y += 3) {
-        for (int x = 10; x < list.width(); x += 40) {
-            const std::optional<TextAtPoint> found = list.textAt(QPoint(x, y));
-            if (!found)
-                continue;
-            const qsizetype start = found->text.indexOf(word);
-            if (start < 0)
-                continue;
-            const std::vector<QRectF> boxes = found->boxes(start, start + word.size());
-            if (box < boxes.size())
-                return boxes[box].center().toPoint();
-        }
-    }
-    return std::nullopt;
-}
-
 struct LinkedChat {
     Home home;
     QString folder;
@@ -111,8 +92,6 @@ struct LinkedChat {
     bool linksTo(const QString &relative) {
         return waitUntil([&] { return links->hoveredLink() == folder + u'/' + relative; });
     }
-    // A word that names no file of the folder: its answer comes from the disk too, so the wait ends
-    // only after it could have arrived.
     // The files opened so far, each as the path below the folder.
     QStringList openedFiles() const {
         QStringList files;
@@ -122,6 +101,8 @@ struct LinkedChat {
         }
         return files;
     }
+    // A word that names no file of the folder: its answer comes from the disk too, so the wait ends
+    // only after it could have arrived.
     bool staysUnlinked() {
         QTest::qWait(250);
         return !links->hoveredLink();

@@ -238,7 +238,6 @@ private:
     TopBar *topBar_;
     ContextButton *contextButton_ = nullptr;
     std::tuple<std::optional<QString>, std::size_t, std::optional<TokenUsage>, bool, bool> meterKey_;
-    // The meter's usage line, worked out from the messages that changed only.
     QStackedWidget *content_;
     NewChatView *newChat_;
     Transcript *transcript_;

@@ -11,6 +11,7 @@
 #include "app/home/home_page.h"
 #include "app/scope/app_scope.h"
 #include "app/shortcuts/app_shortcut_scope.h"
+#include "features/chat/ui/transcript/transcript_list.h"
 #include "features/terminal/terminal_tabs_controller.h"
 #include "shared/theme/app_theme.h"
 #include "testing/loopback_http_server.h"
@@ -69,5 +70,24 @@ struct Home {
         EXPECT_EQ(page->width(), width);
     }
 };
+
+// Where `word` is drawn in the list: the centre of the `box`-th box its characters take (a word
+// wrapped over two lines has two), found by asking the list for the text under points across it.
+inline std::optional<QPoint> placeOf(TranscriptList &list, const QString &word, std::size_t box = 0) {
+    for (int y = 0; y < list.height(); y += 3) {
+        for (int x = 10; x < list.width(); x += 40) {
+            const std::optional<TextAtPoint> found = list.textAt(QPoint(x, y));
+            if (!found)
+                continue;
+            const qsizetype start = found->text.indexOf(word);
+            if (start < 0)
+                continue;
+            const std::vector<QRectF> boxes = found->boxes(start, start + word.size());
+            if (box < boxes.size())
+                return boxes[box].center().toPoint();
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace pelto::home_test_support

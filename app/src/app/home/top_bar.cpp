@@ -286,10 +286,11 @@ QMenu *TopBar::buildMenu() {
     bool head = false;
     const std::shared_ptr<const ChatState> chat = chatNow();
     if (fit_.contextInMenu && hasMessages() && chat && !chat->messages().empty()) {
-        const std::vector<ChatMessage> messages = chat->messages().toVector();
+        // Read where they lie: the menu opens on a chat of any length.
+        const MessageList &messages = chat->messages();
         const QLocale locale = intlLocale(texts);
         const AiSettings *settings = inputs_.settings ? inputs_.settings() : nullptr;
-        if (const std::optional<UsageSummary> usage = usageSummary(texts, locale, messages, settings))
+        if (const std::optional<UsageSummary> usage = usageSummary(texts, locale, usageOf(messages, settings)))
             addMenuFigures(*menu, usage->label)->setObjectName(QStringLiteral("usage"));
         MenuRowLook summarize;
         summarize.icon = kSummarizeGlyph;

@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPromise>
+#include <QThreadPool>
 #include <qcoro/qcorofuture.h>
-#include <system_error>
-#include <thread>
 
 #include "features/chat/chat_file_io.h"
 #include "features/chat/chat_file_names.h"
@@ -61,12 +60,12 @@ struct ReadMessages {
 };
 
 // Freeing the tree a long chat was read into takes milliseconds that its messages need not wait
-// for, so a thread of its own frees it (this one, when no thread can be had).
-void freeApart(Json tree) {
-    try {
-        std::thread([doomed = std::move(tree)] {}).detach();
-    } catch (const std::system_error &) {
-    }
+// for, so a pool thread frees a large one.
+void freeApart(Json tree, qsizetype fileSize) {
+    constexpr qsizetype kFreedApartFrom = 1024 * 1024;
+    if (fileSize < kFreedApartFrom)
+        return;
+    QThreadPool::globalInstance()->start([doomed = std::make_shared<Json>(std::move(tree))] {});
 }
 
 ReadMessages readChatMessages(const QString &folder, const QString &id, bool keepDamaged) {
@@ -82,7 +81,7 @@ ReadMessages readChatMessages(const QString &folder, const QString &id, bool kee
     for (UnreadableMessage &kept : chat.unreadableMessages)
         if (auto original = originals.find(kept.index); original != originals.end())
             kept.stored = std::move(original->second);
-    freeApart(std::move(content.conversation));
+    freeApart(std::move(content.conversation), bytes.size());
     return {std::move(chat.messages), std::move(chat.unreadableMessages), !content.damaged.empty()};
 }
 

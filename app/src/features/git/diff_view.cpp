@@ -329,6 +329,9 @@ bool DiffView::mouseDoubleClick(QMouseEvent &event, QPoint point) {
     if (event.button() != Qt::LeftButton || !parsed_.hasBody)
         return false;
     const Side side = sideAt(point);
+    // A double click on the thumb is two presses on it, not a word picked under it.
+    if (scroll_[index(side)].scrollable() && scrollTrack(side).adjusted(0, -2, 0, 2).contains(point))
+        return true;
     const std::optional<TextPoint> at = pointAt(point, side);
     if (!at)
         return false;

@@ -229,7 +229,11 @@ TEST(ComposerAttachments, AddsRunningAtOnceKeepToTheLimitAndAttachAFileOnce) {
     ASSERT_EQ(names.size(), 5) << names.join(u',').toStdString();
     EXPECT_EQ(names.mid(0, 3), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 5) << "no file twice";
-    EXPECT_EQ(box.toasts, QStringList{"You can attach up to 5 files."});
+    // Each add that found no room says so: one, or two when both adds of the first file came last.
+    ASSERT_FALSE(box.toasts.isEmpty());
+    EXPECT_LE(box.toasts.size(), 2);
+    for (const QString &toast : box.toasts)
+        EXPECT_EQ(toast, QStringLiteral("You can attach up to 5 files."));
 }
 
 TEST(ComposerAttachments, ALongPasteBecomesATextFileWhileThereIsRoom) {

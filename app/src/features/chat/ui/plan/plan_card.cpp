@@ -41,7 +41,8 @@ void PlanCard::build(std::unique_ptr<PaintedElement> plan) {
     const PlanTexts texts = PlanTexts::current();
     parts.add(std::make_unique<PanelHeading>(PlanIcons::plan, texts.plan));
     plan_ = plan.get();
-    parts.add(std::make_unique<ToolCallDetails>(std::move(plan), false, kPadX, 0), 4);
+    // The whole plan shows: only a tool's output and diffs stop at a height and scroll inside.
+    parts.add(std::make_unique<ToolCallDetails>(std::move(plan), false, kPadX, 0, 0), 4);
     const bool approvable = bool(onApprovePlan_);
     setWaiting(approvable);
     if (approvable) {

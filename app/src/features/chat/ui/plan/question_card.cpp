@@ -24,7 +24,8 @@ constexpr int kQuestionGap = 16;
 constexpr int kQuestionCardBottom = 12;
 
 std::unique_ptr<PaintedElement> inset(std::unique_ptr<PaintedElement> element) {
-    return std::make_unique<ToolCallDetails>(std::move(element), false, PanelFrame::kPadX, 0);
+    // Grows with its text: only a tool's output and diffs stop at a height and scroll inside.
+    return std::make_unique<ToolCallDetails>(std::move(element), false, PanelFrame::kPadX, 0, 0);
 }
 
 std::unique_ptr<TextBlockElement> textOf(const QString &text, TextRole role, const QColor &color, int weight = 0,

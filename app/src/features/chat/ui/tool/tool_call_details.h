@@ -46,6 +46,8 @@ public:
     void mouseLeave() override { child_->mouseLeave(); }
     bool wheel(QWheelEvent &event, QPoint point) override;
     std::optional<Qt::CursorShape> cursorAt(QPoint point) const override {
+        if (scroll_.scrollable() && scrollTrack().adjusted(-2, 0, 2, 0).contains(point))
+            return std::nullopt;  // the thumb's own arrow, not the text's beam under it
         return inView(point) ? child_->cursorAt(point - origin()) : std::nullopt;
     }
     QString toolTipAt(QPoint point) const override {
